@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <charconv>
+#include <iterator>
 
 #include "data/date_time.h"
 
@@ -62,4 +63,87 @@ double roundDecimals(double value, int decimals) {
   double out = value;
   std::from_chars(text.data(), text.data() + text.size(), out);
   return out;
+}
+
+std::string formatDistance(double cm) {
+  if (cm < 100) return fixedText(cm, 1) + " 厘米";
+  if (cm >= 100000 || std::isnan(cm)) return fixedText(cm / 100000, 2) + " 公里";
+  return fixedText(cm / 100, 2) + " 米";
+}
+
+std::pair<std::string, std::string> splitDistance(double cm) {
+  if (cm < 100) return {fixedText(cm, 1), "厘米"};
+  if (cm >= 100000 || std::isnan(cm)) return {fixedText(cm / 100000, 2), "公里"};
+  return {fixedText(cm / 100, 1), "米"};
+}
+
+std::string formatCompact(double cm) {
+  if (cm <= 0) return "0";
+  if (cm < 100) return fixedText(cm, 0) + "厘米";
+  if (cm >= 100000 || std::isnan(cm)) return fixedText(cm / 100000, 1) + "公里";
+  return fixedText(cm / 100, 0) + "米";
+}
+
+double scrollMetersFromWheel(double notches) {
+  if (notches == 0) return 0.0;
+  return std::abs(notches) * 0.0026;
+}
+
+std::string formatScroll(double meters) {
+  if (meters >= 1 || std::isnan(meters)) return fixedText(meters, 1) + " 米";
+  return fixedText(meters * 100, 0) + " 厘米";
+}
+
+std::string formatRevolutions(double notches) { return fixedText(std::abs(notches) / 24, 0); }
+
+std::string funComparison(double cm) {
+  if (cm < 5) return "刚开始记录";
+  struct Thing {
+    const char* text;
+    double cm;
+  };
+  static constexpr Thing things[] = {
+      {"张 A4 纸", 29.7},    {"个键盘", 45},         {"张书桌", 120},
+      {"个人的身高", 170},   {"辆汽车", 450},        {"个篮球场", 2800},
+      {"个标准泳池", 5000},  {"座埃菲尔铁塔", 33000}, {"圈操场跑道", 40000},
+  };
+  for (auto it = std::rbegin(things); it != std::rend(things); ++it) {
+    if (it->cm <= cm) {
+      const double ratio = cm / it->cm;
+      return "≈ " + fixedText(ratio, ratio >= 10 ? 0 : 1) + " " + it->text;
+    }
+  }
+  return "≈ " + fixedText(cm / 29.7, 1) + " 张 A4 纸";
+}
+
+std::string keyLabel(int vk) {
+  switch (vk) {
+    case 0x08:
+      return "退格";
+    case 0x09:
+      return "Tab";
+    case 0x0D:
+      return "回车";
+    case 0x10:
+      return "Shift";
+    case 0x11:
+      return "Ctrl";
+    case 0x12:
+      return "Alt";
+    case 0x20:
+      return "空格";
+    case 0x25:
+      return "←";
+    case 0x26:
+      return "↑";
+    case 0x27:
+      return "→";
+    case 0x28:
+      return "↓";
+    default:
+      break;
+  }
+  if ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A)) return std::string(1, char(vk));
+  if (vk >= 0x60 && vk <= 0x69) return std::string(1, char('0' + (vk - 0x60)));
+  return "其他";
 }
