@@ -5,6 +5,8 @@
 #include <charconv>
 #include <iterator>
 
+#include <QDateTime>
+
 #include "data/date_time.h"
 
 namespace {
@@ -33,6 +35,11 @@ std::string dateKey(system_clock::time_point instant) {
 
 std::string dateKey(const DateTime& instant) {
   return dateKeyOfDay(floor<days>(instant.instant + hours{8}));
+}
+
+std::string dateKey(const QDateTime& instant) {
+  const int64_t ms = instant.isValid() ? instant.toMSecsSinceEpoch() : 0;
+  return dateKeyOfDay(floor<days>(sys_time<milliseconds>{milliseconds{ms}} + hours{8}));
 }
 
 std::string _two(int64_t n) {

@@ -8,11 +8,13 @@
 #include <utility>
 
 struct DateTime;
+class QDateTime;
 
 // The key of the day an instant belongs to, "YYYY-MM-DD": the calendar date at UTC+8,
 // whatever zone the machine is set to. The month key is its first seven characters.
 std::string dateKey(std::chrono::system_clock::time_point instant);
 std::string dateKey(const DateTime& instant);
+std::string dateKey(const QDateTime& instant);  // an invalid QDateTime counts as the epoch
 
 // Decimal text of n, padded on the left with "0" to at least two characters.
 std::string _two(int64_t n);

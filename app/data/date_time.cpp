@@ -187,9 +187,8 @@ std::optional<DateTime> DateTime::parseIso8601(std::string_view s) {
   tm.tm_min = f.minute;
   tm.tm_sec = f.second;
   tm.tm_isdst = -1;
+  tm.tm_wday = -1;  // mktime sets it on success; -1 is also a valid result
   const std::time_t tt = std::mktime(&tm);
-  if (tt == std::time_t(-1) && !(tm.tm_year == 69 && tm.tm_mon == 11 && tm.tm_mday == 31)) {
-    return std::nullopt;
-  }
+  if (tm.tm_wday < 0) return std::nullopt;
   return DateTime{DateTime::Micros{seconds{tt}} + microseconds{f.micros}, false};
 }

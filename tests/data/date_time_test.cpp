@@ -38,6 +38,8 @@ TEST(DateTime, ParsesTheFormsItWrites) {
       {"2024-05-01T00:30:05.000Z", {utc(2024, 5, 1, 0, 30, 5), true}},
       {"2024-05-01T10:30:05+02:00", {utc(2024, 5, 1, 8, 30, 5), true}},
       {"2024-05-01T10:30:05-0130", {utc(2024, 5, 1, 12, 0, 5), true}},
+      // One second before the epoch is a valid local time too.
+      {"1970-01-01T07:59:59", {utc(1969, 12, 31, 23, 59, 59), false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -59,6 +61,9 @@ TEST(DateTime, RejectsTextThatIsNotADateTime) {
 TEST(DateTime, RoundTripsThroughText) {
   const DateTime now = DateTime::now();
   EXPECT_EQ(DateTime::parseIso8601(now.toIso8601()), now);
+  const DateTime farOff{utc(12345, 1, 2, 3, 4, 5), true};
+  EXPECT_EQ(farOff.toIso8601(), "+012345-01-02T03:04:05.000Z");
+  EXPECT_EQ(DateTime::parseIso8601(farOff.toIso8601()), farOff);
   const DateTime inUtc{utc(2024, 1, 2, 3, 4, 5, 6), true};
   EXPECT_EQ(DateTime::parseIso8601(inUtc.toIso8601()), inUtc);
 }

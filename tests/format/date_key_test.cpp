@@ -5,6 +5,9 @@
 #include <ctime>
 #include <string>
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include "data/date_time.h"
 #include "format.h"
 
@@ -48,6 +51,16 @@ TEST(DateKey, DayTurnsAtSixteenUtcInEveryZone) {
       EXPECT_EQ(dateKey(DateTime{after, false}), "2024-05-02");
     });
   }
+}
+
+TEST(DateKey, QtDateTimesInAnyZoneGiveTheSameKey) {
+  const QDateTime before = QDateTime::fromString("2024-05-01T15:59:59.999Z", Qt::ISODateWithMs);
+  const QDateTime after = QDateTime::fromString("2024-05-01T16:00:00Z", Qt::ISODateWithMs);
+  ASSERT_TRUE(before.isValid() && after.isValid());
+  EXPECT_EQ(dateKey(before), "2024-05-01");
+  EXPECT_EQ(dateKey(after), "2024-05-02");
+  EXPECT_EQ(dateKey(after.toLocalTime()), "2024-05-02");
+  EXPECT_EQ(dateKey(before.toTimeZone(QTimeZone("America/New_York"))), "2024-05-01");
 }
 
 TEST(DateKey, PadsMonthAndDayAndCrossesYears) {
