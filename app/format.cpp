@@ -1,11 +1,10 @@
 #include "format.h"
 
-#include <algorithm>
-#include <cmath>
-#include <charconv>
-#include <iterator>
-
 #include <QDateTime>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iterator>
 
 #include "data/date_time.h"
 
@@ -58,8 +57,8 @@ std::string fixedText(double value, int decimals) {
   const std::string longer = printFixed(value, decimals + 25);
   const size_t point = longer.find('.');
   const size_t tieDigit = point + 1 + size_t(decimals);
-  const bool tie = longer[tieDigit] == '5' &&
-                   longer.find_first_not_of('0', tieDigit + 1) == std::string::npos;
+  const bool tie =
+      longer[tieDigit] == '5' && longer.find_first_not_of('0', tieDigit + 1) == std::string::npos;
   if (tie) value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
   return printFixed(value, decimals);
 }
@@ -110,9 +109,9 @@ std::string funComparison(double cm) {
     double cm;
   };
   static constexpr Thing things[] = {
-      {"张 A4 纸", 29.7},    {"个键盘", 45},         {"张书桌", 120},
-      {"个人的身高", 170},   {"辆汽车", 450},        {"个篮球场", 2800},
-      {"个标准泳池", 5000},  {"座埃菲尔铁塔", 33000}, {"圈操场跑道", 40000},
+      {"张 A4 纸", 29.7},   {"个键盘", 45},          {"张书桌", 120},
+      {"个人的身高", 170},  {"辆汽车", 450},         {"个篮球场", 2800},
+      {"个标准泳池", 5000}, {"座埃菲尔铁塔", 33000}, {"圈操场跑道", 40000},
   };
   for (auto it = std::rbegin(things); it != std::rend(things); ++it) {
     if (it->cm <= cm) {

@@ -31,7 +31,11 @@ Fields fieldsOf(DateTime::Micros t, bool utc) {
   } else {
     const std::time_t tt = static_cast<std::time_t>(secs.time_since_epoch().count());
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &tt);
+#else
     localtime_r(&tt, &tm);
+#endif
     f.year = tm.tm_year + 1900;
     f.month = tm.tm_mon + 1;
     f.day = tm.tm_mday;

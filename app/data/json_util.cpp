@@ -95,7 +95,7 @@ int64_t toInt64(const Json& number) {
   if (number.is_number_unsigned()) {
     const uint64_t u = number.get<uint64_t>();
     return u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                              : int64_t(u);
+                                                             : int64_t(u);
   }
   if (number.is_number_integer()) return number.get<int64_t>();
   if (number.is_number_float()) return clampToInt64(number.get<double>());

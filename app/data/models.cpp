@@ -72,8 +72,7 @@ DayRecord DayRecord::merged(const std::string& date, std::span<const DayRecord> 
   return out;
 }
 
-DayRecord DayRecord::merged(const std::string& date,
-                            std::span<const DayRecord* const> records) {
+DayRecord DayRecord::merged(const std::string& date, std::span<const DayRecord* const> records) {
   DayRecord out{.date = date};
   for (const DayRecord* r : records) {
     out.add(*r);
@@ -300,8 +299,8 @@ AppConfig AppConfig::fromJson(const Json& obj) {
   c.overlayClickThrough = readBool(obj, "overlay_click_through", d.overlayClickThrough);
   c.cloudToken = readText(obj, "cloud_token", d.cloudToken);
   // Files from before the switch existed: a stored token meant the cloud was on.
-  c.cloudEnabled = member(obj, "cloud_enabled") ? readBool(obj, "cloud_enabled", false)
-                                                : !c.cloudToken.empty();
+  c.cloudEnabled =
+      member(obj, "cloud_enabled") ? readBool(obj, "cloud_enabled", false) : !c.cloudToken.empty();
   c.cloudPromptDismissed = readBool(obj, "cloud_prompt_dismissed", d.cloudPromptDismissed);
   c.cloudAccount = readText(obj, "cloud_account", d.cloudAccount);
   c.cloudId = readText(obj, "cloud_id", d.cloudId);

@@ -47,7 +47,8 @@ std::set<std::string> parseUploadedDates(const std::string& text) {
   const jsonio::Json parsed = jsonio::Json::parse(text, nullptr, false);
   if (!parsed.is_array()) return out;  // also the discarded value of text that is not JSON
   for (const auto& v : parsed) {
-    if (v.is_string() && v.get_ref<const std::string&>().size() == 10) out.insert(v.get<std::string>());
+    if (v.is_string() && v.get_ref<const std::string&>().size() == 10)
+      out.insert(v.get<std::string>());
   }
   return out;
 }

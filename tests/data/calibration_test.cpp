@@ -9,7 +9,8 @@
 
 namespace {
 
-std::vector<CalibrationSample> samplesOf(std::initializer_list<double> cpis, const char* axis = "X") {
+std::vector<CalibrationSample> samplesOf(std::initializer_list<double> cpis,
+                                         const char* axis = "X") {
   std::vector<CalibrationSample> out;
   for (double cpi : cpis) out.push_back(CalibrationSample{axis, 10, cpi * 10 / 2.54, cpi});
   return out;
@@ -61,8 +62,8 @@ TEST(Calibration, NearestCommonCpi) {
     double deviation;
   };
   const Case cases[] = {
-      {900, 800, 12.5}, {7000, 6400, 9.375}, {1, 400, -99.75}, {1100, 1000, 10},
-      {1599, 1600, -0.0625}, {800, 800, 0},
+      {900, 800, 12.5}, {7000, 6400, 9.375},   {1, 400, -99.75},
+      {1100, 1000, 10}, {1599, 1600, -0.0625}, {800, 800, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cpi);
@@ -85,7 +86,8 @@ TEST(Calibration, AxisAverages) {
 }
 
 TEST(QuickCpi, Sanitize) {
-  const std::vector<double> in{49.6, 50, 799.5, 800.4, 60000.4, std::nan(""), HUGE_VAL, 60000, 1600};
+  const std::vector<double> in{49.6,         50,       799.5, 800.4, 60000.4,
+                               std::nan(""), HUGE_VAL, 60000, 1600};
   EXPECT_EQ(sanitizeQuickCpis(in), (std::vector<double>{50, 800, 1600, 60000}));
   EXPECT_EQ(sanitizeQuickCpis(std::vector<double>{}), std::vector<double>{});
 }

@@ -1,8 +1,8 @@
+#include "data/date_time.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-
-#include "data/date_time.h"
 
 namespace {
 
@@ -19,8 +19,7 @@ TEST(DateTime, WritesLocalTimeWithMillisecondsAndMicrosecondsOnlyWhenSet) {
             "2024-05-01T08:30:05.123");
   EXPECT_EQ((DateTime{utc(2024, 5, 1, 0, 30, 5, 123456), false}).toIso8601(),
             "2024-05-01T08:30:05.123456");
-  EXPECT_EQ((DateTime{utc(2024, 5, 1, 0, 30, 5), true}).toIso8601(),
-            "2024-05-01T00:30:05.000Z");
+  EXPECT_EQ((DateTime{utc(2024, 5, 1, 0, 30, 5), true}).toIso8601(), "2024-05-01T00:30:05.000Z");
 }
 
 TEST(DateTime, ParsesTheFormsItWrites) {

@@ -123,9 +123,9 @@ TEST(DayRecord, HugeCountsAreClampedNotOverflowed) {
 }
 
 TEST(DayRecord, WrongKindsFailTheRead) {
-  for (const char* text : {R"({"by_hour": {}})", R"({"by_hour": [1, "x"]})", R"({"keys": []})",
-                           R"({"profile_id": 5})", R"({"cm": "5"})", R"({"clicks": true})",
-                           R"({"owner_id": []})", R"([1])"}) {
+  for (const char* text :
+       {R"({"by_hour": {}})", R"({"by_hour": [1, "x"]})", R"({"keys": []})", R"({"profile_id": 5})",
+        R"({"cm": "5"})", R"({"clicks": true})", R"({"owner_id": []})", R"([1])"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(DayRecord::fromJson("2024-05-01", jsonio::parseJson(text)), JsonReadError);
   }
@@ -147,8 +147,17 @@ TEST(DayRecord, DerivedValues) {
 TEST(DayRecord, AddKeepsTargetIdentity) {
   DayRecord a{.date = "2024-05-01", .cm = 1, .clicks = 1, .profileId = "", .ownerId = "u1"};
   a.keys.add("A", 1);
-  DayRecord b{.date = "2024-05-02", .counts = 2, .cm = 2, .wheel = 3, .clicks = 4, .screens = 5,
-              .taps = 6, .shorts = 7, .videoCm = 8, .videoDwellS = 9, .profileId = "p_b",
+  DayRecord b{.date = "2024-05-02",
+              .counts = 2,
+              .cm = 2,
+              .wheel = 3,
+              .clicks = 4,
+              .screens = 5,
+              .taps = 6,
+              .shorts = 7,
+              .videoCm = 8,
+              .videoDwellS = 9,
+              .profileId = "p_b",
               .ownerId = "u2"};
   b.byHour[7] = 2;
   b.keys.add("B", 2);
@@ -224,9 +233,10 @@ TEST(Profile, SourceTexts) {
     const char* text;
     ProfileSource source;
   };
-  for (const Case& c : {Case{"preset", ProfileSource::preset}, Case{"manual", ProfileSource::manual},
-                        Case{"measured", ProfileSource::measured},
-                        Case{"Measured", ProfileSource::preset}, Case{"", ProfileSource::preset}}) {
+  for (const Case& c :
+       {Case{"preset", ProfileSource::preset}, Case{"manual", ProfileSource::manual},
+        Case{"measured", ProfileSource::measured}, Case{"Measured", ProfileSource::preset},
+        Case{"", ProfileSource::preset}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Profile::fromJson(Json{{"source", c.text}}).source, c.source);
   }
@@ -260,9 +270,9 @@ TEST(Profile, PhoneProfileRoundTrip) {
   EXPECT_TRUE(p.isPhoneProfile());
   EXPECT_EQ(p.screenLengthCm, 15.0);
   const Json back = p.toJson();
-  EXPECT_EQ(keysOf(back), (std::vector<std::string>{"id", "name", "kind", "video_mode",
-                                                    "screen_length_cm", "cpi_x", "cpi_y", "source",
-                                                    "device", "created", "samples"}));
+  EXPECT_EQ(keysOf(back),
+            (std::vector<std::string>{"id", "name", "kind", "video_mode", "screen_length_cm",
+                                      "cpi_x", "cpi_y", "source", "device", "created", "samples"}));
   EXPECT_EQ(back["created"], "2024-05-01T08:30:05.123");
   EXPECT_EQ(Profile::fromJson(back), p);
   EXPECT_FALSE(Profile{.kind = "Phone"}.isPhoneProfile());
@@ -348,19 +358,55 @@ TEST(AppConfig, EveryKeyInFileOrder) {
   c.reportedUpTo = "2024-04-30";
   c.uploadedDatesJson = R"(["2024-05-01"])";
   const Json j = c.toJson();
-  EXPECT_EQ(keysOf(j),
-            (std::vector<std::string>{
-                "schema", "goal_cm", "active_profile_id", "autostart", "tray_enabled",
-                "key_stats_enabled", "onboarded", "privacy_agreed_version", "privacy_agreed_at",
-                "a11y_last_ok_at", "cloud_restore_notice_shown", "weekly_notice_sunday",
-                "status_notification", "auto_board", "theme_mode", "theme_palette", "mica_enabled",
-                "range_days", "ai", "geocode_enabled", "overlay_enabled", "overlay_click_through",
-                "cloud_enabled", "cloud_prompt_dismissed", "cloud_account", "cloud_id",
-                "cloud_email", "email_bind_prompt_dismissed", "nickname", "report_seq",
-                "report_seq_date", "avatar_version", "avatar_pending", "bio", "bio_pending_text",
-                "bio_status", "intro", "status_mode", "status_text", "frame", "remember_account",
-                "auto_login", "device_id", "sync_since", "reported_up_to", "uploaded_dates",
-                "data_owner_id", "custom_legs", "quick_cpis"}));
+  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"schema",
+                                                 "goal_cm",
+                                                 "active_profile_id",
+                                                 "autostart",
+                                                 "tray_enabled",
+                                                 "key_stats_enabled",
+                                                 "onboarded",
+                                                 "privacy_agreed_version",
+                                                 "privacy_agreed_at",
+                                                 "a11y_last_ok_at",
+                                                 "cloud_restore_notice_shown",
+                                                 "weekly_notice_sunday",
+                                                 "status_notification",
+                                                 "auto_board",
+                                                 "theme_mode",
+                                                 "theme_palette",
+                                                 "mica_enabled",
+                                                 "range_days",
+                                                 "ai",
+                                                 "geocode_enabled",
+                                                 "overlay_enabled",
+                                                 "overlay_click_through",
+                                                 "cloud_enabled",
+                                                 "cloud_prompt_dismissed",
+                                                 "cloud_account",
+                                                 "cloud_id",
+                                                 "cloud_email",
+                                                 "email_bind_prompt_dismissed",
+                                                 "nickname",
+                                                 "report_seq",
+                                                 "report_seq_date",
+                                                 "avatar_version",
+                                                 "avatar_pending",
+                                                 "bio",
+                                                 "bio_pending_text",
+                                                 "bio_status",
+                                                 "intro",
+                                                 "status_mode",
+                                                 "status_text",
+                                                 "frame",
+                                                 "remember_account",
+                                                 "auto_login",
+                                                 "device_id",
+                                                 "sync_since",
+                                                 "reported_up_to",
+                                                 "uploaded_dates",
+                                                 "data_owner_id",
+                                                 "custom_legs",
+                                                 "quick_cpis"}));
   EXPECT_EQ(j["auto_board"], false);
   EXPECT_EQ(j["uploaded_dates"], R"(["2024-05-01"])");
   // Everything but the token comes back.

@@ -17,7 +17,7 @@ TEST(Owner, BelongsAndForeign) {
     bool foreign;
   };
   const Case cases[] = {
-      {"", "", false, false}, {"u1", "", false, true}, {"", "u2", false, false},
+      {"", "", false, false},    {"u1", "", false, true},   {"", "u2", false, false},
       {"u1", "u1", true, false}, {"u1", "u2", false, true},
   };
   for (const Case& c : cases) {
@@ -37,12 +37,12 @@ TEST(Owner, ResolveDataOwner) {
     std::optional<std::string> result;
   };
   const Case cases[] = {
-      {true, "", 5, "", true, std::nullopt},     // no account: keep
-      {std::nullopt, "u1", 5, "u2", true, "u2"},  // changed account wins over a set owner
-      {true, "u1", 5, "u1", false, std::nullopt}, // an owner is set: keep
-      {std::nullopt, "", 0, "u1", false, "u1"},   // nothing local: adopt
-      {true, "", 3, "u1", false, "u1"},           // claimed
-      {false, "", 3, "u1", false, std::nullopt},  // declined
+      {true, "", 5, "", true, std::nullopt},       // no account: keep
+      {std::nullopt, "u1", 5, "u2", true, "u2"},   // changed account wins over a set owner
+      {true, "u1", 5, "u1", false, std::nullopt},  // an owner is set: keep
+      {std::nullopt, "", 0, "u1", false, "u1"},    // nothing local: adopt
+      {true, "", 3, "u1", false, "u1"},            // claimed
+      {false, "", 3, "u1", false, std::nullopt},   // declined
       {std::nullopt, "", 3, "u1", false, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -81,15 +81,16 @@ TEST(Owner, MergeForgetMigrate) {
 TEST(Owner, UploadableDaysNeedsTheAccountsData) {
   const std::map<std::string, std::string> owners;
   EXPECT_TRUE(uploadableDays("u1", "", owners, Dates{"2024-05-01"}, "", "2024-05-02", "").empty());
-  EXPECT_TRUE(uploadableDays("u1", "u2", owners, Dates{"2024-05-01"}, "", "2024-05-02", "").empty());
+  EXPECT_TRUE(
+      uploadableDays("u1", "u2", owners, Dates{"2024-05-01"}, "", "2024-05-02", "").empty());
   EXPECT_TRUE(uploadableDays("", "", owners, Dates{"2024-05-01"}, "", "2024-05-02", "").empty());
 }
 
 TEST(Owner, UploadableDaysRules) {
   const std::map<std::string, std::string> owners{
       {"2024-05-01", "u1"}, {"2024-05-02", ""}, {"2024-05-03", "u2"}, {"2024-05-05", "u1"}};
-  const Dates local{"2024-05-05", "2024-05-01", "2024-05-02", "2024-05-03", "2024-05-04",
-                    "2024-05-01"};
+  const Dates local{"2024-05-05", "2024-05-01", "2024-05-02",
+                    "2024-05-03", "2024-05-04", "2024-05-01"};
   // No kept list, no watermark: everything of the account or without an entry, plus today.
   EXPECT_EQ(uploadableDays("u1", "u1", owners, local, "", "2024-05-06", ""),
             (Dates{"2024-05-01", "2024-05-04", "2024-05-05", "2024-05-06"}));
@@ -122,9 +123,10 @@ TEST(Owner, UploadableDaysKeepsTheNewest400) {
 
 TEST(Owner, RecordsOwnedBy) {
   std::map<std::string, std::vector<DayRecord>> byDate{
-      {"2024-05-01", {DayRecord{.date = "2024-05-01", .cm = 1, .ownerId = ""},
-                      DayRecord{.date = "2024-05-01", .cm = 2, .ownerId = "u1"},
-                      DayRecord{.date = "2024-05-01", .cm = 3, .ownerId = "u1"}}},
+      {"2024-05-01",
+       {DayRecord{.date = "2024-05-01", .cm = 1, .ownerId = ""},
+        DayRecord{.date = "2024-05-01", .cm = 2, .ownerId = "u1"},
+        DayRecord{.date = "2024-05-01", .cm = 3, .ownerId = "u1"}}},
       {"2024-05-02", {DayRecord{.date = "2024-05-02", .cm = 4, .ownerId = "u2"}}},
   };
   const auto mine = recordsOwnedBy(byDate, "u1");

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
-
-#include <QDateTime>
-#include <QTimeZone>
 
 #include "data/date_time.h"
 #include "format.h"
