@@ -124,6 +124,11 @@ TEST(JsonWrite, FileTextForm) {
             "}");
 }
 
+TEST(JsonWrite, EmptyContainersStayOnTheirLine) {
+  const Json obj = {{"days", Json::object()}, {"samples", Json::array()}};
+  EXPECT_EQ(jsonio::dumpJson(obj), "{\n  \"days\": {},\n  \"samples\": []\n}");
+}
+
 TEST(JsonWrite, InvalidUtf8IsReplacedNotFatal) {
   const Json obj = {{"device", std::string("mouse\xff")}};
   EXPECT_EQ(jsonio::dumpJson(obj), "{\n  \"device\": \"mouse\xef\xbf\xbd\"\n}");
