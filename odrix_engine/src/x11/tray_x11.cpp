@@ -24,10 +24,7 @@
 
 #include "command_queue.h"
 #include "odrix_engine.h"
-#if __has_include("popup_menu.h")
 #include "popup_menu.h"
-#define TRAY_HAS_MENU 1
-#endif
 #include "text.h"
 #include "tray_tooltip.h"
 #include "x11_error_trap.h"
@@ -328,10 +325,6 @@ class TrayIcon {
   }
 
   void openMenu(int x, int y) {
-#ifndef TRAY_HAS_MENU
-    (void)x, (void)y;
-    return;
-#else
     // Built anew for every opening: the check mark shows whether the capsule runs now.
     const std::vector<odrix::x11::MenuItem> items = {
         {kMenuShow, u"显示主界面", false, false},
@@ -343,7 +336,6 @@ class TrayIcon {
     if (chosen == kMenuShow) odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
     else if (chosen == kMenuQuit) odrix::trayQueue().push(ODRIX_TRAY_QUIT);
     else if (chosen == kMenuOverlay) odrix::trayQueue().push(ODRIX_TRAY_TOGGLE_OVERLAY);
-#endif
   }
 
   void drawIcon() {
