@@ -65,11 +65,14 @@ TEST_F(SecureTest, TamperedShortAndMalformedInputFail) {
   std::string text = toBase64(blob);
   ASSERT_EQ(unprotect(text), "secret-token-value");
 
-  std::string tampered = text;
-  char& mid = tampered[tampered.size() / 2];
-  mid = mid == 'A' ? 'B' : 'A';
+  // One character changed in the sealed part (Wine leaves the blob's header unchecked).
+  auto tamper = [&](size_t at) {
+    std::string t = text;
+    t[at] = t[at] == 'A' ? 'B' : 'A';
+    return t;
+  };
   std::string cut = text.substr(0, text.size() - 8);
-  for (const std::string& bad : {tampered, cut, std::string("QUJDREVGR0hJ"), std::string(15, 'A'),
+  for (const std::string& bad : {tamper(text.size() * 3 / 4), tamper(text.size() - 12), cut, std::string("QUJDREVGR0hJ"), std::string(15, 'A'),
                                  std::string("!!!!!!!!!!!!!!!!!!!!"), std::string(20, ' ')}) {
     int32_t result = 0;
     unprotect(bad, &result);
