@@ -62,6 +62,13 @@ std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text) {
   return out;
 }
 
+std::optional<std::string_view> tokenToProtect(const char* plainUtf8) {
+  if (plainUtf8 == nullptr) return std::nullopt;
+  const std::string_view bytes(plainUtf8, std::strlen(plainUtf8));
+  if (bytes.empty() || bytes.size() > 64 * 1024 * 1024) return std::nullopt;
+  return bytes;
+}
+
 std::optional<std::vector<uint8_t>> decodeStoredBlob(const char* base64) {
   if (base64 == nullptr) return std::nullopt;
   const std::string_view text(base64, std::strlen(base64));

@@ -18,6 +18,9 @@ std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text);
 // fewer than 16 characters, undecodable base64 or an empty result.
 std::optional<std::vector<uint8_t>> decodeStoredBlob(const char* base64);
 
+// The bytes of a token to protect, up to its NUL; none for a null or empty text.
+std::optional<std::string_view> tokenToProtect(const char* plainUtf8);
+
 // The data description bound into every protected blob.
 inline constexpr std::string_view kTokenDescription = "nimbrel cloud token";
 

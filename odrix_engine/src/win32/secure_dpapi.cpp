@@ -25,10 +25,9 @@ std::vector<uint8_t> takeBlob(DATA_BLOB& blob) {
 extern "C" {
 
 ODRIX_API int32_t odrix_secure_protect(const char* plainUtf8, uint8_t* out, int32_t cap) {
-  if (plainUtf8 == nullptr) return -1;
-  const size_t len = std::strlen(plainUtf8);
-  if (len == 0 || len > 0x7FFFFFFF) return -1;
-  DATA_BLOB in{static_cast<DWORD>(len), reinterpret_cast<BYTE*>(const_cast<char*>(plainUtf8))};
+  const auto token = odrix::tokenToProtect(plainUtf8);
+  if (!token) return -1;
+  DATA_BLOB in{static_cast<DWORD>(token->size()), reinterpret_cast<BYTE*>(const_cast<char*>(token->data()))};
   DATA_BLOB sealed{};
   if (!CryptProtectData(&in, L"nimbrel cloud token", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
                         &sealed))

@@ -46,13 +46,7 @@ bool readKey(const std::string& path, Key& key) {
   if (fd < 0) return false;
   struct stat st {};
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(key.size());
-  size_t done = 0;
-  while (ok && done < key.size()) {
-    const ssize_t n = read(fd, key.data() + done, key.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
+  ok = ok && odrix::x11::readAll(fd, key.data(), key.size());
   close(fd);
   return ok;
 }
@@ -67,7 +61,7 @@ bool createKey(const std::string& folder, const std::string& path) {
   const std::string temp = path + ".new" + std::to_string(getpid());
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
-  bool ok = write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
+  bool ok = odrix::x11::writeAll(fd, key.data(), key.size());
   ok = fsync(fd) == 0 && ok;
   ok = close(fd) == 0 && ok;
   if (ok && link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) ok = false;
@@ -97,9 +91,9 @@ std::vector<uint8_t> additionalData() {
 extern "C" {
 
 ODRIX_API int32_t odrix_secure_protect(const char* plainUtf8, uint8_t* out, int32_t cap) {
-  if (plainUtf8 == nullptr) return -1;
-  const size_t len = std::strlen(plainUtf8);
-  if (len == 0 || len > 64 * 1024 * 1024) return -1;
+  const auto token = odrix::tokenToProtect(plainUtf8);
+  if (!token) return -1;
+  const size_t len = token->size();
   if (sodium_init() < 0) return -1;
   Key key;
   KeyWiper wipe{key};
@@ -111,7 +105,7 @@ ODRIX_API int32_t odrix_secure_protect(const char* plainUtf8, uint8_t* out, int3
   const auto ad = additionalData();
   unsigned long long written = 0;
   if (crypto_aead_xchacha20poly1305_ietf_encrypt(
-          nonce + kNonceBytes, &written, reinterpret_cast<const uint8_t*>(plainUtf8), len,
+          nonce + kNonceBytes, &written, reinterpret_cast<const uint8_t*>(token->data()), len,
           ad.data(), ad.size(), nullptr, nonce, key.data()) != 0)
     return -1;
   blob.resize(1 + kNonceBytes + written);

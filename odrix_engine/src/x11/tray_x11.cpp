@@ -28,6 +28,7 @@
 #include "text.h"
 #include "tray_tooltip.h"
 #include "x11_error_trap.h"
+#include "x11_property.h"
 
 // The capsule lives in its own part of the library; the tray only asks whether it runs.
 extern "C" __attribute__((weak)) int32_t odrix_overlay_is_enabled(void);
@@ -154,17 +155,12 @@ class TrayIcon {
   // The host may ask for a visual of its own (often with alpha) for its icons.
   Visual* hostVisual(int& depth) {
     const Atom prop = XInternAtom(d_, "_NET_SYSTEM_TRAY_VISUAL", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
     Visual* visual = nullptr;
     odrix::x11::ErrorTrap trap(d_);
-    if (XGetWindowProperty(d_, manager_, prop, 0, 1, False, XA_VISUALID, &type, &format, &count, &after,
-                           &data) == Success &&
-        type == XA_VISUALID && format == 32 && count == 1) {
+    const auto id = odrix::x11::readProperty32(d_, manager_, prop, XA_VISUALID);
+    if (id && !trap.failed()) {
       XVisualInfo want{};
-      want.visualid = static_cast<VisualID>(*reinterpret_cast<unsigned long*>(data));
+      want.visualid = static_cast<VisualID>(*id);
       want.screen = screen_;
       int found = 0;
       if (XVisualInfo* info = XGetVisualInfo(d_, VisualIDMask | VisualScreenMask, &want, &found)) {
@@ -175,7 +171,6 @@ class TrayIcon {
         XFree(info);
       }
     }
-    if (data) XFree(data);
     return visual;
   }
 

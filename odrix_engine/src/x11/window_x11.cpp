@@ -12,6 +12,7 @@
 
 #include "odrix_engine.h"
 #include "x11_error_trap.h"
+#include "x11_property.h"
 
 namespace {
 
@@ -39,18 +40,8 @@ bool hasMainClass(Display* d, Window w) {
 }
 
 bool ownedByThisProcess(Display* d, Window w) {
-  const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool mine = false;
-  if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                         &data) == Success &&
-      type == XA_CARDINAL && format == 32 && count == 1) {
-    mine = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == getpid();
-  }
-  if (data) XFree(data);
+  const auto pid = odrix::x11::readProperty32(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL);
+  const bool mine = pid && static_cast<pid_t>(*pid) == getpid();
   if (!mine) return false;
   // A pid means nothing for a client on another machine.
   XTextProperty machine{};
@@ -99,17 +90,7 @@ Window findMainWindow(Display* d) {
 
 bool iconic(Display* d, Window w) {
   const Atom wmState = XInternAtom(d, "WM_STATE", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool result = false;
-  if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) ==
-          Success &&
-      type == wmState && format == 32 && count >= 1)
-    result = *reinterpret_cast<unsigned long*>(data) == IconicState;
-  if (data) XFree(data);
-  return result;
+  return odrix::x11::readProperty32(d, w, wmState, wmState) == static_cast<unsigned long>(IconicState);
 }
 
 int screenOf(Display* d, Window w) {
@@ -118,64 +99,61 @@ int screenOf(Display* d, Window w) {
   return XScreenNumberOfScreen(attrs.screen);
 }
 
+// Runs `act` on the main window with the connection held; nothing when there is none.
+template <typename Act>
+void onMainWindow(Act act) {
+  std::lock_guard lock(windowMutex);
+  Display* d = display();
+  if (d == nullptr) return;
+  const Window w = findMainWindow(d);
+  if (w == 0) return;
+  odrix::x11::ErrorTrap trap(d);
+  act(d, w, trap);
+}
+
 }  // namespace
 
 extern "C" {
 
 ODRIX_API void odrix_window_show(void) {
-  std::lock_guard lock(windowMutex);
-  Display* d = display();
-  if (d == nullptr) return;
-  const Window w = findMainWindow(d);
-  if (w == 0) return;
-  odrix::x11::ErrorTrap trap(d);
-  // Mapping also brings an iconified window back (ICCCM); then ask the window manager
-  // to raise and focus it.
-  XMapRaised(d, w);
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = 1;  // a request from an application
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, RootWindow(d, screenOf(d, w)), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-  XFlush(d);
+  onMainWindow([](Display* d, Window w, odrix::x11::ErrorTrap&) {
+    // Mapping also brings an iconified window back (ICCCM); then ask the window manager
+    // to raise and focus it.
+    XMapRaised(d, w);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 1;  // a request from an application
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, RootWindow(d, screenOf(d, w)), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &ev);
+  });
 }
 
 ODRIX_API void odrix_window_hide(void) {
-  std::lock_guard lock(windowMutex);
-  Display* d = display();
-  if (d == nullptr) return;
-  const Window w = findMainWindow(d);
-  if (w == 0) return;
-  odrix::x11::ErrorTrap trap(d);
-  XWithdrawWindow(d, w, screenOf(d, w));
+  onMainWindow([](Display* d, Window w, odrix::x11::ErrorTrap&) { XWithdrawWindow(d, w, screenOf(d, w)); });
 }
 
 ODRIX_API int32_t odrix_window_is_visible(void) {
-  std::lock_guard lock(windowMutex);
-  Display* d = display();
-  if (d == nullptr) return 0;
-  const Window w = findMainWindow(d);
-  if (w == 0) return 0;
-  odrix::x11::ErrorTrap trap(d);
-  XWindowAttributes attrs{};
-  if (XGetWindowAttributes(d, w, &attrs) == 0) return 0;
-  // An iconified window still counts as shown, as a minimised one does on Windows.
-  const bool visible = attrs.map_state == IsViewable || iconic(d, w);
-  return visible && !trap.failed() ? 1 : 0;
+  bool visible = false;
+  onMainWindow([&](Display* d, Window w, odrix::x11::ErrorTrap& trap) {
+    XWindowAttributes attrs{};
+    // An iconified window still counts as shown, as a minimised one does on Windows.
+    visible = XGetWindowAttributes(d, w, &attrs) != 0 && (attrs.map_state == IsViewable || iconic(d, w)) &&
+              !trap.failed();
+  });
+  return visible ? 1 : 0;
 }
 
 // X11 has no per-window input-method context to detach (the toolkit owns it); only the
 // detach and re-attach pairing is kept, and only while the main window exists.
 ODRIX_API void odrix_ime_set_enabled(int32_t on) {
-  std::lock_guard lock(windowMutex);
-  Display* d = display();
-  if (d == nullptr || findMainWindow(d) == 0) return;
-  if (on == 0 && !imeDetached) imeDetached = true;
-  else if (on != 0 && imeDetached) imeDetached = false;
+  onMainWindow([on](Display*, Window, odrix::x11::ErrorTrap&) {
+    if (on == 0 && !imeDetached) imeDetached = true;
+    else if (on != 0 && imeDetached) imeDetached = false;
+  });
 }
 
 // No Mica backdrop and no immersive title bar on X11.

@@ -14,6 +14,10 @@ std::optional<std::string> configHome();
 // it exists as a folder afterwards.
 bool makeFolders(const std::string& path, unsigned mode);
 
+// Whole reads and writes on a file descriptor, resumed after signals.
+bool readAll(int fd, void* data, size_t size);
+bool writeAll(int fd, const void* data, size_t size);
+
 // Writes a whole file through a temporary beside it and a rename, with the given mode.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode);
 
