@@ -466,9 +466,12 @@ void OdrixStore::atomicWriteFile(const QString& path, const std::string& text) {
   if (ec) throw StoreError(QStringLiteral("无法替换 %1：%2").arg(path, reason(ec)));
 }
 
+// Not a coroutine itself: the job is built before anything is suspended.
 QCoro::Task<void> OdrixStore::_atomicWrite(QString path, std::string text) {
-  FileWriter writer = _writer;
-  co_await runOffThread([writer, path, text = std::move(text)]() { writer(path, text); });
+  auto job = [writer = _writer, path = std::move(path), text = std::move(text)]() {
+    writer(path, text);
+  };
+  return runOffThread(std::move(job));
 }
 
 QCoro::Task<void> OdrixStore::save() {
