@@ -98,12 +98,19 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-// Runs job on the shared worker pool; completes on the calling thread with job's error.
+struct JobOutcome {
+  std::exception_ptr error;
+};
+
+QCoro::Task<void> awaitJob(QFuture<void> future, std::shared_ptr<JobOutcome> outcome) {
+  co_await future;
+  if (outcome->error) std::rethrow_exception(outcome->error);
+}
+
+// Runs job on the shared worker pool; the task completes on the calling thread with job's
+// error. Not a coroutine itself, so that the job is never captured from a coroutine frame.
 QCoro::Task<void> runOffThread(std::function<void()> job) {
-  struct Outcome {
-    std::exception_ptr error;
-  };
-  auto outcome = std::make_shared<Outcome>();
+  auto outcome = std::make_shared<JobOutcome>();
   auto promise = std::make_shared<QPromise<void>>();
   QFuture<void> future = promise->future();
   promise->start();
@@ -115,8 +122,7 @@ QCoro::Task<void> runOffThread(std::function<void()> job) {
     }
     promise->finish();
   });
-  co_await future;
-  if (outcome->error) std::rethrow_exception(outcome->error);
+  return awaitJob(std::move(future), std::move(outcome));
 }
 
 // The day number (days since 1970-01-01) of a date key's date, or none.
@@ -150,6 +156,35 @@ void formatKey(sys_days d, char (&out)[11]) {
   out[8] = char('0' + dd / 10);
   out[9] = char('0' + dd % 10);
   out[10] = '\0';
+}
+
+// Steps a date key back one calendar day in place (a streak can run for years).
+void previousKey(char (&key)[11]) {
+  const auto two = [&](size_t pos) { return (key[pos] - '0') * 10 + (key[pos + 1] - '0'); };
+  const auto setTwo = [&](size_t pos, int v) {
+    key[pos] = char('0' + v / 10);
+    key[pos + 1] = char('0' + v % 10);
+  };
+  const int d = two(8);
+  if (d > 1) {
+    setTwo(8, d - 1);
+    return;
+  }
+  const int m = two(5);
+  int y = (key[0] - '0') * 1000 + (key[1] - '0') * 100 + two(2);
+  if (m > 1) {
+    const unsigned end = unsigned((year{y} / month{unsigned(m - 1)} / std::chrono::last).day());
+    setTwo(5, m - 1);
+    setTwo(8, int(end));
+    return;
+  }
+  if (y == 0) return;
+  --y;
+  key[0] = char('0' + y / 1000);
+  key[1] = char('0' + y / 100 % 10);
+  setTwo(2, y % 100);
+  setTwo(5, 12);
+  setTwo(8, 31);
 }
 
 std::string keyOfDay(sys_days d) {
@@ -466,7 +501,7 @@ void OdrixStore::atomicWriteFile(const QString& path, const std::string& text) {
   if (ec) throw StoreError(QStringLiteral("无法替换 %1：%2").arg(path, reason(ec)));
 }
 
-// Not a coroutine itself: the job is built before anything is suspended.
+// Not a coroutine itself (see runOffThread).
 QCoro::Task<void> OdrixStore::_atomicWrite(QString path, std::string text) {
   auto job = [writer = _writer, path = std::move(path), text = std::move(text)]() {
     writer(path, text);
@@ -726,18 +761,17 @@ std::optional<double> OdrixStore::todayBeatFraction() const {
 
 int OdrixStore::streak() const {
   // Date keys follow UTC at a fixed offset, so each 24-hour step back is one key back.
-  sys_days day = keyDayOf(now());
   char key[11];
-  const auto active = [&](sys_days d) {
-    formatKey(d, key);
+  formatKey(keyDayOf(now()), key);
+  const auto active = [&] {
     const OwnerRecords* owners = _bucket(std::string_view(key, 10));
     return owners && dateCm(*owners) > 0;
   };
-  if (!active(day)) day -= std::chrono::days{1};
+  if (!active()) previousKey(key);
   int count = 0;
-  while (active(day)) {
+  while (active()) {
     ++count;
-    day -= std::chrono::days{1};
+    previousKey(key);
   }
   return count;
 }
