@@ -26,7 +26,8 @@ QString SecureStore::libraryFileName() {
 
 void SecureStore::setLibraryFolder(const QString& folder) {
   _folder = folder;
-  _library = nullptr;  // never unloaded: a bound function may still be in use elsewhere
+  delete _library;  // the object only: the library itself stays loaded
+  _library = nullptr;
   _protectFn = nullptr;
   _unprotectFn = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <QCoroFuture>
 #include <algorithm>
+#include <cmath>
 #include <coroutine>
 #include <ctime>
 #include <filesystem>
@@ -650,7 +651,16 @@ void OdrixStore::_markMonth(std::string_view month) {
 
 // ---- recording ----
 
-void OdrixStore::ingest(double cm, double counts, const IngestExtras& x) {
+void OdrixStore::ingest(double cm, double counts, const IngestExtras& extras) {
+  // A NaN or infinite amount would stay in the record for good (and be written as null,
+  // which reads back as 0, losing the day): it counts as nothing.
+  const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  cm = finite(cm);
+  counts = finite(counts);
+  IngestExtras x = extras;
+  x.wheel = finite(x.wheel);
+  x.videoCm = finite(x.videoCm);
+  x.videoDwellS = finite(x.videoDwellS);
   bool anyKey = false;
   for (const auto& [label, n] : x.keys) {
     if (n > 0) anyKey = true;

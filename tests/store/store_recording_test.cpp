@@ -2,6 +2,8 @@
 // and the time zone pinned by each test.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "store_test_support.h"
 
 using namespace storetest;
@@ -51,6 +53,7 @@ TEST_F(StoreRecording, SamplesWithNothingToRecordAreDropped) {
       {"only counts", 0, 3, {}, true},
       {"only a screen", 0, 0, {.screens = 1}, true},
       {"only dwell time", 0, 0, {.videoDwellS = 0.5}, true},
+      {"not a number", NAN, INFINITY, {.videoDwellS = INFINITY, .wheel = NAN}, false},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -58,6 +61,13 @@ TEST_F(StoreRecording, SamplesWithNothingToRecordAreDropped) {
     EXPECT_EQ(store->dayBuckets().size(), c.recorded ? 1u : 0u) << c.what;
     EXPECT_EQ(store->dirtyMonths().size(), c.recorded ? 1u : 0u) << c.what;
   }
+  // Beside a real amount, an amount that is not a number leaves the totals as they were.
+  store->ingest(NAN, 5.0, {.clicks = 1, .wheel = INFINITY});
+  store->ingest(2.0, NAN);
+  EXPECT_EQ(store->today()->cm, 2.0);
+  EXPECT_EQ(store->today()->counts, 5.0);
+  EXPECT_EQ(store->today()->wheel, 0.0);
+  EXPECT_EQ(store->today()->byHour[12], 2.0);
 }
 
 TEST_F(StoreRecording, ASampleAddsToTheLiveRecordOfItsDateAndHour) {
