@@ -302,7 +302,9 @@ QCoro::Task<void> OdrixStore::_load() {
   co_await _loadToken();
   _loadProfiles();
   _loadMonths();
-  if (_adoptUnownedDays()) co_await save();
+  // Unowned days recorded before a sign-in belong to the data owner: the same move as a
+  // claim, written at once.
+  if (claimAnonymousDays(config.dataOwnerId) > 0) co_await save();
 }
 
 void OdrixStore::_loadConfig() {
@@ -449,28 +451,6 @@ void OdrixStore::_putRecord(DayRecord record) {
     }
   }
   owners.push_back(std::move(ref));
-}
-
-bool OdrixStore::_adoptUnownedDays() {
-  const std::string& owner = config.dataOwnerId;
-  if (owner.empty()) return false;
-  bool handedOver = false;
-  for (auto& [date, owners] : _dayBuckets) {
-    const auto it = std::find_if(owners.begin(), owners.end(),
-                                 [](const DayRef& r) { return r->ownerId.empty(); });
-    if (it == owners.end()) continue;
-    DayRef unowned = *it;
-    owners.erase(it);
-    if (DayRef mine = findOwner(owners, owner)) {
-      mine->add(*unowned);
-    } else {
-      unowned->ownerId = owner;
-      owners.push_back(std::move(unowned));
-    }
-    _markMonth(monthOfDateKey(date));
-    handedOver = true;
-  }
-  return handedOver;
 }
 
 // ---- saving ----

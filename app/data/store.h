@@ -160,7 +160,6 @@ class OdrixStore {
   void _loadConfig();
   void _loadProfiles();
   void _loadMonths();
-  bool _adoptUnownedDays();
   void _putRecord(DayRecord record);
   QCoro::Task<void> _saveNow();
   QCoro::Task<void> _writeMonth(std::string month);
