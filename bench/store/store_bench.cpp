@@ -106,6 +106,13 @@ void BM_TickIngestAndStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_TickIngestAndStatistics)->Unit(benchmark::kMicrosecond);
 
+// Not a goal: what a page pays for the per-date view of all ten years.
+void BM_PerDateView(benchmark::State& state) {
+  auto store = QCoro::waitFor(noThrow(OdrixStore::open(dataFolder(), fixedClock())));
+  for (auto _ : state) benchmark::DoNotOptimize(store->days());
+}
+BENCHMARK(BM_PerDateView)->Unit(benchmark::kMillisecond);
+
 void BM_SaveTodaysMonth(benchmark::State& state) {
   auto store = QCoro::waitFor(noThrow(OdrixStore::open(dataFolder(), fixedClock())));
   QCoro::waitFor(noThrow(store->save()));
