@@ -1,5 +1,8 @@
 #include "data/secure_store.h"
 
+#include "engine/odrix_ffi.h"
+#include "executable_folder.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,14 +19,6 @@ constexpr int32_t kMaxBlobBytes = 1 << 20;
 
 }  // namespace
 
-QString SecureStore::libraryFileName() {
-#if defined(_WIN32)
-  return QStringLiteral("odrix_engine.dll");
-#else
-  return QStringLiteral("libodrix_engine.so");
-#endif
-}
-
 void SecureStore::setLibraryFolder(const QString& folder) {
   _folder = folder;
   delete _library;  // the object only: the library itself stays loaded
@@ -34,8 +29,7 @@ void SecureStore::setLibraryFolder(const QString& folder) {
 
 QString SecureStore::libraryFolder() {
   if (_folder) return *_folder;
-  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-  return {};
+  return executableFolder();
 }
 
 bool SecureStore::_initWindows() {
@@ -44,7 +38,7 @@ bool SecureStore::_initWindows() {
     const QString folder = libraryFolder();
     // Only an absolute path: a bare name would let the loader search elsewhere.
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) return false;
-    auto* lib = new QLibrary(QDir(folder).absoluteFilePath(libraryFileName()));
+    auto* lib = new QLibrary(QDir(folder).absoluteFilePath(OdrixEngine::libraryFileName()));
     if (!lib->load()) {
       delete lib;
       return false;

@@ -29,8 +29,6 @@ class SecureStore {
   // Setting it forgets what was bound (the library itself stays loaded).
   static void setLibraryFolder(const QString& folder);
   static QString libraryFolder();
-  // "libodrix_engine.so" / "odrix_engine.dll".
-  static QString libraryFileName();
 
   static bool _initWindows();
   static std::optional<std::string> _callFfi(SecureFn fn, const std::string& input,

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "data/data_location.h"
 #include "data/json_util.h"
 #include "data/owner.h"
 #include "data/secure_store.h"
@@ -293,6 +294,11 @@ QCoro::Task<std::unique_ptr<OdrixStore>> OdrixStore::open(QString dataDir, Optio
   std::unique_ptr<OdrixStore> store(new OdrixStore(std::move(dataDir), std::move(options)));
   co_await store->_load();
   co_return store;
+}
+
+QCoro::Task<std::unique_ptr<OdrixStore>> OdrixStore::open() {
+  QString dir = co_await resolveDataDir();
+  co_return co_await open(std::move(dir), Options{});
 }
 
 QCoro::Task<void> OdrixStore::_load() {

@@ -79,6 +79,8 @@ class OdrixStore {
   static QCoro::Task<std::unique_ptr<OdrixStore>> open(QString dataDir) {
     return open(std::move(dataDir), Options{});
   }
+  // Opens the store on the data folder that resolveDataDir chooses.
+  static QCoro::Task<std::unique_ptr<OdrixStore>> open();
 
   // The default writer: path + ".tmp", flushed to the disk, renamed onto path.
   static void atomicWriteFile(const QString& path, const std::string& text);

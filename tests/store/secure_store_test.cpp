@@ -1,3 +1,4 @@
+#include "engine/odrix_ffi.h"
 #include <gtest/gtest.h>
 
 #include "store_test_support.h"
@@ -103,9 +104,9 @@ TEST_F(SecureStoreTest, MissingOrRelativeLibraryFolderAnswersNoneEveryTime) {
 
 TEST(SecureStoreName, LibraryFileNameIsThePlatformsEngineLibrary) {
 #if defined(_WIN32)
-  EXPECT_EQ(SecureStore::libraryFileName(), "odrix_engine.dll");
+  EXPECT_EQ(OdrixEngine::libraryFileName(), "odrix_engine.dll");
 #else
-  EXPECT_EQ(SecureStore::libraryFileName(), "libodrix_engine.so");
+  EXPECT_EQ(OdrixEngine::libraryFileName(), "libodrix_engine.so");
 #endif
 }
 
