@@ -53,14 +53,26 @@ std::string fixedText(double value, int decimals) {
   decimals = std::clamp(decimals, 0, 20);
   // to_chars rounds the exact binary value but breaks an exact tie to even. A tie has a
   // finite expansion ending in the 5 just past the last kept digit, which 25 more digits
-  // show exactly; nudged one step away from zero it rounds away from zero.
+  // show exactly; its kept digits are then rounded up by hand. (Nudging the value one
+  // step instead overshoots where a step is coarser than the last kept digit.)
   const std::string longer = printFixed(value, decimals + 25);
   const size_t point = longer.find('.');
   const size_t tieDigit = point + 1 + size_t(decimals);
   const bool tie =
       longer[tieDigit] == '5' && longer.find_first_not_of('0', tieDigit + 1) == std::string::npos;
-  if (tie) value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
-  return printFixed(value, decimals);
+  if (!tie) return printFixed(value, decimals);
+  std::string kept = longer.substr(0, decimals == 0 ? point : tieDigit);
+  const size_t firstDigit = kept[0] == '-' ? 1 : 0;
+  for (size_t i = kept.size(); i-- > firstDigit;) {
+    if (kept[i] == '.') continue;
+    if (kept[i] != '9') {
+      ++kept[i];
+      return kept;
+    }
+    kept[i] = '0';
+  }
+  kept.insert(firstDigit, 1, '1');
+  return kept;
 }
 
 double roundDecimals(double value, int decimals) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -215,7 +216,7 @@ QCoro::Task<double> distanceBetweenKm(QString from, QString to) {
 }
 
 double haversineKm(double lat1, double lon1, double lat2, double lon2) {
-  constexpr double kRad = M_PI / 180.0;
+  constexpr double kRad = std::numbers::pi / 180.0;
   const double dLat = (lat2 - lat1) * kRad;
   const double dLon = (lon2 - lon1) * kRad;
   const double s1 = std::sin(dLat / 2);

@@ -14,6 +14,15 @@ std::string datesText(const std::set<std::string>& dates) {
   return list.dump(-1, ' ', false, jsonio::Json::error_handler_t::replace);
 }
 
+// Length in characters (UTF-16 units), not in UTF-8 bytes.
+size_t textLength(const std::string& utf8) {
+  size_t n = 0;
+  for (const unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
 bool _dayBelongsTo(const std::map<std::string, std::string>& ownerByDate, const std::string& date,
                    const std::string& accountId) {
   const auto it = ownerByDate.find(date);
@@ -47,7 +56,7 @@ std::set<std::string> parseUploadedDates(const std::string& text) {
   const jsonio::Json parsed = jsonio::Json::parse(text, nullptr, false);
   if (!parsed.is_array()) return out;  // also the discarded value of text that is not JSON
   for (const auto& v : parsed) {
-    if (v.is_string() && v.get_ref<const std::string&>().size() == 10)
+    if (v.is_string() && textLength(v.get_ref<const std::string&>()) == 10)
       out.insert(v.get<std::string>());
   }
   return out;

@@ -37,6 +37,13 @@ TEST(FixedText, RoundsExactTiesAwayFromZero) {
       {1.005, 2, "1.00"},
       {0.1, 3, "0.100"},
       {1e21, 1, "1000000000000000000000.0"},
+      // Ties where one step of the float is coarser than the last kept digit, and carries.
+      {321162888342064.1875, 3, "321162888342064.188"},
+      {4503599627370495.5, 0, "4503599627370496"},
+      {-9.995, 2, "-9.99"},
+      {9.5, 0, "10"},
+      {-99.5, 0, "-100"},
+      {0.5, 0, "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

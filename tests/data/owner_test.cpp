@@ -57,6 +57,9 @@ TEST(Owner, ParseUploadedDates) {
   EXPECT_TRUE(parseUploadedDates("[").empty());
   EXPECT_EQ(parseUploadedDates(R"(["2024-05-02", 20240501, "2024-5-1", "2024-05-01", null])"),
             (std::set<std::string>{"2024-05-01", "2024-05-02"}));
+  // Characters count, not bytes: ten characters are kept whatever their encoding.
+  EXPECT_EQ(parseUploadedDates(R"(["２０２４-05-01", "2024-05-0１", "2024-05-0"])"),
+            (std::set<std::string>{"２０２４-05-01", "2024-05-0１"}));
 }
 
 TEST(Owner, MergeForgetMigrate) {
