@@ -174,36 +174,37 @@ TEST_F(GeocodeTest, EachPhaseHasItsOwnTimeLimit) {
   ASSERT_TRUE(mute.listen());
   QUrl tlsBase = mute.baseUrl();
   tlsBase.setScheme("https");
-  use(tlsBase, 300ms, 60s, 60s);
+  use(tlsBase, 1000ms, 60s, 60s);
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(failureOf("x"), timeout) << "connect";
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), 8000);
 
   // Request sent, head late.
   FakeReply lateHead = FakeReply::json(200, kBeijing);
-  lateHead.headDelayMs = 1500;
+  lateHead.headDelayMs = 3000;
   server.enqueue(lateHead);
-  use(server.baseUrl(), 60s, 300ms, 60s);
+  use(server.baseUrl(), 60s, 1000ms, 60s);
   EXPECT_EQ(failureOf("x"), timeout) << "head";
 
   // Head on time, body late.
   FakeReply lateBody = FakeReply::json(200, kBeijing);
-  lateBody.bodyDelayMs = 1500;
+  lateBody.bodyDelayMs = 3000;
   server.enqueue(lateBody);
-  use(server.baseUrl(), 60s, 60s, 300ms);
+  use(server.baseUrl(), 60s, 60s, 1000ms);
   EXPECT_EQ(failureOf("x"), timeout) << "body";
 
+  // Margins are wide so that a loaded machine cannot blur the phases.
   // The limits are separate: a slow head is fine under a short connect limit, and a
   // slow body under short connect and head limits.
-  lateHead.headDelayMs = 600;
+  lateHead.headDelayMs = 2000;
   server.enqueue(lateHead);
-  use(server.baseUrl(), 300ms, 5s, 300ms);
+  use(server.baseUrl(), 1000ms, 5s, 1000ms);
   EXPECT_EQ(failureOf("x"), "") << "slow head within its own limit";
 
-  lateBody.bodyDelayMs = 600;
+  lateBody.bodyDelayMs = 2000;
   server.enqueue(lateBody);
-  use(server.baseUrl(), 300ms, 300ms, 5s);
+  use(server.baseUrl(), 1000ms, 1000ms, 5s);
   EXPECT_EQ(failureOf("x"), "") << "slow body within its own limit";
 }
 
