@@ -11,18 +11,11 @@
 #include <thread>
 
 #include "odrix_engine.h"
+#include "support/wait_for.h"
 
 namespace {
 
-template <typename Condition>
-bool waitFor(Condition condition, int ms = 2000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using nimbrel::test::waitFor;
 
 HWND capsule() { return FindWindowW(L"NimbrelOverlayWindow", L"Nimbrel悬浮窗"); }
 
