@@ -461,7 +461,6 @@ class Capsule {
   void endDrag(Point releaseAt) {
     dragging_ = false;
     if (isClick(pressAt_, releaseAt)) {
-      moveTo(startPos_);
       odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
       return;
     }

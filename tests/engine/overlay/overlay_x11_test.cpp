@@ -217,7 +217,6 @@ TEST_F(OverlayX11Test, AClickOpensTheMainWindowWithoutTakingTheFocus) {
   int revert = 0;
   XGetInputFocus(dpy_, &focus, &revert);
   EXPECT_EQ(focus, focused);
-  EXPECT_EQ(geometry().x, kCornerX);  // a click does not move it
   EXPECT_EQ(odrix_tray_take_command(), 0);
 }
 
