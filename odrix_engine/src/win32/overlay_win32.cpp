@@ -165,11 +165,20 @@ void paintOverlay(HWND hwnd, const Frame& frame) {
   EndPaint(hwnd, &ps);
 }
 
+// The desktop itself covers its monitor whenever it has the focus (a click on the
+// wallpaper): it is no full-screen program.
+bool isDesktop(HWND w) {
+  if (w == GetDesktopWindow() || w == GetShellWindow()) return true;
+  wchar_t name[16] = {};
+  GetClassNameW(w, name, 16);
+  return lstrcmpW(name, L"WorkerW") == 0 || lstrcmpW(name, L"Progman") == 0;
+}
+
 void checkFullScreen(HWND hwnd) {
   bool fullScreen = false;
   HWND fg = GetForegroundWindow();
   RECT fgRect, monitorRect;
-  if (fg && GetWindowRect(fg, &fgRect)) {
+  if (fg && !isDesktop(fg) && GetWindowRect(fg, &fgRect)) {
     if (HMONITOR monitor = MonitorFromWindow(fg, MONITOR_DEFAULTTONEAREST)) {
       MONITORINFO info{};
       info.cbSize = sizeof info;

@@ -488,7 +488,6 @@ class Capsule {
     unsigned n = 0;
     if (!XQueryTree(dpy_, root, &rootRet, &parent, &children, &n)) return;
     bool raise = false;
-    const Atom typeAtom = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False);
     const Atom transient[] = {XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
                               XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
                               XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False),
@@ -501,21 +500,10 @@ class Capsule {
       const Rect me = rect();
       if (r.right <= me.left || r.left >= me.right || r.bottom <= me.top || r.top >= me.bottom)
         continue;
-      Atom type = None;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(dpy_, children[i], typeAtom, 0, 1, False, XA_ATOM, &type, &format,
-                             &items, &after, &data) == Success &&
-          data && items == 1) {
-        const Atom t = *reinterpret_cast<Atom*>(data);
-        XFree(data);
-        if (std::find(std::begin(transient), std::end(transient), t) != std::end(transient)) {
-          raise = false;
-          break;
-        }
-      } else if (data) {
-        XFree(data);
+      const Atom t = windowType(children[i]);
+      if (std::find(std::begin(transient), std::end(transient), t) != std::end(transient)) {
+        raise = false;
+        break;
       }
       raise = true;
     }
@@ -524,6 +512,25 @@ class Capsule {
       XRaiseWindow(dpy_, win_);
       XFlush(dpy_);
     }
+  }
+
+  Atom windowType(Window w) {
+    Atom type = None, actual = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False), 0, 1, False,
+                           XA_ATOM, &actual, &format, &items, &after, &data) == Success &&
+        data && items == 1)
+      type = *reinterpret_cast<Atom*>(data);
+    if (data) XFree(data);
+    return type;
+  }
+
+  // The desktop itself covers its monitor whenever it has the focus (a click on the
+  // wallpaper): it is no full-screen program.
+  bool isDesktop(Window w) {
+    return windowType(w) == XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
   }
 
   // The window that has the keyboard: the window manager's active window, else the
@@ -560,7 +567,8 @@ class Capsule {
     bool fullScreen = false;
     const Window fg = foregroundWindow();
     XWindowAttributes a;
-    if (fg && fg != win_ && XGetWindowAttributes(dpy_, fg, &a) && a.map_state == IsViewable) {
+    if (fg && fg != win_ && !isDesktop(fg) && XGetWindowAttributes(dpy_, fg, &a) &&
+        a.map_state == IsViewable) {
       int x = 0, y = 0;
       Window child;
       XTranslateCoordinates(dpy_, fg, RootWindow(dpy_, screen_), 0, 0, &x, &y, &child);

@@ -217,6 +217,33 @@ TEST_F(OverlayWin32Test, ClickAndDragWithTheMouse) {
   EXPECT_EQ(odrix_tray_take_command(), 0);
 }
 
+TEST_F(OverlayWin32Test, HidesWhileAFullScreenWindowIsInFront) {
+  const HWND hwnd = enable();
+  ASSERT_NE(hwnd, nullptr);
+  // Only the desktop in front: it covers the screen, but it is no full-screen program.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+
+  const HWND full = CreateWindowExW(0, L"STATIC", L"full", WS_POPUP | WS_VISIBLE, 0, 0,
+                                    GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                    nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(full, nullptr);
+  SetForegroundWindow(full);
+  auto pump = [] {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return true;
+  };
+  if (GetForegroundWindow() != full) {
+    DestroyWindow(full);
+    GTEST_SKIP() << "this Wine gives the test window no foreground";
+  }
+  EXPECT_TRUE(waitFor([&] { return pump() && !IsWindowVisible(hwnd); }, 2500));
+  EXPECT_EQ(odrix_overlay_is_enabled(), 1);
+  DestroyWindow(full);
+  EXPECT_TRUE(waitFor([&] { return pump() && IsWindowVisible(hwnd); }, 2500));
+}
+
 TEST_F(OverlayWin32Test, UpdatesInAnyOrderNeverStopTheCapsule) {
   odrix_overlay_update(12345, 100000, 1);  // stored while off
   const HWND hwnd = enable();

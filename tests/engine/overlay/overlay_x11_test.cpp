@@ -362,6 +362,17 @@ TEST_F(OverlayX11Test, UpdatePaintsThemeAndBar) {
 
 TEST_F(OverlayX11Test, HidesWhileAFullScreenWindowHasTheFocus) {
   enable();
+  // The desktop covers the screen too, but a click on it hides nothing.
+  const Window desktop = makeWindow(0, 0, kScreenW, kScreenH);
+  const Atom desktopType = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  XChangeProperty(dpy_, desktop, XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&desktopType), 1);
+  XSetInputFocus(dpy_, desktop, RevertToPointerRoot, CurrentTime);
+  XSync(dpy_, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(geometry().viewable);
+  XUnmapWindow(dpy_, desktop);
+
   const Window full = makeWindow(0, 0, kScreenW, kScreenH);
   XSetInputFocus(dpy_, full, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);
