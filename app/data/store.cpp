@@ -1,0 +1,936 @@
+#include "data/store.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QPromise>
+#include <QThreadPool>
+#include <QCoroFuture>
+#include <algorithm>
+#include <cmath>
+#include <coroutine>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "data/json_util.h"
+#include "data/owner.h"
+#include "data/secure_store.h"
+#include "format.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using jsonio::Json;
+using namespace std::chrono;
+
+// ---- small helpers ----
+
+void ChangeCounter::setValue(int value) {
+  if (value == _value) return;
+  _value = value;
+  emit changed(value);
+}
+
+StoreError::StoreError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+namespace {
+
+fs::path toPath(const QString& path) {
+#if defined(_WIN32)
+  return fs::path(path.toStdWString());
+#else
+  return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString joinPath(const QString& folder, const char* name) {
+  // The folder text stays as it was given; only the separator is added.
+#if defined(_WIN32)
+  const QChar sep = u'\\';
+#else
+  const QChar sep = u'/';
+#endif
+  if (folder.endsWith(u'/') || folder.endsWith(sep)) return folder + QString::fromUtf8(name);
+  return folder + sep + QString::fromUtf8(name);
+}
+
+QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message()); }
+
+void makeFolder(const QString& folder) {
+  std::error_code ec;
+  fs::create_directories(toPath(folder), ec);
+  if (ec) throw StoreError(QStringLiteral("无法创建文件夹 %1：%2").arg(folder, reason(ec)));
+}
+
+std::string readFileText(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw StoreError(QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw StoreError(QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
+  }
+  return bytes.toStdString();
+}
+
+bool fileExists(const QString& path) {
+  std::error_code ec;
+  return fs::is_regular_file(toPath(path), ec);
+}
+
+// Removes path when it is there; false when it stays.
+bool removeFile(const QString& path) {
+  std::error_code ec;
+  fs::remove(toPath(path), ec);
+  return !ec;
+}
+
+std::string trimmed(const std::string& s) {
+  const auto isSpace = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  size_t b = 0, e = s.size();
+  while (b < e && isSpace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && isSpace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+struct JobOutcome {
+  std::exception_ptr error;
+};
+
+QCoro::Task<void> awaitJob(QFuture<void> future, std::shared_ptr<JobOutcome> outcome) {
+  co_await future;
+  if (outcome->error) std::rethrow_exception(outcome->error);
+}
+
+// Runs job on the shared worker pool; the task completes on the calling thread with job's
+// error. Not a coroutine itself, so that the job is never captured from a coroutine frame.
+QCoro::Task<void> runOffThread(std::function<void()> job) {
+  auto outcome = std::make_shared<JobOutcome>();
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> future = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([job = std::move(job), outcome, promise]() {
+    try {
+      job();
+    } catch (...) {
+      outcome->error = std::current_exception();
+    }
+    promise->finish();
+  });
+  return awaitJob(std::move(future), std::move(outcome));
+}
+
+// The day number (days since 1970-01-01) of a date key's date, or none.
+std::optional<sys_days> dayOfKey(std::string_view key) {
+  if (!OdrixStore::isDateKey(key)) return std::nullopt;
+  const auto num = [&](size_t pos, size_t len) {
+    int v = 0;
+    for (size_t i = 0; i < len; ++i) v = v * 10 + (key[pos + i] - '0');
+    return v;
+  };
+  return sys_days{year{num(0, 4)} / month{unsigned(num(5, 2))} / day{unsigned(num(8, 2))}};
+}
+
+// The UTC+8 calendar day of an instant: the day whose key dateKey gives.
+sys_days keyDayOf(system_clock::time_point t) { return floor<days>(t + hours{8}); }
+
+// dateKey of a day number, without going through an instant.
+void formatKey(sys_days d, char (&out)[11]) {
+  const year_month_day ymd{d};
+  int y = int(ymd.year());
+  const unsigned m = unsigned(ymd.month()), dd = unsigned(ymd.day());
+  if (y < 0 || y > 9999) y = std::clamp(y, 0, 9999);  // keys outside are never stored
+  out[0] = char('0' + y / 1000);
+  out[1] = char('0' + y / 100 % 10);
+  out[2] = char('0' + y / 10 % 10);
+  out[3] = char('0' + y % 10);
+  out[4] = '-';
+  out[5] = char('0' + m / 10);
+  out[6] = char('0' + m % 10);
+  out[7] = '-';
+  out[8] = char('0' + dd / 10);
+  out[9] = char('0' + dd % 10);
+  out[10] = '\0';
+}
+
+// Steps a date key back one calendar day in place (a streak can run for years).
+void previousKey(char (&key)[11]) {
+  const auto two = [&](size_t pos) { return (key[pos] - '0') * 10 + (key[pos + 1] - '0'); };
+  const auto setTwo = [&](size_t pos, int v) {
+    key[pos] = char('0' + v / 10);
+    key[pos + 1] = char('0' + v % 10);
+  };
+  const int d = two(8);
+  if (d > 1) {
+    setTwo(8, d - 1);
+    return;
+  }
+  const int m = two(5);
+  int y = (key[0] - '0') * 1000 + (key[1] - '0') * 100 + two(2);
+  if (m > 1) {
+    const unsigned end = unsigned((year{y} / month{unsigned(m - 1)} / std::chrono::last).day());
+    setTwo(5, m - 1);
+    setTwo(8, int(end));
+    return;
+  }
+  if (y == 0) return;
+  --y;
+  key[0] = char('0' + y / 1000);
+  key[1] = char('0' + y / 100 % 10);
+  setTwo(2, y % 100);
+  setTwo(5, 12);
+  setTwo(8, 31);
+}
+
+std::string keyOfDay(sys_days d) {
+  char buf[11];
+  formatKey(d, buf);
+  return std::string(buf, 10);
+}
+
+int localHourOf(system_clock::time_point t) {
+  const std::time_t tt = system_clock::to_time_t(t);
+  std::tm tm{};
+#if defined(_WIN32)
+  localtime_s(&tm, &tt);
+#else
+  localtime_r(&tt, &tm);
+#endif
+  return std::clamp(tm.tm_hour, 0, 23);
+}
+
+std::string monthOfDateKey(std::string_view dateKey) { return std::string(dateKey.substr(0, 7)); }
+
+bool isMonthKey(std::string_view m) {
+  if (m.size() != 7 || m[4] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6}) {
+    if (m[i] < '0' || m[i] > '9') return false;
+  }
+  const int mon = (m[5] - '0') * 10 + (m[6] - '0');
+  return mon >= 1 && mon <= 12;
+}
+
+double dateCm(const OdrixStore::OwnerRecords& records) {
+  if (records.size() == 1) return records.front()->cm;
+  double sum = 0.0;  // the order the merged record adds them in
+  for (const auto& r : records) sum += r->cm;
+  return sum;
+}
+
+OdrixStore::DayRef findOwner(const OdrixStore::OwnerRecords& records, std::string_view owner) {
+  for (const auto& r : records) {
+    if (r->ownerId == owner) return r;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- the save chain ----
+
+// One queued save step; later steps wait for it to finish, whatever its outcome.
+class OdrixStore::SaveStep {
+ public:
+  bool done = false;
+
+  void finish() {
+    done = true;
+    auto waiting = std::move(_waiting);
+    for (auto h : waiting) h.resume();
+  }
+
+  struct Awaiter {
+    SaveStep* step;
+    bool await_ready() const noexcept { return step->done; }
+    void await_suspend(std::coroutine_handle<> h) { step->_waiting.push_back(h); }
+    void await_resume() const noexcept {}
+  };
+  Awaiter operator co_await() { return Awaiter{this}; }
+
+ private:
+  std::vector<std::coroutine_handle<>> _waiting;
+};
+
+OdrixStore::OdrixStore(QString dataDir, Options options)
+    : _dir(std::move(dataDir)),
+      _saveChain(std::make_shared<SaveStep>()),
+      _clock(options.clock ? std::move(options.clock) : Clock(&system_clock::now)),
+      _writer(options.writer ? std::move(options.writer) : FileWriter(&atomicWriteFile)) {
+  _saveChain->done = true;
+}
+
+OdrixStore::~OdrixStore() = default;
+
+void OdrixStore::setClock(Clock clock) {
+  _clock = clock ? std::move(clock) : Clock(&system_clock::now);
+}
+
+QString OdrixStore::_configFile() const { return joinPath(_dir, "config.json"); }
+QString OdrixStore::_profilesFile() const { return joinPath(_dir, "profiles.json"); }
+QString OdrixStore::_credentialFile() const { return joinPath(_dir, "credential.enc"); }
+QString OdrixStore::_dailyDir() const { return joinPath(_dir, "daily"); }
+
+bool OdrixStore::isDateKey(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  const int y = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+  const unsigned m = unsigned((s[5] - '0') * 10 + (s[6] - '0'));
+  const unsigned d = unsigned((s[8] - '0') * 10 + (s[9] - '0'));
+  return year_month_day{year{y}, month{m}, day{d}}.ok();
+}
+
+// ---- opening ----
+
+QCoro::Task<std::unique_ptr<OdrixStore>> OdrixStore::open(QString dataDir, Options options) {
+  std::unique_ptr<OdrixStore> store(new OdrixStore(std::move(dataDir), std::move(options)));
+  co_await store->_load();
+  co_return store;
+}
+
+QCoro::Task<void> OdrixStore::_load() {
+  makeFolder(_dir);
+  makeFolder(_dailyDir());
+  _loadConfig();
+  co_await _loadToken();
+  _loadProfiles();
+  _loadMonths();
+  // Unowned days recorded before a sign-in belong to the data owner: the same move as a
+  // claim, written at once.
+  if (claimAnonymousDays(config.dataOwnerId) > 0) co_await save();
+}
+
+void OdrixStore::_loadConfig() {
+  const QString path = _configFile();
+  if (!fileExists(path)) {
+    _configDirty = true;
+    return;
+  }
+  try {
+    const Json json = jsonio::parseJson(readFileText(path));
+    jsonio::requireObject(json, "config.json");
+    config = AppConfig::fromJson(json);
+  } catch (const std::exception&) {
+    config = AppConfig{};
+    _configDirty = true;
+  }
+}
+
+QCoro::Task<void> OdrixStore::_loadToken() {
+  const QString path = _credentialFile();
+  if (fileExists(path)) {
+    std::optional<std::string> token;
+    try {
+      token = co_await SecureStore::unprotect(trimmed(readFileText(path)));
+    } catch (const std::exception&) {
+      // Unreadable for now: signed out for this run, the file kept for the next.
+      config.cloudToken.clear();
+      co_return;
+    }
+    if (!token || token->empty()) {
+      config.cloudToken.clear();
+      removeFile(path);
+    } else {
+      config.cloudToken = std::move(*token);
+    }
+    co_return;
+  }
+  if (!config.cloudToken.empty()) {
+    // A token from an older config.json: move it into credential.enc, out of config.json.
+    try {
+      if (auto text = co_await SecureStore::protect(config.cloudToken)) {
+        co_await _atomicWrite(path, *text);
+      }
+    } catch (const std::exception&) {
+    }
+    _configDirty = true;
+  }
+}
+
+void OdrixStore::_loadProfiles() {
+  profiles.clear();
+  const QString path = _profilesFile();
+  if (fileExists(path)) {
+    try {
+      const Json json = jsonio::parseJson(readFileText(path));
+      jsonio::requireObject(json, "profiles.json");
+      std::vector<Profile> read;
+      if (const Json* list = jsonio::readArray(json, "profiles")) {
+        for (const Json& p : *list) {
+          if (p.is_object()) read.push_back(Profile::fromJson(p));
+        }
+      }
+      profiles = std::move(read);
+    } catch (const std::exception&) {
+      profiles.clear();
+    }
+  }
+  if (profiles.empty()) {
+    profiles.push_back(Profile::defaultProfile());
+    config.activeProfileId = profiles.front().id;
+    _profilesDirty = true;
+    _configDirty = true;
+  }
+  if (!activeProfile()) {
+    config.activeProfileId = profiles.front().id;
+    _configDirty = true;
+  }
+}
+
+void OdrixStore::_loadMonths() {
+  std::vector<fs::path> files;
+  {
+    std::error_code ec;
+    const fs::path daily = toPath(_dailyDir());
+    fs::directory_iterator it(daily, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      std::error_code typeEc;
+      if (!it->is_regular_file(typeEc)) continue;
+      const std::string name = it->path().filename().string();
+      if (name.size() > 5 && name.ends_with(".json")) files.push_back(it->path());
+    }
+    if (ec) {
+      throw StoreError(QStringLiteral("无法读取数据文件夹 %1：%2").arg(_dailyDir(), reason(ec)));
+    }
+  }
+  // In name order, so that which of two duplicate records survives does not depend on
+  // the file system.
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    Json json;
+    try {
+#if defined(_WIN32)
+      const QString path = QString::fromStdWString(file.wstring());
+#else
+      const QString path = QFile::decodeName(QByteArray::fromStdString(file.string()));
+#endif
+      json = jsonio::parseJson(readFileText(path));
+      jsonio::requireObject(json, "month file");
+    } catch (const std::exception&) {
+      continue;
+    }
+    const Json* daysObj = nullptr;
+    try {
+      daysObj = jsonio::readObject(json, "days");
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (!daysObj) continue;
+    for (const auto& [name, value] : daysObj->items()) {
+      if (!value.is_object()) continue;
+      const size_t bar = name.find('|');
+      std::string owner = bar == std::string::npos ? std::string() : name.substr(0, bar);
+      std::string date = bar == std::string::npos ? name : name.substr(bar + 1);
+      // Only real date keys: the date names the month file a later save writes.
+      if (!isDateKey(date)) continue;
+      try {
+        DayRecord record = DayRecord::fromJson(date, value);
+        record.ownerId = std::move(owner);
+        _putRecord(std::move(record));
+      } catch (const std::exception&) {
+        // One unreadable record costs only itself.
+      }
+    }
+  }
+}
+
+void OdrixStore::_putRecord(DayRecord record) {
+  OwnerRecords& owners = _dayBuckets[record.date];
+  auto ref = std::make_shared<DayRecord>(std::move(record));
+  for (auto& r : owners) {
+    if (r->ownerId == ref->ownerId) {
+      r = std::move(ref);
+      return;
+    }
+  }
+  owners.push_back(std::move(ref));
+}
+
+// ---- saving ----
+
+void OdrixStore::atomicWriteFile(const QString& path, const std::string& text) {
+  const fs::path target = toPath(path);
+  std::error_code ec;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  if (ec) throw StoreError(QStringLiteral("无法创建文件夹 %1：%2").arg(path, reason(ec)));
+  const QString tmpPath = path + QStringLiteral(".tmp");
+  {
+    QFile tmp(tmpPath);
+    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      throw StoreError(QStringLiteral("无法写入 %1：%2").arg(tmpPath, tmp.errorString()));
+    }
+    const qint64 n = tmp.write(text.data(), qint64(text.size()));
+    bool ok = n == qint64(text.size()) && tmp.flush();
+#if defined(_WIN32)
+    ok = ok && _commit(tmp.handle()) == 0;
+#else
+    ok = ok && ::fsync(tmp.handle()) == 0;
+#endif
+    if (!ok) {
+      throw StoreError(QStringLiteral("无法写入 %1：%2").arg(tmpPath, tmp.errorString()));
+    }
+    tmp.close();
+  }
+  fs::rename(toPath(tmpPath), target, ec);
+  if (ec) throw StoreError(QStringLiteral("无法替换 %1：%2").arg(path, reason(ec)));
+}
+
+// Not a coroutine itself (see runOffThread).
+QCoro::Task<void> OdrixStore::_atomicWrite(QString path, std::string text) {
+  auto job = [writer = _writer, path = std::move(path), text = std::move(text)]() {
+    writer(path, text);
+  };
+  return runOffThread(std::move(job));
+}
+
+QCoro::Task<void> OdrixStore::save() {
+  auto previous = _saveChain;
+  auto mine = std::make_shared<SaveStep>();
+  _saveChain = mine;
+  co_await *previous;
+  std::exception_ptr error;
+  try {
+    co_await _saveNow();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  mine->finish();
+  if (error) std::rethrow_exception(error);
+}
+
+QCoro::Task<void> OdrixStore::_saveNow() {
+  // Every dirty file is tried; what fails stays dirty and the first error is raised.
+  std::exception_ptr first;
+  const auto keep = [&first] {
+    if (!first) first = std::current_exception();
+  };
+
+  if (_tokenDirty) {
+    _tokenDirty = false;
+    try {
+      co_await _writeToken();
+    } catch (...) {
+      _tokenDirty = true;
+      keep();
+    }
+  }
+  if (_configDirty) {
+    std::string text = jsonio::dumpJson(config.toJson());
+    _configDirty = false;
+    try {
+      co_await _atomicWrite(_configFile(), std::move(text));
+    } catch (...) {
+      _configDirty = true;
+      keep();
+    }
+  }
+  if (_profilesDirty) {
+    std::string text = _profilesText();
+    _profilesDirty = false;
+    try {
+      co_await _atomicWrite(_profilesFile(), std::move(text));
+    } catch (...) {
+      _profilesDirty = true;
+      keep();
+    }
+  }
+  if (!_dirtyMonths.empty()) {
+    std::vector<std::string> months = std::move(_dirtyMonths);
+    _dirtyMonths.clear();
+    std::sort(months.begin(), months.end());
+    for (const std::string& month : months) {
+      try {
+        co_await _writeMonth(month);
+      } catch (...) {
+        _markMonth(month);
+        keep();
+      }
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+std::string OdrixStore::_profilesText() const {
+  Json root = Json::object();
+  root["schema"] = 1;
+  root["active_id"] = config.activeProfileId;
+  Json list = Json::array();
+  for (const Profile& p : profiles) list.push_back(p.toJson());
+  root["profiles"] = std::move(list);
+  return jsonio::dumpJson(root);
+}
+
+std::string OdrixStore::_monthText(const std::string& month) const {
+  std::vector<std::pair<const std::string*, const OwnerRecords*>> inMonth;
+  for (const auto& [date, owners] : _dayBuckets) {
+    if (date.compare(0, month.size(), month) == 0) inMonth.emplace_back(&date, &owners);
+  }
+  std::sort(inMonth.begin(), inMonth.end(),
+            [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  Json daysObj = Json::object();
+  for (const auto& [date, owners] : inMonth) {
+    std::vector<const DayRecord*> sorted;
+    sorted.reserve(owners->size());
+    for (const auto& r : *owners) sorted.push_back(r.get());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const DayRecord* a, const DayRecord* b) { return a->ownerId < b->ownerId; });
+    for (const DayRecord* r : sorted) daysObj[r->ownerId + "|" + *date] = r->toJson();
+  }
+  Json root = Json::object();
+  root["schema"] = 1;
+  root["month"] = month;
+  root["days"] = std::move(daysObj);
+  return jsonio::dumpJson(root);
+}
+
+QCoro::Task<void> OdrixStore::_writeMonth(std::string month) {
+  // Month keys come from checked date keys; this keeps any other text out of the path.
+  if (!isMonthKey(month)) co_return;
+  std::string text = _monthText(month);
+  const QString file = joinPath(_dailyDir(), (month + ".json").c_str());
+  co_await _atomicWrite(file, std::move(text));
+}
+
+QCoro::Task<void> OdrixStore::_writeToken() {
+  const QString path = _credentialFile();
+  const std::string token = config.cloudToken;
+  if (token.empty()) {
+    removeFile(path);
+    co_return;
+  }
+  std::optional<std::string> text = co_await SecureStore::protect(token);
+  if (!text) {
+    // The file holds an older token (perhaps another account's): it must not sign the
+    // next start in. The new one is tried again at the next save.
+    _tokenDirty = true;
+    if (!removeFile(path)) {
+      throw StoreError(QStringLiteral("无法删除旧的登录凭据 %1").arg(path));
+    }
+    co_return;
+  }
+  try {
+    co_await _atomicWrite(path, std::move(*text));
+  } catch (...) {
+    removeFile(path);
+    throw;
+  }
+}
+
+void OdrixStore::_markMonth(std::string_view month) {
+  if (std::find(_dirtyMonths.begin(), _dirtyMonths.end(), month) == _dirtyMonths.end()) {
+    _dirtyMonths.emplace_back(month);
+  }
+}
+
+// ---- recording ----
+
+void OdrixStore::ingest(double cm, double counts, const IngestExtras& extras) {
+  // A NaN or infinite amount would stay in the record for good (and be written as null,
+  // which reads back as 0, losing the day): it counts as nothing.
+  const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  cm = finite(cm);
+  counts = finite(counts);
+  IngestExtras x = extras;
+  x.wheel = finite(x.wheel);
+  x.videoCm = finite(x.videoCm);
+  x.videoDwellS = finite(x.videoDwellS);
+  bool anyKey = false;
+  for (const auto& [label, n] : x.keys) {
+    if (n > 0) anyKey = true;
+  }
+  if (!(counts > 0) && !(cm > 0) && x.wheel == 0 && x.clicks == 0 && x.screens < 1 &&
+      x.taps < 1 && x.shorts < 1 && !(x.videoDwellS > 0) && !anyKey) {
+    return;
+  }
+  const TimePoint at = x.at ? *x.at : now();
+  DayRef record = recordFor(at);
+  record->counts += counts;
+  record->cm += cm;
+  record->wheel += x.wheel;
+  record->clicks += x.clicks;
+  record->videoCm += x.videoCm;
+  record->videoDwellS += x.videoDwellS;
+  if (x.screens > 0) record->screens += x.screens;
+  if (x.taps > 0) record->taps += x.taps;
+  if (x.shorts > 0) record->shorts += x.shorts;
+  for (const auto& [label, n] : x.keys) {
+    if (n > 0) record->keys.add(label, n);
+  }
+  record->byHour[size_t(localHourOf(at))] += cm;
+  if (record->profileId.empty()) record->profileId = config.activeProfileId;
+  _markMonth(monthOfDateKey(record->date));
+}
+
+OdrixStore::DayRef OdrixStore::recordFor(TimePoint time) {
+  const std::string key = dateKey(time);
+  OwnerRecords& owners = _dayBuckets[key];
+  if (DayRef r = findOwner(owners, config.dataOwnerId)) return r;
+  auto r = std::make_shared<DayRecord>(DayRecord{
+      .date = key, .profileId = config.activeProfileId, .ownerId = config.dataOwnerId});
+  owners.push_back(r);
+  return r;
+}
+
+// ---- statistics ----
+
+const OdrixStore::OwnerRecords* OdrixStore::_bucket(std::string_view date) const {
+  return _dayBuckets.find(date);
+}
+
+OdrixStore::DayRef OdrixStore::_viewOf(const std::string& date,
+                                       const OwnerRecords& records) const {
+  if (records.size() == 1) return records.front();
+  std::vector<const DayRecord*> parts;
+  parts.reserve(records.size());
+  for (const auto& r : records) parts.push_back(r.get());
+  return std::make_shared<DayRecord>(DayRecord::merged(date, parts));
+}
+
+OrderedMap<OdrixStore::DayRef> OdrixStore::days() const {
+  OrderedMap<DayRef> view;
+  view.reserve(_dayBuckets.size());
+  for (const auto& [date, owners] : _dayBuckets) view.put(date, _viewOf(date, owners));
+  return view;
+}
+
+std::vector<OdrixStore::DayRef> OdrixStore::recordsOf(std::string_view date) const {
+  if (const OwnerRecords* owners = _bucket(date)) return *owners;
+  return {};
+}
+
+double OdrixStore::totalCm() const {
+  double sum = 0.0;
+  for (const auto& [date, owners] : _dayBuckets) sum += dateCm(owners);
+  return sum;
+}
+
+OdrixStore::DayRef OdrixStore::_bestDayWhere(std::string_view excludedDate) const {
+  const std::string* bestDate = nullptr;
+  const OwnerRecords* best = nullptr;
+  double bestCm = 0.0;
+  for (const auto& [date, owners] : _dayBuckets) {
+    const double cm = dateCm(owners);
+    if (!(cm > 0) || date == excludedDate) continue;
+    if (!best || cm > bestCm || (cm == bestCm && date < *bestDate)) {
+      best = &owners;
+      bestDate = &date;
+      bestCm = cm;
+    }
+  }
+  return best ? _viewOf(*bestDate, *best) : nullptr;
+}
+
+OdrixStore::DayRef OdrixStore::bestDay() const { return _bestDayWhere(std::string_view{}); }
+
+OdrixStore::DayRef OdrixStore::recordToBeat() const {
+  const std::string todayKey = dateKey(now());
+  return _bestDayWhere(todayKey);
+}
+
+std::optional<double> OdrixStore::todayBeatFraction() const {
+  const std::string todayKey = dateKey(now());
+  const OwnerRecords* todays = _bucket(todayKey);
+  const double todayCm = todays ? dateCm(*todays) : 0.0;
+  int n = 0, below = 0;
+  for (const auto& [date, owners] : _dayBuckets) {
+    const double cm = dateCm(owners);
+    if (!(cm > 0) || date == todayKey) continue;
+    ++n;
+    if (cm < todayCm) ++below;
+  }
+  if (n < 3) return std::nullopt;
+  return double(below) / double(n);
+}
+
+int OdrixStore::streak() const {
+  // Date keys follow UTC at a fixed offset, so each 24-hour step back is one key back.
+  char key[11];
+  formatKey(keyDayOf(now()), key);
+  const auto active = [&] {
+    const OwnerRecords* owners = _bucket(std::string_view(key, 10));
+    return owners && dateCm(*owners) > 0;
+  };
+  if (!active()) previousKey(key);
+  int count = 0;
+  while (active()) {
+    ++count;
+    previousKey(key);
+  }
+  return count;
+}
+
+std::vector<OdrixStore::DayRef> OdrixStore::lastDays(int n) const {
+  std::vector<DayRef> out;
+  if (n <= 0) return out;
+  out.reserve(size_t(n));
+  // Ends at today's key in every zone, one UTC+8 calendar day per step.
+  const sys_days today = keyDayOf(now());
+  for (int k = n - 1; k >= 0; --k) {
+    std::string key = keyOfDay(today - std::chrono::days{k});
+    if (const OwnerRecords* owners = _bucket(key)) {
+      out.push_back(_viewOf(key, *owners));
+    } else {
+      out.push_back(std::make_shared<DayRecord>(DayRecord{.date = std::move(key)}));
+    }
+  }
+  return out;
+}
+
+std::vector<OdrixStore::DayRef> OdrixStore::daysSinceFirstRecord() const {
+  const std::string* first = nullptr;
+  for (const auto& [date, owners] : _dayBuckets) {
+    if (!first || date < *first) first = &date;
+  }
+  if (!first) return {};
+  const auto firstDay = dayOfKey(*first);
+  if (!firstDay) return lastDays(1);
+  const int d = std::max(0, int((keyDayOf(now()) - *firstDay).count()));
+  return lastDays(d < 400 ? d + 1 : 400);
+}
+
+std::array<double, DayRecord::kHours> OdrixStore::aggregateByHour(
+    std::span<const DayRef> records) {
+  std::array<double, DayRecord::kHours> sums{};
+  for (const DayRef& r : records) {
+    for (size_t i = 0; i < DayRecord::kHours; ++i) sums[i] += r->byHour[i];
+  }
+  return sums;
+}
+
+int OdrixStore::anonymousDayCount() const {
+  int n = 0;
+  for (const auto& [date, owners] : _dayBuckets) {
+    if (findOwner(owners, "")) ++n;
+  }
+  return n;
+}
+
+const Profile* OdrixStore::activeProfile() const {
+  for (const Profile& p : profiles) {
+    if (p.id == config.activeProfileId) return &p;
+  }
+  return nullptr;
+}
+
+double OdrixStore::sensitivityX() const {
+  const Profile* p = activeProfile();
+  return p ? p->cpiX : 800.0;
+}
+
+double OdrixStore::sensitivityY() const {
+  const Profile* p = activeProfile();
+  return p ? p->cpiY : 800.0;
+}
+
+std::optional<double> OdrixStore::phoneScreenLengthCm() const {
+  const Profile* p = activeProfile();
+  if (!p || !p->isPhoneProfile()) return std::nullopt;
+  return p->screenLengthCm;
+}
+
+// ---- maintenance ----
+
+int OdrixStore::claimAnonymousDays(const std::string& accountId) {
+  if (accountId.empty()) return 0;
+  int count = 0;
+  for (auto& [date, owners] : _dayBuckets) {
+    const auto it = std::find_if(owners.begin(), owners.end(),
+                                 [](const DayRef& r) { return r->ownerId.empty(); });
+    if (it == owners.end()) continue;
+    DayRef unowned = *it;
+    owners.erase(it);
+    unowned->ownerId = accountId;
+    if (DayRef mine = findOwner(owners, accountId)) {
+      mine->add(*unowned);
+    } else {
+      owners.push_back(std::move(unowned));
+    }
+    _markMonth(monthOfDateKey(date));
+    ++count;
+  }
+  return count;
+}
+
+int OdrixStore::pruneOlderThan(int keepDays) {
+  keepDays = std::max(keepDays, 1);
+  if (keepDays > 366) {
+    for (const auto& [date, owners] : _dayBuckets) _markMonth(monthOfDateKey(date));
+    const int n = int(_dayBuckets.size());
+    _dayBuckets.clear();
+    return n;
+  }
+  const std::string cutoff = dateKey(now() - hours{24} * keepDays);
+  return int(_dayBuckets.eraseIf([&](const std::string& date, const OwnerRecords&) {
+    if (date > cutoff) return false;
+    _markMonth(monthOfDateKey(date));
+    return true;
+  }));
+}
+
+QCoro::Task<void> OdrixStore::relocate(QString newDir) {
+  _dir = std::move(newDir);
+  makeFolder(_dir);
+  makeFolder(_dailyDir());
+  _configDirty = true;
+  _profilesDirty = true;
+  _dirtyMonths.clear();
+  for (const auto& [date, owners] : _dayBuckets) _markMonth(monthOfDateKey(date));
+  co_await save();
+}
+
+std::string OdrixStore::addProfile(Profile profile) {
+  const std::string given = profile.name;
+  const auto taken = [&](const std::string& name) {
+    return std::any_of(profiles.begin(), profiles.end(),
+                       [&](const Profile& p) { return p.name == name; });
+  };
+  std::string name = given;
+  for (int n = 2; taken(name); ++n) name = given + " (" + std::to_string(n) + ")";
+  profile.name = std::move(name);
+  std::string id = profile.id;
+  profiles.push_back(std::move(profile));
+  config.activeProfileId = id;
+  _profilesDirty = true;
+  _configDirty = true;
+  return id;
+}
+
+int OdrixStore::importBackupRecords(const std::vector<DayRecord>& records) {
+  int count = 0;
+  for (const DayRecord& r : records) {
+    // The date picks the month file: only real date keys are taken.
+    if (!isDateKey(r.date)) continue;
+    const OwnerRecords* owners = _bucket(r.date);
+    const DayRef stored = owners ? findOwner(*owners, r.ownerId) : nullptr;
+    if (stored && stored->cm >= r.cm) continue;  // NaN on either side replaces
+    _putRecord(r);
+    _markMonth(monthOfDateKey(r.date));
+    ++count;
+  }
+  return count;
+}
+
+QCoro::Task<void> OdrixStore::recordUploaded(std::vector<std::string> dates) {
+  config.uploadedDatesJson = mergeUploadedDates(config.uploadedDatesJson, dates);
+  markConfigDirty();
+  co_await save();
+}
+
+QCoro::Task<void> OdrixStore::forgetAllUploaded() {
+  const std::vector<std::string> local = _dayBuckets.keys();
+  config.uploadedDatesJson = forgetUploadedDates(local, config.uploadedDatesJson);
+  markConfigDirty();
+  co_await save();
+}
+
+QCoro::Task<void> OdrixStore::clearCloudMirror() {
+  removeFile(joinPath(_dir, "cloud_mirror.json"));
+  co_return;
+}

@@ -1,0 +1,185 @@
+// The local database: the data folder with config.json, profiles.json, credential.enc
+// and one file per month under daily/, the configuration, the mouse profiles and every
+// day record filed by date key and data owner, and the bookkeeping of what must be written.
+//
+// Saving goes through one chain of steps, one at a time; each step writes what is dirty,
+// every file atomically (target + ".tmp", flushed, renamed over the target) on a worker
+// thread. A failed file stays dirty for the next step and does not stop the others.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QCoroTask>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/models.h"
+#include "data/ordered_map.h"
+
+// A change counter that others listen to.
+class ChangeCounter : public QObject {
+  Q_OBJECT
+ public:
+  int value() const { return _value; }
+  void setValue(int value);
+  void raise() { setValue(_value + 1); }
+
+ signals:
+  void changed(int value);
+
+ private:
+  int _value = 0;
+};
+
+// A failure of the data folder, with a text for the user.
+class StoreError : public std::runtime_error {
+ public:
+  explicit StoreError(const QString& message);
+  QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The optional parts of one recorded sample.
+struct IngestExtras {
+  std::optional<std::chrono::system_clock::time_point> at{};  // default: now
+  int64_t clicks = 0;
+  KeyCounts keys{};
+  int64_t screens = 0;
+  int64_t shorts = 0;
+  int64_t taps = 0;
+  double videoCm = 0.0;
+  double videoDwellS = 0.0;
+  double wheel = 0.0;
+};
+
+class OdrixStore {
+ public:
+  using TimePoint = std::chrono::system_clock::time_point;
+  using Clock = std::function<TimePoint()>;
+  // Writes text to path in place of its content, durably, or throws.
+  using FileWriter = std::function<void(const QString& path, const std::string& text)>;
+  using DayRef = std::shared_ptr<DayRecord>;
+  // One date's records, one per data owner, each filed under its own ownerId.
+  using OwnerRecords = std::vector<DayRef>;
+
+  struct Options {
+    Clock clock{};        // default: the system clock
+    FileWriter writer{};  // default: atomicWriteFile; runs on a worker thread
+  };
+
+  // Opens the store on this data folder, creating it, and loads it.
+  static QCoro::Task<std::unique_ptr<OdrixStore>> open(QString dataDir, Options options);
+  static QCoro::Task<std::unique_ptr<OdrixStore>> open(QString dataDir) {
+    return open(std::move(dataDir), Options{});
+  }
+
+  // The default writer: path + ".tmp", flushed to the disk, renamed onto path.
+  static void atomicWriteFile(const QString& path, const std::string& text);
+
+  OdrixStore(const OdrixStore&) = delete;
+  OdrixStore& operator=(const OdrixStore&) = delete;
+  ~OdrixStore();
+
+  // ---- fields ----
+  AppConfig config{};
+  std::vector<Profile> profiles{};
+  ChangeCounter revision;
+
+  const QString& dir() const { return _dir; }
+  const OrderedMap<OwnerRecords>& dayBuckets() const { return _dayBuckets; }
+  const std::vector<std::string>& dirtyMonths() const { return _dirtyMonths; }
+  bool configDirty() const { return _configDirty; }
+  bool profilesDirty() const { return _profilesDirty; }
+  bool tokenDirty() const { return _tokenDirty; }
+
+  void setClock(Clock clock);
+  TimePoint now() const { return _clock(); }
+
+  // ---- saving ----
+  // Queues one save step and completes when it has run, with its first error.
+  QCoro::Task<void> save();
+  void markConfigDirty() { _configDirty = true; }
+  void markProfilesDirty() { _profilesDirty = true; }
+  void markTokenDirty() { _tokenDirty = true; }
+
+  // ---- recording and statistics ----
+  void ingest(double cm, double counts, const IngestExtras& extras = {});
+  DayRef recordFor(TimePoint time);
+  DayRef today() { return recordFor(now()); }
+  // One record per date in filing order: the live one where the date has one owner, a
+  // merged unowned one otherwise.
+  OrderedMap<DayRef> days() const;
+  std::vector<DayRef> recordsOf(std::string_view date) const;
+  double totalCm() const;
+  DayRef bestDay() const;       // nullptr when none
+  DayRef recordToBeat() const;  // nullptr when none
+  std::optional<double> todayBeatFraction() const;
+  int streak() const;
+  std::vector<DayRef> lastDays(int n) const;
+  std::vector<DayRef> daysSinceFirstRecord() const;
+  static std::array<double, DayRecord::kHours> aggregateByHour(std::span<const DayRef> records);
+  int anonymousDayCount() const;
+  const Profile* activeProfile() const;
+  double sensitivityX() const;
+  double sensitivityY() const;
+  std::optional<double> phoneScreenLengthCm() const;
+
+  // ---- maintenance ----
+  int claimAnonymousDays(const std::string& accountId);
+  int pruneOlderThan(int days);
+  QCoro::Task<void> relocate(QString newDir);
+  std::string addProfile(Profile profile);
+  int importBackupRecords(const std::vector<DayRecord>& records);
+  QCoro::Task<void> recordUploaded(std::vector<std::string> dates);
+  QCoro::Task<void> forgetAllUploaded();
+  QCoro::Task<void> clearCloudMirror();
+
+  // "YYYY-MM-DD" with a real month and day.
+  static bool isDateKey(std::string_view text);
+
+  // ---- private steps (named as the rest of the system knows them) ----
+  QString _configFile() const;
+  QString _profilesFile() const;
+  QString _credentialFile() const;
+  QString _dailyDir() const;
+
+ private:
+  class SaveStep;
+
+  explicit OdrixStore(QString dataDir, Options options);
+
+  QCoro::Task<void> _load();
+  QCoro::Task<void> _loadToken();
+  void _loadConfig();
+  void _loadProfiles();
+  void _loadMonths();
+  void _putRecord(DayRecord record);
+  QCoro::Task<void> _saveNow();
+  QCoro::Task<void> _writeMonth(std::string month);
+  QCoro::Task<void> _writeToken();
+  QCoro::Task<void> _atomicWrite(QString path, std::string text);
+
+  std::string _monthText(const std::string& month) const;
+  std::string _profilesText() const;
+  void _markMonth(std::string_view month);
+  DayRef _viewOf(const std::string& date, const OwnerRecords& records) const;
+  DayRef _bestDayWhere(std::string_view excludedDate) const;
+  const OwnerRecords* _bucket(std::string_view date) const;
+
+  QString _dir;
+  OrderedMap<OwnerRecords> _dayBuckets;
+  std::vector<std::string> _dirtyMonths;
+  bool _configDirty = false;
+  bool _profilesDirty = false;
+  std::shared_ptr<SaveStep> _saveChain;
+  bool _tokenDirty = false;
+  Clock _clock;
+  FileWriter _writer;
+};

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "store_test_support.h"
+
+using namespace storetest;
+
+namespace {
+
+class SecureStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApp();
+    ::unsetenv("FAKE_SECURE_MODE");
+    ASSERT_TRUE(_calls.isValid());
+    _callsFile = _calls.filePath("calls.txt");
+    ::setenv("FAKE_SECURE_CALLS", _callsFile.toUtf8().constData(), 1);
+    useFakeSecureLibrary();
+  }
+  void TearDown() override {
+    ::unsetenv("FAKE_SECURE_MODE");
+    ::unsetenv("FAKE_SECURE_CALLS");
+  }
+  std::string calls() const { return readAll(_callsFile); }
+
+  QTemporaryDir _calls;
+  QString _callsFile;
+};
+
+std::optional<std::string> protect(const std::string& s) { return run(SecureStore::protect(s)); }
+std::optional<std::string> unprotect(const std::string& s) {
+  return run(SecureStore::unprotect(s));
+}
+
+TEST_F(SecureStoreTest, RoundTripKeepsTheExactTextAndCallsTheLibraryTwicePerDirection) {
+  for (const std::string& token : {std::string("t"), std::string("tok-123.abc"),
+                                  std::string("令牌 ✓ 😀 mixed"), std::string(400, 'x')}) {
+    const auto sealed = protect(token);
+    ASSERT_TRUE(sealed) << token;
+    EXPECT_EQ(sealed->find('\n'), std::string::npos);
+    EXPECT_NE(*sealed, token);
+    EXPECT_EQ(unprotect(*sealed), token);
+  }
+  // The size query and the fill are two calls of one export each.
+  ::unlink(_callsFile.toUtf8().constData());
+  const auto sealed = protect("abc");
+  ASSERT_TRUE(unprotect(*sealed));
+  EXPECT_EQ(calls(), "protect\nprotect\nunprotect\nunprotect\n");
+}
+
+TEST_F(SecureStoreTest, EmptyInputAnswersNoneWithoutTouchingTheLibrary) {
+  EXPECT_EQ(protect(""), std::nullopt);
+  EXPECT_EQ(unprotect(""), std::nullopt);
+  EXPECT_EQ(calls(), "");
+}
+
+TEST_F(SecureStoreTest, TextThatIsNotAProtectedFormAnswersNone) {
+  const std::string sealed = *protect("the-token");
+  std::string edited = sealed;
+  edited[edited.size() / 2] = edited[edited.size() / 2] == 'A' ? 'B' : 'A';
+  for (const std::string& bad : {std::string("c2hvcnQ="), std::string("not base64 at all!!"),
+                                 edited, std::string("QUFBQUFBQUFBQUFBQUFBQQ==")}) {
+    EXPECT_EQ(unprotect(bad), std::nullopt) << bad;
+  }
+}
+
+TEST_F(SecureStoreTest, RefusalsAndOddAnswersGiveNone) {
+  const std::string sealed = *protect("the-token");
+  ::setenv("FAKE_SECURE_MODE", "refuse", 1);
+  EXPECT_EQ(protect("the-token"), std::nullopt);
+  EXPECT_EQ(unprotect(sealed), std::nullopt);
+  // A second answer beyond the buffer the first one sized.
+  ::setenv("FAKE_SECURE_MODE", "grow", 1);
+  EXPECT_EQ(protect("the-token"), std::nullopt);
+  EXPECT_EQ(unprotect(sealed), std::nullopt);
+}
+
+TEST_F(SecureStoreTest, BytesThatAreNotUtf8AreAnError) {
+  const std::string sealed = *protect("the-token");
+  ::setenv("FAKE_SECURE_MODE", "bad-utf8", 1);
+  EXPECT_THROW(unprotect(sealed), std::runtime_error);
+}
+
+TEST_F(SecureStoreTest, MissingOrRelativeLibraryFolderAnswersNoneEveryTime) {
+  QTemporaryDir empty;
+  const std::string sealed = *protect("the-token");
+  for (const QString& folder : {empty.path(), QStringLiteral("relative/folder"), QString()}) {
+    SecureStore::setLibraryFolder(folder);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(protect("the-token"), std::nullopt) << folder.toStdString();
+      EXPECT_EQ(unprotect(sealed), std::nullopt) << folder.toStdString();
+      EXPECT_FALSE(SecureStore::_initWindows());
+    }
+  }
+  // A relative path that happens to hold the library is not opened either.
+  QDir::setCurrent(QStringLiteral(FAKE_SECURE_DIR));
+  SecureStore::setLibraryFolder(QStringLiteral("."));
+  EXPECT_FALSE(SecureStore::_initWindows());
+  // Once the library is there the next call binds it.
+  useFakeSecureLibrary();
+  EXPECT_TRUE(SecureStore::_initWindows());
+  EXPECT_EQ(unprotect(sealed), "the-token");
+}
+
+TEST(SecureStoreName, LibraryFileNameIsThePlatformsEngineLibrary) {
+#if defined(_WIN32)
+  EXPECT_EQ(SecureStore::libraryFileName(), "odrix_engine.dll");
+#else
+  EXPECT_EQ(SecureStore::libraryFileName(), "libodrix_engine.so");
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// Recording samples into day records and the statistics the pages read, with the clock
+// and the time zone pinned by each test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "store_test_support.h"
+
+using namespace storetest;
+
+namespace {
+
+class StoreRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApp();
+    useFakeSecureLibrary();
+    ASSERT_TRUE(_tmp.isValid());
+    store = run(OdrixStore::open(_tmp.filePath("data"), {.clock = [this] { return now; }}));
+    run(store->save());
+  }
+
+  // A stored record of cm for a date key, owner "" unless given.
+  void put(const std::string& date, double cm, const std::string& owner = "") {
+    store->importBackupRecords({DayRecord{.date = date, .cm = cm, .ownerId = owner}});
+  }
+  std::vector<std::string> keysOf(const std::vector<OdrixStore::DayRef>& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list) out.push_back(r->date);
+    return out;
+  }
+
+  QTemporaryDir _tmp;
+  system_clock::time_point now = utcTime(2024, 5, 10, 4);  // 12:00 at UTC+8
+  std::unique_ptr<OdrixStore> store;
+};
+
+TEST_F(StoreRecording, SamplesWithNothingToRecordAreDropped) {
+  struct Case {
+    const char* what;
+    double cm, counts;
+    IngestExtras extras;
+    bool recorded;
+  };
+  const std::vector<Case> cases = {
+      {"all zero, a key with 0", 0, 0, {.keys = {{"A", 0}}}, false},
+      {"negative movement", -1, -5, {}, false},
+      {"only a video distance", 0, 0, {.videoCm = 3.0}, false},
+      {"negative taps", 0, 0, {.screens = -1, .shorts = -2, .taps = -3}, false},
+      {"only a negative wheel", 0, 0, {.wheel = -1.5}, true},
+      {"only a click", 0, 0, {.clicks = 1}, true},
+      {"only a key", 0, 0, {.keys = {{"A", 0}, {"B", 2}}}, true},
+      {"only counts", 0, 3, {}, true},
+      {"only a screen", 0, 0, {.screens = 1}, true},
+      {"only dwell time", 0, 0, {.videoDwellS = 0.5}, true},
+      {"not a number", NAN, INFINITY, {.videoDwellS = INFINITY, .wheel = NAN}, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    store->ingest(c.cm, c.counts, c.extras);
+    EXPECT_EQ(store->dayBuckets().size(), c.recorded ? 1u : 0u) << c.what;
+    EXPECT_EQ(store->dirtyMonths().size(), c.recorded ? 1u : 0u) << c.what;
+  }
+  // Beside a real amount, an amount that is not a number leaves the totals as they were.
+  store->ingest(NAN, 5.0, {.clicks = 1, .wheel = INFINITY});
+  store->ingest(2.0, NAN);
+  EXPECT_EQ(store->today()->cm, 2.0);
+  EXPECT_EQ(store->today()->counts, 5.0);
+  EXPECT_EQ(store->today()->wheel, 0.0);
+  EXPECT_EQ(store->today()->byHour[12], 2.0);
+}
+
+TEST_F(StoreRecording, ASampleAddsToTheLiveRecordOfItsDateAndHour) {
+  auto today = store->today();
+  EXPECT_TRUE(store->dirtyMonths().empty());  // reading today marks nothing
+  EXPECT_EQ(today->profileId, "p_default");
+  store->ingest(2.5, 100, {.clicks = 3, .keys = {{"A", 2}, {"B", 0}}, .screens = -4, .wheel = -1.5});
+  store->ingest(1.0, 40, {.keys = {{"C", 1}, {"A", 1}}, .taps = 2});
+  EXPECT_EQ(store->today(), today);  // the same live object
+  EXPECT_EQ(today->cm, 3.5);
+  EXPECT_EQ(today->counts, 140);
+  EXPECT_EQ(today->clicks, 3);
+  EXPECT_EQ(today->wheel, -1.5);
+  EXPECT_EQ(today->screens, 0);
+  EXPECT_EQ(today->taps, 2);
+  EXPECT_EQ(today->keys, (KeyCounts{{"A", 3}, {"C", 1}}));
+  EXPECT_EQ(today->byHour[12], 3.5);
+  EXPECT_EQ(store->dirtyMonths(), std::vector<std::string>{"2024-05"});
+
+  // A new data owner gets a record of its own beside the old one.
+  store->config.dataOwnerId = "acc1";
+  store->config.activeProfileId = "p2";
+  store->ingest(1.0, 1);
+  const auto records = store->recordsOf("2024-05-10");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1]->ownerId, "acc1");
+  EXPECT_EQ(records[1]->profileId, "p2");
+  EXPECT_EQ(store->days().find("2024-05-10")->get()->cm, 4.5);
+}
+
+TEST_F(StoreRecording, DateKeysAreUtcPlus8AndHourSlotsLocalAcrossMidnight) {
+  struct Case {
+    const char* zone;
+    int y;
+    unsigned mo, d;
+    int h, mi;
+    const char* key;
+    int slot;
+  };
+  const std::vector<Case> cases = {
+      {"Asia/Shanghai", 2024, 5, 1, 23, 30, "2024-05-01", 23},
+      {"Asia/Shanghai", 2024, 5, 2, 0, 10, "2024-05-02", 0},
+      {"UTC", 2024, 5, 1, 15, 59, "2024-05-01", 15},
+      {"UTC", 2024, 5, 1, 16, 0, "2024-05-02", 16},
+      {"UTC", 2024, 5, 1, 20, 0, "2024-05-02", 20},
+      {"UTC", 2024, 5, 1, 23, 59, "2024-05-02", 23},
+      {"UTC", 2024, 5, 2, 0, 1, "2024-05-02", 0},
+      {"America/New_York", 2024, 5, 1, 11, 30, "2024-05-01", 11},  // 23:30 at UTC+8
+      {"America/New_York", 2024, 5, 1, 12, 30, "2024-05-02", 12},  // 00:30 at UTC+8
+      {"America/New_York", 2024, 5, 1, 23, 59, "2024-05-02", 23},
+      {"America/New_York", 2024, 5, 2, 0, 1, "2024-05-02", 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ScopedTz tz(c.zone);
+    const auto at = localTime(c.y, c.mo, c.d, c.h, c.mi);
+    store->ingest(1.0, 1.0, {.at = at});
+    const auto records = store->recordsOf(c.key);
+    ASSERT_EQ(records.size(), 1u) << c.zone << " " << c.h << ":" << c.mi;
+    EXPECT_EQ(records[0]->byHour[size_t(c.slot)], 1.0) << c.zone << " " << c.h << ":" << c.mi;
+    EXPECT_EQ(store->dirtyMonths(), std::vector<std::string>{std::string(c.key, 7)});
+  }
+}
+
+TEST_F(StoreRecording, PerDateViewSumsOwnersAndKeepsSingleRecordsLive) {
+  put("2024-05-01", 10.0);
+  put("2024-05-01", 5.0, "acc1");
+  put("2024-04-30", 2.0, "acc1");
+  const auto view = store->days();
+  EXPECT_EQ(view.keys(), (std::vector<std::string>{"2024-05-01", "2024-04-30"}));
+  const auto merged = *view.find("2024-05-01");
+  EXPECT_EQ(merged->cm, 15.0);
+  EXPECT_EQ(merged->ownerId, "");
+  EXPECT_EQ(store->recordsOf("2024-05-01").size(), 2u);
+  EXPECT_EQ(*view.find("2024-04-30"), store->recordsOf("2024-04-30")[0]);
+  EXPECT_TRUE(store->recordsOf("2023-01-01").empty());
+  EXPECT_EQ(store->totalCm(), 17.0);
+  EXPECT_EQ(store->anonymousDayCount(), 1);
+}
+
+TEST_F(StoreRecording, BestDayRecordToBeatAndBeatFraction) {
+  EXPECT_EQ(store->bestDay(), nullptr);
+  store->ingest(6.0, 1.0);  // today, 2024-05-10
+  EXPECT_EQ(store->bestDay()->date, "2024-05-10");
+  EXPECT_EQ(store->recordToBeat(), nullptr);
+  put("2024-05-03", 7.0);
+  put("2024-05-02", 7.0);
+  put("2024-05-04", 0.0);
+  EXPECT_EQ(store->recordToBeat()->date, "2024-05-02");  // equal distances: the earlier
+  EXPECT_EQ(store->todayBeatFraction(), std::nullopt);   // two other active days
+  put("2024-05-05", 1.0);
+  put("2024-05-06", 5.0);
+  EXPECT_EQ(store->todayBeatFraction(), 2.0 / 4.0);
+  put("2024-05-06", 9.0);
+  put("2024-05-03", 1.0, "x");  // 2024-05-03 now sums to 8
+  EXPECT_EQ(store->recordToBeat()->date, "2024-05-06");
+  EXPECT_EQ(store->todayBeatFraction(), 1.0 / 4.0);
+}
+
+TEST_F(StoreRecording, StreakCountsBackFromTodayOrYesterday) {
+  EXPECT_EQ(store->streak(), 0);
+  put("2024-05-09", 5.0);
+  put("2024-05-08", 3.0);
+  EXPECT_EQ(store->streak(), 2);  // today has no distance yet
+  store->today();                 // an empty record of today changes nothing
+  EXPECT_EQ(store->streak(), 2);
+  put("2024-05-06", 3.0);
+  EXPECT_EQ(store->streak(), 2);
+  store->ingest(4.0, 1.0);
+  EXPECT_EQ(store->streak(), 3);
+
+  // In another zone the date keys still step one UTC+8 day at a time.
+  ScopedTz tz("America/New_York");
+  now = localTime(2024, 5, 10, 13);  // 01:00 on 2024-05-11 at UTC+8
+  EXPECT_EQ(store->streak(), 3);
+  store->ingest(1.0, 1.0);
+  EXPECT_EQ(store->streak(), 4);
+}
+
+TEST_F(StoreRecording, LastDaysEndAtTodaysKeyOldestFirst) {
+  EXPECT_TRUE(store->lastDays(0).empty());
+  EXPECT_TRUE(store->lastDays(-3).empty());
+  put("2024-05-09", 5.0);
+  put("2024-05-09", 1.0, "acc");
+  const auto three = store->lastDays(3);
+  EXPECT_EQ(keysOf(three), (std::vector<std::string>{"2024-05-08", "2024-05-09", "2024-05-10"}));
+  EXPECT_EQ(three[1]->cm, 6.0);
+  EXPECT_EQ(three[0]->cm, 0.0);
+  EXPECT_FALSE(store->dayBuckets().contains("2024-05-08"));  // empty entries are not filed
+  // Across a month and year boundary.
+  now = utcTime(2024, 1, 1, 4);
+  EXPECT_EQ(keysOf(store->lastDays(2)), (std::vector<std::string>{"2023-12-31", "2024-01-01"}));
+
+  // Outside UTC+8 the list still ends with today's key (local evening, next day at UTC+8).
+  ScopedTz tz("America/New_York");
+  now = localTime(2024, 5, 10, 20);
+  EXPECT_EQ(keysOf(store->lastDays(2)), (std::vector<std::string>{"2024-05-10", "2024-05-11"}));
+  ScopedTz utc("UTC");
+  now = utcTime(2024, 5, 10, 23, 59);
+  EXPECT_EQ(keysOf(store->lastDays(1)), std::vector<std::string>{"2024-05-11"});
+}
+
+TEST_F(StoreRecording, DaysSinceFirstRecordRunsToTodayAtMost400) {
+  EXPECT_TRUE(store->daysSinceFirstRecord().empty());
+  put("2024-04-30", 1.0);
+  auto list = store->daysSinceFirstRecord();
+  ASSERT_EQ(list.size(), 11u);
+  EXPECT_EQ(list.front()->date, "2024-04-30");
+  EXPECT_EQ(list.back()->date, "2024-05-10");
+  put("2022-12-27", 1.0);  // 500 days back
+  list = store->daysSinceFirstRecord();
+  ASSERT_EQ(list.size(), 400u);
+  EXPECT_EQ(list.back()->date, "2024-05-10");
+  ScopedTz tz("America/New_York");
+  now = localTime(2024, 5, 10, 20);  // 2024-05-11 at UTC+8
+  store->pruneOlderThan(300);
+  list = store->daysSinceFirstRecord();
+  EXPECT_EQ(list.size(), 12u);
+  EXPECT_EQ(list.back()->date, "2024-05-11");
+}
+
+TEST_F(StoreRecording, HourSumsAndProfileGetters) {
+  std::vector<OdrixStore::DayRef> records;
+  for (int i = 0; i < 2; ++i) {
+    auto r = std::make_shared<DayRecord>();
+    r->byHour[0] = 1.5;
+    r->byHour[23] = double(i);
+    records.push_back(r);
+  }
+  const auto sums = OdrixStore::aggregateByHour(records);
+  EXPECT_EQ(sums[0], 3.0);
+  EXPECT_EQ(sums[23], 1.0);
+  EXPECT_EQ(sums[5], 0.0);
+
+  store->profiles.push_back(Profile{.id = "phone", .cpiX = 1200, .cpiY = 900, .kind = "phone",
+                                    .screenLengthCm = 14.5});
+  store->config.activeProfileId = "phone";
+  EXPECT_EQ(store->sensitivityX(), 1200);
+  EXPECT_EQ(store->sensitivityY(), 900);
+  EXPECT_EQ(store->phoneScreenLengthCm(), 14.5);
+  store->config.activeProfileId = "p_default";
+  EXPECT_EQ(store->phoneScreenLengthCm(), std::nullopt);
+  store->config.activeProfileId = "nobody";
+  EXPECT_EQ(store->activeProfile(), nullptr);
+  EXPECT_EQ(store->sensitivityX(), 800.0);
+  EXPECT_EQ(store->sensitivityY(), 800.0);
+}
+
+}  // namespace
