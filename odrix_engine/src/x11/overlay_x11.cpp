@@ -35,6 +35,9 @@
 #include "overlay_rules.h"
 #include "text.h"
 #include "x11/popup_menu.h"
+#include "x11/x11_error_trap.h"
+#include "x11/x11_property.h"
+#include "x11/xdg_config.h"
 
 namespace {
 
@@ -88,28 +91,18 @@ void drainWake() {
   }
 }
 
-// Xlib's default handler ends the process; a window that vanished between two requests
-// (the foreground window, say) is no reason for that.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
-
 // --- the saved position ---------------------------------------------------------------
 
-std::string configDir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/Nimbrel";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.config/Nimbrel";
-  return {};
-}
-std::string positionFile() {
-  const std::string dir = configDir();
-  return dir.empty() ? dir : dir + "/overlay_position";
+std::optional<std::string> positionFile() {
+  const auto home = odrix::x11::configHome();
+  if (!home) return std::nullopt;
+  return *home + "/Nimbrel/overlay_position";
 }
 
 std::optional<Point> readSavedPosition() {
-  const std::string path = positionFile();
-  if (path.empty()) return std::nullopt;
-  FILE* f = std::fopen(path.c_str(), "rb");
+  const auto path = positionFile();
+  if (!path) return std::nullopt;
+  FILE* f = std::fopen(path->c_str(), "rb");
   if (!f) return std::nullopt;
   char buf[64];
   const size_t n = std::fread(buf, 1, sizeof buf, f);
@@ -118,21 +111,10 @@ std::optional<Point> readSavedPosition() {
   return parsePosition(std::string_view(buf, n));
 }
 
-// Written to a temporary file and renamed, so a crash never leaves half a position.
 void savePosition(Point p) {
-  const std::string dir = configDir();
-  if (dir.empty()) return;
-  const std::string parent = dir.substr(0, dir.rfind('/'));
-  mkdir(parent.c_str(), 0700);
-  mkdir(dir.c_str(), 0700);
-  const std::string path = dir + "/overlay_position";
-  const std::string tmp = path + ".tmp";
-  const std::string text = formatPosition(p);
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  if (!written || rename(tmp.c_str(), path.c_str()) != 0) unlink(tmp.c_str());
+  const auto path = positionFile();
+  if (!path || !odrix::x11::makeFolders(path->substr(0, path->rfind('/')), 0700)) return;
+  odrix::x11::writeFileAtomically(*path, formatPosition(p), 0600);
 }
 
 // --- screens ------------------------------------------------------------------------------
@@ -235,12 +217,11 @@ class Capsule {
     attrs.background_pixel = BlackPixel(dpy_, screen_);
     attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
                        VisibilityChangeMask | StructureNotifyMask;
+    odrix::x11::ErrorTrap trap(dpy_);
     win_ = XCreateWindow(dpy_, root, pos_.x, pos_.y, size_.width, size_.height, 0,
                          CopyFromParent, InputOutput, CopyFromParent,
                          CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
-    XSync(dpy_, False);
-    XWindowAttributes check;
-    if (!win_ || !XGetWindowAttributes(dpy_, win_, &check)) {
+    if (trap.failed()) {
       win_ = 0;
       return false;
     }
@@ -515,16 +496,9 @@ class Capsule {
   }
 
   Atom windowType(Window w) {
-    Atom type = None, actual = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False), 0, 1, False,
-                           XA_ATOM, &actual, &format, &items, &after, &data) == Success &&
-        data && items == 1)
-      type = *reinterpret_cast<Atom*>(data);
-    if (data) XFree(data);
-    return type;
+    return odrix::x11::readProperty32(dpy_, w, XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False),
+                                      XA_ATOM)
+        .value_or(None);
   }
 
   // The desktop itself covers its monitor whenever it has the focus (a click on the
@@ -537,16 +511,10 @@ class Capsule {
   // top-level window holding the input focus.
   Window foregroundWindow() {
     const Window root = RootWindow(dpy_, screen_);
-    Atom type;
-    int format;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    Window active = 0;
-    if (XGetWindowProperty(dpy_, root, XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False), 0, 1,
-                           False, XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
-        data && items == 1)
-      active = *reinterpret_cast<Window*>(data);
-    if (data) XFree(data);
+    const Window active =
+        odrix::x11::readProperty32(dpy_, root, XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False),
+                                   XA_WINDOW)
+            .value_or(0);
     if (active) return active;
 
     Window focus = 0;
@@ -606,9 +574,9 @@ class Capsule {
 };
 
 void overlayThreadMain() {
-  static std::once_flag handlerOnce;
-  std::call_once(handlerOnce, [] { XSetErrorHandler(ignoreXError); });
-  Display* dpy = XOpenDisplay(nullptr);
+  // With the library's error handler: a window that vanished between two requests (the
+  // foreground window, say) must not end the process.
+  Display* dpy = odrix::x11::openDisplay();
   if (!dpy) {
     gRunning = false;
     return;
