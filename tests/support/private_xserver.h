@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "support/wait_for.h"
+
 namespace nimbrel::test {
 
 class PrivateXServer {
@@ -78,6 +80,12 @@ inline void fakeButton(Display* dpy, unsigned button, bool press) {
   XTestFakeButtonEvent(dpy, button, press ? True : False, CurrentTime);
   XSync(dpy, False);
 }
+inline void fakeKey(Display* dpy, unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(dpy, keysym);
+  XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+  XSync(dpy, False);
+}
 inline void fakeClick(Display* dpy, int x, int y, unsigned button = 1) {
   fakeMove(dpy, x, y);
   fakeButton(dpy, button, true);
@@ -91,17 +99,6 @@ inline bool pointerGrabbedElsewhere(Display* dpy) {
   if (status == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
   XSync(dpy, False);
   return status == AlreadyGrabbed;
-}
-
-// Polls a condition every 10 ms for at most `ms` milliseconds.
-template <typename Condition>
-bool waitFor(Condition condition, int ms = 2000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 }  // namespace nimbrel::test

@@ -95,10 +95,7 @@ TEST_F(PopupMenuTest, SeparatorChoosesNothingAndEscapeDismisses) {
   ASSERT_TRUE(waitFor([&] { return menuShown(l.menu); }));
   clickRow(l, 2);
   EXPECT_EQ(chosen.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
-  const KeyCode esc = XKeysymToKeycode(dpy_, XK_Escape);
-  XTestFakeKeyEvent(dpy_, esc, True, CurrentTime);
-  XTestFakeKeyEvent(dpy_, esc, False, CurrentTime);
-  XSync(dpy_, False);
+  fakeKey(dpy_, XK_Escape);
   ASSERT_EQ(chosen.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   EXPECT_EQ(chosen.get(), 0);
 }
@@ -107,19 +104,13 @@ TEST_F(PopupMenuTest, KeyboardChoosesTheHighlightedRow) {
   const MenuLayout l = layout(400, 200);
   auto chosen = open(400, 200);
   ASSERT_TRUE(waitFor([&] { return menuShown(l.menu); }));
-  auto tap = [&](KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(dpy_, sym);
-    XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
-    XSync(dpy_, False);
-  };
   // Down, Down, Down skips the separator and lands on the last row; Up goes back to 1003.
   fakeMove(dpy_, 10, 10);
-  tap(XK_Down);
-  tap(XK_Down);
-  tap(XK_Down);
-  tap(XK_Up);
-  tap(XK_Return);
+  fakeKey(dpy_, XK_Down);
+  fakeKey(dpy_, XK_Down);
+  fakeKey(dpy_, XK_Down);
+  fakeKey(dpy_, XK_Up);
+  fakeKey(dpy_, XK_Return);
   ASSERT_EQ(chosen.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   EXPECT_EQ(chosen.get(), 1003);
 }

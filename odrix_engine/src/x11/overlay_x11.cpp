@@ -1,0 +1,723 @@
+// The overlay capsule on X11: a thread with its own connection and one override-redirect
+// window that stays on top and never takes the focus, drawn with cairo/pango. Callers
+// reach the thread through flags and a wake-up pipe; the position is kept in a small
+// file in the XDG config home.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+#include <cairo-xlib.h>
+#include <fcntl.h>
+#include <pango/pangocairo.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command_queue.h"
+#include "odrix_engine.h"
+#include "overlay_rules.h"
+#include "text.h"
+#include "x11/popup_menu.h"
+#include "x11/x11_error_trap.h"
+#include "x11/x11_property.h"
+#include "x11/xdg_config.h"
+
+namespace {
+
+using namespace odrix::overlay;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kFontFamilies = "Microsoft YaHei UI,Noto Sans CJK SC";
+constexpr const char* kWindowClass = "NimbrelOverlayWindow";
+constexpr int kCornerRadius = 8;
+// An abandoned menu gives the pointer back after this long, so that it cannot hold up a
+// disable for ever.
+constexpr int kMenuTimeoutMs = 30000;
+
+// Shared between callers and the overlay thread.
+std::atomic<bool> gRunning{false};
+std::atomic<bool> gClickThrough{false};
+std::atomic<bool> gQuit{false};
+std::atomic<bool> gRefresh{false};
+std::atomic<bool> gClickThroughChanged{false};
+
+// Wakes the overlay thread. Made once and never closed, so that a caller never writes to
+// a descriptor that was closed and reused; bytes written while no thread runs are drained
+// by the next one.
+struct WakePipe {
+  int readFd = -1;
+  int writeFd = -1;
+  WakePipe() {
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+      readFd = fds[0];
+      writeFd = fds[1];
+    }
+  }
+};
+WakePipe& wakePipe() {
+  static WakePipe pipe;
+  return pipe;
+}
+void wakeOverlay() {
+  const int fd = wakePipe().writeFd;
+  if (fd < 0) return;
+  const char byte = 1;
+  // A full pipe already holds a wake-up.
+  [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
+}
+void drainWake() {
+  char buf[64];
+  const int fd = wakePipe().readFd;
+  if (fd < 0) return;
+  while (read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+// --- the saved position ---------------------------------------------------------------
+
+std::optional<std::string> positionFile() {
+  const auto home = odrix::x11::configHome();
+  if (!home) return std::nullopt;
+  return *home + "/Nimbrel/overlay_position";
+}
+
+std::optional<Point> readSavedPosition() {
+  const auto path = positionFile();
+  if (!path) return std::nullopt;
+  FILE* f = std::fopen(path->c_str(), "rb");
+  if (!f) return std::nullopt;
+  char buf[64];
+  const size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  if (n == sizeof buf) return std::nullopt;  // far too long for two numbers
+  return parsePosition(std::string_view(buf, n));
+}
+
+void savePosition(Point p) {
+  const auto path = positionFile();
+  if (!path || !odrix::x11::makeFolders(path->substr(0, path->rfind('/')), 0700)) return;
+  odrix::x11::writeFileAtomically(*path, formatPosition(p), 0600);
+}
+
+// --- screens ------------------------------------------------------------------------------
+
+struct Screens {
+  std::vector<Rect> monitors;
+  std::vector<Rect> workAreas;  // one per monitor
+  size_t primary = 0;
+};
+
+Rect intersect(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return a;  // no usable work area: the monitor
+  return r;
+}
+
+Screens readScreens(Display* dpy, int screen) {
+  const Window root = RootWindow(dpy, screen);
+  Screens s;
+  int count = 0;
+  if (XRRMonitorInfo* m = XRRGetMonitors(dpy, root, True, &count)) {
+    for (int i = 0; i < count; ++i) {
+      s.monitors.push_back({m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height});
+      if (m[i].primary) s.primary = static_cast<size_t>(i);
+    }
+    XRRFreeMonitors(m);
+  }
+  if (s.monitors.empty())
+    s.monitors.push_back({0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)});
+
+  // The desktop's work area (panels left out), when the window manager publishes one.
+  std::optional<Rect> work;
+  Atom type;
+  int format;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom workArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+  if (XGetWindowProperty(dpy, root, workArea, 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
+      data && format == 32 && items >= 4) {
+    const long* v = reinterpret_cast<const long*>(data);
+    work = Rect{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
+                static_cast<int>(v[1] + v[3])};
+  }
+  if (data) XFree(data);
+  for (const Rect& m : s.monitors) s.workAreas.push_back(work ? intersect(m, *work) : m);
+  return s;
+}
+
+// The DPI the desktop asks for (Xft.dpi), 96 when it names none.
+int desktopDpi(Display* dpy) {
+  const char* resources = XResourceManagerString(dpy);
+  if (!resources) return 96;
+  XrmInitialize();
+  XrmDatabase db = XrmGetStringDatabase(resources);
+  int dpi = 96;
+  char* type = nullptr;
+  XrmValue value;
+  if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+    const double d = std::atof(value.addr);
+    if (d >= 24 && d <= 960) dpi = static_cast<int>(d + 0.5);
+  }
+  if (db) XrmDestroyDatabase(db);
+  return dpi;
+}
+
+// --- the capsule ---------------------------------------------------------------------------
+
+void setRgb(cairo_t* cr, uint32_t c) {
+  cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                       (c & 0xFF) / 255.0);
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
+  cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
+  cairo_close_path(cr);
+}
+
+class Capsule {
+ public:
+  Capsule(Display* dpy, int screen) : dpy_(dpy), screen_(screen) {}
+  ~Capsule() { destroy(); }
+
+  bool create() {
+    const int dpi = desktopDpi(dpy_);
+    scale_ = dpi / 96.0;
+    size_ = capsuleSize(dpi);
+    const Screens screens = readScreens(dpy_, screen_);
+    pos_ = restorePosition(readSavedPosition(), size_, screens.workAreas,
+                           screens.workAreas[screens.primary]);
+
+    const Window root = RootWindow(dpy_, screen_);
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    attrs.background_pixel = BlackPixel(dpy_, screen_);
+    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
+                       VisibilityChangeMask | StructureNotifyMask;
+    odrix::x11::ErrorTrap trap(dpy_);
+    win_ = XCreateWindow(dpy_, root, pos_.x, pos_.y, size_.width, size_.height, 0,
+                         CopyFromParent, InputOutput, CopyFromParent,
+                         CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
+    if (trap.failed()) {
+      win_ = 0;
+      return false;
+    }
+    describe();
+    shapeCorners();
+    applyClickThrough();
+    setOpacity(kAlphaIdle);
+    return true;
+  }
+
+  void show() {
+    XMapRaised(dpy_, win_);
+    XSync(dpy_, False);
+    visible_ = true;
+  }
+
+  Window window() const { return win_; }
+
+  void destroy() {
+    if (!win_) return;
+    savePosition(pos_);
+    XDestroyWindow(dpy_, win_);
+    XSync(dpy_, False);
+    win_ = 0;
+  }
+
+  void handle(XEvent& ev) {
+    switch (ev.type) {
+      case Expose:
+        if (ev.xexpose.count == 0) paint(sharedValues().frame());
+        break;
+      case VisibilityNotify:
+        if (ev.xvisibility.state != VisibilityUnobscured) keepOnTop();
+        break;
+      case ButtonPress:
+        if (ev.xbutton.button == Button1 && !gClickThrough) {
+          // The press grabs the pointer implicitly until the release, like a capture.
+          dragging_ = true;
+          pressAt_ = {ev.xbutton.x_root, ev.xbutton.y_root};
+          startPos_ = pos_;
+        }
+        break;
+      case MotionNotify:
+        if (dragging_) {
+          while (XCheckTypedWindowEvent(dpy_, win_, MotionNotify, &ev)) {
+          }
+          moveTo({startPos_.x + (ev.xmotion.x_root - pressAt_.x),
+                  startPos_.y + (ev.xmotion.y_root - pressAt_.y)});
+        }
+        break;
+      case ButtonRelease:
+        if (ev.xbutton.button == Button1 && dragging_) {
+          endDrag({ev.xbutton.x_root, ev.xbutton.y_root});
+        } else if (ev.xbutton.button == Button3 && !gClickThrough) {
+          openMenu(ev.xbutton.x_root, ev.xbutton.y_root);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // A caller changed the values: repaint only when what is shown would change.
+  void refresh() {
+    const Frame frame = sharedValues().frame();
+    if (frame == shown_) return;
+    shown_ = frame;
+    paint(frame);
+  }
+
+  void applyClickThrough() {
+    if (gClickThrough) {
+      XserverRegion empty = XFixesCreateRegion(dpy_, nullptr, 0);
+      XFixesSetWindowShapeRegion(dpy_, win_, ShapeInput, 0, 0, empty);
+      XFixesDestroyRegion(dpy_, empty);
+      dragging_ = false;
+    } else {
+      XFixesSetWindowShapeRegion(dpy_, win_, ShapeInput, 0, 0, None);
+    }
+    XFlush(dpy_);
+  }
+
+  void tick() {
+    checkFullScreen();
+    Window rootRet, child;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned mask;
+    const bool over = XQueryPointer(dpy_, RootWindow(dpy_, screen_), &rootRet, &child, &rx, &ry,
+                                    &wx, &wy, &mask) &&
+                      cursorOver({rx, ry}, rect());
+    setOpacity(opacity(gClickThrough, over));
+    if (visible_) keepOnTop();
+  }
+
+ private:
+  Rect rect() const { return {pos_.x, pos_.y, pos_.x + size_.width, pos_.y + size_.height}; }
+
+  void describe() {
+    const std::string title = odrix::utf16ToUtf8(kTitle).value_or("Nimbrel");
+    XStoreName(dpy_, win_, title.c_str());
+    const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+    XChangeProperty(dpy_, win_, XInternAtom(dpy_, "_NET_WM_NAME", False), utf8, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    XClassHint cls{const_cast<char*>("nimbrel"), const_cast<char*>(kWindowClass)};
+    XSetClassHint(dpy_, win_, &cls);
+    // Never asks for the keyboard focus.
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = False;
+    XSetWMHints(dpy_, win_, &hints);
+    const Atom states[] = {XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False),
+                           XInternAtom(dpy_, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                           XInternAtom(dpy_, "_NET_WM_STATE_SKIP_PAGER", False)};
+    XChangeProperty(dpy_, win_, XInternAtom(dpy_, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(states), 3);
+  }
+
+  // Rounded corners, as the desktop compositor gives them elsewhere.
+  void shapeCorners() {
+    Pixmap mask = XCreatePixmap(dpy_, win_, size_.width, size_.height, 1);
+    cairo_surface_t* s = cairo_xlib_surface_create_for_bitmap(
+        dpy_, mask, ScreenOfDisplay(dpy_, screen_), size_.width, size_.height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    roundedRect(cr, 0, 0, size_.width, size_.height, kCornerRadius);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+    XShapeCombineMask(dpy_, win_, ShapeBounding, 0, 0, mask, ShapeSet);
+    XFreePixmap(dpy_, mask);
+  }
+
+  void setOpacity(uint8_t alpha) {
+    if (alpha == alpha_) return;
+    alpha_ = alpha;
+    const unsigned long value = static_cast<unsigned long>(alpha) * 0x01010101UL;
+    XChangeProperty(dpy_, win_, XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    XFlush(dpy_);
+  }
+
+  void paint(const Frame& frame) {
+    const int w = size_.width, h = size_.height;
+    Visual* visual = DefaultVisual(dpy_, screen_);
+    // Drawn off screen and copied in one go, so the capsule never flickers.
+    Pixmap buffer = XCreatePixmap(dpy_, win_, w, h, DefaultDepth(dpy_, screen_));
+    cairo_surface_t* s = cairo_xlib_surface_create(dpy_, buffer, visual, w, h);
+    cairo_t* cr = cairo_create(s);
+    const Palette colours = palette(frame.dark);
+
+    setRgb(cr, colours.background);
+    cairo_paint(cr);
+    setRgb(cr, colours.frame);
+    cairo_set_line_width(cr, 1);
+    roundedRect(cr, 0.5, 0.5, w - 1, h - 1, kCornerRadius - 0.5);
+    cairo_stroke(cr);
+
+    const Rect track = barTrack(w, h);
+    setRgb(cr, colours.track);
+    cairo_rectangle(cr, track.left, track.top, track.width(), track.height());
+    cairo_fill(cr);
+    if (const int fill = barFillWidth(frame.ratio); fill > 0) {
+      setRgb(cr, barFillColour(frame.ratio));
+      cairo_rectangle(cr, track.left, track.top, fill, track.height());
+      cairo_fill(cr);
+    }
+
+    const int y0 = textTop(h);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, kFontFamilies);
+
+    const std::string label = odrix::utf16ToUtf8(kLabel).value_or("");
+    pango_font_description_set_weight(font, static_cast<PangoWeight>(kLabelWeight));
+    pango_font_description_set_absolute_size(font, fontPixels(kLabelFontPx, scale_) * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, label.c_str(), -1);
+    int labelW = 0, labelH = 0;
+    pango_layout_get_pixel_size(layout, &labelW, &labelH);
+    setRgb(cr, colours.label);
+    cairo_move_to(cr, kTextLeft, y0 + 2);
+    pango_cairo_show_layout(cr, layout);
+
+    const std::string value = odrix::utf16ToUtf8(frame.text).value_or("");
+    pango_font_description_set_weight(font, static_cast<PangoWeight>(kValueWeight));
+    pango_font_description_set_absolute_size(font, fontPixels(kValueFontPx, scale_) * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, value.c_str(), -1);
+    setRgb(cr, colours.value);
+    cairo_move_to(cr, kTextLeft + labelW, y0);
+    pango_cairo_show_layout(cr, layout);
+
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+
+    GC gc = XCreateGC(dpy_, win_, 0, nullptr);
+    XCopyArea(dpy_, buffer, win_, gc, 0, 0, w, h, 0, 0);
+    XFreeGC(dpy_, gc);
+    XFreePixmap(dpy_, buffer);
+    XFlush(dpy_);
+  }
+
+  void moveTo(Point p) {
+    if (p == pos_) return;
+    pos_ = p;
+    XMoveWindow(dpy_, win_, p.x, p.y);
+    XFlush(dpy_);
+  }
+
+  void endDrag(Point releaseAt) {
+    dragging_ = false;
+    if (isClick(pressAt_, releaseAt)) {
+      odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
+      return;
+    }
+    const Screens screens = readScreens(dpy_, screen_);
+    moveTo(snapToWorkArea(rect(), screens.workAreas[screens.primary]));
+    savePosition(pos_);
+  }
+
+  void openMenu(int x, int y) {
+    const std::vector<odrix::x11::MenuItem> items = {
+        {kMenuShowMainWindow, kMenuShowMainWindowText, false, false},
+        {0, u"", false, true},
+        {kMenuHide, kMenuHideText, false, false},
+    };
+    const int chosen = odrix::x11::runPopupMenu(dpy_, screen_, x, y, items, kMenuTimeoutMs);
+    if (chosen == kMenuShowMainWindow) odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
+    if (chosen == kMenuHide) odrix::overlayQueue().push(ODRIX_OVERLAY_HIDE);
+  }
+
+  // Stays above other windows, but lets an open popup menu or tooltip (ours or another
+  // program's) stay above it.
+  void keepOnTop() {
+    const Window root = RootWindow(dpy_, screen_);
+    Window rootRet, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy_, root, &rootRet, &parent, &children, &n)) return;
+    bool raise = false;
+    const Atom transient[] = {XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
+                              XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
+                              XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False),
+                              XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_COMBO", False)};
+    for (unsigned i = n; i-- > 0;) {
+      if (children[i] == win_) break;
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable) continue;
+      const Rect r{a.x, a.y, a.x + a.width, a.y + a.height};
+      const Rect me = rect();
+      if (r.right <= me.left || r.left >= me.right || r.bottom <= me.top || r.top >= me.bottom)
+        continue;
+      const Atom t = windowType(children[i]);
+      if (std::find(std::begin(transient), std::end(transient), t) != std::end(transient)) {
+        raise = false;
+        break;
+      }
+      raise = true;
+    }
+    if (children) XFree(children);
+    if (raise) {
+      XRaiseWindow(dpy_, win_);
+      XFlush(dpy_);
+    }
+  }
+
+  Atom windowType(Window w) {
+    return odrix::x11::readProperty32(dpy_, w, XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False),
+                                      XA_ATOM)
+        .value_or(None);
+  }
+
+  // The desktop itself covers its monitor whenever it has the focus (a click on the
+  // wallpaper): it is no full-screen program.
+  bool isDesktop(Window w) {
+    return windowType(w) == XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  }
+
+  // The window that has the keyboard: the window manager's active window, else the
+  // top-level window holding the input focus.
+  Window foregroundWindow() {
+    const Window root = RootWindow(dpy_, screen_);
+    const Window active =
+        odrix::x11::readProperty32(dpy_, root, XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False),
+                                   XA_WINDOW)
+            .value_or(0);
+    if (active) return active;
+
+    Window focus = 0;
+    int revert;
+    XGetInputFocus(dpy_, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == root) return 0;
+    for (;;) {  // up to the child of the root
+      Window rootRet, parent, *children = nullptr;
+      unsigned n;
+      if (!XQueryTree(dpy_, focus, &rootRet, &parent, &children, &n)) return 0;
+      if (children) XFree(children);
+      if (parent == root || parent == 0) return focus;
+      focus = parent;
+    }
+  }
+
+  void checkFullScreen() {
+    bool fullScreen = false;
+    const Window fg = foregroundWindow();
+    XWindowAttributes a;
+    if (fg && fg != win_ && !isDesktop(fg) && XGetWindowAttributes(dpy_, fg, &a) &&
+        a.map_state == IsViewable) {
+      int x = 0, y = 0;
+      Window child;
+      XTranslateCoordinates(dpy_, fg, RootWindow(dpy_, screen_), 0, 0, &x, &y, &child);
+      const Rect r{x, y, x + a.width, y + a.height};
+      const Screens screens = readScreens(dpy_, screen_);
+      if (const auto m = nearestMonitor(r, screens.monitors))
+        fullScreen = coversMonitor(r, screens.monitors[*m]);
+    }
+    if (fullScreen) {
+      if (visible_) {
+        XUnmapWindow(dpy_, win_);
+        XFlush(dpy_);
+        visible_ = false;
+        hiddenForFullScreen_ = true;
+      }
+    } else if (!visible_ && hiddenForFullScreen_) {
+      show();
+      hiddenForFullScreen_ = false;
+    }
+  }
+
+  Display* dpy_;
+  int screen_;
+  Window win_ = 0;
+  double scale_ = 1.0;
+  Size size_;
+  Point pos_;
+  bool visible_ = false;
+  bool hiddenForFullScreen_ = false;
+  bool dragging_ = false;
+  Point pressAt_;
+  Point startPos_;
+  Frame shown_;
+  int alpha_ = -1;
+};
+
+void overlayThreadMain() {
+  // With the library's error handler: a window that vanished between two requests (the
+  // foreground window, say) must not end the process.
+  Display* dpy = odrix::x11::openDisplay();
+  if (!dpy) {
+    gRunning = false;
+    return;
+  }
+  {
+    Capsule capsule(dpy, DefaultScreen(dpy));
+    if (capsule.create()) {
+      drainWake();
+      capsule.show();
+      gRunning = true;
+      gRefresh = true;
+
+      auto nextTick = Clock::now() + std::chrono::milliseconds(kTimerMs);
+      while (!gQuit) {
+        if (gClickThroughChanged.exchange(false)) capsule.applyClickThrough();
+        if (gRefresh.exchange(false)) capsule.refresh();
+        while (XPending(dpy) > 0 && !gQuit) {
+          XEvent ev;
+          XNextEvent(dpy, &ev);
+          if (ev.xany.window == capsule.window()) capsule.handle(ev);
+        }
+        if (gQuit) break;
+        if (Clock::now() >= nextTick) {
+          capsule.tick();
+          nextTick = Clock::now() + std::chrono::milliseconds(kTimerMs);
+        }
+        if (gRefresh || gClickThroughChanged) continue;
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count();
+        pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {wakePipe().readFd, POLLIN, 0}};
+        if (XPending(dpy) == 0 && poll(fds, 2, static_cast<int>(std::max<long long>(wait, 0))) < 0 &&
+            errno != EINTR)
+          break;
+        if (fds[1].revents & POLLIN) drainWake();
+      }
+      capsule.destroy();
+    }
+  }
+  XCloseDisplay(dpy);
+  gRunning = false;
+}
+
+// The thread as the caller side sees it. Only the caller that starts and stops the
+// capsule touches it (one thread at a time).
+struct ThreadSlot {
+  struct Done {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool finished = false;
+  };
+  std::thread thread;
+  std::shared_ptr<Done> done;
+
+  bool alive() const {
+    if (!thread.joinable()) return false;
+    std::lock_guard lock(done->mutex);
+    return !done->finished;
+  }
+  // Waits up to `ms`; joins a finished thread, else lets it go.
+  void stop(int ms) {
+    if (!thread.joinable()) return;
+    bool finished;
+    {
+      std::unique_lock lock(done->mutex);
+      finished = done->cv.wait_for(lock, std::chrono::milliseconds(ms),
+                                   [&] { return done->finished; });
+    }
+    if (finished) {
+      thread.join();
+    } else {
+      thread.detach();
+    }
+    done.reset();
+  }
+  ~ThreadSlot() {
+    // At unload: ask a running capsule to close, and never destroy a joinable thread.
+    gQuit = true;
+    wakeOverlay();
+    stop(500);
+  }
+};
+ThreadSlot& threadSlot() {
+  static ThreadSlot slot;
+  return slot;
+}
+
+}  // namespace
+
+extern "C" {
+
+ODRIX_API int32_t odrix_overlay_set_enabled(int32_t on) {
+  ThreadSlot& slot = threadSlot();
+  if (!on) {
+    gQuit = true;
+    wakeOverlay();
+    slot.stop(2000);
+    return 1;
+  }
+  if (gRunning) return 1;
+  if (slot.alive()) return 0;  // an earlier thread has not finished
+  slot.stop(0);
+  gQuit = false;
+  auto done = std::make_shared<ThreadSlot::Done>();
+  try {
+    slot.thread = std::thread([done] {
+      overlayThreadMain();
+      std::lock_guard lock(done->mutex);
+      done->finished = true;
+      done->cv.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return 0;
+  }
+  slot.done = done;
+  const auto end = Clock::now() + std::chrono::milliseconds(1000);
+  while (!gRunning && Clock::now() < end) {
+    {
+      std::lock_guard lock(done->mutex);
+      if (done->finished) break;  // the window could not be made: no use waiting on
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return gRunning ? 1 : 0;
+}
+
+ODRIX_API int32_t odrix_overlay_is_enabled(void) { return gRunning ? 1 : 0; }
+
+ODRIX_API void odrix_overlay_update(double todayCm, double goalCm, int32_t dark) {
+  // Flags rather than a message to a window, so a capsule that is just being made still
+  // sees the change.
+  if (sharedValues().store(todayCm, goalCm, dark != 0)) {
+    gRefresh = true;
+    wakeOverlay();
+  }
+}
+
+ODRIX_API void odrix_overlay_set_click_through(int32_t on) {
+  const bool flag = on != 0;
+  if (gClickThrough.exchange(flag) == flag) return;
+  gClickThroughChanged = true;
+  wakeOverlay();
+}
+
+}  // extern "C"
