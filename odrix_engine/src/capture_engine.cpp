@@ -56,8 +56,13 @@ int32_t mulDiv(int32_t number, int32_t numerator, int32_t denominator) {
 std::u16string formatApiError(std::u16string_view function, uint32_t code) {
   std::u16string text(function);
   text += u" 失败，错误码 ";
-  const std::string digits = std::to_string(code);
-  text.append(digits.begin(), digits.end());
+  // Not std::to_string: its digit table is a unique symbol, which keeps the library from
+  // ever unloading.
+  char16_t digits[10];
+  int n = 0;
+  do digits[n++] = static_cast<char16_t>(u'0' + code % 10);
+  while ((code /= 10) != 0);
+  while (n > 0) text.push_back(digits[--n]);
   return text;
 }
 
