@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,7 +76,7 @@ class Capture {
     loop();
     engine_.sinkWindow.store(0);
     engine_.running.store(false);
-    if (!ioError_) XCloseDisplay(display_);
+    if (!ioError_) XCloseDisplay(display_);  // a lost connection's Display is left alone
   }
 
  private:
@@ -89,7 +90,8 @@ class Capture {
       fail(u"XOpenDisplay", 0);
       return false;
     }
-    // A broken connection ends this thread's loop instead of the process.
+    // Where a handler that returns is installed, a broken connection ends this thread's loop
+    // instead of the process.
     XSetIOErrorExitHandler(display_, &Capture::onIoError, this);
     if (isXWayland()) {
       // Xwayland hands raw input to X clients only while one of them has the focus.
@@ -187,7 +189,17 @@ class Capture {
         if (engine_.quitRequested.load()) break;
         applyKeyCapture();
       }
-      if (fds[0].revents & (POLLHUP | POLLERR)) break;
+      // Xlib ends the process when it finds the connection gone: look first, and end only
+      // this thread.
+      if (fds[0].revents & (POLLHUP | POLLERR)) {
+        ioError_ = true;
+        break;
+      }
+      char probe;
+      if ((fds[0].revents & POLLIN) && ::recv(xfd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+        ioError_ = true;
+        break;
+      }
     }
   }
 

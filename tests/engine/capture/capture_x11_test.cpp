@@ -51,12 +51,12 @@ pid_t gXvfb = 0;
 Display* gInput = nullptr;  // the XTest connection
 Library* gEngine = nullptr;
 
-// Starts Xvfb on a free display and points DISPLAY at it.
-bool startXvfb() {
+// Starts an Xvfb on a free display; its display name, or "" when it cannot start.
+std::string startXvfb(pid_t& pid) {
   int fds[2];
-  if (pipe(fds) != 0) return false;
-  gXvfb = fork();
-  if (gXvfb == 0) {
+  if (pipe(fds) != 0) return "";
+  pid = fork();
+  if (pid == 0) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -72,20 +72,22 @@ bool startXvfb() {
   char ch;
   while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
   close(fds[0]);
-  if (number.empty()) return false;
-  // Registered before the engine exists, so it runs after the engine's own shutdown.
-  std::atexit([] {
-    kill(gXvfb, SIGTERM);
-    waitpid(gXvfb, nullptr, 0);
-  });
-  setenv("DISPLAY", (":" + number).c_str(), 1);
-  return true;
+  return number.empty() ? "" : ":" + number;
+}
+
+void stopXvfb(pid_t pid) {
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
 }
 
 class X11Capture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(startXvfb()) << "Xvfb could not start";
+    const std::string display = startXvfb(gXvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb could not start";
+    // Registered before the engine exists, so it runs after the engine's own shutdown.
+    std::atexit([] { stopXvfb(gXvfb); });
+    setenv("DISPLAY", display.c_str(), 1);
     gInput = XOpenDisplay(nullptr);
     ASSERT_NE(gInput, nullptr);
     gEngine = new Library(ODRIX_ENGINE_PATH);
@@ -172,6 +174,23 @@ TEST_F(X11Capture, WithoutADisplayStartAnswersZeroWithTheErrorText) {
   EXPECT_EQ(other.error(), "XOpenDisplay 失败，错误码 0");
   other.stop();
   dlclose(other.handle);
+}
+
+TEST_F(X11Capture, ALostDisplayEndsCaptureButNotTheProcess) {
+  pid_t pid = 0;
+  const std::string display = startXvfb(pid);
+  ASSERT_FALSE(display.empty());
+  const std::string ours = getenv("DISPLAY");
+  setenv("DISPLAY", display.c_str(), 1);
+  Library other(copyOfLibrary("lostdisplay"));
+  const int32_t started = other.start();
+  setenv("DISPLAY", ours.c_str(), 1);
+  ASSERT_EQ(started, 1) << other.error();
+  stopXvfb(pid);
+  EXPECT_TRUE(waitFor([&] { return other.isRunning() == 0; }));
+  other.stop();
+  EXPECT_EQ(dlclose(other.handle), 0);
+  check.settle();  // still here, and the main engine still counts
 }
 
 TEST_F(X11Capture, UnloadingWhileCapturingStopsTheThreadFirst) {
