@@ -48,8 +48,7 @@ int32_t mulDiv(int32_t number, int32_t numerator, int32_t denominator) {
   }
   const int64_t half = divisor / 2;
   const int64_t q = product >= 0 ? (product + half) / divisor : (product - half) / divisor;
-  if (q > std::numeric_limits<int32_t>::max() || q < std::numeric_limits<int32_t>::min())
-    return -1;
+  if (q > std::numeric_limits<int32_t>::max() || q < std::numeric_limits<int32_t>::min()) return -1;
   return static_cast<int32_t>(q);
 }
 

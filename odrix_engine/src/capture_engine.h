@@ -31,9 +31,9 @@ struct MousePacket {
   bool absolute = false;
   double x = 0;  // relative: motion in counts; absolute: normalised 0 … 65535
   double y = 0;
-  ScreenFrame frame;     // absolute packets only
-  uint16_t buttons = 0;  // Button flags
-  int16_t wheelData = 0; // signed wheel delta, 120 per notch
+  ScreenFrame frame;      // absolute packets only
+  uint16_t buttons = 0;   // Button flags
+  int16_t wheelData = 0;  // signed wheel delta, 120 per notch
 };
 
 class CaptureEngine;
@@ -136,9 +136,8 @@ class CaptureEngine {
 template <class NameFn>
 void CaptureEngine::countMouse(const MousePacket& packet, NameFn&& nameOf) {
   std::lock_guard guard(lock_);
-  if (packet.device != 0 &&
-      std::find(deviceHandles_.begin(), deviceHandles_.end(), packet.device) ==
-          deviceHandles_.end()) {
+  if (packet.device != 0 && std::find(deviceHandles_.begin(), deviceHandles_.end(),
+                                      packet.device) == deviceHandles_.end()) {
     deviceHandles_.push_back(packet.device);
     deviceNames_.push_back(nameOf(packet.device));
   }

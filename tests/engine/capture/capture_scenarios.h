@@ -54,8 +54,7 @@ class CaptureScenarios {
     EXPECT_DOUBLE_EQ(b.sumAbsDx - a.sumAbsDx, 3 + 6 + 1);
     EXPECT_DOUBLE_EQ(b.sumAbsDy - a.sumAbsDy, 4 + 8);
     const double cm =
-        (std::hypot(3 / 400.0, 4 / 1600.0) + std::hypot(6 / 400.0, 8 / 1600.0) + 1 / 400.0) *
-        2.54;
+        (std::hypot(3 / 400.0, 4 / 1600.0) + std::hypot(6 / 400.0, 8 / 1600.0) + 1 / 400.0) * 2.54;
     EXPECT_NEAR(b.moveCm - a.moveCm, cm, 1e-9);
     EXPECT_EQ(b.mouseEvents - a.mouseEvents, 3u);
 

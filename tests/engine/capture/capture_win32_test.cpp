@@ -102,14 +102,12 @@ class Win32Capture : public ::testing::Test {
 
 TEST_F(Win32Capture, CountsRelativeMotionClicksAndWheel) { check.motionClicksAndWheel(); }
 
-TEST_F(Win32Capture, MeasurementWindowCountsOnlyBetweenStartAndStop) {
-  check.measurementWindow();
-}
+TEST_F(Win32Capture, MeasurementWindowCountsOnlyBetweenStartAndStop) { check.measurementWindow(); }
 
 TEST_F(Win32Capture, CountsKeyPressesOnlyWithKeyCaptureOn) {
   const std::vector<KeyCase> keys = {
-      {'A', 'A'}, {'1', '1'}, {VK_F5, VK_F5}, {VK_RETURN, VK_RETURN}, {VK_SPACE, VK_SPACE},
-      {VK_OEM_1, VK_OEM_1}, {VK_LEFT, VK_LEFT}, {VK_NUMPAD7, VK_NUMPAD7},
+      {'A', 'A'},           {'1', '1'},           {VK_F5, VK_F5},     {VK_RETURN, VK_RETURN},
+      {VK_SPACE, VK_SPACE}, {VK_OEM_1, VK_OEM_1}, {VK_LEFT, VK_LEFT}, {VK_NUMPAD7, VK_NUMPAD7},
   };
   check.keysOnlyWithKeyCapture(keys, {'A', 'B', 'C', 'D', 'E'});
 }

@@ -33,8 +33,8 @@ struct Library : CaptureClient {
 
 // A copy of the library under another name: a second, independent engine in this process.
 std::string copyOfLibrary(const char* tag) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("odrix_capture_" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("odrix_capture_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto path = dir / (std::string("libodrix_engine_") + tag + ".so");
   std::filesystem::copy_file(ODRIX_ENGINE_PATH, path,
@@ -58,8 +58,8 @@ std::string startXvfb(pid_t& pid) {
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -130,18 +130,34 @@ class X11Capture : public ::testing::Test {
 
 TEST_F(X11Capture, CountsRelativeMotionClicksAndWheel) { check.motionClicksAndWheel(); }
 
-TEST_F(X11Capture, MeasurementWindowCountsOnlyBetweenStartAndStop) {
-  check.measurementWindow();
-}
+TEST_F(X11Capture, MeasurementWindowCountsOnlyBetweenStartAndStop) { check.measurementWindow(); }
 
 TEST_F(X11Capture, CountsKeysOnlyWithKeyCaptureOnAsWindowsKeyCodes) {
   const std::vector<KeyCase> keys = {
-      {XK_a, 'A'},           {XK_z, 'Z'},          {XK_1, '1'},          {XK_0, '0'},
-      {XK_F5, 0x74},         {XK_Return, 0x0D},    {XK_space, 0x20},     {XK_BackSpace, 0x08},
-      {XK_Shift_L, 0x10},    {XK_Control_R, 0x11}, {XK_Alt_L, 0x12},     {XK_Escape, 0x1B},
-      {XK_Left, 0x25},       {XK_Delete, 0x2E},    {XK_semicolon, 0xBA}, {XK_comma, 0xBC},
-      {XK_slash, 0xBF},      {XK_grave, 0xC0},     {XK_bracketleft, 0xDB}, {XK_apostrophe, 0xDE},
-      {XK_KP_Multiply, 0x6A}, {XK_Tab, 0x09},      {XK_Caps_Lock, 0x14}, {XK_Super_L, 0x5B},
+      {XK_a, 'A'},
+      {XK_z, 'Z'},
+      {XK_1, '1'},
+      {XK_0, '0'},
+      {XK_F5, 0x74},
+      {XK_Return, 0x0D},
+      {XK_space, 0x20},
+      {XK_BackSpace, 0x08},
+      {XK_Shift_L, 0x10},
+      {XK_Control_R, 0x11},
+      {XK_Alt_L, 0x12},
+      {XK_Escape, 0x1B},
+      {XK_Left, 0x25},
+      {XK_Delete, 0x2E},
+      {XK_semicolon, 0xBA},
+      {XK_comma, 0xBC},
+      {XK_slash, 0xBF},
+      {XK_grave, 0xC0},
+      {XK_bracketleft, 0xDB},
+      {XK_apostrophe, 0xDE},
+      {XK_KP_Multiply, 0x6A},
+      {XK_Tab, 0x09},
+      {XK_Caps_Lock, 0x14},
+      {XK_Super_L, 0x5B},
   };
   check.keysOnlyWithKeyCapture(keys, {XK_a, XK_b, XK_c, XK_d, XK_e});
 }

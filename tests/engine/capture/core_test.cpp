@@ -72,21 +72,37 @@ TEST(CapturePackets, AddTheirMotionWheelAndClicks) {
   } cases[] = {
       {"3,4 at 800", 800, 800, {rel(3, 4)}, {5, 5 / 800.0 * 2.54, 3, 4, 0, 0, 0, 0, 1}},
       {"negative motion", 800, 800, {rel(-3, -4)}, {5, 5 / 800.0 * 2.54, 3, 4, 0, 0, 0, 0, 1}},
-      {"axes apart", 400, 1600, {rel(4, 8)},
+      {"axes apart",
+       400,
+       1600,
+       {rel(4, 8)},
        {std::sqrt(80.0), std::hypot(4 / 400.0, 8 / 1600.0) * 2.54, 4, 8, 0, 0, 0, 0, 1}},
       {"cpi below 1", 0, -5, {rel(1, 0)}, {1, 2.54, 1, 0, 0, 0, 0, 0, 1}},
       {"cpi NaN", NAN, 800, {rel(1, 0)}, {1, 2.54, 1, 0, 0, 0, 0, 0, 1}},
-      {"no motion, wheel down", 800, 800, {buttons(MousePacket::kWheel, -240)},
+      {"no motion, wheel down",
+       800,
+       800,
+       {buttons(MousePacket::kWheel, -240)},
        {0, 0, 0, 0, -2, 0, 0, 0, 1}},
-      {"opposite turns cancel", 800, 800,
+      {"opposite turns cancel",
+       800,
+       800,
        {buttons(MousePacket::kWheel, 120), buttons(MousePacket::kWheel, -120)},
        {0, 0, 0, 0, 0, 0, 0, 0, 2}},
-      {"horizontal wheel", 800, 800, {buttons(MousePacket::kHWheel, 60)},
+      {"horizontal wheel",
+       800,
+       800,
+       {buttons(MousePacket::kHWheel, 60)},
        {0, 0, 0, 0, 0, 0.5, 0, 0, 1}},
       {"wheel data without the flag", 800, 800, {buttons(0, 120)}, {0, 0, 0, 0, 0, 0, 0, 0, 1}},
-      {"left down", 800, 800, {buttons(MousePacket::kLeftDown), buttons(0)},
+      {"left down",
+       800,
+       800,
+       {buttons(MousePacket::kLeftDown), buttons(0)},
        {0, 0, 0, 0, 0, 0, 0, 1, 2}},
-      {"motion with a click", 800, 800,
+      {"motion with a click",
+       800,
+       800,
        {[] {
          MousePacket p = rel(0, 2);
          p.buttons = MousePacket::kLeftDown;
@@ -117,8 +133,8 @@ TEST(CapturePackets, AbsolutePositionsMeasureThePathBetweenThem) {
   CaptureEngine e;
   count(e, absolute(0, 0, screen));  // the first point measures nothing
   EXPECT_EQ(e.snapshot().absolutePixels, 0);
-  count(e, absolute(65535, 0, screen));          // to x = 1920
-  count(e, absolute(65535, 65535, screen));      // to y = 1080
+  count(e, absolute(65535, 0, screen));      // to x = 1920
+  count(e, absolute(65535, 65535, screen));  // to y = 1080
   const OdrixCounters c = e.snapshot();
   EXPECT_DOUBLE_EQ(c.absolutePixels, 1920 + 1080);
   EXPECT_EQ(c.moveCounts, 0);
@@ -139,9 +155,15 @@ TEST(CaptureArithmetic, MulDivRoundsHalvesAwayFromZero) {
   struct Case {
     int32_t a, b, c, want;
   } cases[] = {
-      {65535, 1920, 65535, 1920}, {32767, 1920, 65535, 960},  {0, 1920, 65535, 0},
-      {1, 1, 2, 1},               {-1, 1, 2, -1},            {3, 1, -2, -2},
-      {7, 1, 0, -1},              {INT32_MAX, 2, 1, -1},     {INT32_MIN, 1, 1, INT32_MIN},
+      {65535, 1920, 65535, 1920},
+      {32767, 1920, 65535, 960},
+      {0, 1920, 65535, 0},
+      {1, 1, 2, 1},
+      {-1, 1, 2, -1},
+      {3, 1, -2, -2},
+      {7, 1, 0, -1},
+      {INT32_MAX, 2, 1, -1},
+      {INT32_MIN, 1, 1, INT32_MIN},
       {-65535, 1080, 65535, -1080},
   };
   for (const Case& c : cases)
