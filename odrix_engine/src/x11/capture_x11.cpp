@@ -184,6 +184,7 @@ class Capture {
         if (errno == EINTR) continue;
         break;
       }
+      if ((fds[0].revents | fds[1].revents) & POLLNVAL) break;
       if (fds[1].revents & POLLIN) {
         drainWakePipe();
         if (engine_.quitRequested.load()) break;

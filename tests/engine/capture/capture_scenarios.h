@@ -17,6 +17,8 @@ struct CaptureInput {
   virtual void wheel(int direction, bool horizontal) = 0;
   // One press and release of a key, named the platform's way.
   virtual void tap(uint32_t key) = 0;
+  // A key held down: presses (the first and its repeats), then one release.
+  virtual void hold(uint32_t key, int presses) = 0;
 };
 
 struct KeyCase {
@@ -113,6 +115,13 @@ class CaptureScenarios {
       if (--after[k.vk] == 0) after.erase(k.vk);
       EXPECT_EQ(after, before) << "key " << k.key << ": another key counted";
     }
+
+    // A held key counts every repeated press; its release never counts.
+    setKeys(0);
+    setKeys(1);
+    in_.hold(abcde[0], 4);
+    settle();
+    EXPECT_EQ(e_.keys(), (std::map<int32_t, uint64_t>{{'A', 4}}));
 
     // Sorted by count, largest first.
     setKeys(0);

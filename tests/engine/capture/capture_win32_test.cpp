@@ -67,11 +67,12 @@ struct SendInputSource : CaptureInput {
     mouse(horizontal ? MOUSEEVENTF_HWHEEL : MOUSEEVENTF_WHEEL, 0, 0,
           static_cast<DWORD>(direction * WHEEL_DELTA));
   }
-  void tap(uint32_t vk) override {
+  void tap(uint32_t vk) override { hold(vk, 1); }
+  void hold(uint32_t vk, int presses) override {
     INPUT in{};
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = static_cast<WORD>(vk);
-    send(in);
+    for (int i = 0; i < presses; ++i) send(in);
     in.ki.dwFlags = KEYEVENTF_KEYUP;
     send(in);
   }
@@ -116,8 +117,10 @@ TEST_F(Win32Capture, KeyCaptureSurvivesStopAndTurnsOnAtTheNextStart) {
   check.keyCaptureAcrossStopAndStart('X');
 }
 
-TEST_F(Win32Capture, NamesEveryDeviceItSaw) {
-  for (const std::string& name : check.devices()) EXPECT_FALSE(name.empty());
+TEST_F(Win32Capture, NamesTheDevicesByTheirInterfacePath) {
+  const auto names = check.devices();
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) EXPECT_EQ(name.rfind("\\\\?\\", 0), 0u) << name;
 }
 
 // A class of the sink's name whose windows refuse to be created makes the thread fail at

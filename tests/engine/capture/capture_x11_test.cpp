@@ -110,10 +110,11 @@ class X11Capture : public ::testing::Test {
     void wheel(int direction, bool horizontal) override {
       press(horizontal ? (direction > 0 ? 7 : 6) : (direction > 0 ? 4 : 5));
     }
-    void tap(uint32_t keysym) override {
+    void tap(uint32_t keysym) override { hold(keysym, 1); }
+    void hold(uint32_t keysym, int presses) override {
       const KeyCode code = XKeysymToKeycode(gInput, keysym);
       ASSERT_NE(code, 0) << "no key code for keysym " << keysym;
-      XTestFakeKeyEvent(gInput, code, True, CurrentTime);
+      for (int i = 0; i < presses; ++i) XTestFakeKeyEvent(gInput, code, True, CurrentTime);
       XTestFakeKeyEvent(gInput, code, False, CurrentTime);
       XFlush(gInput);
     }

@@ -231,6 +231,43 @@ TEST(CaptureKeys, CountPressesOfValidCodesWhileTheKeyboardIsRegistered) {
   EXPECT_EQ(e.keyTableSorted().size(), 255u);
 }
 
+TEST(CaptureConcurrency, PacketsAndReadsOnManyThreadsSeeWholeRecords) {
+  CaptureEngine e;
+  e.keyboardRegistered = true;
+  constexpr int kWriters = 4, kPackets = 20000;
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 2; ++r)
+    readers.emplace_back([&] {
+      uint64_t last = 0;
+      while (!done) {
+        const OdrixCounters c = e.snapshot();
+        // Every packet adds 5 counts: a record read in one moment keeps them in step.
+        if (c.moveCounts != 5.0 * static_cast<double>(c.mouseEvents) || c.mouseEvents < last)
+          ++torn;
+        last = c.mouseEvents;
+        (void)e.keyTableSorted();
+        (void)e.deviceName(0);
+      }
+    });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < kPackets; ++i) {
+        count(e, rel(3, 4, static_cast<uint64_t>(w + 1)));
+        e.countKey('A' + w);
+      }
+    });
+  for (auto& t : writers) t.join();
+  done = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(e.snapshot().mouseEvents, static_cast<uint64_t>(kWriters * kPackets));
+  EXPECT_EQ(e.deviceCount(), kWriters);
+  for (const auto& k : e.keyTableSorted()) EXPECT_EQ(k.count, static_cast<uint64_t>(kPackets));
+}
+
 // A scripted capture thread: what it does once created.
 namespace {
 
