@@ -1,0 +1,38 @@
+// Which data folder the store uses: the NIMBREL_DATA variable, else the folder named by
+// the pointer file "datadir.txt" in Nimbrel under LOCALAPPDATA (the XDG data home where
+// LOCALAPPDATA is unset, on systems other than Windows) when that folder exists, else
+// "odrix_data" beside the executable.
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QCoroTask>
+#include <optional>
+#include <stdexcept>
+
+// What the choice reads: the environment and the executable's folder. Tests pass their own.
+struct DataLocationContext {
+  QProcessEnvironment environment;
+  QString executableFolder;
+
+  static DataLocationContext system();
+};
+
+// The pointer file cannot be placed: LOCALAPPDATA (and any stand-in) is missing or blank.
+class DataLocationError : public std::runtime_error {
+ public:
+  explicit DataLocationError(const QString& message);
+  QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Joins a folder path and a name with one platform separator.
+QString joinPath(const QString& folder, const QString& name);
+
+QCoro::Task<QString> resolveDataDir(DataLocationContext context = DataLocationContext::system());
+QCoro::Task<QString> defaultDataDir(DataLocationContext context = DataLocationContext::system());
+// Throw DataLocationError when there is no folder to put the pointer file in.
+QString pointerDir(const DataLocationContext& context = DataLocationContext::system());
+QString pointerFile(const DataLocationContext& context = DataLocationContext::system());
+// The trimmed content of the pointer file; nullopt when there is none or on any failure.
+QCoro::Task<std::optional<QString>> readDataDirOverride(
+    DataLocationContext context = DataLocationContext::system());

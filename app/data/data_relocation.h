@@ -1,0 +1,42 @@
+// Moving the data folder: a verified copy of the whole folder to an empty new place, and
+// the pointer file that makes the new place stick across restarts. The old folder is
+// only read, never changed.
+#pragma once
+
+#include <QString>
+#include <QCoroTask>
+#include <cstdint>
+#include <exception>
+
+#include "data/data_location.h"
+
+struct DataMoveResult {
+  int fileCount = 0;
+  int64_t totalBytes = 0;  // as measured in the new place
+
+  // "512 B", "1.5 KB", "2.0 MB".
+  QString sizeText() const;
+};
+
+// A refused or failed move; message is shown to the user unchanged.
+class DataMoveException : public std::exception {
+ public:
+  explicit DataMoveException(QString text);
+  const char* what() const noexcept override { return _utf8.constData(); }
+
+  QString message;
+
+ private:
+  QByteArray _utf8;
+};
+
+// Copies source into target and verifies every copied file. Fails with a
+// DataMoveException for the refusals and the verification, and with a
+// std::runtime_error naming the file and the system's reason when creating, listing or
+// copying fails. Files ending ".tmp" and links are left out.
+QCoro::Task<DataMoveResult> copyDataDir(QString source, QString target);
+
+// Writes the trimmed path into the pointer file, atomically. Fails with DataLocationError
+// when there is no pointer folder, and with std::runtime_error when writing fails.
+QCoro::Task<void> writeDataDirOverride(QString path,
+                                       DataLocationContext context = DataLocationContext::system());

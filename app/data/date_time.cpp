@@ -1,0 +1,198 @@
+#include "data/date_time.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+using namespace std::chrono;
+
+struct Fields {
+  int year = 0, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  int64_t micros = 0;
+};
+
+Fields fieldsOf(DateTime::Micros t, bool utc) {
+  const auto secs = floor<seconds>(t);
+  Fields f;
+  f.micros = (t - secs).count();
+  if (utc) {
+    const auto day = floor<days>(secs);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{secs - day};
+    f.year = int(ymd.year());
+    f.month = int(unsigned(ymd.month()));
+    f.day = int(unsigned(ymd.day()));
+    f.hour = int(hms.hours().count());
+    f.minute = int(hms.minutes().count());
+    f.second = int(hms.seconds().count());
+  } else {
+    const std::time_t tt = static_cast<std::time_t>(secs.time_since_epoch().count());
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &tt);
+#else
+    localtime_r(&tt, &tm);
+#endif
+    f.year = tm.tm_year + 1900;
+    f.month = tm.tm_mon + 1;
+    f.day = tm.tm_mday;
+    f.hour = tm.tm_hour;
+    f.minute = tm.tm_min;
+    f.second = tm.tm_sec;
+  }
+  return f;
+}
+
+// Parses exactly `count` digits at pos.
+bool digits(std::string_view s, size_t& pos, size_t count, int& out) {
+  if (pos + count > s.size()) return false;
+  int v = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const char c = s[pos + i];
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    v = v * 10 + (c - '0');
+  }
+  pos += count;
+  out = v;
+  return true;
+}
+
+bool at(std::string_view s, size_t pos, char c) { return pos < s.size() && s[pos] == c; }
+
+}  // namespace
+
+DateTime DateTime::now() { return local(system_clock::now()); }
+
+DateTime DateTime::local(system_clock::time_point t) {
+  return DateTime{floor<microseconds>(t), false};
+}
+
+DateTime DateTime::utc(system_clock::time_point t) {
+  return DateTime{floor<microseconds>(t), true};
+}
+
+std::string DateTime::toIso8601() const {
+  const Fields f = fieldsOf(instant, isUtc);
+  char buf[64];
+  const int ms = int(f.micros / 1000);
+  const int us = int(f.micros % 1000);
+  int n;
+  if (f.year >= 0 && f.year <= 9999) {
+    n = std::snprintf(buf, sizeof buf, "%04d", f.year);
+  } else {
+    n = std::snprintf(buf, sizeof buf, "%c%06d", f.year < 0 ? '-' : '+', std::abs(f.year));
+  }
+  std::string out(buf, size_t(n));
+  n = std::snprintf(buf, sizeof buf, "-%02d-%02dT%02d:%02d:%02d.%03d", f.month, f.day, f.hour,
+                    f.minute, f.second, ms);
+  out.append(buf, size_t(n));
+  if (us != 0) {
+    n = std::snprintf(buf, sizeof buf, "%03d", us);
+    out.append(buf, size_t(n));
+  }
+  if (isUtc) out += 'Z';
+  return out;
+}
+
+std::optional<DateTime> DateTime::parseIso8601(std::string_view s) {
+  size_t p = 0;
+  Fields f;
+  // Date: 4-digit year, or a sign and 6 digits; dashes or none.
+  if (at(s, p, '+') || at(s, p, '-')) {
+    const bool neg = s[p] == '-';
+    ++p;
+    if (!digits(s, p, 6, f.year)) return std::nullopt;
+    if (neg) f.year = -f.year;
+  } else if (!digits(s, p, 4, f.year)) {
+    return std::nullopt;
+  }
+  const bool dashed = at(s, p, '-');
+  if (dashed) ++p;
+  if (!digits(s, p, 2, f.month)) return std::nullopt;
+  if (dashed) {
+    if (!at(s, p, '-')) return std::nullopt;
+    ++p;
+  }
+  if (!digits(s, p, 2, f.day)) return std::nullopt;
+
+  bool utc = false;
+  int offsetMinutes = 0;
+  if (p < s.size()) {
+    if (s[p] != 'T' && s[p] != 't' && s[p] != ' ') return std::nullopt;
+    ++p;
+    if (!digits(s, p, 2, f.hour)) return std::nullopt;
+    const bool colon = at(s, p, ':');
+    const bool hasMinutes =
+        colon || (p + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[p])));
+    if (hasMinutes) {
+      if (colon) ++p;
+      if (!digits(s, p, 2, f.minute)) return std::nullopt;
+      const bool colon2 = at(s, p, ':');
+      if (colon2 != colon && colon2) return std::nullopt;
+      const bool hasSeconds =
+          colon2 || (!colon && p < s.size() && std::isdigit(static_cast<unsigned char>(s[p])));
+      if (hasSeconds) {
+        if (colon2) ++p;
+        if (!digits(s, p, 2, f.second)) return std::nullopt;
+        if (at(s, p, '.') || at(s, p, ',')) {
+          ++p;
+          size_t count = 0;
+          int64_t micros = 0;
+          while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) {
+            if (count < 6) micros = micros * 10 + (s[p] - '0');
+            ++count;
+            ++p;
+          }
+          if (count == 0) return std::nullopt;
+          for (size_t i = count; i < 6; ++i) micros *= 10;
+          f.micros = micros;
+        }
+      }
+    }
+    if (p < s.size()) {
+      if (s[p] == 'Z' || s[p] == 'z') {
+        utc = true;
+        ++p;
+      } else if (s[p] == '+' || s[p] == '-') {
+        const int sign = s[p] == '-' ? -1 : 1;
+        ++p;
+        int oh = 0, om = 0;
+        if (!digits(s, p, 2, oh)) return std::nullopt;
+        if (at(s, p, ':')) {
+          ++p;
+          if (!digits(s, p, 2, om)) return std::nullopt;
+        } else if (p < s.size()) {
+          if (!digits(s, p, 2, om)) return std::nullopt;
+        }
+        if (oh > 23 || om > 59) return std::nullopt;
+        utc = true;
+        offsetMinutes = sign * (oh * 60 + om);
+      }
+      if (p != s.size()) return std::nullopt;
+    }
+  }
+
+  const year_month_day ymd{year{f.year}, month{unsigned(f.month)}, day{unsigned(f.day)}};
+  if (!ymd.ok() || f.hour > 23 || f.minute > 59 || f.second > 59) return std::nullopt;
+
+  if (utc) {
+    const auto t = sys_days{ymd} + hours{f.hour} + minutes{f.minute} + seconds{f.second} +
+                   microseconds{f.micros} - minutes{offsetMinutes};
+    return DateTime{t, true};
+  }
+  std::tm tm{};
+  tm.tm_year = f.year - 1900;
+  tm.tm_mon = f.month - 1;
+  tm.tm_mday = f.day;
+  tm.tm_hour = f.hour;
+  tm.tm_min = f.minute;
+  tm.tm_sec = f.second;
+  tm.tm_isdst = -1;
+  tm.tm_wday = -1;  // mktime sets it on success; -1 is also a valid result
+  const std::time_t tt = std::mktime(&tm);
+  if (tm.tm_wday < 0) return std::nullopt;
+  return DateTime{DateTime::Micros{seconds{tt}} + microseconds{f.micros}, false};
+}

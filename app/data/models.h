@@ -1,0 +1,208 @@
+// The data model: day records, mouse profiles with their calibration samples, the
+// application configuration and custom journey legs, with their JSON forms.
+//
+// Every `fromJson` follows json_util.h: absent or null keys take their defaults, unknown
+// keys are ignored, a value of the wrong kind throws jsonio::JsonReadError. Every `toJson`
+// builds the object in the file's key order; write it with jsonio::dumpJson.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "data/date_time.h"
+
+// Presses per key label, in the order the labels were first counted.
+class KeyCounts {
+ public:
+  using Entry = std::pair<std::string, int64_t>;
+
+  KeyCounts() = default;
+  KeyCounts(std::initializer_list<Entry> entries);
+
+  // Adds n presses under label; a new label goes to the end.
+  void add(std::string_view label, int64_t n);
+  // Presses under label, 0 when it has none.
+  int64_t get(std::string_view label) const;
+  bool contains(std::string_view label) const;
+
+  bool empty() const { return _entries.empty(); }
+  size_t size() const { return _entries.size(); }
+  auto begin() const { return _entries.begin(); }
+  auto end() const { return _entries.end(); }
+
+  bool operator==(const KeyCounts&) const = default;
+
+ private:
+  std::vector<Entry> _entries;
+};
+
+// The totals of one day for one data owner. Build with designated initializers:
+// DayRecord{.date = "2024-05-01", .cm = 12.5}. `date` is never changed after construction.
+struct DayRecord {
+  static constexpr size_t kHours = 24;
+
+  std::string date{};
+  double counts = 0.0;
+  double cm = 0.0;
+  double wheel = 0.0;
+  int64_t clicks = 0;
+  int64_t screens = 0;
+  int64_t taps = 0;
+  int64_t shorts = 0;
+  double videoCm = 0.0;
+  double videoDwellS = 0.0;
+  std::string profileId{};
+  std::string ownerId{};
+  std::array<double, kHours> byHour{};  // cm per local hour 0..23
+  KeyCounts keys{};
+
+  int64_t totalKeys() const;
+  // |wheel| × 0.0026 m of scrolling.
+  double scrollMeters() const;
+
+  // Adds every count, distance, hour slot and key count of source into this record;
+  // date, owner and profile stay as they are.
+  void add(const DayRecord& source);
+
+  // A new unowned record of date holding the sum of records, in order; its profile is the
+  // first non-empty profile id among them.
+  static DayRecord merged(const std::string& date, std::span<const DayRecord> records);
+  static DayRecord merged(const std::string& date, std::span<const DayRecord* const> records);
+
+  // The date is not inside the object; the container keys it.
+  static DayRecord fromJson(const std::string& date, const nlohmann::ordered_json& obj);
+  nlohmann::ordered_json toJson() const;
+
+  bool operator==(const DayRecord&) const = default;
+};
+
+enum class ProfileSource { preset, manual, measured };
+
+// "preset", "manual", "measured".
+const char* profileSourceText(ProfileSource source);
+// The source whose text equals text; `preset` for anything else.
+ProfileSource profileSourceFromText(std::string_view text);
+
+// One ruler measurement along one axis.
+struct CalibrationSample {
+  std::string axis{};  // "X" or "Y"
+  double cm = 0.0;
+  double counts = 0.0;
+  double cpi = 0.0;  // counts ÷ (cm ÷ 2.54)
+
+  static CalibrationSample fromJson(const nlohmann::ordered_json& obj);
+  nlohmann::ordered_json toJson() const;
+
+  bool operator==(const CalibrationSample&) const = default;
+};
+
+// One pointing device's counts per inch, where they came from and the measurements
+// behind them. id, name, cpiX, cpiY, source and created are meant to be given.
+struct Profile {
+  std::string id{};
+  std::string name{};
+  double cpiX = 800.0;
+  double cpiY = 800.0;
+  std::string kind = "mouse";  // "mouse", or "phone" (only ever read from files)
+  bool videoMode = false;
+  std::optional<double> screenLengthCm{};
+  ProfileSource source = ProfileSource::preset;
+  std::string device{};
+  std::optional<DateTime> created{};
+  std::vector<CalibrationSample> samples{};
+
+  // "p_default", "默认（未测量）", 800 × 800, preset, created now.
+  static Profile defaultProfile();
+
+  bool isPhoneProfile() const { return kind == "phone"; }
+
+  static Profile fromJson(const nlohmann::ordered_json& obj);
+  nlohmann::ordered_json toJson() const;
+
+  bool operator==(const Profile&) const = default;
+};
+
+// A user-defined journey destination.
+struct CustomLeg {
+  std::string id{};
+  std::string name{};
+  double km = 0.0;
+  std::string from{};
+  std::string to{};
+  DateTime created = DateTime::now();
+
+  static CustomLeg fromJson(const nlohmann::ordered_json& obj);
+  nlohmann::ordered_json toJson() const;
+
+  bool operator==(const CustomLeg&) const = default;
+};
+
+// Every setting and the account and sync bookkeeping, kept in config.json (the cloud
+// token excepted: it is never written here).
+struct AppConfig {
+  double goalCm = 100000.0;
+  std::string activeProfileId = "p_default";
+  bool autostart = false;
+  bool trayEnabled = true;
+  bool keyStatsEnabled = false;
+  bool onboarded = false;
+  std::string a11yLastOkAt{};
+  bool cloudRestoreNoticeShown = false;
+  std::string weeklyNoticeSunday{};
+  std::string privacyAgreedVersion{};
+  std::string privacyAgreedAt{};
+  bool statusNotification = false;
+  bool autoBoard = true;
+  std::string themeMode = "light";
+  std::string themePalette = "classic";
+  bool micaEnabled = false;
+  int rangeDays = 7;
+  bool aiEnabled = false;
+  std::string aiProvider{};
+  std::string aiEndpoint{};
+  std::string aiModel{};
+  bool geocodeEnabled = false;
+  std::vector<CustomLeg> customLegs{};
+  std::vector<double> quickCpis{};
+  bool overlayEnabled = false;
+  bool overlayClickThrough = false;
+  bool cloudEnabled = false;
+  bool cloudPromptDismissed = false;
+  std::string cloudAccount{};
+  std::string cloudToken{};
+  std::string cloudId{};
+  std::string cloudEmail{};
+  bool emailBindPromptDismissed = false;
+  std::string nickname{};
+  int reportSeq = 0;
+  std::string reportSeqDate{};
+  int avatarVersion = 0;
+  bool avatarPending = false;
+  std::string bio{};
+  std::string bioPendingText{};
+  std::string bioStatus = "none";
+  std::string intro{};
+  int statusMode = 1;
+  std::string statusText{};
+  std::string frame{};
+  bool rememberAccount = false;
+  bool autoLogin = false;
+  std::string deviceId{};
+  std::string dataOwnerId{};
+  int64_t syncSince = 0;
+  std::string reportedUpTo{};
+  std::string uploadedDatesJson{};
+
+  static AppConfig fromJson(const nlohmann::ordered_json& obj);
+  // "schema": 1 first; cloudToken is never written.
+  nlohmann::ordered_json toJson() const;
+
+  bool operator==(const AppConfig&) const = default;
+};

@@ -1,0 +1,22 @@
+// The weekly report computed from local records: the seven days ending at a date key
+// against the seven before, the best day and two-hour slot, the streak, a quiet day and
+// the split by device kind. The map has the same shape as the cloud service's weekly
+// answer, so the weekly page reads either.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+struct DayRecord;
+
+// The record of a date key, or nullptr when the date has none.
+using DayLookup = std::function<const DayRecord*(const std::string& date)>;
+
+// Keys in order: "range", "prevRange", "totalCm", "prevTotalCm", "delta", "bestDay",
+// "bestSlot", "streakDays", "activeDays", "lowDay", "platform". Only DayRecord.cm and
+// DayRecord.byHour are read.
+nlohmann::ordered_json computeWeeklyReport(const DayLookup& days, const std::string& endDate);
+nlohmann::ordered_json computeWeeklyReport(const std::map<std::string, DayRecord>& days,
+                                           const std::string& endDate);

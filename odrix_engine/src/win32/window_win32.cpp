@@ -1,0 +1,134 @@
+// The runner's main window (class "NimbrelWindow" in this process) and the process-wide
+// system services: input method, backdrop and title bar, DPI awareness.
+#include <windows.h>
+#include <dwmapi.h>
+#include <imm.h>
+
+#include <atomic>
+#include <cwchar>
+#include <string>
+
+#include "odrix_engine.h"
+
+namespace {
+
+constexpr const wchar_t* kMainWindowClass = L"NimbrelWindow";
+// Newer than some SDK headers.
+constexpr DWORD kDwmaUseImmersiveDarkMode = 20;
+constexpr DWORD kDwmaSystemBackdropType = 38;
+constexpr int kBackdropNone = 1;
+constexpr int kBackdropMica = 2;
+
+std::atomic<HWND> mainWindowCache{nullptr};
+bool imeDetached = false;
+HIMC savedImeContext = nullptr;
+
+bool isMainWindow(HWND hwnd) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != GetCurrentProcessId()) return false;
+  wchar_t cls[128] = {};
+  if (GetClassNameW(hwnd, cls, 128) == 0) return false;
+  return std::wcscmp(cls, kMainWindowClass) == 0;
+}
+
+BOOL CALLBACK findProc(HWND hwnd, LPARAM param) {
+  if (!isMainWindow(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(param) = hwnd;
+  return FALSE;
+}
+
+HWND findMainWindow() {
+  // A handle may be reused by another window once ours is destroyed: check it again.
+  if (HWND cached = mainWindowCache.load(); cached != nullptr && IsWindow(cached) && isMainWindow(cached))
+    return cached;
+  HWND found = nullptr;
+  EnumWindows(findProc, reinterpret_cast<LPARAM>(&found));
+  mainWindowCache.store(found);
+  return found;
+}
+
+// A system DLL looked up by name, from the system folder only: never from the
+// application folder or the current directory, where anyone could put one.
+HMODULE loadSystemLibrary(const wchar_t* name) {
+  wchar_t folder[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  std::wstring path(folder, n);
+  path += L"\\";
+  path += name;
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+template <typename Fn>
+Fn lookup(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+ODRIX_API void odrix_window_show(void) {
+  HWND hwnd = findMainWindow();
+  if (hwnd == nullptr) return;
+  ShowWindow(hwnd, SW_SHOW);
+  ShowWindow(hwnd, SW_RESTORE);
+  SetForegroundWindow(hwnd);
+}
+
+ODRIX_API void odrix_window_hide(void) {
+  if (HWND hwnd = findMainWindow()) ShowWindow(hwnd, SW_HIDE);
+}
+
+ODRIX_API int32_t odrix_window_is_visible(void) {
+  HWND hwnd = findMainWindow();
+  return hwnd != nullptr && IsWindowVisible(hwnd) ? 1 : 0;
+}
+
+ODRIX_API void odrix_ime_set_enabled(int32_t on) {
+  HWND hwnd = findMainWindow();
+  if (hwnd == nullptr) return;
+  if (on == 0) {
+    if (imeDetached) return;
+    savedImeContext = ImmAssociateContext(hwnd, nullptr);
+    imeDetached = true;
+  } else if (imeDetached) {
+    ImmAssociateContext(hwnd, savedImeContext);
+    imeDetached = false;
+  }
+}
+
+ODRIX_API void odrix_mica_set_enabled(int32_t enable, int32_t dark) {
+  HWND hwnd = findMainWindow();
+  if (hwnd == nullptr) return;
+  const MARGINS margins = enable != 0 ? MARGINS{-1, -1, -1, -1} : MARGINS{0, 0, 0, 0};
+  DwmExtendFrameIntoClientArea(hwnd, &margins);
+  const int backdrop = enable != 0 ? kBackdropMica : kBackdropNone;
+  DwmSetWindowAttribute(hwnd, kDwmaSystemBackdropType, &backdrop, sizeof backdrop);
+  const BOOL darkMode = dark != 0 ? TRUE : FALSE;
+  DwmSetWindowAttribute(hwnd, kDwmaUseImmersiveDarkMode, &darkMode, sizeof darkMode);
+}
+
+ODRIX_API int32_t odrix_make_dpi_aware(void) {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  using SetContextFn = BOOL(WINAPI*)(HANDLE);
+  if (auto setContext = lookup<SetContextFn>(user32, "SetProcessDpiAwarenessContext")) {
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return 1;
+  }
+  HMODULE shcore = loadSystemLibrary(L"shcore.dll");
+  using SetAwarenessFn = HRESULT(WINAPI*)(int);
+  if (auto setAwareness = lookup<SetAwarenessFn>(shcore, "SetProcessDpiAwareness")) {
+    if (setAwareness(2) >= 0) {  // PROCESS_PER_MONITOR_DPI_AWARE
+      FreeLibrary(shcore);
+      return 1;
+    }
+  }
+  if (shcore) FreeLibrary(shcore);
+  using SetAwareFn = BOOL(WINAPI*)();
+  if (auto setAware = lookup<SetAwareFn>(user32, "SetProcessDPIAware")) return setAware() ? 1 : 0;
+  return 0;
+}
+
+}

@@ -1,0 +1,100 @@
+// The tray icon on Windows, against the notification area of Wine's desktop in CI.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "odrix_engine.h"
+
+namespace {
+
+constexpr UINT kCallback = WM_APP + 1;
+
+HWND trayWindow() { return FindWindowW(L"NimbrelTrayWindow", L"Nimbrel托盘"); }
+
+// The shell accepts a modify only for an icon that it holds.
+bool iconPresent(HWND hwnd) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = hwnd;
+  data.uID = 1;
+  data.uFlags = NIF_TIP;
+  wcscpy(data.szTip, L"probe");
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+void drain() {
+  while (odrix_tray_take_command() != 0) {
+  }
+}
+
+}  // namespace
+
+TEST(Tray, AddModifyDeleteAndCommands) {
+  drain();
+  ASSERT_EQ(odrix_tray_enable("今日 1.20 km"), 1);
+  EXPECT_EQ(odrix_tray_is_enabled(), 1);
+  HWND hwnd = trayWindow();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(iconPresent(hwnd));
+  EXPECT_EQ(odrix_tray_enable("again"), 1) << "enabling while on changes the tooltip only";
+  EXPECT_EQ(trayWindow(), hwnd);
+
+  odrix_tray_set_tooltip(std::string(200, 'x').c_str());
+  odrix_tray_set_tooltip("");
+  odrix_tray_set_tooltip(nullptr);
+  EXPECT_TRUE(iconPresent(hwnd));
+
+  struct Case {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    int32_t command;
+  } cases[] = {
+      {kCallback, 1, WM_LBUTTONUP, ODRIX_TRAY_SHOW_MAIN_WINDOW},
+      {kCallback, 1, WM_LBUTTONDBLCLK, ODRIX_TRAY_SHOW_MAIN_WINDOW},
+      {kCallback, 1, WM_MOUSEMOVE, 0},
+      {kCallback, 1, WM_LBUTTONDOWN, 0},
+      {WM_COMMAND, 1001, 0, ODRIX_TRAY_SHOW_MAIN_WINDOW},
+      {WM_COMMAND, 1002, 0, ODRIX_TRAY_QUIT},
+      {WM_COMMAND, 1003, 0, ODRIX_TRAY_TOGGLE_OVERLAY},
+      {WM_COMMAND, 1004, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SendMessageW(hwnd, c.msg, c.wParam, c.lParam);
+    EXPECT_EQ(odrix_tray_take_command(), c.command) << c.msg << " " << c.wParam << " " << c.lParam;
+    EXPECT_EQ(odrix_tray_take_command(), 0);
+  }
+
+  odrix_tray_disable();
+  EXPECT_EQ(odrix_tray_is_enabled(), 0);
+  EXPECT_EQ(trayWindow(), nullptr);
+  EXPECT_FALSE(iconPresent(hwnd));
+  odrix_tray_disable();
+}
+
+TEST(Tray, IconComesBackWhenTheShellRestarts) {
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  HWND hwnd = trayWindow();
+  ASSERT_NE(hwnd, nullptr);
+  // What the shell forgets when it restarts.
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = hwnd;
+  data.uID = 1;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+  ASSERT_FALSE(iconPresent(hwnd));
+  SendMessageW(hwnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(iconPresent(hwnd));
+  odrix_tray_disable();
+}
+
+TEST(Tray, StartsAndStopsRepeatedly) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(odrix_tray_enable(""), 1) << i;
+    odrix_tray_disable();
+    EXPECT_EQ(odrix_tray_is_enabled(), 0);
+  }
+}

@@ -1,0 +1,245 @@
+// The tray icon on X11, on a private X server with the tests' own tray host.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "odrix_engine.h"
+#include "support/private_xserver.h"
+#include "tray_host.h"
+#include "x11/popup_menu.h"
+
+namespace {
+
+using namespace nimbrel::test;
+
+std::vector<int32_t> drainCommands() {
+  std::vector<int32_t> out;
+  for (int32_t c; (c = odrix_tray_take_command()) != 0;) out.push_back(c);
+  return out;
+}
+
+class TrayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(PrivateXServer::ensure());
+    d_ = XOpenDisplay(nullptr);
+    ASSERT_NE(d_, nullptr);
+    drainCommands();
+  }
+  void TearDown() override {
+    odrix_tray_disable();
+    host_.reset();
+    drainCommands();
+    XCloseDisplay(d_);
+  }
+
+  void startHost(int x = 300, int y = 200) {
+    host_ = std::make_unique<TestTrayHost>(x, y);
+    ASSERT_TRUE(host_->ok());
+  }
+  Window dockedIcon() {
+    EXPECT_TRUE(waitFor([&] { return host_->icon() != 0; })) << "the icon was never docked";
+    return host_->icon();
+  }
+
+  std::string property(Window w, const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(d_, w, XInternAtom(d_, name, False), 0, 4096, False, AnyPropertyType, &type,
+                           &format, &n, &after, &data) == Success &&
+        data != nullptr && format == 8)
+      out.assign(reinterpret_cast<char*>(data), n);
+    if (data) XFree(data);
+    return out;
+  }
+  bool nameIs(Window w, const std::string& text) {
+    return waitFor([&] { return property(w, "_NET_WM_NAME") == text; });
+  }
+
+  // The mapped top-level window whose WM_CLASS class is `cls`, or 0.
+  Window topLevel(const char* cls) {
+    Window rootRet, parent, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d_, DefaultRootWindow(d_), &rootRet, &parent, &children, &n);
+    Window found = 0;
+    for (unsigned i = 0; i < n && found == 0; ++i) {
+      XWindowAttributes a{};
+      XClassHint hint{};
+      if (!XGetWindowAttributes(d_, children[i], &a) || a.map_state != IsViewable) continue;
+      if (XGetClassHint(d_, children[i], &hint)) {
+        if (hint.res_class && std::string(hint.res_class) == cls) found = children[i];
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  Display* d_ = nullptr;
+  std::unique_ptr<TestTrayHost> host_;
+};
+
+}  // namespace
+
+TEST_F(TrayTest, CannotStartWithoutATrayHost) {
+  EXPECT_EQ(odrix_tray_enable("Nimbrel"), 0);
+  EXPECT_EQ(odrix_tray_is_enabled(), 0);
+  odrix_tray_set_tooltip("only stored");
+  odrix_tray_disable();
+  odrix_tray_disable();
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+}
+
+TEST_F(TrayTest, DocksWithTheTooltipAndLeavesOnDisable) {
+  startHost();
+  EXPECT_EQ(odrix_tray_enable("今日 1.20 km"), 1);
+  EXPECT_EQ(odrix_tray_is_enabled(), 1);
+  const Window icon = dockedIcon();
+  ASSERT_NE(icon, 0u);
+  EXPECT_TRUE(nameIs(icon, "今日 1.20 km"));
+
+  // Enabling again only changes the tooltip.
+  EXPECT_EQ(odrix_tray_enable("第二次"), 1);
+  EXPECT_TRUE(nameIs(icon, "第二次"));
+  EXPECT_EQ(host_->dockRequests(), 1);
+
+  odrix_tray_set_tooltip("");
+  EXPECT_TRUE(nameIs(icon, "Nimbrel"));
+  odrix_tray_set_tooltip(nullptr);
+  EXPECT_TRUE(nameIs(icon, "Nimbrel"));
+
+  // 126 letters and an emoji: the pair would straddle unit 127, so it goes whole.
+  std::string longText(126, 'a');
+  longText += "\U0001F600";
+  longText += std::string(73, 'b');
+  odrix_tray_set_tooltip(longText.c_str());
+  EXPECT_TRUE(nameIs(icon, std::string(126, 'a')));
+
+  odrix_tray_disable();
+  EXPECT_EQ(odrix_tray_is_enabled(), 0);
+  EXPECT_TRUE(waitFor([&] { return host_->icon() == 0; })) << "the icon window stays";
+}
+
+TEST_F(TrayTest, EnableStoresItsOwnTooltipFirst) {
+  startHost();
+  odrix_tray_set_tooltip("stored while off");
+  ASSERT_EQ(odrix_tray_enable(""), 1);
+  EXPECT_TRUE(nameIs(dockedIcon(), "Nimbrel"));
+}
+
+TEST_F(TrayTest, ClicksQueueShowMainWindow) {
+  startHost();
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  dockedIcon();
+  fakeClick(d_, host_->iconX(), host_->iconY());
+  ASSERT_TRUE(waitFor([&] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+
+  // A double click: one command per release and one for the double click itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  fakeClick(d_, host_->iconX(), host_->iconY());
+  fakeClick(d_, host_->iconX(), host_->iconY());
+  std::vector<int32_t> got;
+  waitFor([&] {
+    for (auto c : drainCommands()) got.push_back(c);
+    return got.size() >= 3;
+  });
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 1, 1}));
+
+  // Other buttons and presses released elsewhere give nothing.
+  fakeMove(d_, host_->iconX(), host_->iconY());
+  fakeButton(d_, 2, true);
+  fakeButton(d_, 2, false);
+  fakeButton(d_, 1, true);
+  fakeMove(d_, 5, 5);
+  fakeButton(d_, 1, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+}
+
+TEST_F(TrayTest, MenuItemsQueueTheirCommands) {
+  startHost();
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  dockedIcon();
+  const std::vector<odrix::x11::MenuItem> items = {
+      {1001, u"显示主界面", false, false},
+      {1003, u"桌面悬浮窗", false, false},
+      {0, u"", false, true},
+      {1002, u"退出", false, false},
+  };
+  const auto layout = odrix::x11::popupMenuLayout(d_, 0, host_->iconX(), host_->iconY(), items);
+  struct Case {
+    size_t row;
+    int32_t command;
+  } cases[] = {{0, ODRIX_TRAY_SHOW_MAIN_WINDOW}, {1, ODRIX_TRAY_TOGGLE_OVERLAY}, {3, ODRIX_TRAY_QUIT}};
+  for (const auto& c : cases) {
+    fakeClick(d_, host_->iconX(), host_->iconY(), 3);
+    ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(d_); })) << "no menu for row " << c.row;
+    const auto& r = layout.rows[c.row];
+    fakeClick(d_, r.x + r.width / 2, r.y + r.height / 2);
+    ASSERT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(d_); }));
+    EXPECT_TRUE(waitFor([&] { return odrix_tray_take_command() == c.command; })) << c.row;
+    EXPECT_EQ(odrix_tray_take_command(), 0);
+  }
+
+  // Dismissed by a click outside: nothing queued, the icon still answers.
+  fakeClick(d_, host_->iconX(), host_->iconY(), 3);
+  ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(d_); }));
+  fakeClick(d_, 1000, 700);
+  ASSERT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(d_); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+  fakeClick(d_, host_->iconX(), host_->iconY());
+  EXPECT_TRUE(waitFor([&] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
+}
+
+TEST_F(TrayTest, HoverShowsTheTooltip) {
+  startHost();
+  ASSERT_EQ(odrix_tray_enable("距离 3.5 km"), 1);
+  dockedIcon();
+  fakeMove(d_, 5, 5);
+  fakeMove(d_, host_->iconX(), host_->iconY());
+  Window tip = 0;
+  ASSERT_TRUE(waitFor([&] { return (tip = topLevel("NimbrelTrayTooltip")) != 0; }));
+  EXPECT_EQ(property(tip, "_NET_WM_NAME"), "距离 3.5 km");
+  fakeMove(d_, 5, 5);
+  EXPECT_TRUE(waitFor([&] { return topLevel("NimbrelTrayTooltip") == 0; }));
+}
+
+TEST_F(TrayTest, ComesBackWhenTheTrayHostRestarts) {
+  startHost();
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  const Window icon = dockedIcon();
+  host_.reset();  // the host goes away: the icon must not be left on the desktop
+  EXPECT_TRUE(waitFor([&] {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d_, icon, &a) && a.map_state == IsUnmapped;
+  }));
+  EXPECT_EQ(odrix_tray_is_enabled(), 1);
+  startHost(500, 300);
+  EXPECT_EQ(dockedIcon(), icon);
+  fakeClick(d_, host_->iconX(), host_->iconY());
+  EXPECT_TRUE(waitFor([&] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
+}
+
+TEST_F(TrayTest, StartsAndStopsRepeatedly) {
+  startHost();
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1) << i;
+    dockedIcon();
+    odrix_tray_disable();
+    EXPECT_EQ(odrix_tray_is_enabled(), 0);
+    EXPECT_TRUE(waitFor([&] { return host_->icon() == 0; }));
+  }
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "data/date_time.h"
+#include "format.h"
+
+namespace {
+
+using namespace std::chrono;
+
+sys_time<microseconds> utcInstant(int y, unsigned m, unsigned d, int hh, int mm, int ss,
+                                  int us = 0) {
+  return sys_days{year{y} / month{m} / day{d}} + hours{hh} + minutes{mm} + seconds{ss} +
+         microseconds{us};
+}
+
+// Runs body with TZ set to zone, restoring the previous zone afterwards.
+template <typename F>
+void inZone(const char* zone, F body) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  setenv("TZ", zone, 1);
+  tzset();
+  body();
+  if (old) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+TEST(DateKey, DayTurnsAtSixteenUtcInEveryZone) {
+  const auto before = utcInstant(2024, 5, 1, 15, 59, 59, 999999);
+  const auto after = utcInstant(2024, 5, 1, 16, 0, 0);
+  for (const char* zone : {"Asia/Shanghai", "UTC", "America/Los_Angeles", "Pacific/Kiritimati"}) {
+    SCOPED_TRACE(zone);
+    inZone(zone, [&] {
+      EXPECT_EQ(dateKey(time_point_cast<system_clock::duration>(before)), "2024-05-01");
+      EXPECT_EQ(dateKey(time_point_cast<system_clock::duration>(after)), "2024-05-02");
+      // The same instant held as local time or as UTC gives the same key.
+      EXPECT_EQ(dateKey(DateTime{before, false}), "2024-05-01");
+      EXPECT_EQ(dateKey(DateTime{before, true}), "2024-05-01");
+      EXPECT_EQ(dateKey(DateTime{after, false}), "2024-05-02");
+    });
+  }
+}
+
+TEST(DateKey, QtDateTimesInAnyZoneGiveTheSameKey) {
+  const QDateTime before = QDateTime::fromString("2024-05-01T15:59:59.999Z", Qt::ISODateWithMs);
+  const QDateTime after = QDateTime::fromString("2024-05-01T16:00:00Z", Qt::ISODateWithMs);
+  ASSERT_TRUE(before.isValid() && after.isValid());
+  EXPECT_EQ(dateKey(before), "2024-05-01");
+  EXPECT_EQ(dateKey(after), "2024-05-02");
+  EXPECT_EQ(dateKey(after.toLocalTime()), "2024-05-02");
+  EXPECT_EQ(dateKey(before.toTimeZone(QTimeZone("America/New_York"))), "2024-05-01");
+}
+
+TEST(DateKey, PadsMonthAndDayAndCrossesYears) {
+  EXPECT_EQ(dateKey(DateTime{utcInstant(2023, 12, 31, 16, 0, 0), true}), "2024-01-01");
+  EXPECT_EQ(dateKey(DateTime{utcInstant(2024, 2, 28, 16, 30, 0), true}), "2024-02-29");
+  EXPECT_EQ(dateKey(DateTime{utcInstant(1999, 3, 4, 0, 0, 0), true}), "1999-03-04");
+}
+
+TEST(Two, PadsToTwoCharacters) {
+  EXPECT_EQ(_two(0), "00");
+  EXPECT_EQ(_two(7), "07");
+  EXPECT_EQ(_two(12), "12");
+  EXPECT_EQ(_two(123), "123");
+}
+
+}  // namespace

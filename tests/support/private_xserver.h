@@ -1,0 +1,107 @@
+// A private Xvfb for tests that click, grab or watch the stacking order, so that they
+// neither disturb nor get disturbed by other tests on the shared display. The server is
+// started on first use, DISPLAY points at it for the rest of the process, and it is
+// stopped when the process exits.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace nimbrel::test {
+
+class PrivateXServer {
+ public:
+  // Starts the server once; false when Xvfb cannot be run.
+  static bool ensure() {
+    static PrivateXServer server;
+    return server.ok_;
+  }
+
+ private:
+  PrivateXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      return;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    const std::string display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    for (int i = 0; i < 100 && !ok_; ++i) {
+      if (Display* dpy = XOpenDisplay(display.c_str())) {
+        XCloseDisplay(dpy);
+        ok_ = true;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+  }
+  ~PrivateXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid_ = -1;
+  bool ok_ = false;
+};
+
+// Pointer input through XTest on a connection of the test's own.
+inline void fakeMove(Display* dpy, int x, int y) {
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
+  XSync(dpy, False);
+}
+inline void fakeButton(Display* dpy, unsigned button, bool press) {
+  XTestFakeButtonEvent(dpy, button, press ? True : False, CurrentTime);
+  XSync(dpy, False);
+}
+inline void fakeClick(Display* dpy, int x, int y, unsigned button = 1) {
+  fakeMove(dpy, x, y);
+  fakeButton(dpy, button, true);
+  fakeButton(dpy, button, false);
+}
+
+// True while another client holds the pointer grabbed (a popup menu is open and ready).
+inline bool pointerGrabbedElsewhere(Display* dpy) {
+  const int status = XGrabPointer(dpy, DefaultRootWindow(dpy), False, ButtonPressMask,
+                                  GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+  if (status == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
+  XSync(dpy, False);
+  return status == AlreadyGrabbed;
+}
+
+// Polls a condition every 10 ms for at most `ms` milliseconds.
+template <typename Condition>
+bool waitFor(Condition condition, int ms = 2000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace nimbrel::test
