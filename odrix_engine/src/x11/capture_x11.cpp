@@ -19,6 +19,7 @@
 #include "capture_engine.h"
 #include "keymap_x11.h"
 #include "text.h"
+#include "x11_error_trap.h"
 
 namespace odrix::x11 {
 
@@ -85,7 +86,8 @@ class Capture {
   }
 
   bool open() {
-    display_ = XOpenDisplay(nullptr);
+    // With the library's error handler: a protocol error must not end the process.
+    display_ = openDisplay();
     if (display_ == nullptr) {
       fail(u"XOpenDisplay", 0);
       return false;
@@ -115,12 +117,11 @@ class Capture {
     root_ = DefaultRootWindow(display_);
     engine_.sinkWindow.store(root_);
     if (!select(false)) {
-      fail(u"XISelectEvents", static_cast<uint32_t>(BadRequest));
+      fail(u"XISelectEvents", 0);
       engine_.sinkWindow.store(0);
       XCloseDisplay(display_);
       return false;
     }
-    XSync(display_, False);
     return true;
   }
 
@@ -157,9 +158,9 @@ class Capture {
         {XIAllMasterDevices, static_cast<int>(sizeof masterBits), masterBits},
         {XIAllDevices, static_cast<int>(sizeof allBits), allBits},
     };
-    const bool ok = XISelectEvents(display_, root_, masks, 2) == Success;
-    XFlush(display_);
-    return ok;
+    ErrorTrap trap(display_);
+    const bool sent = XISelectEvents(display_, root_, masks, 2) == Success;
+    return sent && !trap.failed();
   }
 
   void applyKeyCapture() {

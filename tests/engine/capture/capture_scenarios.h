@@ -8,17 +8,40 @@
 
 #include "capture_client.h"
 
-struct CaptureInput {
+// Input sent the platform's way. It counts the mouse packets it sends, so that a test can
+// wait for exactly those to be counted: packets may still be on their way when later ones
+// arrive.
+class CaptureInput {
+ public:
   virtual ~CaptureInput() = default;
-  virtual void move(int dx, int dy) = 0;
+  void move(int dx, int dy) {
+    ++sent_;
+    doMove(dx, dy);
+  }
   // One press and release of the left or the right button.
-  virtual void click(bool left) = 0;
+  void click(bool left) {
+    sent_ += 2;
+    doClick(left);
+  }
   // One notch, +1 up or right, −1 down or left.
-  virtual void wheel(int direction, bool horizontal) = 0;
+  void wheel(int direction, bool horizontal) {
+    ++sent_;
+    doWheel(direction, horizontal);
+  }
   // One press and release of a key, named the platform's way.
-  virtual void tap(uint32_t key) = 0;
+  void tap(uint32_t key) { doHold(key, 1); }
   // A key held down: presses (the first and its repeats), then one release.
-  virtual void hold(uint32_t key, int presses) = 0;
+  void hold(uint32_t key, int presses) { doHold(key, presses); }
+  uint64_t sent() const { return sent_; }
+
+ protected:
+  virtual void doMove(int dx, int dy) = 0;
+  virtual void doClick(bool left) = 0;
+  virtual void doWheel(int direction, bool horizontal) = 0;
+  virtual void doHold(uint32_t key, int presses) = 0;
+
+ private:
+  uint64_t sent_ = 0;
 };
 
 struct KeyCase {
@@ -30,12 +53,27 @@ class CaptureScenarios {
  public:
   CaptureScenarios(const CaptureClient& e, CaptureInput& in) : e_(e), in_(in) {}
 
-  // Everything sent before has been counted once a marker move arrives.
+  // Waits until every mouse packet sent so far, and a marker move after them, has been
+  // counted; the first call first waits for earlier tests' input to die down.
   void settle() {
-    const uint64_t before = e_.counters().mouseEvents;
+    if (!synced_) {
+      uint64_t last = e_.counters().mouseEvents;
+      for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const uint64_t now = e_.counters().mouseEvents;
+        if (now == last) break;
+        last = now;
+      }
+      mark_ = last;
+      sentAtMark_ = in_.sent();
+      synced_ = true;
+    }
     in_.move(1, 0);
-    ASSERT_TRUE(waitFor([&] { return e_.counters().mouseEvents > before; }))
-        << "no input reached the engine";
+    const uint64_t target = mark_ + (in_.sent() - sentAtMark_);
+    ASSERT_TRUE(waitFor([&] { return e_.counters().mouseEvents >= target; }))
+        << "not all input reached the engine";
+    mark_ = e_.counters().mouseEvents;
+    sentAtMark_ = in_.sent();
   }
 
   // Key capture changes take effect on the capture thread's schedule.
@@ -193,4 +231,7 @@ class CaptureScenarios {
  private:
   const CaptureClient& e_;
   CaptureInput& in_;
+  bool synced_ = false;
+  uint64_t mark_ = 0;        // packets counted at the last settle
+  uint64_t sentAtMark_ = 0;  // packets sent by then
 };

@@ -58,17 +58,16 @@ void mouse(DWORD flags, LONG dx = 0, LONG dy = 0, DWORD data = 0) {
 }
 
 struct SendInputSource : CaptureInput {
-  void move(int dx, int dy) override { mouse(MOUSEEVENTF_MOVE, dx, dy); }
-  void click(bool left) override {
+  void doMove(int dx, int dy) override { mouse(MOUSEEVENTF_MOVE, dx, dy); }
+  void doClick(bool left) override {
     mouse(left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN);
     mouse(left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP);
   }
-  void wheel(int direction, bool horizontal) override {
+  void doWheel(int direction, bool horizontal) override {
     mouse(horizontal ? MOUSEEVENTF_HWHEEL : MOUSEEVENTF_WHEEL, 0, 0,
           static_cast<DWORD>(direction * WHEEL_DELTA));
   }
-  void tap(uint32_t vk) override { hold(vk, 1); }
-  void hold(uint32_t vk, int presses) override {
+  void doHold(uint32_t vk, int presses) override {
     INPUT in{};
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = static_cast<WORD>(vk);

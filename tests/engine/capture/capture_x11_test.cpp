@@ -6,10 +6,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +15,7 @@
 
 #include "capture_scenarios.h"
 #include "odrix_engine.h"
+#include "support/private_xserver.h"
 
 namespace {
 
@@ -32,9 +29,12 @@ struct Library : CaptureClient {
 };
 
 // A copy of the library under another name: a second, independent engine in this process.
+std::filesystem::path copiesFolder() {
+  return std::filesystem::temp_directory_path() / ("odrix_capture_" + std::to_string(getpid()));
+}
+
 std::string copyOfLibrary(const char* tag) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("odrix_capture_" + std::to_string(getpid()));
+  const auto dir = copiesFolder();
   std::filesystem::create_directories(dir);
   const auto path = dir / (std::string("libodrix_engine_") + tag + ".so");
   std::filesystem::copy_file(ODRIX_ENGINE_PATH, path,
@@ -42,53 +42,23 @@ std::string copyOfLibrary(const char* tag) {
   return path.string();
 }
 
-pid_t gXvfb = 0;
+using nimbrel::test::startXvfb;
+using nimbrel::test::stopXvfb;
+
 Display* gInput = nullptr;  // the XTest connection
 Library* gEngine = nullptr;
-
-// Starts an Xvfb on a free display; its display name, or "" when it cannot start.
-std::string startXvfb(pid_t& pid) {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    dup2(devnull, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char ch;
-  while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-  close(fds[0]);
-  return number.empty() ? "" : ":" + number;
-}
-
-void stopXvfb(pid_t pid) {
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
 
 class X11Capture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string display = startXvfb(gXvfb);
-    ASSERT_FALSE(display.empty()) << "Xvfb could not start";
-    // Registered before the engine exists, so it runs after the engine's own shutdown.
-    std::atexit([] { stopXvfb(gXvfb); });
-    setenv("DISPLAY", display.c_str(), 1);
+    // Made before the engine, so the server outlives the engine's shutdown at exit.
+    ASSERT_TRUE(nimbrel::test::PrivateXServer::ensure()) << "Xvfb could not start";
     gInput = XOpenDisplay(nullptr);
     ASSERT_NE(gInput, nullptr);
     gEngine = new Library(ODRIX_ENGINE_PATH);
   }
   // The engine stays loaded and running: the process's end must shut it down cleanly.
-  static void TearDownTestSuite() {}
+  static void TearDownTestSuite() { std::filesystem::remove_all(copiesFolder()); }
 
   void SetUp() override {
     ASSERT_NE(gInput, nullptr);
@@ -101,17 +71,16 @@ class X11Capture : public ::testing::Test {
 
   Library* e = nullptr;
   struct : CaptureInput {
-    void move(int dx, int dy) override {
+    void doMove(int dx, int dy) override {
       XTestFakeRelativeMotionEvent(gInput, dx, dy, CurrentTime);
       XFlush(gInput);
     }
-    void click(bool left) override { press(left ? 1 : 3); }
+    void doClick(bool left) override { press(left ? 1 : 3); }
     // Buttons 4 and 5 turn the wheel up and down, 6 and 7 left and right.
-    void wheel(int direction, bool horizontal) override {
+    void doWheel(int direction, bool horizontal) override {
       press(horizontal ? (direction > 0 ? 7 : 6) : (direction > 0 ? 4 : 5));
     }
-    void tap(uint32_t keysym) override { hold(keysym, 1); }
-    void hold(uint32_t keysym, int presses) override {
+    void doHold(uint32_t keysym, int presses) override {
       const KeyCode code = XKeysymToKeycode(gInput, keysym);
       ASSERT_NE(code, 0) << "no key code for keysym " << keysym;
       for (int i = 0; i < presses; ++i) XTestFakeKeyEvent(gInput, code, True, CurrentTime);
