@@ -19,6 +19,47 @@
 
 namespace nimbrel::test {
 
+// Starts an Xvfb of its own on a free display and waits until it answers; the display
+// name (":N"), or "" when Xvfb cannot be run. The caller stops it with stopXvfb.
+inline std::string startXvfb(pid_t& pid) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return "";
+  }
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) return "";
+  const std::string display = ":" + number;
+  for (int i = 0; i < 100; ++i) {
+    if (Display* dpy = XOpenDisplay(display.c_str())) {
+      XCloseDisplay(dpy);
+      return display;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "";
+}
+
+inline void stopXvfb(pid_t pid) {
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
 class PrivateXServer {
  public:
   // Starts the server once; false when Xvfb cannot be run.
@@ -29,43 +70,12 @@ class PrivateXServer {
 
  private:
   PrivateXServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
-             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return;
-    }
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    const std::string display = ":" + number;
+    const std::string display = startXvfb(pid_);
+    if (display.empty()) return;
     setenv("DISPLAY", display.c_str(), 1);
-    for (int i = 0; i < 100 && !ok_; ++i) {
-      if (Display* dpy = XOpenDisplay(display.c_str())) {
-        XCloseDisplay(dpy);
-        ok_ = true;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
+    ok_ = true;
   }
-  ~PrivateXServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~PrivateXServer() { stopXvfb(pid_); }
 
   pid_t pid_ = -1;
   bool ok_ = false;

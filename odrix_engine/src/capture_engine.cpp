@@ -1,0 +1,264 @@
+#include "capture_engine.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace odrix {
+
+namespace {
+
+constinit std::atomic<const CaptureBackend*> gBackend{nullptr};
+
+void add(OdrixCounters& c, const OdrixCounters& d) {
+  c.moveCounts += d.moveCounts;
+  c.moveCm += d.moveCm;
+  c.sumAbsDx += d.sumAbsDx;
+  c.sumAbsDy += d.sumAbsDy;
+  c.wheelNotches += d.wheelNotches;
+  c.hwheelNotches += d.hwheelNotches;
+  c.absolutePixels += d.absolutePixels;
+  c.leftClicks += d.leftClicks;
+  c.mouseEvents += d.mouseEvents;
+}
+
+int32_t toInt32(double v) {
+  if (!(v > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (v >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+bool registerCaptureBackend(const CaptureBackend* backend) {
+  gBackend.store(backend);
+  return true;
+}
+
+const CaptureBackend* captureBackend() { return gBackend.load(); }
+
+int32_t mulDiv(int32_t number, int32_t numerator, int32_t denominator) {
+  if (denominator == 0) return -1;
+  int64_t product = static_cast<int64_t>(number) * numerator;
+  int64_t divisor = denominator;
+  if (divisor < 0) {
+    product = -product;
+    divisor = -divisor;
+  }
+  const int64_t half = divisor / 2;
+  const int64_t q = product >= 0 ? (product + half) / divisor : (product - half) / divisor;
+  if (q > std::numeric_limits<int32_t>::max() || q < std::numeric_limits<int32_t>::min()) return -1;
+  return static_cast<int32_t>(q);
+}
+
+std::u16string formatApiError(std::u16string_view function, uint32_t code) {
+  std::u16string text(function);
+  text += u" 失败，错误码 ";
+  // Not std::to_string: its digit table is a unique symbol, which keeps the library from
+  // ever unloading.
+  char16_t digits[10];
+  int n = 0;
+  do digits[n++] = static_cast<char16_t>(u'0' + code % 10);
+  while ((code /= 10) != 0);
+  while (n > 0) text.push_back(digits[--n]);
+  return text;
+}
+
+CaptureEngine::CaptureEngine(const CaptureBackend* backend) : fixedBackend_(backend) {}
+
+const CaptureBackend* CaptureEngine::backend() const {
+  return fixedBackend_ != nullptr ? fixedBackend_ : captureBackend();
+}
+
+void CaptureEngine::addPacketLocked(const MousePacket& p) {
+  OdrixCounters d{};
+  if (p.absolute) {
+    const ScreenFrame& f = p.frame;
+    const int32_t width = std::max(f.width, 1);
+    const int32_t height = std::max(f.height, 1);
+    const int32_t x = f.left + mulDiv(toInt32(p.x), width, 65535);
+    const int32_t y = f.top + mulDiv(toInt32(p.y), height, 65535);
+    if (hasLastAbsolute_) {
+      const double dx = static_cast<double>(x) - lastAbsoluteX_;
+      const double dy = static_cast<double>(y) - lastAbsoluteY_;
+      d.absolutePixels = std::sqrt(dx * dx + dy * dy);
+    }
+    hasLastAbsolute_ = true;
+    lastAbsoluteX_ = x;
+    lastAbsoluteY_ = y;
+  } else if (p.x != 0 || p.y != 0) {
+    const double cx = p.x / cpiX_;
+    const double cy = p.y / cpiY_;
+    d.moveCounts = std::sqrt(p.x * p.x + p.y * p.y);
+    d.moveCm = std::sqrt(cx * cx + cy * cy) * 2.54;
+    d.sumAbsDx = std::fabs(p.x);
+    d.sumAbsDy = std::fabs(p.y);
+  }
+  const double notches = p.wheelData / 120.0;
+  if (p.buttons & MousePacket::kWheel) d.wheelNotches = notches;
+  if (p.buttons & MousePacket::kHWheel) d.hwheelNotches = notches;
+  if (p.buttons & MousePacket::kLeftDown) d.leftClicks = 1;
+  d.mouseEvents = 1;
+  add(totals_, d);
+  if (measuring_) add(measurement_, d);
+}
+
+void CaptureEngine::countKey(int32_t vkey) {
+  if (!keyboardRegistered.load()) return;
+  std::lock_guard guard(lock_);
+  keys_.press(vkey);
+}
+
+bool CaptureEngine::start() {
+  if (running.load()) return true;
+  if (thread.load() != 0) return running.load();
+  const CaptureBackend* b = backend();
+  uint64_t serial;
+  {
+    std::lock_guard guard(lock_);
+    serial = errorSerial_;
+  }
+  quitRequested.store(false);
+  if (b == nullptr) {
+    setLastError(formatApiError(u"CreateThread", 0));
+    return false;
+  }
+  const uintptr_t handle = b->createThread(*this);
+  if (handle == 0) return false;
+  thread.store(handle);
+
+  // Only an error stored by this start ends the wait: a retry after a stop is not refused
+  // for an old failure whose text stays readable.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(2000);
+  while (Clock::now() < deadline) {
+    if (running.load()) return true;
+    {
+      std::lock_guard guard(lock_);
+      if (errorSerial_ != serial) return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return running.load();
+}
+
+void CaptureEngine::stop() { (void)shutdown(); }
+
+bool CaptureEngine::shutdown() {
+  const CaptureBackend* b = backend();
+  quitRequested.store(true);
+  const uintptr_t window = sinkWindow.load();
+  if (window != 0 && b != nullptr) b->postClose(window);
+  const uintptr_t handle = thread.exchange(0);
+  const bool done = handle == 0 || b == nullptr || b->joinThread(handle, 3000);
+  sinkWindow.store(0);
+  running.store(false);
+  return done;
+}
+
+void CaptureEngine::setSensitivity(double cpiX, double cpiY) {
+  std::lock_guard guard(lock_);
+  // NaN fails every comparison and would poison every later sum: it counts as too small.
+  cpiY_ = cpiY >= 1.0 ? cpiY : 1.0;
+  cpiX_ = cpiX >= 1.0 ? cpiX : 1.0;
+}
+
+OdrixCounters CaptureEngine::snapshot() {
+  std::lock_guard guard(lock_);
+  return totals_;
+}
+
+std::u16string CaptureEngine::lastError() {
+  std::lock_guard guard(lock_);
+  return lastError_;
+}
+
+void CaptureEngine::setLastError(std::u16string text) {
+  std::lock_guard guard(lock_);
+  lastError_ = std::move(text);
+  ++errorSerial_;
+}
+
+void CaptureEngine::measureStart() {
+  std::lock_guard guard(lock_);
+  measurement_ = {};
+  measuring_ = true;
+}
+
+OdrixCounters CaptureEngine::measurePeek() {
+  std::lock_guard guard(lock_);
+  return measurement_;
+}
+
+OdrixCounters CaptureEngine::measureStop() {
+  std::lock_guard guard(lock_);
+  measuring_ = false;
+  return measurement_;
+}
+
+void CaptureEngine::setKeyCapture(bool on) {
+  keyCaptureRequested.store(on);
+  const uintptr_t window = sinkWindow.load();
+  if (window == 0) return;
+  if (const CaptureBackend* b = backend()) b->applyKeyCapture(*this, window);
+  if (!on) {
+    std::lock_guard guard(lock_);
+    keyboardRegistered.store(false);
+    keys_.clear();
+  }
+}
+
+std::vector<KeyCount> CaptureEngine::keyTableSorted() {
+  std::vector<KeyCount> copy;
+  {
+    std::lock_guard guard(lock_);
+    copy = keys_.entries();
+  }
+  sortByCountDescending(copy);
+  return copy;
+}
+
+int32_t CaptureEngine::deviceCount() {
+  std::lock_guard guard(lock_);
+  return static_cast<int32_t>(deviceNames_.size());
+}
+
+std::u16string CaptureEngine::deviceName(int32_t index) {
+  std::lock_guard guard(lock_);
+  if (index < 0 || static_cast<size_t>(index) >= deviceNames_.size()) return {};
+  return deviceNames_[static_cast<size_t>(index)];
+}
+
+namespace {
+
+std::atomic<CaptureEngine*> gEngine{nullptr};
+
+// Runs when the library is unloaded or the process ends. Registered right after the
+// engine is made, so it runs before any static object made later is destroyed; the engine
+// is released only when its thread can no longer touch it.
+struct EngineReaper {
+  ~EngineReaper() {
+    CaptureEngine* engine = gEngine.load();
+    if (engine == nullptr) return;
+    if (engine->shutdown()) {
+      gEngine.store(nullptr);
+      delete engine;
+    }
+  }
+};
+
+}  // namespace
+
+CaptureEngine* engineInstance() {
+  static CaptureEngine* const made = [] {
+    auto* engine = new CaptureEngine();
+    gEngine.store(engine);
+    return engine;
+  }();
+  static EngineReaper reaper;
+  (void)made;
+  return gEngine.load();
+}
+
+}  // namespace odrix

@@ -1,0 +1,151 @@
+// The capture engine: cumulative totals, the measurement window, counts per inch, the
+// device list, the key table and the last error text, all behind one lock. The platform
+// layer owns the capture thread and turns its system's packets into neutral ones.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "key_table.h"
+#include "odrix_engine.h"
+
+namespace odrix {
+
+// The rectangle that absolute coordinates (0 … 65535) span, in screen pixels.
+struct ScreenFrame {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// One mouse packet as the platform delivered it.
+struct MousePacket {
+  enum Button : uint16_t { kLeftDown = 1, kWheel = 2, kHWheel = 4 };
+
+  uint64_t device = 0;  // the system's device handle; 0 for synthesised input
+  bool absolute = false;
+  double x = 0;  // relative: motion in counts; absolute: normalised 0 … 65535
+  double y = 0;
+  ScreenFrame frame;      // absolute packets only
+  uint16_t buttons = 0;   // Button flags
+  int16_t wheelData = 0;  // signed wheel delta, 120 per notch
+};
+
+class CaptureEngine;
+
+// What the platform layer provides. Every function is called from a caller's thread.
+struct CaptureBackend {
+  // Creates the capture thread working on the engine. On failure it stores the error text
+  // and answers 0; otherwise an opaque thread handle.
+  uintptr_t (*createThread)(CaptureEngine& engine);
+  // Asks the capture thread's window to close.
+  void (*postClose)(uintptr_t window);
+  // Waits at most timeoutMs for the thread to be done with the engine, then releases the
+  // handle. True when the thread no longer touches the engine.
+  bool (*joinThread)(uintptr_t thread, uint32_t timeoutMs);
+  // Applies keyCaptureRequested to the window's keyboard registration and sets
+  // keyboardRegistered (the layer may finish this on the capture thread).
+  void (*applyKeyCapture)(CaptureEngine& engine, uintptr_t window);
+};
+
+// The layer linked into the library installs its backend at load.
+bool registerCaptureBackend(const CaptureBackend* backend);
+const CaptureBackend* captureBackend();
+
+// Multiply then divide with rounding to nearest, halves away from zero; -1 when the divisor
+// is 0 or the result does not fit (the semantics of the Windows MulDiv).
+int32_t mulDiv(int32_t number, int32_t numerator, int32_t denominator);
+
+// "<function> 失败，错误码 <code>".
+std::u16string formatApiError(std::u16string_view function, uint32_t code);
+
+inline constexpr char16_t kUnknownDevice[] = u"<未知设备>";
+
+class CaptureEngine {
+ public:
+  explicit CaptureEngine(const CaptureBackend* backend = nullptr);
+  CaptureEngine(const CaptureEngine&) = delete;
+  CaptureEngine& operator=(const CaptureEngine&) = delete;
+
+  // Counting, on the capture thread. nameOf(device) is asked once per new device, under
+  // the lock.
+  template <class NameFn>
+  void countMouse(const MousePacket& packet, NameFn&& nameOf);
+  // One key press (releases never reach here); counted only while the keyboard is
+  // registered and the code is 1 … 255.
+  void countKey(int32_t vkey);
+
+  // The exports' operations.
+  bool start();
+  void stop();
+  bool isRunning() const { return running.load(); }
+  void setSensitivity(double cpiX, double cpiY);
+  OdrixCounters snapshot();
+  std::u16string lastError();
+  void setLastError(std::u16string text);
+  void measureStart();
+  OdrixCounters measurePeek();
+  OdrixCounters measureStop();
+  void setKeyCapture(bool on);
+  std::vector<KeyCount> keyTableSorted();
+  int32_t deviceCount();
+  std::u16string deviceName(int32_t index);
+
+  // Shut down at unload: like stop; true when no thread can touch the engine any more.
+  bool shutdown();
+
+  // Shared with the capture thread without the lock.
+  std::atomic<bool> running{false};
+  std::atomic<bool> quitRequested{false};
+  std::atomic<bool> keyCaptureRequested{false};
+  std::atomic<bool> keyboardRegistered{false};
+  std::atomic<uintptr_t> thread{0};
+  std::atomic<uintptr_t> sinkWindow{0};
+
+  // The engine lock, for layers that change guarded state together with a registration.
+  std::mutex& lock() { return lock_; }
+  // Under the lock: empties the key table.
+  void clearKeysLocked() { keys_.clear(); }
+
+ private:
+  void addPacketLocked(const MousePacket& packet);
+  const CaptureBackend* backend() const;
+
+  const CaptureBackend* fixedBackend_;
+  std::mutex lock_;
+  OdrixCounters totals_{};
+  OdrixCounters measurement_{};
+  bool measuring_ = false;
+  double cpiX_ = 800.0;
+  double cpiY_ = 800.0;
+  std::vector<uint64_t> deviceHandles_;
+  std::vector<std::u16string> deviceNames_;
+  KeyTable keys_;
+  std::u16string lastError_;
+  uint64_t errorSerial_ = 0;  // raised by every stored error; a start waits for a new one
+  bool hasLastAbsolute_ = false;
+  int32_t lastAbsoluteX_ = 0;
+  int32_t lastAbsoluteY_ = 0;
+};
+
+template <class NameFn>
+void CaptureEngine::countMouse(const MousePacket& packet, NameFn&& nameOf) {
+  std::lock_guard guard(lock_);
+  if (packet.device != 0 && std::find(deviceHandles_.begin(), deviceHandles_.end(),
+                                      packet.device) == deviceHandles_.end()) {
+    deviceHandles_.push_back(packet.device);
+    deviceNames_.push_back(nameOf(packet.device));
+  }
+  addPacketLocked(packet);
+}
+
+// The process's engine, made on first use (thread-safe, exactly once). Null only after the
+// library's unload has released it.
+CaptureEngine* engineInstance();
+
+}  // namespace odrix

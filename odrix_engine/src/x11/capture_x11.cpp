@@ -1,0 +1,388 @@
+// The Linux capture layer: XInput2 raw events on the root window, read on the capture
+// thread's own X connection. A self-pipe stands in for the sink window's close message.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xrandr.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "capture_engine.h"
+#include "keymap_x11.h"
+#include "text.h"
+#include "x11_error_trap.h"
+
+namespace odrix::x11 {
+
+namespace {
+
+// Written by callers, read by the capture thread: 'q' to look at the quit flag, 'k' to
+// apply the key-capture flag. Plain ints: they outlive every thread and need no destructor.
+std::atomic<int> gWakeRead{-1};
+std::atomic<int> gWakeWrite{-1};
+
+void wake(char what) {
+  const int fd = gWakeWrite.load();
+  if (fd < 0) return;
+  ssize_t n;
+  do n = ::write(fd, &what, 1);
+  while (n < 0 && errno == EINTR);
+}
+
+bool ensureWakePipe() {
+  if (gWakeRead.load() >= 0) return true;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  gWakeRead.store(fds[0]);
+  gWakeWrite.store(fds[1]);
+  return true;
+}
+
+void drainWakePipe() {
+  char buf[64];
+  while (::read(gWakeRead.load(), buf, sizeof buf) > 0) {
+  }
+}
+
+struct ThreadHandle {
+  pthread_t id;
+};
+
+// Pointer axes of one device: absolute devices (tablets, virtual machines' pointers) report
+// positions rather than motion.
+struct DeviceAxes {
+  int id = 0;
+  bool absolute = false;
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  double lastX = 0, lastY = 0;
+};
+
+class Capture {
+ public:
+  explicit Capture(CaptureEngine& engine) : engine_(engine) {}
+
+  void run() {
+    if (!open()) return;
+    engine_.running.store(true);
+    applyKeyCapture();
+    loop();
+    engine_.sinkWindow.store(0);
+    engine_.running.store(false);
+    if (!ioError_) XCloseDisplay(display_);  // a lost connection's Display is left alone
+  }
+
+ private:
+  void fail(const char16_t* function, uint32_t code) {
+    engine_.setLastError(formatApiError(function, code));
+  }
+
+  bool open() {
+    // With the library's error handler: a protocol error must not end the process.
+    display_ = openDisplay();
+    if (display_ == nullptr) {
+      fail(u"XOpenDisplay", 0);
+      return false;
+    }
+    // Where a handler that returns is installed, a broken connection ends this thread's loop
+    // instead of the process.
+    XSetIOErrorExitHandler(display_, &Capture::onIoError, this);
+    if (isXWayland()) {
+      // Xwayland hands raw input to X clients only while one of them has the focus.
+      fail(u"XWayland", 0);
+      XCloseDisplay(display_);
+      return false;
+    }
+    int event = 0, error = 0;
+    if (!XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error)) {
+      fail(u"XQueryExtension", 0);
+      XCloseDisplay(display_);
+      return false;
+    }
+    int major = 2, minor = 2;
+    const Status status = XIQueryVersion(display_, &major, &minor);
+    if (status != Success || major < 2) {
+      fail(u"XIQueryVersion", status != Success ? static_cast<uint32_t>(status) : 0);
+      XCloseDisplay(display_);
+      return false;
+    }
+    root_ = DefaultRootWindow(display_);
+    engine_.sinkWindow.store(root_);
+    if (!select(false)) {
+      fail(u"XISelectEvents", 0);
+      engine_.sinkWindow.store(0);
+      XCloseDisplay(display_);
+      return false;
+    }
+    return true;
+  }
+
+  bool isXWayland() {
+    int op = 0, ev = 0, err = 0;
+    if (XQueryExtension(display_, "XWAYLAND", &op, &ev, &err)) return true;
+    // Older Xwayland: its outputs are named "XWAYLAND0", "XWAYLAND1", …
+    if (!XQueryExtension(display_, "RANDR", &op, &ev, &err)) return false;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
+    if (res == nullptr) return false;
+    bool found = false;
+    for (int i = 0; i < res->noutput && !found; ++i) {
+      XRROutputInfo* info = XRRGetOutputInfo(display_, res, res->outputs[i]);
+      if (info == nullptr) continue;
+      found = std::strncmp(info->name, "XWAYLAND", 8) == 0;
+      XRRFreeOutputInfo(info);
+    }
+    XRRFreeScreenResources(res);
+    return found;
+  }
+
+  static void onIoError(Display*, void* self) { static_cast<Capture*>(self)->ioError_ = true; }
+
+  bool select(bool keys) {
+    unsigned char masterBits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(masterBits, XI_RawMotion);
+    XISetMask(masterBits, XI_RawButtonPress);
+    XISetMask(masterBits, XI_RawButtonRelease);
+    if (keys) XISetMask(masterBits, XI_RawKeyPress);
+    unsigned char allBits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(allBits, XI_HierarchyChanged);
+    // Masters only: each raw event once, with the physical device as its source.
+    XIEventMask masks[2] = {
+        {XIAllMasterDevices, static_cast<int>(sizeof masterBits), masterBits},
+        {XIAllDevices, static_cast<int>(sizeof allBits), allBits},
+    };
+    ErrorTrap trap(display_);
+    const bool sent = XISelectEvents(display_, root_, masks, 2) == Success;
+    return sent && !trap.failed();
+  }
+
+  void applyKeyCapture() {
+    std::lock_guard guard(engine_.lock());
+    const bool want = engine_.keyCaptureRequested.load();
+    const bool ok = select(want);
+    engine_.keyboardRegistered.store(want && ok);
+  }
+
+  void loop() {
+    const int xfd = ConnectionNumber(display_);
+    while (!engine_.quitRequested.load() && !ioError_) {
+      while (!ioError_ && XPending(display_) > 0) {
+        XEvent ev;
+        XNextEvent(display_, &ev);
+        if (ioError_) break;
+        handle(ev);
+      }
+      if (ioError_ || engine_.quitRequested.load()) break;
+      pollfd fds[2] = {{xfd, POLLIN, 0}, {gWakeRead.load(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if ((fds[0].revents | fds[1].revents) & POLLNVAL) break;
+      if (fds[1].revents & POLLIN) {
+        drainWakePipe();
+        if (engine_.quitRequested.load()) break;
+        applyKeyCapture();
+      }
+      // Xlib ends the process when it finds the connection gone: look first, and end only
+      // this thread.
+      if (fds[0].revents & (POLLHUP | POLLERR)) {
+        ioError_ = true;
+        break;
+      }
+      char probe;
+      if ((fds[0].revents & POLLIN) && ::recv(xfd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+        ioError_ = true;
+        break;
+      }
+    }
+  }
+
+  void handle(XEvent& ev) {
+    XGenericEventCookie* cookie = &ev.xcookie;
+    if (cookie->type != GenericEvent || cookie->extension != opcode_) return;
+    if (!XGetEventData(display_, cookie)) return;
+    switch (cookie->evtype) {
+      case XI_RawMotion:
+        motion(*static_cast<XIRawEvent*>(cookie->data));
+        break;
+      case XI_RawButtonPress:
+      case XI_RawButtonRelease:
+        button(*static_cast<XIRawEvent*>(cookie->data), cookie->evtype == XI_RawButtonPress);
+        break;
+      case XI_RawKeyPress:
+        key(*static_cast<XIRawEvent*>(cookie->data));
+        break;
+      case XI_HierarchyChanged:
+        axes_.clear();  // ids may now name other devices
+        break;
+    }
+    XFreeEventData(display_, cookie);
+  }
+
+  void count(const MousePacket& packet) {
+    engine_.countMouse(packet, [this](uint64_t device) { return deviceName(device); });
+  }
+
+  void motion(const XIRawEvent& raw) {
+    bool hasX = false, hasY = false;
+    double x = 0, y = 0;
+    const double* value = raw.raw_values;
+    const int axes = raw.valuators.mask_len * 8;
+    for (int axis = 0; axis < axes; ++axis) {
+      if (!XIMaskIsSet(raw.valuators.mask, axis)) continue;
+      if (axis == 0) hasX = true, x = *value;
+      if (axis == 1) hasY = true, y = *value;
+      ++value;
+    }
+    // Motion of the scroll axes alone: the wheel is counted from its button events.
+    if (!hasX && !hasY) return;
+    MousePacket packet;
+    packet.device = static_cast<uint64_t>(raw.sourceid);
+    DeviceAxes& dev = axesOf(raw.sourceid);
+    if (dev.absolute) {
+      if (hasX) dev.lastX = x;
+      if (hasY) dev.lastY = y;
+      packet.absolute = true;
+      packet.x = normalise(dev.lastX, dev.minX, dev.maxX);
+      packet.y = normalise(dev.lastY, dev.minY, dev.maxY);
+      Screen* screen = DefaultScreenOfDisplay(display_);
+      packet.frame = {0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};
+    } else {
+      packet.x = x;
+      packet.y = y;
+    }
+    count(packet);
+  }
+
+  static double normalise(double v, double min, double max) {
+    if (!(max > min)) return 0;
+    const double t = (v - min) / (max - min);
+    return (t < 0 ? 0 : t > 1 ? 1 : t) * 65535.0;
+  }
+
+  void button(const XIRawEvent& raw, bool press) {
+    MousePacket packet;
+    packet.device = static_cast<uint64_t>(raw.sourceid);
+    // Buttons 4 … 7 are wheel notches: one packet per notch, as the system's wheel sends.
+    switch (raw.detail) {
+      case 1:
+        if (press) packet.buttons = MousePacket::kLeftDown;
+        break;
+      case 4:
+      case 5:
+      case 6:
+      case 7:
+        if (!press) return;
+        packet.buttons = raw.detail <= 5 ? MousePacket::kWheel : MousePacket::kHWheel;
+        packet.wheelData = raw.detail == 4 || raw.detail == 7 ? 120 : -120;
+        break;
+    }
+    count(packet);
+  }
+
+  void key(const XIRawEvent& raw) {
+    if (!engine_.keyboardRegistered.load()) return;
+    const auto code = static_cast<KeyCode>(raw.detail);
+    int32_t vk = keysymToVk(XkbKeycodeToKeysym(display_, code, 0, 0));
+    if (vk == 0 && raw.detail >= 8) vk = evdevToVk(static_cast<uint32_t>(raw.detail - 8));
+    if (vk != 0) engine_.countKey(vk);
+  }
+
+  std::u16string deviceName(uint64_t device) {
+    std::u16string name = kUnknownDevice;
+    int n = 0;
+    XIDeviceInfo* info = XIQueryDevice(display_, XIAllDevices, &n);
+    for (int i = 0; i < n; ++i)
+      if (static_cast<uint64_t>(info[i].deviceid) == device && info[i].name != nullptr &&
+          info[i].name[0] != '\0')
+        name = utf8ToUtf16(info[i].name);
+    if (info != nullptr) XIFreeDeviceInfo(info);
+    return name;
+  }
+
+  DeviceAxes& axesOf(int id) {
+    for (DeviceAxes& a : axes_)
+      if (a.id == id) return a;
+    DeviceAxes a;
+    a.id = id;
+    int n = 0;
+    XIDeviceInfo* info = XIQueryDevice(display_, XIAllDevices, &n);
+    for (int i = 0; i < n; ++i) {
+      if (info[i].deviceid != id) continue;
+      for (int c = 0; c < info[i].num_classes; ++c) {
+        if (info[i].classes[c]->type != XIValuatorClass) continue;
+        const auto* v = reinterpret_cast<const XIValuatorClassInfo*>(info[i].classes[c]);
+        if (v->number == 0) {
+          a.absolute = v->mode == XIModeAbsolute;
+          a.minX = v->min, a.maxX = v->max;
+        } else if (v->number == 1) {
+          a.minY = v->min, a.maxY = v->max;
+        }
+      }
+    }
+    if (info != nullptr) XIFreeDeviceInfo(info);
+    axes_.push_back(a);
+    return axes_.back();
+  }
+
+  CaptureEngine& engine_;
+  Display* display_ = nullptr;
+  Window root_ = 0;
+  int opcode_ = 0;
+  bool ioError_ = false;
+  std::vector<DeviceAxes> axes_;
+};
+
+void* captureThreadMain(void* arg) {
+  Capture(*static_cast<CaptureEngine*>(arg)).run();
+  return nullptr;
+}
+
+uintptr_t createThread(CaptureEngine& engine) {
+  if (!ensureWakePipe()) {
+    engine.setLastError(formatApiError(u"pipe2", static_cast<uint32_t>(errno)));
+    return 0;
+  }
+  drainWakePipe();  // a close request left from an earlier stop
+  auto* handle = new ThreadHandle;
+  const int rc = pthread_create(&handle->id, nullptr, &captureThreadMain, &engine);
+  if (rc != 0) {
+    delete handle;
+    engine.setLastError(formatApiError(u"pthread_create", static_cast<uint32_t>(rc)));
+    return 0;
+  }
+  return reinterpret_cast<uintptr_t>(handle);
+}
+
+void postClose(uintptr_t) { wake('q'); }
+
+bool joinThread(uintptr_t thread, uint32_t timeoutMs) {
+  auto* handle = reinterpret_cast<ThreadHandle*>(thread);
+  timespec deadline{};
+  clock_gettime(CLOCK_REALTIME, &deadline);
+  deadline.tv_sec += timeoutMs / 1000;
+  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) deadline.tv_sec += 1, deadline.tv_nsec -= 1000000000L;
+  const bool ended = pthread_timedjoin_np(handle->id, nullptr, &deadline) == 0;
+  if (!ended) pthread_detach(handle->id);
+  delete handle;
+  return ended;
+}
+
+void applyKeyCapture(CaptureEngine&, uintptr_t) { wake('k'); }
+
+constexpr CaptureBackend kBackend{&createThread, &postClose, &joinThread, &applyKeyCapture};
+
+[[maybe_unused]] const bool kRegistered = registerCaptureBackend(&kBackend);
+
+}  // namespace
+
+}  // namespace odrix::x11

@@ -1,0 +1,193 @@
+// The Linux library through its C interface, on a private Xvfb display fed with XTest
+// input (so no other test's pointer reaches these counters).
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib's macros (None, Bool, …) break its headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "capture_scenarios.h"
+#include "odrix_engine.h"
+#include "support/private_xserver.h"
+
+namespace {
+
+struct Library : CaptureClient {
+  void* handle = nullptr;
+  explicit Library(const std::string& path) {
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) ADD_FAILURE() << dlerror();
+    bindAll([this](const char* name) { return handle ? dlsym(handle, name) : nullptr; });
+  }
+};
+
+// A copy of the library under another name: a second, independent engine in this process.
+std::filesystem::path copiesFolder() {
+  return std::filesystem::temp_directory_path() / ("odrix_capture_" + std::to_string(getpid()));
+}
+
+std::string copyOfLibrary(const char* tag) {
+  const auto dir = copiesFolder();
+  std::filesystem::create_directories(dir);
+  const auto path = dir / (std::string("libodrix_engine_") + tag + ".so");
+  std::filesystem::copy_file(ODRIX_ENGINE_PATH, path,
+                             std::filesystem::copy_options::overwrite_existing);
+  return path.string();
+}
+
+using nimbrel::test::startXvfb;
+using nimbrel::test::stopXvfb;
+
+Display* gInput = nullptr;  // the XTest connection
+Library* gEngine = nullptr;
+
+class X11Capture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Made before the engine, so the server outlives the engine's shutdown at exit.
+    ASSERT_TRUE(nimbrel::test::PrivateXServer::ensure()) << "Xvfb could not start";
+    gInput = XOpenDisplay(nullptr);
+    ASSERT_NE(gInput, nullptr);
+    gEngine = new Library(ODRIX_ENGINE_PATH);
+  }
+  // The engine stays loaded and running: the process's end must shut it down cleanly.
+  static void TearDownTestSuite() { std::filesystem::remove_all(copiesFolder()); }
+
+  void SetUp() override {
+    ASSERT_NE(gInput, nullptr);
+    e = gEngine;
+    if (e->isRunning() != 1) {
+      ASSERT_EQ(e->start(), 1) << e->error();
+    }
+    e->setSensitivity(800, 800);
+  }
+
+  Library* e = nullptr;
+  struct : CaptureInput {
+    void doMove(int dx, int dy) override {
+      XTestFakeRelativeMotionEvent(gInput, dx, dy, CurrentTime);
+      XFlush(gInput);
+    }
+    void doClick(bool left) override { press(left ? 1 : 3); }
+    // Buttons 4 and 5 turn the wheel up and down, 6 and 7 left and right.
+    void doWheel(int direction, bool horizontal) override {
+      press(horizontal ? (direction > 0 ? 7 : 6) : (direction > 0 ? 4 : 5));
+    }
+    void doHold(uint32_t keysym, int presses) override {
+      const KeyCode code = XKeysymToKeycode(gInput, keysym);
+      ASSERT_NE(code, 0) << "no key code for keysym " << keysym;
+      for (int i = 0; i < presses; ++i) XTestFakeKeyEvent(gInput, code, True, CurrentTime);
+      XTestFakeKeyEvent(gInput, code, False, CurrentTime);
+      XFlush(gInput);
+    }
+    static void press(unsigned button) {
+      XTestFakeButtonEvent(gInput, button, True, CurrentTime);
+      XTestFakeButtonEvent(gInput, button, False, CurrentTime);
+      XFlush(gInput);
+    }
+  } input;
+  CaptureScenarios check{*gEngine, input};
+};
+
+}  // namespace
+
+TEST_F(X11Capture, CountsRelativeMotionClicksAndWheel) { check.motionClicksAndWheel(); }
+
+TEST_F(X11Capture, MeasurementWindowCountsOnlyBetweenStartAndStop) { check.measurementWindow(); }
+
+TEST_F(X11Capture, CountsKeysOnlyWithKeyCaptureOnAsWindowsKeyCodes) {
+  const std::vector<KeyCase> keys = {
+      {XK_a, 'A'},
+      {XK_z, 'Z'},
+      {XK_1, '1'},
+      {XK_0, '0'},
+      {XK_F5, 0x74},
+      {XK_Return, 0x0D},
+      {XK_space, 0x20},
+      {XK_BackSpace, 0x08},
+      {XK_Shift_L, 0x10},
+      {XK_Control_R, 0x11},
+      {XK_Alt_L, 0x12},
+      {XK_Escape, 0x1B},
+      {XK_Left, 0x25},
+      {XK_Delete, 0x2E},
+      {XK_semicolon, 0xBA},
+      {XK_comma, 0xBC},
+      {XK_slash, 0xBF},
+      {XK_grave, 0xC0},
+      {XK_bracketleft, 0xDB},
+      {XK_apostrophe, 0xDE},
+      {XK_KP_Multiply, 0x6A},
+      {XK_Tab, 0x09},
+      {XK_Caps_Lock, 0x14},
+      {XK_Super_L, 0x5B},
+  };
+  check.keysOnlyWithKeyCapture(keys, {XK_a, XK_b, XK_c, XK_d, XK_e});
+}
+
+TEST_F(X11Capture, KeyCaptureSurvivesStopAndTurnsOnAtTheNextStart) {
+  check.keyCaptureAcrossStopAndStart(XK_x);
+}
+
+TEST_F(X11Capture, NamesTheDevicesFromTheXDeviceList) {
+  const auto names = check.devices();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Virtual core XTEST pointer"), names.end());
+}
+
+TEST_F(X11Capture, WithoutADisplayStartAnswersZeroWithTheErrorText) {
+  Library other(copyOfLibrary("nodisplay"));
+  const std::string display = getenv("DISPLAY");
+  unsetenv("DISPLAY");
+  EXPECT_EQ(other.start(), 0);
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_EQ(other.error(), "XOpenDisplay 失败，错误码 0");
+  EXPECT_EQ(other.isRunning(), 0);
+  other.stop();
+  // After the stop a start where capture can run succeeds; the old text stays.
+  EXPECT_EQ(other.start(), 1);
+  EXPECT_EQ(other.error(), "XOpenDisplay 失败，错误码 0");
+  other.stop();
+  dlclose(other.handle);
+}
+
+TEST_F(X11Capture, ALostDisplayEndsCaptureButNotTheProcess) {
+  pid_t pid = 0;
+  const std::string display = startXvfb(pid);
+  ASSERT_FALSE(display.empty());
+  const std::string ours = getenv("DISPLAY");
+  setenv("DISPLAY", display.c_str(), 1);
+  Library other(copyOfLibrary("lostdisplay"));
+  const int32_t started = other.start();
+  setenv("DISPLAY", ours.c_str(), 1);
+  ASSERT_EQ(started, 1) << other.error();
+  stopXvfb(pid);
+  EXPECT_TRUE(waitFor([&] { return other.isRunning() == 0; }));
+  other.stop();
+  EXPECT_EQ(dlclose(other.handle), 0);
+  check.settle();  // still here, and the main engine still counts
+}
+
+TEST_F(X11Capture, UnloadingWhileCapturingStopsTheThreadFirst) {
+  for (int round = 0; round < 3; ++round) {
+    const std::string path = copyOfLibrary(("unload" + std::to_string(round)).c_str());
+    Library other(path);
+    ASSERT_EQ(other.start(), 1);
+    input.move(2, 0);
+    ASSERT_TRUE(waitFor([&] { return other.counters().mouseEvents > 0; }));
+    for (int i = 0; i < 20; ++i) input.move(1, 1);  // packets in flight while it unloads
+    EXPECT_EQ(dlclose(other.handle), 0);
+    // A unique symbol (such as std::to_string's digit table) makes a library stay loaded.
+    EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+        << "the library stayed loaded: the unload path went untested";
+  }
+  // The process goes on; had the thread outlived its code, it would have crashed by now.
+  for (int i = 0; i < 20; ++i) input.move(1, -1);
+  check.settle();
+}
