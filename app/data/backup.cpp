@@ -118,11 +118,14 @@ void writeFresh(const QString& path, const std::string& text) {
     }
   }
   ok = ok && ::fsync(fd) == 0;
-  const QString why = ok ? QString() : lastReason();
-  ok = ::close(fd) == 0 && ok;
+  QString why = ok ? QString() : lastReason();
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    why = lastReason();
+  }
   if (!ok) {
     removeQuietly(path);
-    throw StoreError(QStringLiteral("无法写入 %1：%2").arg(path, why.isEmpty() ? lastReason() : why));
+    throw StoreError(QStringLiteral("无法写入 %1：%2").arg(path, why));
   }
 #endif
 }
