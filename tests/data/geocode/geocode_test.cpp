@@ -25,8 +25,9 @@ class GeocodeTest : public ::testing::Test {
   }
   void TearDown() override { resetGeocodeEndpoint(); }
 
-  void use(const QUrl& base, std::chrono::milliseconds connect = 2000ms,
-           std::chrono::milliseconds request = 2000ms, std::chrono::milliseconds body = 2000ms) {
+  // Generous defaults: only the tests of the limits themselves should ever hit one.
+  void use(const QUrl& base, std::chrono::milliseconds connect = 10000ms,
+           std::chrono::milliseconds request = 10000ms, std::chrono::milliseconds body = 10000ms) {
     GeocodeEndpoint e;
     e.base = base;
     e.connectLimit = connect;
