@@ -1,5 +1,7 @@
 #include "data/backup.h"
 
+#include "data/fs_path.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -40,22 +42,6 @@ using std::chrono::system_clock;
 namespace {
 
 // ---- paths and errors ----
-
-fs::path toFsPath(const QString& path) {
-#if defined(_WIN32)
-  return fs::path(path.toStdWString());
-#else
-  return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString fromFsPath(const fs::path& path) {
-#if defined(_WIN32)
-  return QString::fromStdWString(path.wstring());
-#else
-  return QFile::decodeName(QByteArray::fromStdString(path.string()));
-#endif
-}
 
 QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message()); }
 QString lastReason() { return reason(std::error_code(errno, std::system_category())); }

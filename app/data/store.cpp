@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "data/data_location.h"
+#include "data/fs_path.h"
 #include "data/json_util.h"
 #include "data/owner.h"
 #include "data/secure_store.h"
@@ -41,14 +42,6 @@ StoreError::StoreError(const QString& message) : std::runtime_error(message.toSt
 
 namespace {
 
-fs::path toPath(const QString& path) {
-#if defined(_WIN32)
-  return fs::path(path.toStdWString());
-#else
-  return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 QString joinPath(const QString& folder, const char* name) {
   // The folder text stays as it was given; only the separator is added.
 #if defined(_WIN32)
@@ -64,7 +57,7 @@ QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.mes
 
 void makeFolder(const QString& folder) {
   std::error_code ec;
-  fs::create_directories(toPath(folder), ec);
+  fs::create_directories(toFsPath(folder), ec);
   if (ec) throw StoreError(QStringLiteral("无法创建文件夹 %1：%2").arg(folder, reason(ec)));
 }
 
@@ -82,13 +75,13 @@ std::string readFileText(const QString& path) {
 
 bool fileExists(const QString& path) {
   std::error_code ec;
-  return fs::is_regular_file(toPath(path), ec);
+  return fs::is_regular_file(toFsPath(path), ec);
 }
 
 // Removes path when it is there; false when it stays.
 bool removeFile(const QString& path) {
   std::error_code ec;
-  fs::remove(toPath(path), ec);
+  fs::remove(toFsPath(path), ec);
   return !ec;
 }
 
@@ -394,7 +387,7 @@ void OdrixStore::_loadMonths() {
   std::vector<fs::path> files;
   {
     std::error_code ec;
-    const fs::path daily = toPath(_dailyDir());
+    const fs::path daily = toFsPath(_dailyDir());
     fs::directory_iterator it(daily, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
       std::error_code typeEc;
@@ -415,7 +408,7 @@ void OdrixStore::_loadMonths() {
 #if defined(_WIN32)
       const QString path = QString::fromStdWString(file.wstring());
 #else
-      const QString path = QFile::decodeName(QByteArray::fromStdString(file.string()));
+      const QString path = fromFsPath(file);
 #endif
       json = jsonio::parseJson(readFileText(path));
       jsonio::requireObject(json, "month file");
@@ -462,7 +455,7 @@ void OdrixStore::_putRecord(DayRecord record) {
 // ---- saving ----
 
 void OdrixStore::atomicWriteFile(const QString& path, const std::string& text) {
-  const fs::path target = toPath(path);
+  const fs::path target = toFsPath(path);
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   if (ec) throw StoreError(QStringLiteral("无法创建文件夹 %1：%2").arg(path, reason(ec)));
@@ -484,7 +477,7 @@ void OdrixStore::atomicWriteFile(const QString& path, const std::string& text) {
     }
     tmp.close();
   }
-  fs::rename(toPath(tmpPath), target, ec);
+  fs::rename(toFsPath(tmpPath), target, ec);
   if (ec) throw StoreError(QStringLiteral("无法替换 %1：%2").arg(path, reason(ec)));
 }
 
