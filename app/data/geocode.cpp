@@ -126,7 +126,12 @@ QCoro::Task<Answer> fetch(QUrl url, GeocodeEndpoint limits) {
   if (timedOut) throw GeocodeException(kTimeout);
   if (refusedRedirect) throw GeocodeException(kUnavailable);
   if (error == QNetworkReply::TimeoutError) throw GeocodeException(kTimeout);
-  if (isTransportError(error) || !status.isValid()) throw GeocodeException(kOffline);
+  // A connection reset after part of the body can finish without an error: an answer
+  // shorter than its declared length is as broken as a dropped one.
+  const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
+  const bool cut = declared.isValid() && r->rawHeader("Content-Encoding").isEmpty() &&
+                   answer.body.size() < declared.toLongLong();
+  if (isTransportError(error) || !status.isValid() || cut) throw GeocodeException(kOffline);
 
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   (void)QString(utf8(answer.body));
