@@ -797,7 +797,9 @@ std::vector<OdrixStore::DayRef> OdrixStore::daysSinceFirstRecord() const {
   if (!first) return {};
   const auto firstDay = dayOfKey(*first);
   if (!firstDay) return lastDays(1);
-  const int d = std::max(0, int((keyDayOf(now()) - *firstDay).count()));
+  // Whole days from the first date to today's; a first date after today (a clock set
+  // back) leaves no days to show.
+  const int d = int((keyDayOf(now()) - *firstDay).count());
   return lastDays(d < 400 ? d + 1 : 400);
 }
 

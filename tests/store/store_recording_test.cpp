@@ -212,6 +212,11 @@ TEST_F(StoreRecording, LastDaysEndAtTodaysKeyOldestFirst) {
 
 TEST_F(StoreRecording, DaysSinceFirstRecordRunsToTodayAtMost400) {
   EXPECT_TRUE(store->daysSinceFirstRecord().empty());
+  // A first date after today (the clock was set back) gives no days; today's gives one.
+  put("2024-05-12", 1.0);
+  EXPECT_TRUE(store->daysSinceFirstRecord().empty());
+  put("2024-05-10", 1.0);
+  EXPECT_EQ(keysOf(store->daysSinceFirstRecord()), std::vector<std::string>{"2024-05-10"});
   put("2024-04-30", 1.0);
   auto list = store->daysSinceFirstRecord();
   ASSERT_EQ(list.size(), 11u);
