@@ -400,7 +400,7 @@ void OdrixStore::_loadMonths() {
       std::error_code typeEc;
       if (!it->is_regular_file(typeEc)) continue;
       const std::string name = it->path().filename().string();
-      if (name.size() > 5 && name.ends_with(".json")) files.push_back(it->path());
+      if (name.ends_with(".json")) files.push_back(it->path());
     }
     if (ec) {
       throw StoreError(QStringLiteral("无法读取数据文件夹 %1：%2").arg(_dailyDir(), reason(ec)));

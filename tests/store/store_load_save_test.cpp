@@ -175,6 +175,13 @@ TEST_F(StoreFiles, DuplicateRecordsAcrossMonthFilesKeepTheOneReadLater) {
   EXPECT_EQ(store->recordsOf("2024-05-01")[0]->cm, 2.0);
 }
 
+TEST_F(StoreFiles, EveryFileWhoseNameEndsInJsonIsReadAsAMonthFile) {
+  put("daily/.json", monthFile("2024-05", R"("|2024-05-01": {"cm": 1.0})"));
+  put("daily/copy of may.json", monthFile("2024-05", R"("|2024-05-02": {"cm": 2.0})"));
+  auto store = open();
+  EXPECT_EQ(store->totalCm(), 3.0);
+}
+
 TEST_F(StoreFiles, OpeningHandsUnownedDaysToTheDataOwnerAndRewritesTheirMonths) {
   put("config.json", R"({"schema": 1, "data_owner_id": "acc1"})");
   put("daily/2024-05.json",
