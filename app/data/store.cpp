@@ -332,6 +332,9 @@ void OdrixStore::_loadConfig() {
 QCoro::Task<void> OdrixStore::_loadToken() {
   const QString path = _credentialFile();
   if (fileExists(path)) {
+    // config.json still holding a token in the clear (an older version's, or a start that
+    // ended before its move was saved) is rewritten without it whatever the file gives.
+    if (!config.cloudToken.empty()) _configDirty = true;
     std::optional<std::string> token;
     try {
       token = co_await SecureStore::unprotect(trimmed(readFileText(path)));

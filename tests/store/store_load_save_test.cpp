@@ -269,6 +269,21 @@ TEST_F(StoreFiles, TokenFromAnOlderConfigMovesIntoTheCredentialFile) {
   EXPECT_EQ(open()->config.cloudToken, "legacy-token");
 }
 
+TEST_F(StoreFiles, ATokenInTheClearInConfigIsDroppedAlsoWhenTheCredentialFileExists) {
+  const std::string sealed = *run(SecureStore::protect("file-token"));
+  for (const std::string& credential : {sealed, std::string("not ours at all")}) {
+    put("config.json", R"({"schema": 1, "cloud_token": "clear-token", "goal_cm": 7.0})");
+    put("profiles.json", R"({"profiles": [{"id": "p_default"}]})");
+    put("credential.enc", credential);
+    auto store = open();
+    EXPECT_EQ(store->config.cloudToken, credential == sealed ? "file-token" : "");
+    EXPECT_TRUE(store->configDirty());
+    run(store->save());
+    EXPECT_EQ(readAll(path("config.json")).find("clear-token"), std::string::npos);
+    EXPECT_EQ(store->config.goalCm, 7.0);
+  }
+}
+
 TEST_F(StoreFiles, AChangedTokenThatCannotBeProtectedRemovesTheOldCredential) {
   {
     auto store = open();
