@@ -49,6 +49,14 @@ fs::path toPath(const QString& path) {
 #endif
 }
 
+QString fromPath(const fs::path& path) {
+#if defined(_WIN32)
+  return QString::fromStdWString(path.wstring());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
+}
+
 QString joinPath(const QString& folder, const char* name) {
   // The folder text stays as it was given; only the separator is added.
 #if defined(_WIN32)
@@ -415,11 +423,7 @@ void OdrixStore::_loadMonths() {
   for (const fs::path& file : files) {
     Json json;
     try {
-#if defined(_WIN32)
-      const QString path = QString::fromStdWString(file.wstring());
-#else
-      const QString path = QFile::decodeName(QByteArray::fromStdString(file.string()));
-#endif
+      const QString path = fromPath(file);
       json = jsonio::parseJson(readFileText(path));
       jsonio::requireObject(json, "month file");
     } catch (const std::exception&) {
@@ -468,7 +472,10 @@ void OdrixStore::atomicWriteFile(const QString& path, const std::string& text) {
   const fs::path target = toPath(path);
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  if (ec) throw StoreError(QStringLiteral("无法创建文件夹 %1：%2").arg(path, reason(ec)));
+  if (ec) {
+    throw StoreError(
+        QStringLiteral("无法创建文件夹 %1：%2").arg(fromPath(target.parent_path()), reason(ec)));
+  }
   const QString tmpPath = path + QStringLiteral(".tmp");
   {
     QFile tmp(tmpPath);

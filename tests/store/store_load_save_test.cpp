@@ -370,6 +370,17 @@ TEST_F(StoreFiles, ARealWriteFailureIsReportedAndTheNextSaveRetries) {
   EXPECT_FALSE(store->configDirty());
 }
 
+TEST_F(StoreFiles, AFolderThatCannotBeMadeForAWriteIsNamedInTheError) {
+  put("blocker", "a file");
+  try {
+    OdrixStore::atomicWriteFile(path("blocker") + "/daily/2024-05.json", "{}");
+    FAIL() << "written";
+  } catch (const StoreError& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("无法创建文件夹 ") + path("blocker") +
+                                       QStringLiteral("/daily："))) << e.what();
+  }
+}
+
 TEST_F(StoreFiles, ChangesMadeWhileASaveIsWritingGoToTheNextSave) {
   auto store = open();
   store->ingest(1.0, 1.0);
