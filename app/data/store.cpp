@@ -214,8 +214,6 @@ int localHourOf(system_clock::time_point t) {
   return std::clamp(tm.tm_hour, 0, 23);
 }
 
-std::string monthOfDateKey(std::string_view dateKey) { return std::string(dateKey.substr(0, 7)); }
-
 bool isMonthKey(std::string_view m) {
   if (m.size() != 7 || m[4] != '-') return false;
   for (size_t i : {0, 1, 2, 3, 5, 6}) {
@@ -240,6 +238,10 @@ OdrixStore::DayRef findOwner(const OdrixStore::OwnerRecords& records, std::strin
 }
 
 }  // namespace
+
+std::string OdrixStore::_monthOfDateKey(std::string_view dateKey) {
+  return std::string(dateKey.substr(0, 7));
+}
 
 // ---- the save chain ----
 
@@ -681,7 +683,7 @@ void OdrixStore::ingest(double cm, double counts, const IngestExtras& extras) {
   }
   record->byHour[size_t(localHourOf(at))] += cm;
   if (record->profileId.empty()) record->profileId = config.activeProfileId;
-  _markMonth(monthOfDateKey(record->date));
+  _markMonth(_monthOfDateKey(record->date));
 }
 
 OdrixStore::DayRef OdrixStore::recordFor(TimePoint time) {
@@ -870,7 +872,7 @@ int OdrixStore::claimAnonymousDays(const std::string& accountId) {
     } else {
       owners.push_back(std::move(unowned));
     }
-    _markMonth(monthOfDateKey(date));
+    _markMonth(_monthOfDateKey(date));
     ++count;
   }
   return count;
@@ -879,7 +881,7 @@ int OdrixStore::claimAnonymousDays(const std::string& accountId) {
 int OdrixStore::pruneOlderThan(int keepDays) {
   keepDays = std::max(keepDays, 1);
   if (keepDays > 366) {
-    for (const auto& [date, owners] : _dayBuckets) _markMonth(monthOfDateKey(date));
+    for (const auto& [date, owners] : _dayBuckets) _markMonth(_monthOfDateKey(date));
     const int n = int(_dayBuckets.size());
     _dayBuckets.clear();
     return n;
@@ -887,7 +889,7 @@ int OdrixStore::pruneOlderThan(int keepDays) {
   const std::string cutoff = dateKey(now() - hours{24} * keepDays);
   return int(_dayBuckets.eraseIf([&](const std::string& date, const OwnerRecords&) {
     if (date > cutoff) return false;
-    _markMonth(monthOfDateKey(date));
+    _markMonth(_monthOfDateKey(date));
     return true;
   }));
 }
@@ -899,7 +901,7 @@ QCoro::Task<void> OdrixStore::relocate(QString newDir) {
   _configDirty = true;
   _profilesDirty = true;
   _dirtyMonths.clear();
-  for (const auto& [date, owners] : _dayBuckets) _markMonth(monthOfDateKey(date));
+  for (const auto& [date, owners] : _dayBuckets) _markMonth(_monthOfDateKey(date));
   co_await save();
 }
 
@@ -929,7 +931,7 @@ int OdrixStore::importBackupRecords(const std::vector<DayRecord>& records) {
     const DayRef stored = owners ? findOwner(*owners, r.ownerId) : nullptr;
     if (stored && stored->cm >= r.cm) continue;  // NaN on either side replaces
     _putRecord(r);
-    _markMonth(monthOfDateKey(r.date));
+    _markMonth(_monthOfDateKey(r.date));
     ++count;
   }
   return count;
