@@ -169,6 +169,9 @@ TEST_F(StoreRecording, BestDayRecordToBeatAndBeatFraction) {
 
 TEST_F(StoreRecording, StreakCountsBackFromTodayOrYesterday) {
   EXPECT_EQ(store->streak(), 0);
+  store->ingest(4.0, 1.0);  // today alone
+  EXPECT_EQ(store->streak(), 1);
+  store->pruneOlderThan(999);
   put("2024-05-09", 5.0);
   put("2024-05-08", 3.0);
   EXPECT_EQ(store->streak(), 2);  // today has no distance yet
