@@ -199,8 +199,6 @@ int localHourOf(system_clock::time_point t) {
   return std::clamp(tm.tm_hour, 0, 23);
 }
 
-std::string monthOfDateKey(std::string_view dateKey) { return std::string(dateKey.substr(0, 7)); }
-
 bool isMonthKey(std::string_view m) {
   if (m.size() != 7 || m[4] != '-') return false;
   for (size_t i : {0, 1, 2, 3, 5, 6}) {
@@ -225,6 +223,10 @@ OdrixStore::DayRef findOwner(const OdrixStore::OwnerRecords& records, std::strin
 }
 
 }  // namespace
+
+std::string OdrixStore::_monthOfDateKey(std::string_view dateKey) {
+  return std::string(dateKey.substr(0, 7));
+}
 
 // ---- the save chain ----
 
@@ -325,6 +327,9 @@ void OdrixStore::_loadConfig() {
 QCoro::Task<void> OdrixStore::_loadToken() {
   const QString path = _credentialFile();
   if (fileExists(path)) {
+    // config.json still holding a token in the clear (an older version's, or a start that
+    // ended before its move was saved) is rewritten without it whatever the file gives.
+    if (!config.cloudToken.empty()) _configDirty = true;
     std::optional<std::string> token;
     try {
       token = co_await SecureStore::unprotect(trimmed(readFileText(path)));
@@ -393,7 +398,7 @@ void OdrixStore::_loadMonths() {
       std::error_code typeEc;
       if (!it->is_regular_file(typeEc)) continue;
       const std::string name = it->path().filename().string();
-      if (name.size() > 5 && name.ends_with(".json")) files.push_back(it->path());
+      if (name.ends_with(".json")) files.push_back(it->path());
     }
     if (ec) {
       throw StoreError(QStringLiteral("无法读取数据文件夹 %1：%2").arg(_dailyDir(), reason(ec)));
@@ -405,11 +410,7 @@ void OdrixStore::_loadMonths() {
   for (const fs::path& file : files) {
     Json json;
     try {
-#if defined(_WIN32)
-      const QString path = QString::fromStdWString(file.wstring());
-#else
       const QString path = fromFsPath(file);
-#endif
       json = jsonio::parseJson(readFileText(path));
       jsonio::requireObject(json, "month file");
     } catch (const std::exception&) {
@@ -458,7 +459,10 @@ void OdrixStore::atomicWriteFile(const QString& path, const std::string& text) {
   const fs::path target = toFsPath(path);
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  if (ec) throw StoreError(QStringLiteral("无法创建文件夹 %1：%2").arg(path, reason(ec)));
+  if (ec) {
+    throw StoreError(
+        QStringLiteral("无法创建文件夹 %1：%2").arg(fromFsPath(target.parent_path()), reason(ec)));
+  }
   const QString tmpPath = path + QStringLiteral(".tmp");
   {
     QFile tmp(tmpPath);
@@ -664,7 +668,7 @@ void OdrixStore::ingest(double cm, double counts, const IngestExtras& extras) {
   }
   record->byHour[size_t(localHourOf(at))] += cm;
   if (record->profileId.empty()) record->profileId = config.activeProfileId;
-  _markMonth(monthOfDateKey(record->date));
+  _markMonth(_monthOfDateKey(record->date));
 }
 
 OdrixStore::DayRef OdrixStore::recordFor(TimePoint time) {
@@ -790,7 +794,9 @@ std::vector<OdrixStore::DayRef> OdrixStore::daysSinceFirstRecord() const {
   if (!first) return {};
   const auto firstDay = dayOfKey(*first);
   if (!firstDay) return lastDays(1);
-  const int d = std::max(0, int((keyDayOf(now()) - *firstDay).count()));
+  // Whole days from the first date to today's; a first date after today (a clock set
+  // back) leaves no days to show.
+  const int d = int((keyDayOf(now()) - *firstDay).count());
   return lastDays(d < 400 ? d + 1 : 400);
 }
 
@@ -851,7 +857,7 @@ int OdrixStore::claimAnonymousDays(const std::string& accountId) {
     } else {
       owners.push_back(std::move(unowned));
     }
-    _markMonth(monthOfDateKey(date));
+    _markMonth(_monthOfDateKey(date));
     ++count;
   }
   return count;
@@ -860,7 +866,7 @@ int OdrixStore::claimAnonymousDays(const std::string& accountId) {
 int OdrixStore::pruneOlderThan(int keepDays) {
   keepDays = std::max(keepDays, 1);
   if (keepDays > 366) {
-    for (const auto& [date, owners] : _dayBuckets) _markMonth(monthOfDateKey(date));
+    for (const auto& [date, owners] : _dayBuckets) _markMonth(_monthOfDateKey(date));
     const int n = int(_dayBuckets.size());
     _dayBuckets.clear();
     return n;
@@ -868,7 +874,7 @@ int OdrixStore::pruneOlderThan(int keepDays) {
   const std::string cutoff = dateKey(now() - hours{24} * keepDays);
   return int(_dayBuckets.eraseIf([&](const std::string& date, const OwnerRecords&) {
     if (date > cutoff) return false;
-    _markMonth(monthOfDateKey(date));
+    _markMonth(_monthOfDateKey(date));
     return true;
   }));
 }
@@ -880,7 +886,7 @@ QCoro::Task<void> OdrixStore::relocate(QString newDir) {
   _configDirty = true;
   _profilesDirty = true;
   _dirtyMonths.clear();
-  for (const auto& [date, owners] : _dayBuckets) _markMonth(monthOfDateKey(date));
+  for (const auto& [date, owners] : _dayBuckets) _markMonth(_monthOfDateKey(date));
   co_await save();
 }
 
@@ -910,7 +916,7 @@ int OdrixStore::importBackupRecords(const std::vector<DayRecord>& records) {
     const DayRef stored = owners ? findOwner(*owners, r.ownerId) : nullptr;
     if (stored && stored->cm >= r.cm) continue;  // NaN on either side replaces
     _putRecord(r);
-    _markMonth(monthOfDateKey(r.date));
+    _markMonth(_monthOfDateKey(r.date));
     ++count;
   }
   return count;

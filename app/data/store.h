@@ -170,6 +170,8 @@ class OdrixStore {
 
   std::string _monthText(const std::string& month) const;
   std::string _profilesText() const;
+  // The first seven characters of a date key: its month "YYYY-MM".
+  static std::string _monthOfDateKey(std::string_view dateKey);
   void _markMonth(std::string_view month);
   DayRef _viewOf(const std::string& date, const OwnerRecords& records) const;
   DayRef _bestDayWhere(std::string_view excludedDate) const;

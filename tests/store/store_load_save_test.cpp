@@ -175,6 +175,13 @@ TEST_F(StoreFiles, DuplicateRecordsAcrossMonthFilesKeepTheOneReadLater) {
   EXPECT_EQ(store->recordsOf("2024-05-01")[0]->cm, 2.0);
 }
 
+TEST_F(StoreFiles, EveryFileWhoseNameEndsInJsonIsReadAsAMonthFile) {
+  put("daily/.json", monthFile("2024-05", R"("|2024-05-01": {"cm": 1.0})"));
+  put("daily/copy of may.json", monthFile("2024-05", R"("|2024-05-02": {"cm": 2.0})"));
+  auto store = open();
+  EXPECT_EQ(store->totalCm(), 3.0);
+}
+
 TEST_F(StoreFiles, OpeningHandsUnownedDaysToTheDataOwnerAndRewritesTheirMonths) {
   put("config.json", R"({"schema": 1, "data_owner_id": "acc1"})");
   put("daily/2024-05.json",
@@ -262,6 +269,21 @@ TEST_F(StoreFiles, TokenFromAnOlderConfigMovesIntoTheCredentialFile) {
   EXPECT_EQ(open()->config.cloudToken, "legacy-token");
 }
 
+TEST_F(StoreFiles, ATokenInTheClearInConfigIsDroppedAlsoWhenTheCredentialFileExists) {
+  const std::string sealed = *run(SecureStore::protect("file-token"));
+  for (const std::string& credential : {sealed, std::string("not ours at all")}) {
+    put("config.json", R"({"schema": 1, "cloud_token": "clear-token", "goal_cm": 7.0})");
+    put("profiles.json", R"({"profiles": [{"id": "p_default"}]})");
+    put("credential.enc", credential);
+    auto store = open();
+    EXPECT_EQ(store->config.cloudToken, credential == sealed ? "file-token" : "");
+    EXPECT_TRUE(store->configDirty());
+    run(store->save());
+    EXPECT_EQ(readAll(path("config.json")).find("clear-token"), std::string::npos);
+    EXPECT_EQ(store->config.goalCm, 7.0);
+  }
+}
+
 TEST_F(StoreFiles, AChangedTokenThatCannotBeProtectedRemovesTheOldCredential) {
   {
     auto store = open();
@@ -346,6 +368,17 @@ TEST_F(StoreFiles, ARealWriteFailureIsReportedAndTheNextSaveRetries) {
   EXPECT_EQ(errorOf(store->save()), "");
   EXPECT_TRUE(exists("config.json"));
   EXPECT_FALSE(store->configDirty());
+}
+
+TEST_F(StoreFiles, AFolderThatCannotBeMadeForAWriteIsNamedInTheError) {
+  put("blocker", "a file");
+  try {
+    OdrixStore::atomicWriteFile(path("blocker") + "/daily/2024-05.json", "{}");
+    FAIL() << "written";
+  } catch (const StoreError& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("无法创建文件夹 ") + path("blocker") +
+                                       QStringLiteral("/daily："))) << e.what();
+  }
 }
 
 TEST_F(StoreFiles, ChangesMadeWhileASaveIsWritingGoToTheNextSave) {

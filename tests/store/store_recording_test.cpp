@@ -169,6 +169,9 @@ TEST_F(StoreRecording, BestDayRecordToBeatAndBeatFraction) {
 
 TEST_F(StoreRecording, StreakCountsBackFromTodayOrYesterday) {
   EXPECT_EQ(store->streak(), 0);
+  store->ingest(4.0, 1.0);  // today alone
+  EXPECT_EQ(store->streak(), 1);
+  store->pruneOlderThan(999);
   put("2024-05-09", 5.0);
   put("2024-05-08", 3.0);
   EXPECT_EQ(store->streak(), 2);  // today has no distance yet
@@ -212,6 +215,11 @@ TEST_F(StoreRecording, LastDaysEndAtTodaysKeyOldestFirst) {
 
 TEST_F(StoreRecording, DaysSinceFirstRecordRunsToTodayAtMost400) {
   EXPECT_TRUE(store->daysSinceFirstRecord().empty());
+  // A first date after today (the clock was set back) gives no days; today's gives one.
+  put("2024-05-12", 1.0);
+  EXPECT_TRUE(store->daysSinceFirstRecord().empty());
+  put("2024-05-10", 1.0);
+  EXPECT_EQ(keysOf(store->daysSinceFirstRecord()), std::vector<std::string>{"2024-05-10"});
   put("2024-04-30", 1.0);
   auto list = store->daysSinceFirstRecord();
   ASSERT_EQ(list.size(), 11u);

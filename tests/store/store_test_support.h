@@ -170,6 +170,8 @@ inline void writeText(const QString& path, const std::string& text) {
   f.write(text.data(), qint64(text.size()));
 }
 
+#ifdef FAKE_SECURE_DIR
 inline void useFakeSecureLibrary() { SecureStore::setLibraryFolder(QStringLiteral(FAKE_SECURE_DIR)); }
+#endif
 
 }  // namespace storetest
