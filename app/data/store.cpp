@@ -85,6 +85,26 @@ bool removeFile(const QString& path) {
   return !ec;
 }
 
+// A data file the store could not read in full is copied beside it ("<name>.broken",
+// then "-2", "-3" …) before a later save can replace it, so what it held stays
+// recoverable by hand. An identical copy already kept is not made again.
+void keepUnreadableCopy(const QString& path) {
+  QFile original(path);
+  if (!original.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = original.readAll();
+  for (int n = 1; n <= 100; ++n) {
+    const QString copy = path + QStringLiteral(".broken") +
+                         (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+    QFile existing(copy);
+    if (existing.exists()) {
+      if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return;
+      continue;
+    }
+    if (existing.open(QIODevice::WriteOnly | QIODevice::NewOnly)) existing.write(bytes);
+    return;
+  }
+}
+
 std::string trimmed(const std::string& s) {
   const auto isSpace = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   size_t b = 0, e = s.size();
@@ -319,6 +339,7 @@ void OdrixStore::_loadConfig() {
     jsonio::requireObject(json, "config.json");
     config = AppConfig::fromJson(json);
   } catch (const std::exception&) {
+    keepUnreadableCopy(path);
     config = AppConfig{};
     _configDirty = true;
   }
@@ -373,6 +394,7 @@ void OdrixStore::_loadProfiles() {
       }
       profiles = std::move(read);
     } catch (const std::exception&) {
+      keepUnreadableCopy(path);
       profiles.clear();
     }
   }
@@ -408,20 +430,23 @@ void OdrixStore::_loadMonths() {
   // the file system.
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
+    const QString path = fromFsPath(file);
     Json json;
     try {
-      const QString path = fromFsPath(file);
       json = jsonio::parseJson(readFileText(path));
       jsonio::requireObject(json, "month file");
     } catch (const std::exception&) {
+      keepUnreadableCopy(path);
       continue;
     }
     const Json* daysObj = nullptr;
     try {
       daysObj = jsonio::readObject(json, "days");
     } catch (const std::exception&) {
+      keepUnreadableCopy(path);
       continue;
     }
+    bool lostRecords = false;
     if (!daysObj) continue;
     for (const auto& [name, value] : daysObj->items()) {
       if (!value.is_object()) continue;
@@ -436,8 +461,10 @@ void OdrixStore::_loadMonths() {
         _putRecord(std::move(record));
       } catch (const std::exception&) {
         // One unreadable record costs only itself.
+        lostRecords = true;
       }
     }
+    if (lostRecords) keepUnreadableCopy(path);
   }
 }
 

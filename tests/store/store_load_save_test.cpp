@@ -119,7 +119,9 @@ TEST_F(StoreFiles, MonthMemberNamesAreSplitAndCheckedOneMemberAtATime) {
   std::vector<std::string> names;
   for (const auto& [name, v] : month["days"].items()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"|2024-05-01", "b|2024-05-01"}));
-  EXPECT_EQ(QDir(path("daily")).entryList(QDir::Files), QStringList{"2024-05.json"});
+  // Beside the month only the copy of the file as it was (it held an unreadable record).
+  EXPECT_EQ(QDir(path("daily")).entryList(QDir::Files),
+            (QStringList{"2024-05.json", "2024-05.json.broken"}));
   EXPECT_EQ(QDir(_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList{"data"});
 }
@@ -146,6 +148,37 @@ TEST_F(StoreFiles, BrokenFilesNeverStopTheOpeningAndKeepWhatCanBeRead) {
   run(store->save());
   // The broken month files stay as they were: their months are not dirty.
   EXPECT_EQ(readAll(path("daily/2024-02.json")).substr(0, 11), "{\"schema\": ");
+}
+
+TEST_F(StoreFiles, UnreadableFilesAreCopiedAsideBeforeASaveReplacesThem) {
+  const std::string brokenConfig = R"({"schema": 1, "goal_cm": "far"})";
+  const std::string truncatedMonth = "{\"days\": {\"|2024-05-01\": {\"cm\": 2.0},";
+  const std::string badMember =
+      monthFile("2024-04", R"("|2024-04-01": {"cm": 1.0}, "|2024-04-02": {"cm": "x"})");
+  put("config.json", brokenConfig);
+  put("daily/2024-05.json", truncatedMonth);
+  put("daily/2024-04.json", badMember);
+  put("daily/2024-03.json", monthFile("2024-03", R"("|2024-03-01": {"cm": 3.0})"));
+  {
+    auto store = open();
+    store->ingest(1.0, 10.0, {.at = _now});  // today's month is 2024-05: rewritten below
+    run(store->save());
+  }
+  EXPECT_EQ(readAll(path("config.json.broken")), brokenConfig);
+  EXPECT_EQ(readAll(path("daily/2024-05.json.broken")), truncatedMonth);
+  EXPECT_EQ(readAll(path("daily/2024-04.json.broken")), badMember);
+  EXPECT_FALSE(exists("daily/2024-03.json.broken"));
+  // The copies are not month files, and a file still broken is not copied twice.
+  {
+    auto store = open();
+    EXPECT_EQ(store->dayBuckets().keys(),
+              (std::vector<std::string>{"2024-03-01", "2024-04-01", "2024-05-01"}));
+  }
+  EXPECT_FALSE(exists("daily/2024-04.json.broken-2"));
+  // A new breakage of the same file keeps both versions.
+  put("config.json", "{");
+  open();
+  EXPECT_EQ(readAll(path("config.json.broken-2")), "{");
 }
 
 TEST_F(StoreFiles, ConfigFallsBackForEveryUnreadableForm) {
