@@ -417,11 +417,11 @@ TEST_F(StoreFiles, AFolderThatCannotBeMadeForAWriteIsNamedInTheError) {
 TEST_F(StoreFiles, ChangesMadeWhileASaveIsWritingGoToTheNextSave) {
   auto store = open();
   store->ingest(1.0, 1.0);
-  auto first = captured(store->save());   // runs up to its first write, then waits
+  auto first = run_task_detail::catching(store->save());   // runs up to its first write, then waits
   store->ingest(2.0, 2.0);                // during the write: the month is dirty again
   store->markConfigDirty();
-  auto second = captured(store->save());  // queued behind the first
-  auto third = captured(store->save());
+  auto second = run_task_detail::catching(store->save());  // queued behind the first
+  auto third = run_task_detail::catching(store->save());
   EXPECT_EQ(store->dirtyMonths(), std::vector<std::string>{"2024-05"});
   for (auto* t : {&first, &second, &third}) {
     auto out = QCoro::waitFor(std::move(*t));

@@ -20,61 +20,26 @@
 
 #include "data/secure_store.h"
 #include "data/store.h"
+#include "support/qt_app.h"
+#include "support/run_task.h"
 
 namespace storetest {
 
 using namespace std::chrono;
 
-inline void ensureApp() {
-  static int argc = 1;
-  static char name[] = "store_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance()
-                                     ? QCoreApplication::instance()
-                                     : new QCoreApplication(argc, argv);
-  (void)app;
-}
-
-template <typename T>
-struct Outcome {
-  std::optional<T> value;
-  std::exception_ptr error;
-};
-struct Done {};
-
-template <typename T>
-QCoro::Task<Outcome<T>> captured(QCoro::Task<T> task) {
-  Outcome<T> out;
-  try {
-    out.value = co_await std::move(task);
-  } catch (...) {
-    out.error = std::current_exception();
-  }
-  co_return out;
-}
-
-inline QCoro::Task<Outcome<Done>> captured(QCoro::Task<void> task) {
-  Outcome<Done> out;
-  try {
-    co_await std::move(task);
-    out.value = Done{};
-  } catch (...) {
-    out.error = std::current_exception();
-  }
-  co_return out;
-}
+inline void ensureApp() { ensureQtApp(); }
 
 // Runs a task to its end on the event loop; its exception is raised here.
 template <typename T>
 T run(QCoro::Task<T> task) {
   ensureApp();
-  auto out = QCoro::waitFor(captured(std::move(task)));
+  auto out = runTask(std::move(task));
   if (out.error) std::rethrow_exception(out.error);
   return std::move(*out.value);
 }
 inline void run(QCoro::Task<void> task) {
   ensureApp();
-  auto out = QCoro::waitFor(captured(std::move(task)));
+  auto out = runTask(std::move(task));
   if (out.error) std::rethrow_exception(out.error);
 }
 
