@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "capture_engine.h"
@@ -47,6 +49,11 @@ bool ensureWakePipe() {
   return true;
 }
 
+// Key-capture changes asked for and applied: a caller waits until the capture thread has
+// changed its selection, so that keys pressed after the call returns are counted.
+std::atomic<uint64_t> gKeyChangesAsked{0};
+std::atomic<uint64_t> gKeyChangesApplied{0};
+
 void drainWakePipe() {
   char buf[64];
   while (::read(gWakeRead.load(), buf, sizeof buf) > 0) {
@@ -72,8 +79,9 @@ class Capture {
 
   void run() {
     if (!open()) return;
-    engine_.running.store(true);
+    // Keys first: a start that answers 1 counts the keys pressed after it.
     applyKeyCapture();
+    engine_.running.store(true);
     loop();
     engine_.sinkWindow.store(0);
     engine_.running.store(false);
@@ -164,6 +172,12 @@ class Capture {
   }
 
   void applyKeyCapture() {
+    const uint64_t asked = gKeyChangesAsked.load();
+    applyKeySelection();
+    gKeyChangesApplied.store(asked);
+  }
+
+  void applyKeySelection() {
     std::lock_guard guard(engine_.lock());
     const bool want = engine_.keyCaptureRequested.load();
     const bool ok = select(want);
@@ -377,7 +391,17 @@ bool joinThread(uintptr_t thread, uint32_t timeoutMs) {
   return ended;
 }
 
-void applyKeyCapture(CaptureEngine&, uintptr_t) { wake('k'); }
+void applyKeyCapture(CaptureEngine& engine, uintptr_t) {
+  const uint64_t asked = gKeyChangesAsked.fetch_add(1) + 1;
+  wake('k');
+  // The thread answers within a round trip to the server; the limit only guards against a
+  // thread that is ending.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+  while (gKeyChangesApplied.load() < asked && engine.sinkWindow.load() != 0 &&
+         Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 constexpr CaptureBackend kBackend{&createThread, &postClose, &joinThread, &applyKeyCapture};
 

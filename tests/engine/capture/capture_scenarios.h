@@ -76,11 +76,8 @@ class CaptureScenarios {
     sentAtMark_ = in_.sent();
   }
 
-  // Key capture changes take effect on the capture thread's schedule.
-  void setKeys(int32_t on) {
-    e_.setKeyCapture(on);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
+  // A change counts from the moment the call returns: keys tapped right after it count.
+  void setKeys(int32_t on) { e_.setKeyCapture(on); }
 
   void motionClicksAndWheel() {
     e_.setSensitivity(400, 1600);
