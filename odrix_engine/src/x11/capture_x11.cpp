@@ -158,7 +158,10 @@ class Capture {
     XISetMask(masterBits, XI_RawMotion);
     XISetMask(masterBits, XI_RawButtonPress);
     XISetMask(masterBits, XI_RawButtonRelease);
-    if (keys) XISetMask(masterBits, XI_RawKeyPress);
+    if (keys) {
+      XISetMask(masterBits, XI_RawKeyPress);
+      XISetMask(masterBits, XI_RawKeyRelease);
+    }
     unsigned char allBits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(allBits, XI_HierarchyChanged);
     // Masters only: each raw event once, with the physical device as its source.
@@ -182,6 +185,7 @@ class Capture {
     const bool want = engine_.keyCaptureRequested.load();
     const bool ok = select(want);
     engine_.keyboardRegistered.store(want && ok);
+    if (!want) repeat_.active = false;
   }
 
   void loop() {
@@ -194,8 +198,9 @@ class Capture {
         handle(ev);
       }
       if (ioError_ || engine_.quitRequested.load()) break;
+      countDueRepeats();
       pollfd fds[2] = {{xfd, POLLIN, 0}, {gWakeRead.load(), POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
+      if (::poll(fds, 2, msUntilNextRepeat()) < 0) {
         if (errno == EINTR) continue;
         break;
       }
@@ -233,6 +238,9 @@ class Capture {
         break;
       case XI_RawKeyPress:
         key(*static_cast<XIRawEvent*>(cookie->data));
+        break;
+      case XI_RawKeyRelease:
+        keyUp(*static_cast<XIRawEvent*>(cookie->data));
         break;
       case XI_HierarchyChanged:
         axes_.clear();  // ids may now name other devices
@@ -307,7 +315,58 @@ class Capture {
     const auto code = static_cast<KeyCode>(raw.detail);
     int32_t vk = keysymToVk(XkbKeycodeToKeysym(display_, code, 0, 0));
     if (vk == 0 && raw.detail >= 8) vk = evdevToVk(static_cast<uint32_t>(raw.detail - 8));
-    if (vk != 0) engine_.countKey(vk);
+    if (vk == 0) return;
+    engine_.countKey(vk);
+    startRepeat(raw, vk);
+  }
+
+  // The server repeats a held key for its clients without raw events; the system this
+  // library mirrors counts every repeat, so the repeats are counted here on the server's
+  // schedule: the last pressed key that repeats, after the delay, every interval.
+  void startRepeat(const XIRawEvent& raw, int32_t vk) {
+    XKeyboardState state{};
+    XGetKeyboardControl(display_, &state);
+    const int code = raw.detail;
+    const bool repeats = state.global_auto_repeat == AutoRepeatModeOn && code >= 0 && code < 256 &&
+                         (state.auto_repeats[code / 8] & (1 << (code % 8))) != 0;
+    unsigned int delay = 0, interval = 0;
+    if (!repeats || !XkbGetAutoRepeatRate(display_, XkbUseCoreKbd, &delay, &interval) ||
+        interval == 0)
+      return;
+    repeat_ = {true, code, vk, static_cast<uint32_t>(raw.time), Clock::now(), delay, interval, 0};
+  }
+
+  // Repeats due after elapsedMs since the press: those at delay, delay + interval, … before it.
+  uint64_t repeatsBefore(uint64_t elapsedMs) const {
+    if (elapsedMs <= repeat_.delayMs) return 0;
+    return (elapsedMs - repeat_.delayMs + repeat_.intervalMs - 1) / repeat_.intervalMs;
+  }
+
+  void countRepeatsUpTo(uint64_t due) {
+    for (; repeat_.counted < due; ++repeat_.counted) engine_.countKey(repeat_.vk);
+  }
+
+  void countDueRepeats() {
+    if (!repeat_.active) return;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        Clock::now() - repeat_.pressedAt);
+    countRepeatsUpTo(repeatsBefore(static_cast<uint64_t>(elapsed.count()) + 1));
+  }
+
+  int msUntilNextRepeat() const {
+    if (!repeat_.active) return -1;
+    const auto due = repeat_.pressedAt + std::chrono::milliseconds(repeat_.delayMs) +
+                     std::chrono::milliseconds(repeat_.counted * repeat_.intervalMs);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+  }
+
+  void keyUp(const XIRawEvent& raw) {
+    if (!repeat_.active || raw.detail != repeat_.code) return;
+    // The release's server time settles the repeats that this thread had not reached yet.
+    const uint32_t held = static_cast<uint32_t>(raw.time) - repeat_.pressTime;
+    countRepeatsUpTo(repeatsBefore(held));
+    repeat_.active = false;
   }
 
   std::u16string deviceName(uint64_t device) {
@@ -353,6 +412,17 @@ class Capture {
   int opcode_ = 0;
   bool ioError_ = false;
   std::vector<DeviceAxes> axes_;
+  using Clock = std::chrono::steady_clock;
+  struct Repeat {
+    bool active = false;
+    int code = 0;
+    int32_t vk = 0;
+    uint32_t pressTime = 0;  // server time of the press, ms
+    Clock::time_point pressedAt;
+    uint64_t delayMs = 0;
+    uint64_t intervalMs = 0;
+    uint64_t counted = 0;  // repeats counted so far
+  } repeat_;
 };
 
 void* captureThreadMain(void* arg) {

@@ -211,6 +211,12 @@ class CaptureScenarios {
     setKeys(0);
   }
 
+  uint64_t keyCount(int32_t vk) const {
+    const auto table = e_.keys();
+    const auto at = table.find(vk);
+    return at == table.end() ? 0 : at->second;
+  }
+
   // Returns the names listed.
   std::vector<std::string> devices() {
     settle();

@@ -2,6 +2,7 @@
 // input (so no other test's pointer reaches these counters).
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib's macros (None, Bool, …) break its headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -130,6 +131,42 @@ TEST_F(X11Capture, CountsKeysOnlyWithKeyCaptureOnAsWindowsKeyCodes) {
       {XK_Super_L, 0x5B},
   };
   check.keysOnlyWithKeyCapture(keys, {XK_a, XK_b, XK_c, XK_d, XK_e});
+}
+
+// The server repeats a held key without raw events; the engine counts the repeats on the
+// server's schedule, as the system the counts mirror does.
+TEST_F(X11Capture, AKeyHeldDownCountsTheServersRepeats) {
+  unsigned int oldDelay = 0, oldInterval = 0;
+  ASSERT_TRUE(XkbGetAutoRepeatRate(gInput, XkbUseCoreKbd, &oldDelay, &oldInterval));
+  ASSERT_TRUE(XkbSetAutoRepeatRate(gInput, XkbUseCoreKbd, 200, 50));
+  XSync(gInput, False);
+  e->setKeyCapture(1);
+  const KeyCode code = XKeysymToKeycode(gInput, XK_q);
+  using Clock = std::chrono::steady_clock;
+  const auto beforePress = Clock::now();
+  XTestFakeKeyEvent(gInput, code, True, CurrentTime);
+  XSync(gInput, False);
+  const auto afterPress = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const auto beforeRelease = Clock::now();
+  XTestFakeKeyEvent(gInput, code, False, CurrentTime);
+  XSync(gInput, False);
+  const auto afterRelease = Clock::now();
+  XkbSetAutoRepeatRate(gInput, XkbUseCoreKbd, oldDelay, oldInterval);
+  check.settle();
+
+  // The server held the key at least from the press's answer to the release's sending and
+  // at most from the press's sending to the release's answer.
+  auto presses = [](Clock::duration held) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(held).count();
+    return ms <= 200 ? 1 : 1 + (ms - 200 + 49) / 50;
+  };
+  const auto least = presses(beforeRelease - afterPress);
+  const auto most = presses(afterRelease - beforePress) + 1;
+  const auto counted = static_cast<long long>(check.keyCount('Q'));
+  EXPECT_GE(counted, least);
+  EXPECT_LE(counted, most);
+  e->setKeyCapture(0);
 }
 
 TEST_F(X11Capture, KeyCaptureSurvivesStopAndTurnsOnAtTheNextStart) {
