@@ -303,8 +303,9 @@ uintptr_t fakeCreate(CaptureEngine& e) {
       while (!e.quitRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return;
     }
-    e.running = true;
+    // As both layers do: the keyboard before running, so a start that answers sees it.
     if (e.keyCaptureRequested) e.keyboardRegistered = true;
+    e.running = true;
     while (!e.quitRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     e.running = false;
   });
