@@ -148,7 +148,7 @@ TEST_F(X11Capture, AKeyHeldDownCountsTheServersRepeats) {
   XTestFakeKeyEvent(gInput, code, True, CurrentTime);
   XSync(gInput, False);
   const auto afterPress = Clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  std::this_thread::sleep_for(std::chrono::milliseconds(625));  // between two repeats
   const auto beforeRelease = Clock::now();
   XTestFakeKeyEvent(gInput, code, False, CurrentTime);
   XSync(gInput, False);
@@ -157,13 +157,14 @@ TEST_F(X11Capture, AKeyHeldDownCountsTheServersRepeats) {
   check.settle();
 
   // The server held the key at least from the press's answer to the release's sending and
-  // at most from the press's sending to the release's answer.
+  // at most from the press's sending to the release's answer, give or take its clock's
+  // millisecond steps.
   auto presses = [](Clock::duration held) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(held).count();
     return ms <= 200 ? 1 : 1 + (ms - 200 + 49) / 50;
   };
-  const auto least = presses(beforeRelease - afterPress);
-  const auto most = presses(afterRelease - beforePress) + 1;
+  const auto least = presses(beforeRelease - afterPress - std::chrono::milliseconds(2));
+  const auto most = presses(afterRelease - beforePress + std::chrono::milliseconds(2)) + 1;
   const auto counted = static_cast<long long>(check.keyCount('Q'));
   EXPECT_GE(counted, least);
   EXPECT_LE(counted, most);
