@@ -20,6 +20,7 @@
 
 #include "capture_engine.h"
 #include "keymap_x11.h"
+#include "scroll_x11.h"
 #include "text.h"
 #include "x11_error_trap.h"
 
@@ -71,6 +72,8 @@ struct DeviceAxes {
   bool absolute = false;
   double minX = 0, maxX = 0, minY = 0, maxY = 0;
   double lastX = 0, lastY = 0;
+  int scrollAxis[2] = {-1, -1};  // vertical, horizontal; -1 when the device has none
+  double scrollIncrement[2] = {0, 0};
 };
 
 class Capture {
@@ -254,21 +257,36 @@ class Capture {
   }
 
   void motion(const XIRawEvent& raw) {
+    DeviceAxes& dev = axesOf(raw.sourceid);
     bool hasX = false, hasY = false;
     double x = 0, y = 0;
+    double scroll[2] = {0, 0};
     const double* value = raw.raw_values;
     const int axes = raw.valuators.mask_len * 8;
     for (int axis = 0; axis < axes; ++axis) {
       if (!XIMaskIsSet(raw.valuators.mask, axis)) continue;
       if (axis == 0) hasX = true, x = *value;
       if (axis == 1) hasY = true, y = *value;
+      for (int s = 0; s < 2; ++s)
+        if (axis == dev.scrollAxis[s]) scroll[s] = *value;
       ++value;
     }
-    // Motion of the scroll axes alone: the wheel is counted from its button events.
+    // A wheel on a scroll axis: one wheel packet per axis that moved. Emulated motion
+    // stands for wheel buttons, which count on their own.
+    if ((raw.flags & XIPointerEmulated) == 0) {
+      for (int s = 0; s < 2; ++s) {
+        const int16_t data = wheelDataOfScroll(scroll[s], dev.scrollIncrement[s], s == 0);
+        if (data == 0) continue;
+        MousePacket wheel;
+        wheel.device = static_cast<uint64_t>(raw.sourceid);
+        wheel.buttons = s == 0 ? MousePacket::kWheel : MousePacket::kHWheel;
+        wheel.wheelData = data;
+        count(wheel);
+      }
+    }
     if (!hasX && !hasY) return;
     MousePacket packet;
     packet.device = static_cast<uint64_t>(raw.sourceid);
-    DeviceAxes& dev = axesOf(raw.sourceid);
     if (dev.absolute) {
       if (hasX) dev.lastX = x;
       if (hasY) dev.lastY = y;
@@ -291,6 +309,8 @@ class Capture {
   }
 
   void button(const XIRawEvent& raw, bool press) {
+    // Wheel buttons emulated from a scroll axis: its motion has counted them already.
+    if (raw.detail >= 4 && raw.detail <= 7 && (raw.flags & XIPointerEmulated) != 0) return;
     MousePacket packet;
     packet.device = static_cast<uint64_t>(raw.sourceid);
     // Buttons 4 … 7 are wheel notches: one packet per notch, as the system's wheel sends.
@@ -391,6 +411,13 @@ class Capture {
     for (int i = 0; i < n; ++i) {
       if (info[i].deviceid != id) continue;
       for (int c = 0; c < info[i].num_classes; ++c) {
+        if (info[i].classes[c]->type == XIScrollClass) {
+          const auto* sc = reinterpret_cast<const XIScrollClassInfo*>(info[i].classes[c]);
+          const int s = sc->scroll_type == XIScrollTypeVertical ? 0 : 1;
+          a.scrollAxis[s] = sc->number;
+          a.scrollIncrement[s] = sc->increment;
+          continue;
+        }
         if (info[i].classes[c]->type != XIValuatorClass) continue;
         const auto* v = reinterpret_cast<const XIValuatorClassInfo*>(info[i].classes[c]);
         if (v->number == 0) {

@@ -16,6 +16,7 @@
 
 #include "capture_scenarios.h"
 #include "keymap_x11.h"
+#include "scroll_x11.h"
 #include "odrix_engine.h"
 #include "support/private_xserver.h"
 
@@ -272,4 +273,23 @@ TEST(X11Keymap, MapsTheCommonKeysToTheirWindowsCodes) {
   }
   EXPECT_GT(compared, 90);
   XCloseDisplay(d);
+}
+
+// A wheel that the server reports on scroll axes (positive down or right, one increment a
+// notch) gives the same wheel data as its buttons would: 120 a notch, positive up or right.
+TEST(X11Scroll, ScrollAxisMotionBecomesWheelData) {
+  using odrix::x11::wheelDataOfScroll;
+  struct Case {
+    double motion, increment;
+    bool vertical;
+    int16_t want;
+  } cases[] = {
+      {15, 15, true, -120},   {-15, 15, true, 120},  {-30, 15, true, 240},
+      {1, 1, false, 120},     {-1, 1, false, -120},  {1.875, 15, true, -15},  // a hi-res eighth
+      {15, -15, true, 120},  // an inverted axis, as the server's emulation reads it
+      {5, 0, true, 0},        {NAN, 15, true, 0},    {1e9, 1, false, INT16_MAX},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wheelDataOfScroll(c.motion, c.increment, c.vertical), c.want)
+        << c.motion << " / " << c.increment;
 }
