@@ -368,8 +368,8 @@ class Capture {
 
   void countDueRepeats() {
     if (!repeat_.active) return;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Clock::now() - repeat_.pressedAt);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - repeat_.pressedAt);
     countRepeatsUpTo(repeatsBefore(static_cast<uint64_t>(elapsed.count()) + 1));
   }
 

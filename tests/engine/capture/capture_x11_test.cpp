@@ -16,8 +16,8 @@
 
 #include "capture_scenarios.h"
 #include "keymap_x11.h"
-#include "scroll_x11.h"
 #include "odrix_engine.h"
+#include "scroll_x11.h"
 #include "support/private_xserver.h"
 
 namespace {
@@ -240,21 +240,65 @@ TEST(X11Keymap, MapsTheCommonKeysToTheirWindowsCodes) {
     unsigned long keysym;
     int32_t vk;
   } cases[] = {
-      {XK_a, 'A'},         {XK_m, 'M'},          {XK_Z, 'Z'},          {XK_0, '0'},
-      {XK_9, '9'},         {XK_F1, 0x70},        {XK_F12, 0x7B},       {XK_F24, 0x87},
-      {XK_Shift_L, 0x10},  {XK_Shift_R, 0x10},   {XK_Control_L, 0x11}, {XK_Control_R, 0x11},
-      {XK_Alt_L, 0x12},    {XK_Alt_R, 0x12},     {XK_Super_L, 0x5B},   {XK_Super_R, 0x5C},
-      {XK_Menu, 0x5D},     {XK_Left, 0x25},      {XK_Up, 0x26},        {XK_Right, 0x27},
-      {XK_Down, 0x28},     {XK_Home, 0x24},      {XK_End, 0x23},       {XK_Prior, 0x21},
-      {XK_Next, 0x22},     {XK_Insert, 0x2D},    {XK_Delete, 0x2E},    {XK_Print, 0x2C},
-      {XK_Pause, 0x13},    {XK_Scroll_Lock, 0x91}, {XK_Num_Lock, 0x90}, {XK_KP_0, 0x60},
-      {XK_KP_9, 0x69},     {XK_KP_Home, 0x67},   {XK_KP_Insert, 0x60}, {XK_KP_Add, 0x6B},
-      {XK_KP_Subtract, 0x6D}, {XK_KP_Divide, 0x6F}, {XK_KP_Decimal, 0x6E}, {XK_KP_Enter, 0x0D},
-      {XK_semicolon, 0xBA}, {XK_equal, 0xBB},    {XK_comma, 0xBC},     {XK_minus, 0xBD},
-      {XK_period, 0xBE},   {XK_slash, 0xBF},     {XK_grave, 0xC0},     {XK_bracketleft, 0xDB},
-      {XK_backslash, 0xDC}, {XK_bracketright, 0xDD}, {XK_apostrophe, 0xDE}, {XK_less, 0xE2},
-      {XK_Escape, 0x1B},   {XK_Tab, 0x09},       {XK_Return, 0x0D},    {XK_BackSpace, 0x08},
-      {XK_space, 0x20},    {XK_Caps_Lock, 0x14}, {XK_eacute, 0},
+      {XK_a, 'A'},
+      {XK_m, 'M'},
+      {XK_Z, 'Z'},
+      {XK_0, '0'},
+      {XK_9, '9'},
+      {XK_F1, 0x70},
+      {XK_F12, 0x7B},
+      {XK_F24, 0x87},
+      {XK_Shift_L, 0x10},
+      {XK_Shift_R, 0x10},
+      {XK_Control_L, 0x11},
+      {XK_Control_R, 0x11},
+      {XK_Alt_L, 0x12},
+      {XK_Alt_R, 0x12},
+      {XK_Super_L, 0x5B},
+      {XK_Super_R, 0x5C},
+      {XK_Menu, 0x5D},
+      {XK_Left, 0x25},
+      {XK_Up, 0x26},
+      {XK_Right, 0x27},
+      {XK_Down, 0x28},
+      {XK_Home, 0x24},
+      {XK_End, 0x23},
+      {XK_Prior, 0x21},
+      {XK_Next, 0x22},
+      {XK_Insert, 0x2D},
+      {XK_Delete, 0x2E},
+      {XK_Print, 0x2C},
+      {XK_Pause, 0x13},
+      {XK_Scroll_Lock, 0x91},
+      {XK_Num_Lock, 0x90},
+      {XK_KP_0, 0x60},
+      {XK_KP_9, 0x69},
+      {XK_KP_Home, 0x67},
+      {XK_KP_Insert, 0x60},
+      {XK_KP_Add, 0x6B},
+      {XK_KP_Subtract, 0x6D},
+      {XK_KP_Divide, 0x6F},
+      {XK_KP_Decimal, 0x6E},
+      {XK_KP_Enter, 0x0D},
+      {XK_semicolon, 0xBA},
+      {XK_equal, 0xBB},
+      {XK_comma, 0xBC},
+      {XK_minus, 0xBD},
+      {XK_period, 0xBE},
+      {XK_slash, 0xBF},
+      {XK_grave, 0xC0},
+      {XK_bracketleft, 0xDB},
+      {XK_backslash, 0xDC},
+      {XK_bracketright, 0xDD},
+      {XK_apostrophe, 0xDE},
+      {XK_less, 0xE2},
+      {XK_Escape, 0x1B},
+      {XK_Tab, 0x09},
+      {XK_Return, 0x0D},
+      {XK_BackSpace, 0x08},
+      {XK_space, 0x20},
+      {XK_Caps_Lock, 0x14},
+      {XK_eacute, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(keysymToVk(c.keysym), c.vk) << XKeysymToString(c.keysym);
 
@@ -284,10 +328,10 @@ TEST(X11Scroll, ScrollAxisMotionBecomesWheelData) {
     bool vertical;
     int16_t want;
   } cases[] = {
-      {15, 15, true, -120},   {-15, 15, true, 120},  {-30, 15, true, 240},
-      {1, 1, false, 120},     {-1, 1, false, -120},  {1.875, 15, true, -15},  // a hi-res eighth
+      {15, 15, true, -120}, {-15, 15, true, 120}, {-30, 15, true, 240},
+      {1, 1, false, 120},   {-1, 1, false, -120}, {1.875, 15, true, -15},  // a hi-res eighth
       {15, -15, true, 120},  // an inverted axis, as the server's emulation reads it
-      {5, 0, true, 0},        {NAN, 15, true, 0},    {1e9, 1, false, INT16_MAX},
+      {5, 0, true, 0},      {NAN, 15, true, 0},   {1e9, 1, false, INT16_MAX},
   };
   for (const Case& c : cases)
     EXPECT_EQ(wheelDataOfScroll(c.motion, c.increment, c.vertical), c.want)
