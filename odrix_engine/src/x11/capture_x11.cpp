@@ -491,10 +491,10 @@ bool joinThread(uintptr_t thread, uint32_t timeoutMs) {
 void applyKeyCapture(CaptureEngine& engine, uintptr_t) {
   const uint64_t asked = gKeyChangesAsked.fetch_add(1) + 1;
   wake('k');
-  // The thread answers within a round trip to the server; the limit only guards against a
-  // thread that is ending.
+  // The thread answers within a round trip to the server; the limit, that of the library's
+  // other short waits, only guards against a thread that is ending or a server that hangs.
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
   while (gKeyChangesApplied.load() < asked && engine.sinkWindow.load() != 0 &&
          Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
