@@ -105,8 +105,10 @@ void CaptureEngine::addPacketLocked(const MousePacket& p) {
 }
 
 void CaptureEngine::countKey(int32_t vkey) {
-  if (!keyboardRegistered.load()) return;
   std::lock_guard guard(lock_);
+  // Looked at under the lock: a press that raced a turn-off must not refill the emptied
+  // table.
+  if (!keyboardRegistered.load()) return;
   keys_.press(vkey);
 }
 

@@ -11,13 +11,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "capture_engine.h"
 #include "keymap_x11.h"
+#include "scroll_x11.h"
 #include "text.h"
 #include "x11_error_trap.h"
 
@@ -47,6 +50,11 @@ bool ensureWakePipe() {
   return true;
 }
 
+// Key-capture changes asked for and applied: a caller waits until the capture thread has
+// changed its selection, so that keys pressed after the call returns are counted.
+std::atomic<uint64_t> gKeyChangesAsked{0};
+std::atomic<uint64_t> gKeyChangesApplied{0};
+
 void drainWakePipe() {
   char buf[64];
   while (::read(gWakeRead.load(), buf, sizeof buf) > 0) {
@@ -64,6 +72,8 @@ struct DeviceAxes {
   bool absolute = false;
   double minX = 0, maxX = 0, minY = 0, maxY = 0;
   double lastX = 0, lastY = 0;
+  int scrollAxis[2] = {-1, -1};  // vertical, horizontal; -1 when the device has none
+  double scrollIncrement[2] = {0, 0};
 };
 
 class Capture {
@@ -72,8 +82,9 @@ class Capture {
 
   void run() {
     if (!open()) return;
-    engine_.running.store(true);
+    // Keys first: a start that answers 1 counts the keys pressed after it.
     applyKeyCapture();
+    engine_.running.store(true);
     loop();
     engine_.sinkWindow.store(0);
     engine_.running.store(false);
@@ -150,7 +161,10 @@ class Capture {
     XISetMask(masterBits, XI_RawMotion);
     XISetMask(masterBits, XI_RawButtonPress);
     XISetMask(masterBits, XI_RawButtonRelease);
-    if (keys) XISetMask(masterBits, XI_RawKeyPress);
+    if (keys) {
+      XISetMask(masterBits, XI_RawKeyPress);
+      XISetMask(masterBits, XI_RawKeyRelease);
+    }
     unsigned char allBits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(allBits, XI_HierarchyChanged);
     // Masters only: each raw event once, with the physical device as its source.
@@ -164,10 +178,17 @@ class Capture {
   }
 
   void applyKeyCapture() {
+    const uint64_t asked = gKeyChangesAsked.load();
+    applyKeySelection();
+    gKeyChangesApplied.store(asked);
+  }
+
+  void applyKeySelection() {
     std::lock_guard guard(engine_.lock());
     const bool want = engine_.keyCaptureRequested.load();
     const bool ok = select(want);
     engine_.keyboardRegistered.store(want && ok);
+    if (!want) repeat_.active = false;
   }
 
   void loop() {
@@ -180,8 +201,9 @@ class Capture {
         handle(ev);
       }
       if (ioError_ || engine_.quitRequested.load()) break;
+      countDueRepeats();
       pollfd fds[2] = {{xfd, POLLIN, 0}, {gWakeRead.load(), POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
+      if (::poll(fds, 2, msUntilNextRepeat()) < 0) {
         if (errno == EINTR) continue;
         break;
       }
@@ -220,6 +242,9 @@ class Capture {
       case XI_RawKeyPress:
         key(*static_cast<XIRawEvent*>(cookie->data));
         break;
+      case XI_RawKeyRelease:
+        keyUp(*static_cast<XIRawEvent*>(cookie->data));
+        break;
       case XI_HierarchyChanged:
         axes_.clear();  // ids may now name other devices
         break;
@@ -232,21 +257,36 @@ class Capture {
   }
 
   void motion(const XIRawEvent& raw) {
+    DeviceAxes& dev = axesOf(raw.sourceid);
     bool hasX = false, hasY = false;
     double x = 0, y = 0;
+    double scroll[2] = {0, 0};
     const double* value = raw.raw_values;
     const int axes = raw.valuators.mask_len * 8;
     for (int axis = 0; axis < axes; ++axis) {
       if (!XIMaskIsSet(raw.valuators.mask, axis)) continue;
       if (axis == 0) hasX = true, x = *value;
       if (axis == 1) hasY = true, y = *value;
+      for (int s = 0; s < 2; ++s)
+        if (axis == dev.scrollAxis[s]) scroll[s] = *value;
       ++value;
     }
-    // Motion of the scroll axes alone: the wheel is counted from its button events.
+    // A wheel on a scroll axis: one wheel packet per axis that moved. Emulated motion
+    // stands for wheel buttons, which count on their own.
+    if ((raw.flags & XIPointerEmulated) == 0) {
+      for (int s = 0; s < 2; ++s) {
+        const int16_t data = wheelDataOfScroll(scroll[s], dev.scrollIncrement[s], s == 0);
+        if (data == 0) continue;
+        MousePacket wheel;
+        wheel.device = static_cast<uint64_t>(raw.sourceid);
+        wheel.buttons = s == 0 ? MousePacket::kWheel : MousePacket::kHWheel;
+        wheel.wheelData = data;
+        count(wheel);
+      }
+    }
     if (!hasX && !hasY) return;
     MousePacket packet;
     packet.device = static_cast<uint64_t>(raw.sourceid);
-    DeviceAxes& dev = axesOf(raw.sourceid);
     if (dev.absolute) {
       if (hasX) dev.lastX = x;
       if (hasY) dev.lastY = y;
@@ -269,6 +309,8 @@ class Capture {
   }
 
   void button(const XIRawEvent& raw, bool press) {
+    // Wheel buttons emulated from a scroll axis: its motion has counted them already.
+    if (raw.detail >= 4 && raw.detail <= 7 && (raw.flags & XIPointerEmulated) != 0) return;
     MousePacket packet;
     packet.device = static_cast<uint64_t>(raw.sourceid);
     // Buttons 4 … 7 are wheel notches: one packet per notch, as the system's wheel sends.
@@ -293,7 +335,58 @@ class Capture {
     const auto code = static_cast<KeyCode>(raw.detail);
     int32_t vk = keysymToVk(XkbKeycodeToKeysym(display_, code, 0, 0));
     if (vk == 0 && raw.detail >= 8) vk = evdevToVk(static_cast<uint32_t>(raw.detail - 8));
-    if (vk != 0) engine_.countKey(vk);
+    if (vk == 0) return;
+    engine_.countKey(vk);
+    startRepeat(raw, vk);
+  }
+
+  // The server repeats a held key for its clients without raw events; the system this
+  // library mirrors counts every repeat, so the repeats are counted here on the server's
+  // schedule: the last pressed key that repeats, after the delay, every interval.
+  void startRepeat(const XIRawEvent& raw, int32_t vk) {
+    XKeyboardState state{};
+    XGetKeyboardControl(display_, &state);
+    const int code = raw.detail;
+    const bool repeats = state.global_auto_repeat == AutoRepeatModeOn && code >= 0 && code < 256 &&
+                         (state.auto_repeats[code / 8] & (1 << (code % 8))) != 0;
+    unsigned int delay = 0, interval = 0;
+    if (!repeats || !XkbGetAutoRepeatRate(display_, XkbUseCoreKbd, &delay, &interval) ||
+        interval == 0)
+      return;
+    repeat_ = {true, code, vk, static_cast<uint32_t>(raw.time), Clock::now(), delay, interval, 0};
+  }
+
+  // Repeats due after elapsedMs since the press: those at delay, delay + interval, … before it.
+  uint64_t repeatsBefore(uint64_t elapsedMs) const {
+    if (elapsedMs <= repeat_.delayMs) return 0;
+    return (elapsedMs - repeat_.delayMs + repeat_.intervalMs - 1) / repeat_.intervalMs;
+  }
+
+  void countRepeatsUpTo(uint64_t due) {
+    for (; repeat_.counted < due; ++repeat_.counted) engine_.countKey(repeat_.vk);
+  }
+
+  void countDueRepeats() {
+    if (!repeat_.active) return;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - repeat_.pressedAt);
+    countRepeatsUpTo(repeatsBefore(static_cast<uint64_t>(elapsed.count()) + 1));
+  }
+
+  int msUntilNextRepeat() const {
+    if (!repeat_.active) return -1;
+    const auto due = repeat_.pressedAt + std::chrono::milliseconds(repeat_.delayMs) +
+                     std::chrono::milliseconds(repeat_.counted * repeat_.intervalMs);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+  }
+
+  void keyUp(const XIRawEvent& raw) {
+    if (!repeat_.active || raw.detail != repeat_.code) return;
+    // The release's server time settles the repeats that this thread had not reached yet.
+    const uint32_t held = static_cast<uint32_t>(raw.time) - repeat_.pressTime;
+    countRepeatsUpTo(repeatsBefore(held));
+    repeat_.active = false;
   }
 
   std::u16string deviceName(uint64_t device) {
@@ -318,6 +411,13 @@ class Capture {
     for (int i = 0; i < n; ++i) {
       if (info[i].deviceid != id) continue;
       for (int c = 0; c < info[i].num_classes; ++c) {
+        if (info[i].classes[c]->type == XIScrollClass) {
+          const auto* sc = reinterpret_cast<const XIScrollClassInfo*>(info[i].classes[c]);
+          const int s = sc->scroll_type == XIScrollTypeVertical ? 0 : 1;
+          a.scrollAxis[s] = sc->number;
+          a.scrollIncrement[s] = sc->increment;
+          continue;
+        }
         if (info[i].classes[c]->type != XIValuatorClass) continue;
         const auto* v = reinterpret_cast<const XIValuatorClassInfo*>(info[i].classes[c]);
         if (v->number == 0) {
@@ -339,6 +439,17 @@ class Capture {
   int opcode_ = 0;
   bool ioError_ = false;
   std::vector<DeviceAxes> axes_;
+  using Clock = std::chrono::steady_clock;
+  struct Repeat {
+    bool active = false;
+    int code = 0;
+    int32_t vk = 0;
+    uint32_t pressTime = 0;  // server time of the press, ms
+    Clock::time_point pressedAt;
+    uint64_t delayMs = 0;
+    uint64_t intervalMs = 0;
+    uint64_t counted = 0;  // repeats counted so far
+  } repeat_;
 };
 
 void* captureThreadMain(void* arg) {
@@ -377,7 +488,17 @@ bool joinThread(uintptr_t thread, uint32_t timeoutMs) {
   return ended;
 }
 
-void applyKeyCapture(CaptureEngine&, uintptr_t) { wake('k'); }
+void applyKeyCapture(CaptureEngine& engine, uintptr_t) {
+  const uint64_t asked = gKeyChangesAsked.fetch_add(1) + 1;
+  wake('k');
+  // The thread answers within a round trip to the server; the limit, that of the library's
+  // other short waits, only guards against a thread that is ending or a server that hangs.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
+  while (gKeyChangesApplied.load() < asked && engine.sinkWindow.load() != 0 &&
+         Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 constexpr CaptureBackend kBackend{&createThread, &postClose, &joinThread, &applyKeyCapture};
 

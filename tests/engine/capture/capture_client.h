@@ -90,7 +90,8 @@ struct CaptureClient {
   }
 };
 
-inline bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+// The limit is generous: a loaded machine may take long, a working one returns at once.
+inline bool waitFor(const std::function<bool()>& done, int ms = 15000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;

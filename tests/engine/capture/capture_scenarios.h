@@ -76,11 +76,8 @@ class CaptureScenarios {
     sentAtMark_ = in_.sent();
   }
 
-  // Key capture changes take effect on the capture thread's schedule.
-  void setKeys(int32_t on) {
-    e_.setKeyCapture(on);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
+  // A change counts from the moment the call returns: keys tapped right after it count.
+  void setKeys(int32_t on) { e_.setKeyCapture(on); }
 
   void motionClicksAndWheel() {
     e_.setSensitivity(400, 1600);
@@ -212,6 +209,12 @@ class CaptureScenarios {
     EXPECT_EQ(vk, 'X');
     EXPECT_EQ(n, 2u);
     setKeys(0);
+  }
+
+  uint64_t keyCount(int32_t vk) const {
+    const auto table = e_.keys();
+    const auto at = table.find(vk);
+    return at == table.end() ? 0 : at->second;
   }
 
   // Returns the names listed.

@@ -2,6 +2,7 @@
 // input (so no other test's pointer reaches these counters).
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib's macros (None, Bool, …) break its headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -14,7 +15,9 @@
 #include <string>
 
 #include "capture_scenarios.h"
+#include "keymap_x11.h"
 #include "odrix_engine.h"
+#include "scroll_x11.h"
 #include "support/private_xserver.h"
 
 namespace {
@@ -132,6 +135,43 @@ TEST_F(X11Capture, CountsKeysOnlyWithKeyCaptureOnAsWindowsKeyCodes) {
   check.keysOnlyWithKeyCapture(keys, {XK_a, XK_b, XK_c, XK_d, XK_e});
 }
 
+// The server repeats a held key without raw events; the engine counts the repeats on the
+// server's schedule, as the system the counts mirror does.
+TEST_F(X11Capture, AKeyHeldDownCountsTheServersRepeats) {
+  unsigned int oldDelay = 0, oldInterval = 0;
+  ASSERT_TRUE(XkbGetAutoRepeatRate(gInput, XkbUseCoreKbd, &oldDelay, &oldInterval));
+  ASSERT_TRUE(XkbSetAutoRepeatRate(gInput, XkbUseCoreKbd, 200, 50));
+  XSync(gInput, False);
+  e->setKeyCapture(1);
+  const KeyCode code = XKeysymToKeycode(gInput, XK_q);
+  using Clock = std::chrono::steady_clock;
+  const auto beforePress = Clock::now();
+  XTestFakeKeyEvent(gInput, code, True, CurrentTime);
+  XSync(gInput, False);
+  const auto afterPress = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(625));  // between two repeats
+  const auto beforeRelease = Clock::now();
+  XTestFakeKeyEvent(gInput, code, False, CurrentTime);
+  XSync(gInput, False);
+  const auto afterRelease = Clock::now();
+  XkbSetAutoRepeatRate(gInput, XkbUseCoreKbd, oldDelay, oldInterval);
+  check.settle();
+
+  // The server held the key at least from the press's answer to the release's sending and
+  // at most from the press's sending to the release's answer, give or take its clock's
+  // millisecond steps.
+  auto presses = [](Clock::duration held) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(held).count();
+    return ms <= 200 ? 1 : 1 + (ms - 200 + 49) / 50;
+  };
+  const auto least = presses(beforeRelease - afterPress - std::chrono::milliseconds(2));
+  const auto most = presses(afterRelease - beforePress + std::chrono::milliseconds(2)) + 1;
+  const auto counted = static_cast<long long>(check.keyCount('Q'));
+  EXPECT_GE(counted, least);
+  EXPECT_LE(counted, most);
+  e->setKeyCapture(0);
+}
+
 TEST_F(X11Capture, KeyCaptureSurvivesStopAndTurnsOnAtTheNextStart) {
   check.keyCaptureAcrossStopAndStart(XK_x);
 }
@@ -190,4 +230,110 @@ TEST_F(X11Capture, UnloadingWhileCapturingStopsTheThreadFirst) {
   // The process goes on; had the thread outlived its code, it would have crashed by now.
   for (int i = 0; i < 20; ++i) input.move(1, -1);
   check.settle();
+}
+
+// Key labels come from the virtual-key codes: the common keys by their symbols, and every
+// key of the server's US layout alike by its symbol and by its evdev code (the fallback).
+TEST(X11Keymap, MapsTheCommonKeysToTheirWindowsCodes) {
+  using odrix::x11::keysymToVk;
+  struct Case {
+    unsigned long keysym;
+    int32_t vk;
+  } cases[] = {
+      {XK_a, 'A'},
+      {XK_m, 'M'},
+      {XK_Z, 'Z'},
+      {XK_0, '0'},
+      {XK_9, '9'},
+      {XK_F1, 0x70},
+      {XK_F12, 0x7B},
+      {XK_F24, 0x87},
+      {XK_Shift_L, 0x10},
+      {XK_Shift_R, 0x10},
+      {XK_Control_L, 0x11},
+      {XK_Control_R, 0x11},
+      {XK_Alt_L, 0x12},
+      {XK_Alt_R, 0x12},
+      {XK_Super_L, 0x5B},
+      {XK_Super_R, 0x5C},
+      {XK_Menu, 0x5D},
+      {XK_Left, 0x25},
+      {XK_Up, 0x26},
+      {XK_Right, 0x27},
+      {XK_Down, 0x28},
+      {XK_Home, 0x24},
+      {XK_End, 0x23},
+      {XK_Prior, 0x21},
+      {XK_Next, 0x22},
+      {XK_Insert, 0x2D},
+      {XK_Delete, 0x2E},
+      {XK_Print, 0x2C},
+      {XK_Pause, 0x13},
+      {XK_Scroll_Lock, 0x91},
+      {XK_Num_Lock, 0x90},
+      {XK_KP_0, 0x60},
+      {XK_KP_9, 0x69},
+      {XK_KP_Home, 0x67},
+      {XK_KP_Insert, 0x60},
+      {XK_KP_Add, 0x6B},
+      {XK_KP_Subtract, 0x6D},
+      {XK_KP_Divide, 0x6F},
+      {XK_KP_Decimal, 0x6E},
+      {XK_KP_Enter, 0x0D},
+      {XK_semicolon, 0xBA},
+      {XK_equal, 0xBB},
+      {XK_comma, 0xBC},
+      {XK_minus, 0xBD},
+      {XK_period, 0xBE},
+      {XK_slash, 0xBF},
+      {XK_grave, 0xC0},
+      {XK_bracketleft, 0xDB},
+      {XK_backslash, 0xDC},
+      {XK_bracketright, 0xDD},
+      {XK_apostrophe, 0xDE},
+      {XK_less, 0xE2},
+      {XK_Escape, 0x1B},
+      {XK_Tab, 0x09},
+      {XK_Return, 0x0D},
+      {XK_BackSpace, 0x08},
+      {XK_space, 0x20},
+      {XK_Caps_Lock, 0x14},
+      {XK_eacute, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(keysymToVk(c.keysym), c.vk) << XKeysymToString(c.keysym);
+
+  ASSERT_TRUE(nimbrel::test::PrivateXServer::ensure());
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  int min = 0, max = 0;
+  XDisplayKeycodes(d, &min, &max);
+  int compared = 0;
+  for (int code = std::max(min, 8); code <= max; ++code) {
+    const int32_t bySymbol = keysymToVk(XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 0));
+    const int32_t byCode = odrix::x11::evdevToVk(static_cast<uint32_t>(code - 8));
+    if (bySymbol == 0 || byCode == 0) continue;
+    ++compared;
+    EXPECT_EQ(bySymbol, byCode) << "key code " << code;
+  }
+  EXPECT_GT(compared, 90);
+  XCloseDisplay(d);
+}
+
+// A wheel that the server reports on scroll axes (positive down or right, one increment a
+// notch) gives the same wheel data as its buttons would: 120 a notch, positive up or right.
+TEST(X11Scroll, ScrollAxisMotionBecomesWheelData) {
+  using odrix::x11::wheelDataOfScroll;
+  struct Case {
+    double motion, increment;
+    bool vertical;
+    int16_t want;
+  } cases[] = {
+      {15, 15, true, -120}, {-15, 15, true, 120}, {-30, 15, true, 240},
+      {1, 1, false, 120},   {-1, 1, false, -120}, {1.875, 15, true, -15},  // a hi-res eighth
+      {15, -15, true, 120},  // an inverted axis, as the server's emulation reads it
+      {5, 0, true, 0},      {NAN, 15, true, 0},   {1e9, 1, false, INT16_MAX},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wheelDataOfScroll(c.motion, c.increment, c.vertical), c.want)
+        << c.motion << " / " << c.increment;
 }

@@ -231,6 +231,22 @@ TEST(CaptureKeys, CountPressesOfValidCodesWhileTheKeyboardIsRegistered) {
   EXPECT_EQ(e.keyTableSorted().size(), 255u);
 }
 
+TEST(CaptureConcurrency, APressRacingATurnOffDoesNotRefillTheTable) {
+  CaptureEngine e;
+  e.keyboardRegistered = true;
+  std::thread press;
+  {
+    // The press waits for the lock while key capture goes off, as setKeyCapture does it.
+    std::unique_lock guard(e.lock());
+    press = std::thread([&] { e.countKey('A'); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    e.keyboardRegistered = false;
+    e.clearKeysLocked();
+  }
+  press.join();
+  EXPECT_TRUE(e.keyTableSorted().empty());
+}
+
 TEST(CaptureConcurrency, PacketsAndReadsOnManyThreadsSeeWholeRecords) {
   CaptureEngine e;
   e.keyboardRegistered = true;
@@ -303,8 +319,9 @@ uintptr_t fakeCreate(CaptureEngine& e) {
       while (!e.quitRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return;
     }
-    e.running = true;
+    // As both layers do: the keyboard before running, so a start that answers sees it.
     if (e.keyCaptureRequested) e.keyboardRegistered = true;
+    e.running = true;
     while (!e.quitRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     e.running = false;
   });
