@@ -1,5 +1,6 @@
 #include "data/backup.h"
 
+#include "data/date_time.h"
 #include "data/fs_path.h"
 
 #include <QByteArray>
@@ -235,13 +236,7 @@ QCoro::Task<QString> startBackupAt(QString path, std::string text) {
 
 // "YYYY-MM-DD_HHMM" in local time.
 std::string stampOf(system_clock::time_point t) {
-  const std::time_t tt = system_clock::to_time_t(t);
-  std::tm tm{};
-#if defined(_WIN32)
-  localtime_s(&tm, &tt);
-#else
-  localtime_r(&tt, &tm);
-#endif
+  const std::tm tm = localCalendar(t);
   return std::to_string(tm.tm_year + 1900) + "-" + _two(tm.tm_mon + 1) + "-" + _two(tm.tm_mday) +
          "_" + _two(tm.tm_hour) + _two(tm.tm_min);
 }

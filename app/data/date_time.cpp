@@ -29,13 +29,7 @@ Fields fieldsOf(DateTime::Micros t, bool utc) {
     f.minute = int(hms.minutes().count());
     f.second = int(hms.seconds().count());
   } else {
-    const std::time_t tt = static_cast<std::time_t>(secs.time_since_epoch().count());
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &tt);
-#else
-    localtime_r(&tt, &tm);
-#endif
+    const std::tm tm = localCalendar(std::chrono::system_clock::time_point(secs));
     f.year = tm.tm_year + 1900;
     f.month = tm.tm_mon + 1;
     f.day = tm.tm_mday;
@@ -195,4 +189,15 @@ std::optional<DateTime> DateTime::parseIso8601(std::string_view s) {
   const std::time_t tt = std::mktime(&tm);
   if (tm.tm_wday < 0) return std::nullopt;
   return DateTime{DateTime::Micros{seconds{tt}} + microseconds{f.micros}, false};
+}
+
+std::tm localCalendar(std::chrono::system_clock::time_point t) {
+  const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &tt);
+#else
+  localtime_r(&tt, &tm);
+#endif
+  return tm;
 }

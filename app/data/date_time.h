@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,3 +31,6 @@ struct DateTime {
 
   bool operator==(const DateTime&) const = default;
 };
+
+// The calendar fields of an instant in the machine's local time zone.
+std::tm localCalendar(std::chrono::system_clock::time_point t);

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "data/data_location.h"
+#include "data/date_time.h"
 #include "data/fs_path.h"
 #include "data/json_util.h"
 #include "data/owner.h"
@@ -209,13 +210,7 @@ std::string keyOfDay(sys_days d) {
 }
 
 int localHourOf(system_clock::time_point t) {
-  const std::time_t tt = system_clock::to_time_t(t);
-  std::tm tm{};
-#if defined(_WIN32)
-  localtime_s(&tm, &tt);
-#else
-  localtime_r(&tt, &tm);
-#endif
+  const std::tm tm = localCalendar(t);
   return std::clamp(tm.tm_hour, 0, 23);
 }
 
