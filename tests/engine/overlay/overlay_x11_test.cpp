@@ -289,6 +289,25 @@ TEST_F(OverlayX11Test, MenuCommands) {
   EXPECT_EQ(odrix_overlay_is_enabled(), 1);
 }
 
+TEST_F(OverlayX11Test, DisableClosesAnOpenMenu) {
+  enable();
+  fakeClick(dpy_, kCornerX + 30, kCornerY + 15, 3);
+  ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(dpy_); }));
+  // New values while the menu is open still reach the capsule.
+  odrix_overlay_update(50000, 100000, 1);
+  EXPECT_TRUE(waitFor([&] { return pixel(4, kH / 2) == 0x26282E; }));
+  EXPECT_TRUE(pointerGrabbedElsewhere(dpy_));
+
+  // The thread has ended when disable returns: menu and capsule are gone.
+  EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
+  EXPECT_EQ(odrix_overlay_is_enabled(), 0);
+  EXPECT_FALSE(pointerGrabbedElsewhere(dpy_)) << "the menu outlived the disable";
+  EXPECT_EQ(capsule(), 0u);
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+  EXPECT_EQ(odrix_overlay_take_command(), 0);
+  enable();
+}
+
 TEST_F(OverlayX11Test, ClickThroughLetsTheMouseReachTheWindowBelow) {
   enable();
   const Window below = makeWindow(kCornerX - 20, kCornerY - 20, kW + 40, kH + 40, ButtonPressMask);

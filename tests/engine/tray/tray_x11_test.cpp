@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "odrix_engine.h"
@@ -202,6 +203,29 @@ TEST_F(TrayTest, MenuItemsQueueTheirCommands) {
   EXPECT_EQ(odrix_tray_take_command(), 0);
   fakeClick(d_, host_->iconX(), host_->iconY());
   EXPECT_TRUE(waitFor([&] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
+}
+
+TEST_F(TrayTest, DisableClosesAnOpenMenu) {
+  startHost();
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  dockedIcon();
+  fakeClick(d_, host_->iconX(), host_->iconY(), 3);
+  ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(d_); }));
+  // A tooltip change while the menu is open keeps it open.
+  odrix_tray_set_tooltip("新的提示");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(pointerGrabbedElsewhere(d_));
+
+  // The thread has ended when disable returns: menu and icon are gone.
+  odrix_tray_disable();
+  EXPECT_EQ(odrix_tray_is_enabled(), 0);
+  EXPECT_FALSE(pointerGrabbedElsewhere(d_)) << "the menu outlived the disable";
+  EXPECT_TRUE(waitFor([&] { return host_->icon() == 0; }));
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+
+  // And the tray starts again at once.
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  dockedIcon();
 }
 
 TEST_F(TrayTest, HoverShowsTheTooltip) {
