@@ -147,15 +147,23 @@ TEST_F(TrayTest, ClicksQueueShowMainWindow) {
   ASSERT_TRUE(waitFor([&] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
   EXPECT_EQ(odrix_tray_take_command(), 0);
 
-  // A double click: one command per release and one for the double click itself.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  fakeClick(d_, host_->iconX(), host_->iconY());
-  fakeClick(d_, host_->iconX(), host_->iconY());
+  // A double click: one command per release and one for the double click itself. The
+  // two clicks must reach the server within the double-click time, which a loaded
+  // machine may miss now and then: two clean single clicks are tried again.
   std::vector<int32_t> got;
-  waitFor([&] {
-    for (auto c : drainCommands()) got.push_back(c);
-    return got.size() >= 3;
-  });
+  for (int attempt = 0; attempt < 3 && got.size() != 3; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // apart from the last press
+    got.clear();
+    fakeClick(d_, host_->iconX(), host_->iconY());
+    fakeClick(d_, host_->iconX(), host_->iconY());
+    waitFor(
+        [&] {
+          for (auto c : drainCommands()) got.push_back(c);
+          return got.size() >= 3;
+        },
+        3000);
+    if (got != std::vector<int32_t>{1, 1}) break;
+  }
   EXPECT_EQ(got, (std::vector<int32_t>{1, 1, 1}));
 
   // Other buttons and presses released elsewhere give nothing.
