@@ -6,6 +6,11 @@
 #include <X11/Xutil.h>
 // clang-format on
 
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -211,6 +216,53 @@ TEST_F(TrayTest, MenuItemsQueueTheirCommands) {
   EXPECT_EQ(odrix_tray_take_command(), 0);
   fakeClick(d_, host_->iconX(), host_->iconY());
   EXPECT_TRUE(waitFor([&] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
+}
+
+TEST_F(TrayTest, CheckMarkFollowsWhetherTheCapsuleRunsWhenTheMenuOpens) {
+  // The capsule keeps its position in the config home: a temporary one.
+  const std::string config = "/tmp/nimbrel-tray-" + std::to_string(getpid());
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  startHost();
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  dockedIcon();
+  const std::vector<odrix::x11::MenuItem> items = {
+      {1001, u"显示主界面", false, false},
+      {1003, u"桌面悬浮窗", false, false},
+      {0, u"", false, true},
+      {1002, u"退出", false, false},
+  };
+  const auto layout = odrix::x11::popupMenuLayout(d_, 0, host_->iconX(), host_->iconY(), items);
+  const auto& row = layout.rows[1];
+  // Dark pixels in a part of the row: left of the text is the check mark's room.
+  auto ink = [&](int left, int width) {
+    XImage* img = XGetImage(d_, DefaultRootWindow(d_), row.x + left, row.y + 6, width,
+                            row.height - 12, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    int n = 0;
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) n += (XGetPixel(img, x, y) & 0xFFFFFF) < 0x808080;
+    XDestroyImage(img);
+    return n;
+  };
+  auto menuShowsMark = [&] {
+    fakeClick(d_, host_->iconX(), host_->iconY(), 3);
+    EXPECT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(d_); }));
+    // The menu is painted in one go: once its text shows, so does a mark.
+    EXPECT_TRUE(waitFor([&] { return ink(32, 40) > 3; }));
+    const bool shown = ink(6, 20) > 3;
+    fakeKey(d_, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(d_); }));
+    return shown;
+  };
+
+  EXPECT_FALSE(menuShowsMark()) << "checked while the capsule is off";
+  ASSERT_EQ(odrix_overlay_set_enabled(1), 1);
+  EXPECT_TRUE(menuShowsMark()) << "unchecked while the capsule runs";
+  EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
+  EXPECT_FALSE(menuShowsMark()) << "the mark stays after the capsule closed";
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+  unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(config);
 }
 
 TEST_F(TrayTest, DisableClosesAnOpenMenu) {
