@@ -181,6 +181,23 @@ TEST_F(OverlayWin32Test, MenuCommandsGoToTheirQueues) {
   EXPECT_EQ(odrix_overlay_take_command(), 0);
 }
 
+TEST_F(OverlayWin32Test, DisableClosesAnOpenMenu) {
+  const HWND hwnd = enable();
+  ASSERT_NE(hwnd, nullptr);
+  auto menu = [] {
+    HWND w = FindWindowW(L"#32768", nullptr);
+    return w != nullptr && IsWindowVisible(w);
+  };
+  PostMessageW(hwnd, WM_RBUTTONUP, 0, 0);  // the capsule's thread then waits in its menu
+  if (!waitFor(menu)) GTEST_SKIP() << "no menu window to be seen here";
+  EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
+  EXPECT_EQ(odrix_overlay_is_enabled(), 0);
+  EXPECT_EQ(capsule(), nullptr) << "the menu outlived the disable";
+  EXPECT_TRUE(waitFor([&] { return !menu(); }));
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+  EXPECT_EQ(odrix_overlay_take_command(), 0);
+}
+
 TEST_F(OverlayWin32Test, ClickAndDragWithTheMouse) {
   const HWND hwnd = enable();
   ASSERT_NE(hwnd, nullptr);
