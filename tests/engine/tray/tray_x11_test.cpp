@@ -92,6 +92,17 @@ class TrayTest : public ::testing::Test {
     return found;
   }
 
+  // Where the tray menu opened at the icon draws its rows (the check mark takes no room).
+  odrix::x11::MenuLayout menuLayout() {
+    const std::vector<odrix::x11::MenuItem> items = {
+        {1001, u"显示主界面", false, false},
+        {1003, u"桌面悬浮窗", false, false},
+        {0, u"", false, true},
+        {1002, u"退出", false, false},
+    };
+    return odrix::x11::popupMenuLayout(d_, 0, host_->iconX(), host_->iconY(), items);
+  }
+
   Display* d_ = nullptr;
   std::unique_ptr<TestTrayHost> host_;
 };
@@ -186,13 +197,7 @@ TEST_F(TrayTest, MenuItemsQueueTheirCommands) {
   startHost();
   ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
   dockedIcon();
-  const std::vector<odrix::x11::MenuItem> items = {
-      {1001, u"显示主界面", false, false},
-      {1003, u"桌面悬浮窗", false, false},
-      {0, u"", false, true},
-      {1002, u"退出", false, false},
-  };
-  const auto layout = odrix::x11::popupMenuLayout(d_, 0, host_->iconX(), host_->iconY(), items);
+  const auto layout = menuLayout();
   struct Case {
     size_t row;
     int32_t command;
@@ -225,13 +230,7 @@ TEST_F(TrayTest, CheckMarkFollowsWhetherTheCapsuleRunsWhenTheMenuOpens) {
   startHost();
   ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
   dockedIcon();
-  const std::vector<odrix::x11::MenuItem> items = {
-      {1001, u"显示主界面", false, false},
-      {1003, u"桌面悬浮窗", false, false},
-      {0, u"", false, true},
-      {1002, u"退出", false, false},
-  };
-  const auto layout = odrix::x11::popupMenuLayout(d_, 0, host_->iconX(), host_->iconY(), items);
+  const auto layout = menuLayout();
   const auto& row = layout.rows[1];
   // Dark pixels in a part of the row: left of the text is the check mark's room.
   auto ink = [&](int left, int width) {
