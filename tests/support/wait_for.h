@@ -6,9 +6,11 @@
 
 namespace nimbrel::test {
 
-// Polls a condition every 10 ms for at most `ms` milliseconds.
+// Polls a condition every 10 ms for at most `ms` milliseconds. The default is generous:
+// a loaded machine may take seconds for what normally takes milliseconds, and only a
+// failing test ever waits the whole time.
 template <typename Condition>
-bool waitFor(Condition condition, int ms = 2000) {
+bool waitFor(Condition condition, int ms = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;

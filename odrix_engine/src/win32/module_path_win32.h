@@ -16,4 +16,8 @@ std::optional<std::wstring> moduleFilePath(HMODULE module = nullptr);
 // The handle of this library.
 HMODULE thisModule();
 
+// A system DLL looked up by name, from the system folder only: never from the
+// application folder or the current directory, where anyone could put one.
+HMODULE loadSystemLibrary(const wchar_t* name);
+
 }  // namespace odrix::win32

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <string>
 
+#include "module_path_win32.h"
 #include "odrix_engine.h"
 
 namespace {
@@ -46,18 +47,6 @@ HWND findMainWindow() {
   EnumWindows(findProc, reinterpret_cast<LPARAM>(&found));
   mainWindowCache.store(found);
   return found;
-}
-
-// A system DLL looked up by name, from the system folder only: never from the
-// application folder or the current directory, where anyone could put one.
-HMODULE loadSystemLibrary(const wchar_t* name) {
-  wchar_t folder[MAX_PATH] = {};
-  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return nullptr;
-  std::wstring path(folder, n);
-  path += L"\\";
-  path += name;
-  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 template <typename Fn>
@@ -117,7 +106,7 @@ ODRIX_API int32_t odrix_make_dpi_aware(void) {
     // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
     if (setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return 1;
   }
-  HMODULE shcore = loadSystemLibrary(L"shcore.dll");
+  HMODULE shcore = odrix::win32::loadSystemLibrary(L"shcore.dll");
   using SetAwarenessFn = HRESULT(WINAPI*)(int);
   if (auto setAwareness = lookup<SetAwarenessFn>(shcore, "SetProcessDpiAwareness")) {
     if (setAwareness(2) >= 0) {  // PROCESS_PER_MONITOR_DPI_AWARE

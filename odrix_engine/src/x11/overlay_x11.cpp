@@ -47,8 +47,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kFontFamilies = "Microsoft YaHei UI,Noto Sans CJK SC";
 constexpr const char* kWindowClass = "NimbrelOverlayWindow";
 constexpr int kCornerRadius = 8;
-// An abandoned menu gives the pointer back after this long, so that it cannot hold up a
-// disable for ever.
+// An abandoned menu gives the pointer back after this long.
 constexpr int kMenuTimeoutMs = 30000;
 
 // Shared between callers and the overlay thread.
@@ -456,7 +455,16 @@ class Capsule {
         {0, u"", false, true},
         {kMenuHide, kMenuHideText, false, false},
     };
-    const int chosen = odrix::x11::runPopupMenu(dpy_, screen_, x, y, items, kMenuTimeoutMs);
+    // While the menu is open the capsule still follows its callers: new values and
+    // click-through apply, and a disable closes the menu at once.
+    const odrix::x11::MenuWake wake{wakePipe().readFd, [this] {
+                                      drainWake();
+                                      if (gClickThroughChanged.exchange(false)) applyClickThrough();
+                                      if (gRefresh.exchange(false)) refresh();
+                                      return gQuit.load();
+                                    }};
+    const int chosen =
+        odrix::x11::runPopupMenu(dpy_, screen_, x, y, items, kMenuTimeoutMs, &wake);
     if (chosen == kMenuShowMainWindow) odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
     if (chosen == kMenuHide) odrix::overlayQueue().push(ODRIX_OVERLAY_HIDE);
   }

@@ -205,8 +205,11 @@ MenuLayout popupMenuLayout(Display* dpy, int screen, int x, int y,
 }
 
 int runPopupMenu(Display* dpy, int screen, int x, int y, const std::vector<MenuItem>& items,
-                 int timeoutMs) {
+                 int timeoutMs, const MenuWake* wake) {
   if (!dpy || items.empty()) return 0;
+  const bool watchWake = wake != nullptr && wake->fd >= 0 && wake->handle;
+  // A quit asked for just before the menu opened.
+  if (watchWake && wake->handle()) return 0;
   const MenuLayout layout = popupMenuLayout(dpy, screen, x, y, items);
   const Window root = RootWindow(dpy, screen);
   Visual* visual = DefaultVisual(dpy, screen);
@@ -256,8 +259,10 @@ int runPopupMenu(Display* dpy, int screen, int x, int y, const std::vector<MenuI
         if (left <= 0) break;
         wait = static_cast<int>(left);
       }
-      pollfd pfd{ConnectionNumber(dpy), POLLIN, 0};
-      if (poll(&pfd, 1, wait) < 0 && errno != EINTR) break;
+      pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {watchWake ? wake->fd : -1, POLLIN, 0}};
+      if (poll(fds, 2, wait) < 0 && errno != EINTR) break;
+      if (fds[0].revents & (POLLERR | POLLHUP)) break;
+      if ((fds[1].revents & POLLIN) && wake->handle()) break;
       if (XPending(dpy) == 0) continue;
     }
     XEvent ev;

@@ -65,6 +65,11 @@ struct Session {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(wake[1], &byte, 1);
   }
+  void drain() {
+    char buf[64];
+    while (read(wake[0], buf, sizeof buf) > 0) {
+    }
+  }
 };
 
 std::mutex sessionMutex;  // guards `current`, never held while waiting
@@ -127,11 +132,7 @@ class TrayIcon {
       const int n = poll(fds, 2, timeout);
       if (n < 0 && errno != EINTR) break;
       if (fds[0].revents & (POLLERR | POLLHUP)) break;
-      if (fds[1].revents & POLLIN) {
-        char buf[64];
-        while (read(session_.wake[0], buf, sizeof buf) > 0) {
-        }
-      }
+      if (fds[1].revents & POLLIN) session_.drain();
       if (tooltipDue_ && Clock::now() >= *tooltipDue_) {
         tooltipDue_.reset();
         showTooltip();
@@ -328,7 +329,12 @@ class TrayIcon {
         {0, u"", false, true},
         {kMenuQuit, u"退出", false, false},
     };
-    const int chosen = odrix::x11::runPopupMenu(d_, screen_, x, y, items);
+    // A disable closes the menu at once rather than waiting for the user.
+    const odrix::x11::MenuWake wake{session_.wake[0], [this] {
+                                      session_.drain();
+                                      return session_.quit.load();
+                                    }};
+    const int chosen = odrix::x11::runPopupMenu(d_, screen_, x, y, items, 0, &wake);
     if (chosen == kMenuShow) odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
     else if (chosen == kMenuQuit) odrix::trayQueue().push(ODRIX_TRAY_QUIT);
     else if (chosen == kMenuOverlay) odrix::trayQueue().push(ODRIX_TRAY_TOGGLE_OVERLAY);

@@ -6,7 +6,9 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -86,7 +88,6 @@ class OverlayWin32Test : public ::testing::Test {
 TEST_F(OverlayWin32Test, WindowHasTheCapsuleStylesAndPlace) {
   EXPECT_EQ(odrix_overlay_is_enabled(), 0);
   EXPECT_EQ(odrix_overlay_set_enabled(0), 1);  // off while off
-  const HWND before = GetForegroundWindow();
   const HWND hwnd = enable();
   ASSERT_NE(hwnd, nullptr);
   EXPECT_EQ(odrix_overlay_set_enabled(2), 1);  // already running
@@ -105,8 +106,8 @@ TEST_F(OverlayWin32Test, WindowHasTheCapsuleStylesAndPlace) {
     EXPECT_EQ(alpha, 204);
     EXPECT_TRUE(flags & LWA_ALPHA);
   }
+  // Never the foreground, whatever else the desktop's other programs do meanwhile.
   EXPECT_NE(GetForegroundWindow(), hwnd);
-  EXPECT_EQ(GetForegroundWindow(), before);
 
   const int dpi = screenDpi();
   const int w = MulDiv(178, dpi, 96), h = MulDiv(38, dpi, 96);
@@ -180,41 +181,95 @@ TEST_F(OverlayWin32Test, MenuCommandsGoToTheirQueues) {
   EXPECT_EQ(odrix_overlay_take_command(), 0);
 }
 
+TEST_F(OverlayWin32Test, DisableClosesAnOpenMenu) {
+  const HWND hwnd = enable();
+  ASSERT_NE(hwnd, nullptr);
+  auto menu = [] {
+    HWND w = FindWindowW(L"#32768", nullptr);
+    return w != nullptr && IsWindowVisible(w);
+  };
+  PostMessageW(hwnd, WM_RBUTTONUP, 0, 0);  // the capsule's thread then waits in its menu
+  if (!waitFor(menu)) GTEST_SKIP() << "no menu window to be seen here";
+  EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
+  EXPECT_EQ(odrix_overlay_is_enabled(), 0);
+  EXPECT_EQ(capsule(), nullptr) << "the menu outlived the disable";
+  EXPECT_TRUE(waitFor([&] { return !menu(); }));
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+  EXPECT_EQ(odrix_overlay_take_command(), 0);
+}
+
 TEST_F(OverlayWin32Test, ClickAndDragWithTheMouse) {
   const HWND hwnd = enable();
   ASSERT_NE(hwnd, nullptr);
   RECT r;
   ASSERT_TRUE(GetWindowRect(hwnd, &r));
-  auto send = [](DWORD flags) {
+  // An injected click: each step waits until the capsule's thread has handled it (the
+  // press takes the mouse capture, the release lets it go), never a fixed pause.
+  const DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
+  auto captured = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread, &info) && info.hwndCapture == hwnd;
+  };
+  auto at = [&](LONG left, LONG top) {
+    RECT now;
+    return GetWindowRect(hwnd, &now) && now.left == left && now.top == top;
+  };
+  auto button = [](DWORD flags) {
     INPUT in{};
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = flags;
     SendInput(1, &in, sizeof in);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   };
-  auto moveTo = [](int x, int y) {
-    SetCursorPos(x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  };
-  moveTo(r.left + 30, r.top + 15);
-  send(MOUSEEVENTF_LEFTDOWN);
-  send(MOUSEEVENTF_LEFTUP);
-  if (!waitFor([] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }, 1500))
+  SetCursorPos(r.left + 30, r.top + 15);
+  button(MOUSEEVENTF_LEFTDOWN);
+  if (!waitFor(captured)) {
+    button(MOUSEEVENTF_LEFTUP);
     GTEST_SKIP() << "this Wine delivers no injected clicks to the capsule";
+  }
+  button(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(waitFor([&] { return !captured(); }));
+  EXPECT_TRUE(waitFor([] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
+  EXPECT_TRUE(at(r.left, r.top)) << "a click leaves the capsule in place";
 
+  // The drag goes to the capsule's thread as its messages, each sent once the cursor sits
+  // where the message says: Wine's delivery of injected moves to a capture held by a
+  // thread that is not in the foreground is not to be relied on under load.
   // Dropped 20 pixels from the work area's left edge: snaps to 8 pixels from it.
   const RECT work = workArea();
-  moveTo(r.left + 30, r.top + 15);
-  send(MOUSEEVENTF_LEFTDOWN);
-  moveTo(r.left + 30 - 100, r.top + 15);
-  moveTo(work.left + 20 + 30, r.top + 15 - 100);
-  send(MOUSEEVENTF_LEFTUP);
-  EXPECT_TRUE(waitFor([&] {
-    RECT now;
-    return GetWindowRect(hwnd, &now) && now.left == work.left + 8 && now.top == r.top - 100;
-  }));
+  auto cursorTo = [](int x, int y) {
+    return waitFor([&] {
+      POINT p{};
+      if (GetCursorPos(&p) && p.x == x && p.y == y) return true;
+      SetCursorPos(x, y);
+      return false;
+    });
+  };
+  const POINT press{r.left + 30, r.top + 15};
+  ASSERT_TRUE(cursorTo(press.x, press.y));
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 15));
+  EXPECT_TRUE(captured());
+  ASSERT_TRUE(cursorTo(press.x - 100, press.y));
+  SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, 0);
+  EXPECT_TRUE(at(r.left - 100, r.top));
+  ASSERT_TRUE(cursorTo(work.left + 20 + 30, press.y - 100));
+  SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, 0);
+  EXPECT_TRUE(at(work.left + 20, r.top - 100));
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
+  EXPECT_FALSE(captured());
+  EXPECT_TRUE(at(work.left + 8, r.top - 100));
   EXPECT_EQ(readSavedPosition(), std::make_pair(work.left + 8, r.top - 100));
   EXPECT_EQ(odrix_tray_take_command(), 0);
+
+  // Four pixels on both axes between press and release is still a click: no snap, no
+  // save, the main window asked for.
+  ASSERT_TRUE(cursorTo(work.left + 8 + 30, press.y - 100));
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  ASSERT_TRUE(cursorTo(work.left + 8 + 34, press.y - 96));
+  SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, 0);
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(odrix_tray_take_command(), ODRIX_TRAY_SHOW_MAIN_WINDOW);
+  EXPECT_TRUE(at(work.left + 12, r.top - 96));
 }
 
 TEST_F(OverlayWin32Test, HidesWhileAFullScreenWindowIsInFront) {
@@ -238,10 +293,10 @@ TEST_F(OverlayWin32Test, HidesWhileAFullScreenWindowIsInFront) {
     DestroyWindow(full);
     GTEST_SKIP() << "this Wine gives the test window no foreground";
   }
-  EXPECT_TRUE(waitFor([&] { return pump() && !IsWindowVisible(hwnd); }, 2500));
+  EXPECT_TRUE(waitFor([&] { return pump() && !IsWindowVisible(hwnd); }));
   EXPECT_EQ(odrix_overlay_is_enabled(), 1);
   DestroyWindow(full);
-  EXPECT_TRUE(waitFor([&] { return pump() && IsWindowVisible(hwnd); }, 2500));
+  EXPECT_TRUE(waitFor([&] { return pump() && IsWindowVisible(hwnd); }));
 }
 
 TEST_F(OverlayWin32Test, UpdatesInAnyOrderNeverStopTheCapsule) {
@@ -253,9 +308,9 @@ TEST_F(OverlayWin32Test, UpdatesInAnyOrderNeverStopTheCapsule) {
     for (int dark : {0, 1, -3}) odrix_overlay_update(v, v / 2, dark);
   // The thread still answers and paints.
   DWORD_PTR result = 0;
-  EXPECT_NE(SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_BLOCK, 2000, &result), 0);
+  EXPECT_NE(SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result), 0);
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  EXPECT_NE(SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_BLOCK, 2000, &result), 0);
+  EXPECT_NE(SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result), 0);
   EXPECT_EQ(odrix_overlay_is_enabled(), 1);
 
   for (int i = 0; i < 4; ++i) {

@@ -190,7 +190,7 @@ TEST_F(OverlayX11Test, ShownAsATopmostWindowAtTheDefaultCorner) {
 
   // Another window opened over it: the capsule comes back on top.
   const Window cover = makeWindow(kCornerX - 50, kCornerY - 10, 300, 100);
-  EXPECT_TRUE(waitFor([&] { return topmost() == capsule(); }, 3000));
+  EXPECT_TRUE(waitFor([&] { return topmost() == capsule(); }));
   EXPECT_NE(cover, capsule());
 
   EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
@@ -281,12 +281,39 @@ TEST_F(OverlayX11Test, MenuCommands) {
     const auto& row = layout.rows[c.row];
     fakeClick(dpy_, row.x + row.width / 2, row.y + row.height / 2);
     ASSERT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(dpy_); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(odrix_tray_take_command(), c.tray) << c.row;
-    EXPECT_EQ(odrix_overlay_take_command(), c.overlay) << c.row;
+    // The choice is queued just after the menu lets the pointer go.
+    int32_t tray = 0, overlay = 0;
+    EXPECT_TRUE(waitFor([&] {
+      if (tray == 0) tray = odrix_tray_take_command();
+      if (overlay == 0) overlay = odrix_overlay_take_command();
+      return tray != 0 || overlay != 0;
+    })) << c.row;
+    EXPECT_EQ(tray, c.tray) << c.row;
+    EXPECT_EQ(overlay, c.overlay) << c.row;
+    EXPECT_EQ(odrix_tray_take_command(), 0);
+    EXPECT_EQ(odrix_overlay_take_command(), 0);
   }
   // The menu does not close the capsule; hiding is the application's answer to the command.
   EXPECT_EQ(odrix_overlay_is_enabled(), 1);
+}
+
+TEST_F(OverlayX11Test, DisableClosesAnOpenMenu) {
+  enable();
+  fakeClick(dpy_, kCornerX + 30, kCornerY + 15, 3);
+  ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(dpy_); }));
+  // New values while the menu is open still reach the capsule.
+  odrix_overlay_update(50000, 100000, 1);
+  EXPECT_TRUE(waitFor([&] { return pixel(4, kH / 2) == 0x26282E; }));
+  EXPECT_TRUE(pointerGrabbedElsewhere(dpy_));
+
+  // The thread has ended when disable returns: menu and capsule are gone.
+  EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
+  EXPECT_EQ(odrix_overlay_is_enabled(), 0);
+  EXPECT_FALSE(pointerGrabbedElsewhere(dpy_)) << "the menu outlived the disable";
+  EXPECT_EQ(capsule(), 0u);
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+  EXPECT_EQ(odrix_overlay_take_command(), 0);
+  enable();
 }
 
 TEST_F(OverlayX11Test, ClickThroughLetsTheMouseReachTheWindowBelow) {
@@ -294,7 +321,7 @@ TEST_F(OverlayX11Test, ClickThroughLetsTheMouseReachTheWindowBelow) {
   const Window below = makeWindow(kCornerX - 20, kCornerY - 20, kW + 40, kH + 40, ButtonPressMask);
   XRaiseWindow(dpy_, capsule());
   XSync(dpy_, False);
-  ASSERT_TRUE(waitFor([&] { return topmost() == capsule(); }, 3000));
+  ASSERT_TRUE(waitFor([&] { return topmost() == capsule(); }));
   auto pressesBelow = [&] {
     XSync(dpy_, False);
     int n = 0;
@@ -319,7 +346,7 @@ TEST_F(OverlayX11Test, ClickThroughLetsTheMouseReachTheWindowBelow) {
 
   odrix_overlay_set_click_through(0);
   ASSERT_TRUE(waitFor([&] { return inputRectangles() > 0; }));
-  EXPECT_TRUE(waitFor([&] { return opacity() == 242UL * 0x01010101UL; }, 2500));
+  EXPECT_TRUE(waitFor([&] { return opacity() == 242UL * 0x01010101UL; }));
   fakeClick(dpy_, kCornerX + 30, kCornerY + 15);
   EXPECT_TRUE(waitFor([] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
   EXPECT_EQ(pressesBelow(), 0);
@@ -376,18 +403,18 @@ TEST_F(OverlayX11Test, HidesWhileAFullScreenWindowHasTheFocus) {
   const Window full = makeWindow(0, 0, kScreenW, kScreenH);
   XSetInputFocus(dpy_, full, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);
-  EXPECT_TRUE(waitFor([&] { return !geometry().viewable; }, 2500));
+  EXPECT_TRUE(waitFor([&] { return !geometry().viewable; }));
   EXPECT_EQ(odrix_overlay_is_enabled(), 1);  // hidden, still running
 
   // Disabled and enabled again while the window is in front: shown at once, hidden again.
   EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
   enable();
-  EXPECT_TRUE(waitFor([&] { return !geometry().viewable; }, 2500));
+  EXPECT_TRUE(waitFor([&] { return !geometry().viewable; }));
 
   XUnmapWindow(dpy_, full);
   XSetInputFocus(dpy_, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);
-  EXPECT_TRUE(waitFor([&] { return geometry().viewable; }, 2500));
+  EXPECT_TRUE(waitFor([&] { return geometry().viewable; }));
 }
 
 TEST_F(OverlayX11Test, RepeatedStartsAndStops) {

@@ -5,6 +5,10 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <future>
 #include <vector>
 
@@ -127,6 +131,49 @@ TEST_F(PopupMenuTest, ClickOutsideAndTimeoutDismiss) {
   ASSERT_EQ(timedOut.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   EXPECT_EQ(timedOut.get(), 0);
   EXPECT_FALSE(menuMapped(l.menu));
+}
+
+TEST_F(PopupMenuTest, TheOwnersQuitRequestDismisses) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  std::atomic<bool> quit{false};
+  std::atomic<int> wakes{0};
+  const odrix::x11::MenuWake wake{fds[0], [&] {
+                                    char buf[16];
+                                    while (read(fds[0], buf, sizeof buf) > 0) {
+                                    }
+                                    ++wakes;
+                                    return quit.load();
+                                  }};
+  const MenuLayout l = layout(250, 250);
+  auto chosen = std::async(std::launch::async, [&] {
+    Display* own = XOpenDisplay(nullptr);
+    const int id = odrix::x11::runPopupMenu(own, DefaultScreen(own), 250, 250, kItems, 0, &wake);
+    XCloseDisplay(own);
+    return id;
+  });
+  ASSERT_TRUE(waitFor([&] { return menuShown(l.menu); }));
+  const int before = wakes.load();
+
+  // A wake-up that asks for nothing else (a new tooltip, say) leaves the menu open.
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  EXPECT_TRUE(waitFor([&] { return wakes.load() > before; }));
+  EXPECT_EQ(chosen.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_TRUE(menuShown(l.menu));
+
+  quit = true;
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  ASSERT_EQ(chosen.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(chosen.get(), 0);
+  EXPECT_FALSE(menuMapped(l.menu));
+  EXPECT_FALSE(pointerGrabbedElsewhere(dpy_));
+
+  // Asked to quit before it opens: no menu at all.
+  const int id = odrix::x11::runPopupMenu(dpy_, DefaultScreen(dpy_), 250, 250, kItems, 0, &wake);
+  EXPECT_EQ(id, 0);
+  EXPECT_FALSE(menuMapped(l.menu));
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST_F(PopupMenuTest, ReleaseOfTheOpeningClickChoosesNothing) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/wait_for.h"
+
 #include "odrix_engine.h"
 
 namespace {
@@ -88,6 +90,31 @@ TEST(Tray, IconComesBackWhenTheShellRestarts) {
   ASSERT_FALSE(iconPresent(hwnd));
   SendMessageW(hwnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
   EXPECT_TRUE(iconPresent(hwnd));
+  odrix_tray_disable();
+}
+
+TEST(Tray, DisableClosesAnOpenMenu) {
+  drain();
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  HWND hwnd = trayWindow();
+  ASSERT_NE(hwnd, nullptr);
+  auto menu = [] {
+    HWND w = FindWindowW(L"#32768", nullptr);
+    return w != nullptr && IsWindowVisible(w);
+  };
+  // A right click opens the menu on the tray's thread, which then waits in it.
+  PostMessageW(hwnd, kCallback, 1, WM_RBUTTONUP);
+  if (!nimbrel::test::waitFor(menu)) {
+    odrix_tray_disable();
+    GTEST_SKIP() << "no menu window to be seen here";
+  }
+  odrix_tray_disable();
+  EXPECT_EQ(odrix_tray_is_enabled(), 0);
+  EXPECT_EQ(trayWindow(), nullptr) << "the menu outlived the disable";
+  EXPECT_FALSE(iconPresent(hwnd));
+  EXPECT_TRUE(nimbrel::test::waitFor([&] { return !menu(); }));
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
   odrix_tray_disable();
 }
 

@@ -6,8 +6,14 @@
 #include <X11/Xutil.h>
 // clang-format on
 
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "odrix_engine.h"
@@ -86,6 +92,17 @@ class TrayTest : public ::testing::Test {
     return found;
   }
 
+  // Where the tray menu opened at the icon draws its rows (the check mark takes no room).
+  odrix::x11::MenuLayout menuLayout() {
+    const std::vector<odrix::x11::MenuItem> items = {
+        {1001, u"显示主界面", false, false},
+        {1003, u"桌面悬浮窗", false, false},
+        {0, u"", false, true},
+        {1002, u"退出", false, false},
+    };
+    return odrix::x11::popupMenuLayout(d_, 0, host_->iconX(), host_->iconY(), items);
+  }
+
   Display* d_ = nullptr;
   std::unique_ptr<TestTrayHost> host_;
 };
@@ -146,15 +163,23 @@ TEST_F(TrayTest, ClicksQueueShowMainWindow) {
   ASSERT_TRUE(waitFor([&] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
   EXPECT_EQ(odrix_tray_take_command(), 0);
 
-  // A double click: one command per release and one for the double click itself.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  fakeClick(d_, host_->iconX(), host_->iconY());
-  fakeClick(d_, host_->iconX(), host_->iconY());
+  // A double click: one command per release and one for the double click itself. The
+  // two clicks must reach the server within the double-click time, which a loaded
+  // machine may miss now and then: two clean single clicks are tried again.
   std::vector<int32_t> got;
-  waitFor([&] {
-    for (auto c : drainCommands()) got.push_back(c);
-    return got.size() >= 3;
-  });
+  for (int attempt = 0; attempt < 3 && got.size() != 3; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // apart from the last press
+    got.clear();
+    fakeClick(d_, host_->iconX(), host_->iconY());
+    fakeClick(d_, host_->iconX(), host_->iconY());
+    waitFor(
+        [&] {
+          for (auto c : drainCommands()) got.push_back(c);
+          return got.size() >= 3;
+        },
+        3000);
+    if (got != std::vector<int32_t>{1, 1}) break;
+  }
   EXPECT_EQ(got, (std::vector<int32_t>{1, 1, 1}));
 
   // Other buttons and presses released elsewhere give nothing.
@@ -172,13 +197,7 @@ TEST_F(TrayTest, MenuItemsQueueTheirCommands) {
   startHost();
   ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
   dockedIcon();
-  const std::vector<odrix::x11::MenuItem> items = {
-      {1001, u"显示主界面", false, false},
-      {1003, u"桌面悬浮窗", false, false},
-      {0, u"", false, true},
-      {1002, u"退出", false, false},
-  };
-  const auto layout = odrix::x11::popupMenuLayout(d_, 0, host_->iconX(), host_->iconY(), items);
+  const auto layout = menuLayout();
   struct Case {
     size_t row;
     int32_t command;
@@ -202,6 +221,70 @@ TEST_F(TrayTest, MenuItemsQueueTheirCommands) {
   EXPECT_EQ(odrix_tray_take_command(), 0);
   fakeClick(d_, host_->iconX(), host_->iconY());
   EXPECT_TRUE(waitFor([&] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
+}
+
+TEST_F(TrayTest, CheckMarkFollowsWhetherTheCapsuleRunsWhenTheMenuOpens) {
+  // The capsule keeps its position in the config home: a temporary one.
+  const std::string config = "/tmp/nimbrel-tray-" + std::to_string(getpid());
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  startHost();
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  dockedIcon();
+  const auto layout = menuLayout();
+  const auto& row = layout.rows[1];
+  // Dark pixels in a part of the row: left of the text is the check mark's room.
+  auto ink = [&](int left, int width) {
+    XImage* img = XGetImage(d_, DefaultRootWindow(d_), row.x + left, row.y + 6, width,
+                            row.height - 12, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    int n = 0;
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) n += (XGetPixel(img, x, y) & 0xFFFFFF) < 0x808080;
+    XDestroyImage(img);
+    return n;
+  };
+  auto menuShowsMark = [&] {
+    fakeClick(d_, host_->iconX(), host_->iconY(), 3);
+    EXPECT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(d_); }));
+    // The menu is painted in one go: once its text shows, so does a mark.
+    EXPECT_TRUE(waitFor([&] { return ink(32, 40) > 3; }));
+    const bool shown = ink(6, 20) > 3;
+    fakeKey(d_, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(d_); }));
+    return shown;
+  };
+
+  EXPECT_FALSE(menuShowsMark()) << "checked while the capsule is off";
+  ASSERT_EQ(odrix_overlay_set_enabled(1), 1);
+  EXPECT_TRUE(menuShowsMark()) << "unchecked while the capsule runs";
+  EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
+  EXPECT_FALSE(menuShowsMark()) << "the mark stays after the capsule closed";
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+  unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(config);
+}
+
+TEST_F(TrayTest, DisableClosesAnOpenMenu) {
+  startHost();
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  dockedIcon();
+  fakeClick(d_, host_->iconX(), host_->iconY(), 3);
+  ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(d_); }));
+  // A tooltip change while the menu is open keeps it open.
+  odrix_tray_set_tooltip("新的提示");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(pointerGrabbedElsewhere(d_));
+
+  // The thread has ended when disable returns: menu and icon are gone.
+  odrix_tray_disable();
+  EXPECT_EQ(odrix_tray_is_enabled(), 0);
+  EXPECT_FALSE(pointerGrabbedElsewhere(d_)) << "the menu outlived the disable";
+  EXPECT_TRUE(waitFor([&] { return host_->icon() == 0; }));
+  EXPECT_EQ(odrix_tray_take_command(), 0);
+
+  // And the tray starts again at once.
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  dockedIcon();
 }
 
 TEST_F(TrayTest, HoverShowsTheTooltip) {
