@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,7 +104,7 @@ class Capture {
     }
     // Where a handler that returns is installed, a broken connection ends this thread's loop
     // instead of the process.
-    XSetIOErrorExitHandler(display_, &Capture::onIoError, this);
+    surviveLostConnection(display_, &ioError_);
     if (isXWayland()) {
       // Xwayland hands raw input to X clients only while one of them has the focus.
       fail(u"XWayland", 0);
@@ -153,8 +152,6 @@ class Capture {
     XRRFreeScreenResources(res);
     return found;
   }
-
-  static void onIoError(Display*, void* self) { static_cast<Capture*>(self)->ioError_ = true; }
 
   bool select(bool keys) {
     unsigned char masterBits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -213,14 +210,7 @@ class Capture {
         if (engine_.quitRequested.load()) break;
         applyKeyCapture();
       }
-      // Xlib ends the process when it finds the connection gone: look first, and end only
-      // this thread.
-      if (fds[0].revents & (POLLHUP | POLLERR)) {
-        ioError_ = true;
-        break;
-      }
-      char probe;
-      if ((fds[0].revents & POLLIN) && ::recv(xfd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+      if (serverGone(display_, fds[0].revents)) {
         ioError_ = true;
         break;
       }
