@@ -77,16 +77,15 @@ struct DeviceAxes {
 
 class Capture {
  public:
-  explicit Capture(CaptureEngine& engine) : engine_(engine) {}
+  Capture(CaptureEngine& engine, uint64_t generation) : engine_(engine), generation_(generation) {}
 
   void run() {
     if (!open()) return;
     // Keys first: a start that answers 1 counts the keys pressed after it.
     applyKeyCapture();
-    engine_.running.store(true);
+    engine_.markRunning(generation_);
     loop();
-    engine_.sinkWindow.store(0);
-    engine_.running.store(false);
+    engine_.threadEnded(generation_, root_);
     if (!ioError_) XCloseDisplay(display_);  // a lost connection's Display is left alone
   }
 
@@ -424,6 +423,7 @@ class Capture {
   }
 
   CaptureEngine& engine_;
+  const uint64_t generation_;
   Display* display_ = nullptr;
   Window root_ = 0;
   int opcode_ = 0;
@@ -442,20 +442,29 @@ class Capture {
   } repeat_;
 };
 
+struct ThreadStart {
+  CaptureEngine* engine;
+  uint64_t generation;
+};
+
 void* captureThreadMain(void* arg) {
-  Capture(*static_cast<CaptureEngine*>(arg)).run();
+  const ThreadStart start = *static_cast<ThreadStart*>(arg);
+  delete static_cast<ThreadStart*>(arg);
+  Capture(*start.engine, start.generation).run();
   return nullptr;
 }
 
-uintptr_t createThread(CaptureEngine& engine) {
+uintptr_t createThread(CaptureEngine& engine, uint64_t generation) {
   if (!ensureWakePipe()) {
     engine.setLastError(formatApiError(u"pipe2", static_cast<uint32_t>(errno)));
     return 0;
   }
   drainWakePipe();  // a close request left from an earlier stop
   auto* handle = new ThreadHandle;
-  const int rc = pthread_create(&handle->id, nullptr, &captureThreadMain, &engine);
+  auto* start = new ThreadStart{&engine, generation};
+  const int rc = pthread_create(&handle->id, nullptr, &captureThreadMain, start);
   if (rc != 0) {
+    delete start;
     delete handle;
     engine.setLastError(formatApiError(u"pthread_create", static_cast<uint32_t>(rc)));
     return 0;
