@@ -438,10 +438,7 @@ TEST_F(OverlayX11Test, ALostServerEndsOnlyTheCapsule) {
   pid_t pid = 0;
   const std::string other = startXvfb(pid);
   ASSERT_FALSE(other.empty());
-  const std::string ours = getenv("DISPLAY");
-  setenv("DISPLAY", other.c_str(), 1);
-  const int32_t started = odrix_overlay_set_enabled(1);
-  setenv("DISPLAY", ours.c_str(), 1);
+  const int32_t started = onDisplay(other, [] { return odrix_overlay_set_enabled(1); });
   ASSERT_EQ(started, 1);
   stopXvfb(pid);
   EXPECT_TRUE(waitFor([] { return odrix_overlay_is_enabled() == 0; }));

@@ -335,16 +335,13 @@ TEST_F(TrayTest, ALostServerEndsOnlyTheTray) {
   pid_t pid = 0;
   const std::string other = startXvfb(pid);
   ASSERT_FALSE(other.empty());
-  const std::string ours = getenv("DISPLAY");
-  setenv("DISPLAY", other.c_str(), 1);
-  int32_t started = 0;
-  {
+  const int32_t started = onDisplay(other, [] {
     TestTrayHost host(300, 200);  // on the other server, gone before it
-    ASSERT_TRUE(host.ok());
-    started = odrix_tray_enable("Nimbrel");
+    EXPECT_TRUE(host.ok());
+    const int32_t answer = odrix_tray_enable("Nimbrel");
     EXPECT_TRUE(waitFor([&] { return host.icon() != 0; }));
-  }
-  setenv("DISPLAY", ours.c_str(), 1);
+    return answer;
+  });
   ASSERT_EQ(started, 1);
   EXPECT_EQ(odrix_tray_is_enabled(), 1);  // waits for a new host
   stopXvfb(pid);
