@@ -124,4 +124,14 @@ inline bool pointerGrabbedElsewhere(Display* dpy) {
   return status == AlreadyGrabbed;
 }
 
+// True while another client holds the keyboard grabbed (a popup menu takes it after the
+// pointer, so keys sent before this would go elsewhere).
+inline bool keyboardGrabbedElsewhere(Display* dpy) {
+  const int status = XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync,
+                                   GrabModeAsync, CurrentTime);
+  if (status == GrabSuccess) XUngrabKeyboard(dpy, CurrentTime);
+  XSync(dpy, False);
+  return status == AlreadyGrabbed;
+}
+
 }  // namespace nimbrel::test

@@ -108,6 +108,7 @@ TEST_F(PopupMenuTest, KeyboardChoosesTheHighlightedRow) {
   const MenuLayout l = layout(400, 200);
   auto chosen = open(400, 200);
   ASSERT_TRUE(waitFor([&] { return menuShown(l.menu); }));
+  ASSERT_TRUE(waitFor([&] { return keyboardGrabbedElsewhere(dpy_); }));
   // Down, Down, Down skips the separator and lands on the last row; Up goes back to 1003.
   fakeMove(dpy_, 10, 10);
   fakeKey(dpy_, XK_Down);
