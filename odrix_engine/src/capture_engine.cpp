@@ -113,22 +113,20 @@ void CaptureEngine::countKey(int32_t vkey) {
 }
 
 bool CaptureEngine::start() {
-  if (isRunning()) return true;
-  if (thread.load() != 0) return isRunning();
+  if (running.load()) return true;
+  if (thread.load() != 0) return running.load();
   const CaptureBackend* b = backend();
   uint64_t serial;
-  uint64_t generation;
   {
     std::lock_guard guard(lock_);
     serial = errorSerial_;
-    generation = run_.next();
   }
   quitRequested.store(false);
   if (b == nullptr) {
     setLastError(formatApiError(u"CreateThread", 0));
     return false;
   }
-  const uintptr_t handle = b->createThread(*this, generation);
+  const uintptr_t handle = b->createThread(*this);
   if (handle == 0) return false;
   thread.store(handle);
 
@@ -137,40 +135,27 @@ bool CaptureEngine::start() {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(2000);
   while (Clock::now() < deadline) {
-    if (isRunning()) return true;
+    if (running.load()) return true;
     {
       std::lock_guard guard(lock_);
       if (errorSerial_ != serial) return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return isRunning();
-}
-
-void CaptureEngine::threadEnded(uint64_t generation, uintptr_t window) {
-  {
-    // Under the lock that a start moves the generation on with: a newer start's thread
-    // cannot store its window between the look and the clear.
-    std::lock_guard guard(lock_);
-    if (run_.isCurrent(generation)) sinkWindow.compare_exchange_strong(window, 0);
-  }
-  run_.clearRunning(generation);
+  return running.load();
 }
 
 void CaptureEngine::stop() { (void)shutdown(); }
 
 bool CaptureEngine::shutdown() {
   const CaptureBackend* b = backend();
-  {
-    std::lock_guard guard(lock_);
-    run_.next();
-  }
   quitRequested.store(true);
   const uintptr_t window = sinkWindow.load();
   if (window != 0 && b != nullptr) b->postClose(window);
   const uintptr_t handle = thread.exchange(0);
   const bool done = handle == 0 || b == nullptr || b->joinThread(handle, 3000);
   sinkWindow.store(0);
+  running.store(false);
   return done;
 }
 

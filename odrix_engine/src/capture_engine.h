@@ -12,7 +12,6 @@
 
 #include "key_table.h"
 #include "odrix_engine.h"
-#include "run_generation.h"
 
 namespace odrix {
 
@@ -41,10 +40,9 @@ class CaptureEngine;
 
 // What the platform layer provides. Every function is called from a caller's thread.
 struct CaptureBackend {
-  // Creates the capture thread working on the engine for the start `generation`, which the
-  // thread hands to markRunning and threadEnded. On failure it stores the error text and
-  // answers 0; otherwise an opaque thread handle.
-  uintptr_t (*createThread)(CaptureEngine& engine, uint64_t generation);
+  // Creates the capture thread working on the engine. On failure it stores the error text
+  // and answers 0; otherwise an opaque thread handle.
+  uintptr_t (*createThread)(CaptureEngine& engine);
   // Asks the capture thread's window to close.
   void (*postClose)(uintptr_t window);
   // Waits at most timeoutMs for the thread to be done with the engine, then releases the
@@ -85,11 +83,7 @@ class CaptureEngine {
   // The exports' operations.
   bool start();
   void stop();
-  bool isRunning() const { return run_.running(); }
-  // The capture thread of start `generation`: it runs, and it has ended. A thread that
-  // outlived its stop's wait clears neither the flag nor the window of a newer start.
-  void markRunning(uint64_t generation) { run_.markRunning(generation); }
-  void threadEnded(uint64_t generation, uintptr_t window);
+  bool isRunning() const { return running.load(); }
   void setSensitivity(double cpiX, double cpiY);
   OdrixCounters snapshot();
   std::u16string lastError();
@@ -106,6 +100,7 @@ class CaptureEngine {
   bool shutdown();
 
   // Shared with the capture thread without the lock.
+  std::atomic<bool> running{false};
   std::atomic<bool> quitRequested{false};
   std::atomic<bool> keyCaptureRequested{false};
   std::atomic<bool> keyboardRegistered{false};
@@ -123,7 +118,6 @@ class CaptureEngine {
 
   const CaptureBackend* fixedBackend_;
   std::mutex lock_;
-  RunGeneration run_;  // moved on under the lock
   OdrixCounters totals_{};
   OdrixCounters measurement_{};
   bool measuring_ = false;

@@ -14,7 +14,6 @@
 #include "command_queue.h"
 #include "odrix_engine.h"
 #include "overlay_rules.h"
-#include "run_generation.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_
 
 // Shared between callers and the overlay thread.
 std::atomic<HWND> gWindow{nullptr};
-odrix::RunGeneration gRun;
+std::atomic<bool> gRunning{false};
 std::atomic<bool> gClickThrough{false};
 // Only the caller that starts and stops the capsule (one thread at a time) touches it.
 HANDLE gThread = nullptr;
@@ -315,20 +314,7 @@ LRESULT CALLBACK overlayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// Gives the window the latest flag. The caller and the overlay thread may both apply it
-// at once: whoever sets a stale value sees the flag moved on and sets it again.
-void applyClickThrough(HWND hwnd) {
-  for (;;) {
-    const bool flag = gClickThrough.load();
-    LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
-    ex = flag ? (ex | WS_EX_TRANSPARENT) : (ex & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT));
-    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ex);
-    if (gClickThrough.load() == flag) return;
-  }
-}
-
-DWORD WINAPI overlayThreadMain(LPVOID param) {
-  const uint64_t generation = reinterpret_cast<uintptr_t>(param);
+DWORD WINAPI overlayThreadMain(LPVOID) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -351,20 +337,17 @@ DWORD WINAPI overlayThreadMain(LPVOID param) {
   HWND hwnd = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
                               kClassName, wide(kTitle), WS_POPUP, pos.x, pos.y, size.width,
                               size.height, nullptr, nullptr, instance, nullptr);
-  if (!hwnd) return 0;
-  // Stored first, then the flag applied: a change made meanwhile is either seen here or
-  // applied by its caller through the stored handle.
-  gWindow = hwnd;
-  applyClickThrough(hwnd);
-  if (!gRun.isCurrent(generation)) {
-    // Stopped or started again while the window was being made.
-    HWND own = hwnd;
-    gWindow.compare_exchange_strong(own, nullptr);
-    DestroyWindow(hwnd);
+  if (!hwnd) {
+    gRunning = false;
     return 0;
   }
+  if (gClickThrough) {
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE,
+                      GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+  }
+  gWindow = hwnd;
   ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-  gRun.markRunning(generation);
+  gRunning = true;
   PostMessageW(hwnd, kRefreshMessage, 0, 0);
 
   MSG msg;
@@ -372,10 +355,8 @@ DWORD WINAPI overlayThreadMain(LPVOID param) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  // A thread that outlived its stop's wait leaves a newer start's window and flag alone.
-  HWND own = hwnd;
-  gWindow.compare_exchange_strong(own, nullptr);
-  gRun.clearRunning(generation);
+  gWindow = nullptr;
+  gRunning = false;
   return 0;
 }
 
@@ -385,7 +366,6 @@ extern "C" {
 
 ODRIX_API int32_t odrix_overlay_set_enabled(int32_t on) {
   if (!on) {
-    gRun.next();
     if (HWND hwnd = gWindow) PostMessageW(hwnd, WM_CLOSE, 0, 0);
     if (gThread) {
       WaitForSingleObject(gThread, 2000);
@@ -394,26 +374,24 @@ ODRIX_API int32_t odrix_overlay_set_enabled(int32_t on) {
     }
     return 1;
   }
-  if (gRun.running()) return 1;
+  if (gRunning) return 1;
   if (gThread) {
     // An earlier thread that never showed the capsule: forget it once it has ended.
     if (WaitForSingleObject(gThread, 0) != WAIT_OBJECT_0) return 0;
     CloseHandle(gThread);
     gThread = nullptr;
   }
-  const uint64_t generation = gRun.next();
-  gThread = CreateThread(nullptr, 0, overlayThreadMain,
-                         reinterpret_cast<LPVOID>(static_cast<uintptr_t>(generation)), 0, nullptr);
+  gThread = CreateThread(nullptr, 0, overlayThreadMain, nullptr, 0, nullptr);
   if (!gThread) return 0;
   const ULONGLONG start = GetTickCount64();
-  while (!gRun.running() && GetTickCount64() - start < 1000) {
+  while (!gRunning && GetTickCount64() - start < 1000) {
     if (WaitForSingleObject(gThread, 0) == WAIT_OBJECT_0) break;  // no window: no use waiting
     Sleep(10);
   }
-  return gRun.running() ? 1 : 0;
+  return gRunning ? 1 : 0;
 }
 
-ODRIX_API int32_t odrix_overlay_is_enabled(void) { return gRun.running() ? 1 : 0; }
+ODRIX_API int32_t odrix_overlay_is_enabled(void) { return gRunning ? 1 : 0; }
 
 ODRIX_API void odrix_overlay_update(double todayCm, double goalCm, int32_t dark) {
   if (sharedValues().store(todayCm, goalCm, dark != 0)) {
@@ -424,7 +402,11 @@ ODRIX_API void odrix_overlay_update(double todayCm, double goalCm, int32_t dark)
 ODRIX_API void odrix_overlay_set_click_through(int32_t on) {
   const bool flag = on != 0;
   if (gClickThrough.exchange(flag) == flag) return;
-  if (HWND hwnd = gWindow) applyClickThrough(hwnd);
+  if (HWND hwnd = gWindow) {
+    LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    ex = flag ? (ex | WS_EX_TRANSPARENT) : (ex & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT));
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ex);
+  }
 }
 
 }  // extern "C"

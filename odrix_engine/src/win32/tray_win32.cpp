@@ -11,7 +11,6 @@
 #include "command_queue.h"
 #include "module_path_win32.h"
 #include "odrix_engine.h"
-#include "run_generation.h"
 #include "tray_tooltip.h"
 
 namespace {
@@ -27,7 +26,7 @@ constexpr UINT kMenuOverlay = 1003;
 
 HANDLE trayThread = nullptr;  // touched only by the enabling and disabling caller
 std::atomic<HWND> trayWindow{nullptr};
-odrix::RunGeneration trayRun;
+std::atomic<bool> trayRunning{false};
 std::atomic<bool> trayThreadDone{false};
 // One icon handle serves from add to delete, so tooltip changes every few seconds do
 // not pile up handles.
@@ -133,8 +132,7 @@ LRESULT CALLBACK trayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-DWORD WINAPI trayThreadMain(LPVOID param) {
-  const uint64_t generation = reinterpret_cast<uintptr_t>(param);
+DWORD WINAPI trayThreadMain(LPVOID) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
   WNDCLASSEXW wc{};
@@ -147,7 +145,8 @@ DWORD WINAPI trayThreadMain(LPVOID param) {
   HWND hwnd = CreateWindowExW(0, kTrayClass, kTrayTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
                               nullptr);
   if (hwnd == nullptr) {
-    if (trayRun.isCurrent(generation)) trayThreadDone.store(true);
+    trayRunning.store(false);
+    trayThreadDone.store(true);
     return 0;
   }
   // Let the shell's restart notice through to a process running at a higher level.
@@ -156,7 +155,7 @@ DWORD WINAPI trayThreadMain(LPVOID param) {
   trayIcon.store(loadIcon(ownedIcon));
   trayWindow.store(hwnd);
   updateTrayIcon(NIM_ADD);
-  trayRun.markRunning(generation);
+  trayRunning.store(true);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -169,13 +168,10 @@ DWORD WINAPI trayThreadMain(LPVOID param) {
   data.hWnd = hwnd;
   data.uID = kIconId;
   Shell_NotifyIconW(NIM_DELETE, &data);
-  // A thread that outlived its stop's wait leaves a newer start's window and flags alone.
-  HWND own = hwnd;
-  if (trayWindow.compare_exchange_strong(own, nullptr)) {
-    if (HICON icon = trayIcon.exchange(nullptr); icon != nullptr && ownedIcon) DestroyIcon(icon);
-  }
-  trayRun.clearRunning(generation);
-  if (trayRun.isCurrent(generation)) trayThreadDone.store(true);
+  trayWindow.store(nullptr);
+  if (HICON icon = trayIcon.exchange(nullptr); icon != nullptr && ownedIcon) DestroyIcon(icon);
+  trayRunning.store(false);
+  trayThreadDone.store(true);
   return 0;
 }
 
@@ -184,7 +180,7 @@ DWORD WINAPI trayThreadMain(LPVOID param) {
 extern "C" {
 
 ODRIX_API int32_t odrix_tray_enable(const char* tooltip) {
-  if (trayRun.running()) {
+  if (trayRunning.load()) {
     odrix_tray_set_tooltip(tooltip);
     return 1;
   }
@@ -194,31 +190,29 @@ ODRIX_API int32_t odrix_tray_enable(const char* tooltip) {
     odrix_tray_disable();
   }
   trayThreadDone.store(false);
-  const uint64_t generation = trayRun.next();
-  trayThread = CreateThread(nullptr, 0, trayThreadMain,
-                            reinterpret_cast<LPVOID>(static_cast<uintptr_t>(generation)), 0, nullptr);
+  trayThread = CreateThread(nullptr, 0, trayThreadMain, nullptr, 0, nullptr);
   if (trayThread == nullptr) return 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-  while (!trayRun.running() && !trayThreadDone.load() && std::chrono::steady_clock::now() < deadline)
+  while (!trayRunning.load() && !trayThreadDone.load() && std::chrono::steady_clock::now() < deadline)
     Sleep(10);
-  return trayRun.running() ? 1 : 0;
+  return trayRunning.load() ? 1 : 0;
 }
 
 ODRIX_API void odrix_tray_disable(void) {
-  trayRun.next();
   if (HWND hwnd = trayWindow.load()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
   if (trayThread != nullptr) {
     WaitForSingleObject(trayThread, 2000);
     CloseHandle(trayThread);
     trayThread = nullptr;
   }
+  trayRunning.store(false);
 }
 
 ODRIX_API void odrix_tray_set_tooltip(const char* tooltip) {
   odrix::storeTrayTooltip(tooltip);
-  if (trayRun.running() && trayWindow.load() != nullptr) updateTrayIcon(NIM_MODIFY);
+  if (trayRunning.load() && trayWindow.load() != nullptr) updateTrayIcon(NIM_MODIFY);
 }
 
-ODRIX_API int32_t odrix_tray_is_enabled(void) { return trayRun.running() ? 1 : 0; }
+ODRIX_API int32_t odrix_tray_is_enabled(void) { return trayRunning.load() ? 1 : 0; }
 
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,15 +78,16 @@ struct DeviceAxes {
 
 class Capture {
  public:
-  Capture(CaptureEngine& engine, uint64_t generation) : engine_(engine), generation_(generation) {}
+  explicit Capture(CaptureEngine& engine) : engine_(engine) {}
 
   void run() {
     if (!open()) return;
     // Keys first: a start that answers 1 counts the keys pressed after it.
     applyKeyCapture();
-    engine_.markRunning(generation_);
+    engine_.running.store(true);
     loop();
-    engine_.threadEnded(generation_, root_);
+    engine_.sinkWindow.store(0);
+    engine_.running.store(false);
     if (!ioError_) XCloseDisplay(display_);  // a lost connection's Display is left alone
   }
 
@@ -103,7 +105,7 @@ class Capture {
     }
     // Where a handler that returns is installed, a broken connection ends this thread's loop
     // instead of the process.
-    surviveLostConnection(display_, &ioError_);
+    XSetIOErrorExitHandler(display_, &Capture::onIoError, this);
     if (isXWayland()) {
       // Xwayland hands raw input to X clients only while one of them has the focus.
       fail(u"XWayland", 0);
@@ -151,6 +153,8 @@ class Capture {
     XRRFreeScreenResources(res);
     return found;
   }
+
+  static void onIoError(Display*, void* self) { static_cast<Capture*>(self)->ioError_ = true; }
 
   bool select(bool keys) {
     unsigned char masterBits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -209,7 +213,14 @@ class Capture {
         if (engine_.quitRequested.load()) break;
         applyKeyCapture();
       }
-      if (serverGone(display_, fds[0].revents)) {
+      // Xlib ends the process when it finds the connection gone: look first, and end only
+      // this thread.
+      if (fds[0].revents & (POLLHUP | POLLERR)) {
+        ioError_ = true;
+        break;
+      }
+      char probe;
+      if ((fds[0].revents & POLLIN) && ::recv(xfd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
         ioError_ = true;
         break;
       }
@@ -423,7 +434,6 @@ class Capture {
   }
 
   CaptureEngine& engine_;
-  const uint64_t generation_;
   Display* display_ = nullptr;
   Window root_ = 0;
   int opcode_ = 0;
@@ -442,29 +452,20 @@ class Capture {
   } repeat_;
 };
 
-struct ThreadStart {
-  CaptureEngine* engine;
-  uint64_t generation;
-};
-
 void* captureThreadMain(void* arg) {
-  const ThreadStart start = *static_cast<ThreadStart*>(arg);
-  delete static_cast<ThreadStart*>(arg);
-  Capture(*start.engine, start.generation).run();
+  Capture(*static_cast<CaptureEngine*>(arg)).run();
   return nullptr;
 }
 
-uintptr_t createThread(CaptureEngine& engine, uint64_t generation) {
+uintptr_t createThread(CaptureEngine& engine) {
   if (!ensureWakePipe()) {
     engine.setLastError(formatApiError(u"pipe2", static_cast<uint32_t>(errno)));
     return 0;
   }
   drainWakePipe();  // a close request left from an earlier stop
   auto* handle = new ThreadHandle;
-  auto* start = new ThreadStart{&engine, generation};
-  const int rc = pthread_create(&handle->id, nullptr, &captureThreadMain, start);
+  const int rc = pthread_create(&handle->id, nullptr, &captureThreadMain, &engine);
   if (rc != 0) {
-    delete start;
     delete handle;
     engine.setLastError(formatApiError(u"pthread_create", static_cast<uint32_t>(rc)));
     return 0;

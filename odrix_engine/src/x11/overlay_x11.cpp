@@ -33,7 +33,6 @@
 #include "command_queue.h"
 #include "odrix_engine.h"
 #include "overlay_rules.h"
-#include "run_generation.h"
 #include "text.h"
 #include "x11/popup_menu.h"
 #include "x11/x11_error_trap.h"
@@ -52,9 +51,9 @@ constexpr int kCornerRadius = 8;
 constexpr int kMenuTimeoutMs = 30000;
 
 // Shared between callers and the overlay thread.
-// A stop or a newer start moves the generation on, which tells the thread to end.
-odrix::RunGeneration gRun;
+std::atomic<bool> gRunning{false};
 std::atomic<bool> gClickThrough{false};
+std::atomic<bool> gQuit{false};
 std::atomic<bool> gRefresh{false};
 std::atomic<bool> gClickThroughChanged{false};
 
@@ -200,8 +199,7 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
 
 class Capsule {
  public:
-  Capsule(Display* dpy, int screen, uint64_t generation)
-      : dpy_(dpy), screen_(screen), generation_(generation) {}
+  Capsule(Display* dpy, int screen) : dpy_(dpy), screen_(screen) {}
   ~Capsule() { destroy(); }
 
   bool create() {
@@ -240,9 +238,6 @@ class Capsule {
   }
 
   Window window() const { return win_; }
-
-  // The connection is gone, and the window with it.
-  void forget() { win_ = 0; }
 
   void destroy() {
     if (!win_) return;
@@ -466,7 +461,7 @@ class Capsule {
                                       drainWake();
                                       if (gClickThroughChanged.exchange(false)) applyClickThrough();
                                       if (gRefresh.exchange(false)) refresh();
-                                      return !gRun.isCurrent(generation_);
+                                      return gQuit.load();
                                     }};
     const int chosen =
         odrix::x11::runPopupMenu(dpy_, screen_, x, y, items, kMenuTimeoutMs, &wake);
@@ -573,7 +568,6 @@ class Capsule {
 
   Display* dpy_;
   int screen_;
-  uint64_t generation_;
   Window win_ = 0;
   double scale_ = 1.0;
   Size size_;
@@ -587,33 +581,32 @@ class Capsule {
   int alpha_ = -1;
 };
 
-void overlayThreadMain(uint64_t generation) {
+void overlayThreadMain() {
   // With the library's error handler: a window that vanished between two requests (the
   // foreground window, say) must not end the process.
   Display* dpy = odrix::x11::openDisplay();
-  if (!dpy) return;
-  // A lost server ends this thread only.
-  bool lost = false;
-  odrix::x11::surviveLostConnection(dpy, &lost);
-  const auto ending = [&] { return lost || !gRun.isCurrent(generation); };
+  if (!dpy) {
+    gRunning = false;
+    return;
+  }
   {
-    Capsule capsule(dpy, DefaultScreen(dpy), generation);
+    Capsule capsule(dpy, DefaultScreen(dpy));
     if (capsule.create()) {
       drainWake();
       capsule.show();
-      gRun.markRunning(generation);
+      gRunning = true;
       gRefresh = true;
 
       auto nextTick = Clock::now() + std::chrono::milliseconds(kTimerMs);
-      while (!ending()) {
+      while (!gQuit) {
         if (gClickThroughChanged.exchange(false)) capsule.applyClickThrough();
         if (gRefresh.exchange(false)) capsule.refresh();
-        while (!ending() && XPending(dpy) > 0) {
+        while (XPending(dpy) > 0 && !gQuit) {
           XEvent ev;
           XNextEvent(dpy, &ev);
-          if (!lost && ev.xany.window == capsule.window()) capsule.handle(ev);
+          if (ev.xany.window == capsule.window()) capsule.handle(ev);
         }
-        if (ending()) break;
+        if (gQuit) break;
         if (Clock::now() >= nextTick) {
           capsule.tick();
           nextTick = Clock::now() + std::chrono::milliseconds(kTimerMs);
@@ -625,15 +618,13 @@ void overlayThreadMain(uint64_t generation) {
         if (XPending(dpy) == 0 && poll(fds, 2, static_cast<int>(std::max<long long>(wait, 0))) < 0 &&
             errno != EINTR)
           break;
-        if (odrix::x11::serverGone(dpy, fds[0].revents)) lost = true;
         if (fds[1].revents & POLLIN) drainWake();
       }
-      if (!lost) capsule.destroy();
-      gRun.clearRunning(generation);
+      capsule.destroy();
     }
-    if (lost) capsule.forget();
   }
-  if (!lost) XCloseDisplay(dpy);
+  XCloseDisplay(dpy);
+  gRunning = false;
 }
 
 // The thread as the caller side sees it. Only the caller that starts and stops the
@@ -670,7 +661,7 @@ struct ThreadSlot {
   }
   ~ThreadSlot() {
     // At unload: ask a running capsule to close, and never destroy a joinable thread.
-    gRun.next();
+    gQuit = true;
     wakeOverlay();
     stop(500);
   }
@@ -687,22 +678,19 @@ extern "C" {
 ODRIX_API int32_t odrix_overlay_set_enabled(int32_t on) {
   ThreadSlot& slot = threadSlot();
   if (!on) {
-    gRun.next();
+    gQuit = true;
     wakeOverlay();
     slot.stop(2000);
     return 1;
   }
-  if (gRun.running()) return 1;
-  // An earlier thread that is not running (a start that outlived its wait, or one that
-  // ended on its own): the new generation tells it to end; waited for within this call's
-  // limit, else let go.
-  const uint64_t generation = gRun.next();
-  if (slot.alive()) wakeOverlay();
-  slot.stop(1000);
+  if (gRunning) return 1;
+  if (slot.alive()) return 0;  // an earlier thread has not finished
+  slot.stop(0);
+  gQuit = false;
   auto done = std::make_shared<ThreadSlot::Done>();
   try {
-    slot.thread = std::thread([done, generation] {
-      overlayThreadMain(generation);
+    slot.thread = std::thread([done] {
+      overlayThreadMain();
       std::lock_guard lock(done->mutex);
       done->finished = true;
       done->cv.notify_all();
@@ -712,17 +700,17 @@ ODRIX_API int32_t odrix_overlay_set_enabled(int32_t on) {
   }
   slot.done = done;
   const auto end = Clock::now() + std::chrono::milliseconds(1000);
-  while (!gRun.running() && Clock::now() < end) {
+  while (!gRunning && Clock::now() < end) {
     {
       std::lock_guard lock(done->mutex);
       if (done->finished) break;  // the window could not be made: no use waiting on
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return gRun.running() ? 1 : 0;
+  return gRunning ? 1 : 0;
 }
 
-ODRIX_API int32_t odrix_overlay_is_enabled(void) { return gRun.running() ? 1 : 0; }
+ODRIX_API int32_t odrix_overlay_is_enabled(void) { return gRunning ? 1 : 0; }
 
 ODRIX_API void odrix_overlay_update(double todayCm, double goalCm, int32_t dark) {
   // Flags rather than a message to a window, so a capsule that is just being made still

@@ -96,7 +96,6 @@ class TrayIcon {
   }
 
   ~TrayIcon() {
-    if (lost_) return;  // the windows went with the connection
     hideTooltip();
     if (icon_ != 0) {
       odrix::x11::ErrorTrap trap(d_);
@@ -115,20 +114,15 @@ class TrayIcon {
     return true;
   }
 
-  // Where the connection breaks, Xlib calls back instead of ending the process.
-  bool* lostFlag() { return &lost_; }
-  bool lost() const { return lost_; }
-
   void run() {
     const int xfd = ConnectionNumber(d_);
-    while (!session_.quit.load() && !lost_) {
+    while (!session_.quit.load()) {
       if (session_.tooltipChanged.exchange(false)) setTooltipProperties();
-      while (!lost_ && XPending(d_) > 0) {
+      while (XPending(d_) > 0) {
         XEvent ev;
         XNextEvent(d_, &ev);
-        if (!lost_) handle(ev);
+        handle(ev);
       }
-      if (lost_) break;
       pollfd fds[2] = {{xfd, POLLIN, 0}, {session_.wake[0], POLLIN, 0}};
       int timeout = -1;
       if (tooltipDue_) {
@@ -137,10 +131,7 @@ class TrayIcon {
       }
       const int n = poll(fds, 2, timeout);
       if (n < 0 && errno != EINTR) break;
-      if (odrix::x11::serverGone(d_, fds[0].revents)) {
-        lost_ = true;
-        break;
-      }
+      if (fds[0].revents & (POLLERR | POLLHUP)) break;
       if (fds[1].revents & POLLIN) session_.drain();
       if (tooltipDue_ && Clock::now() >= *tooltipDue_) {
         tooltipDue_.reset();
@@ -470,7 +461,6 @@ class TrayIcon {
 
   Session& session_;
   Display* d_;
-  bool lost_ = false;
   int screen_;
   Window root_ = 0;
   Window manager_ = None;
@@ -491,14 +481,11 @@ class TrayIcon {
 
 void trayThreadMain(std::shared_ptr<Session> session) {
   if (Display* d = odrix::x11::openDisplay()) {
-    bool lost = false;
     {
       TrayIcon icon(*session, d);
-      odrix::x11::surviveLostConnection(d, icon.lostFlag());
       if (icon.start()) icon.run();
-      lost = icon.lost();
     }
-    if (!lost) XCloseDisplay(d);  // a lost connection's Display is left alone
+    XCloseDisplay(d);
   }
   session->running.store(false);
   session->finished.store(true);

@@ -32,13 +32,4 @@ class ErrorTrap {
 // Opens a connection to the default display with the error handler installed.
 Display* openDisplay();
 
-// Where Xlib finds the connection broken, sets *lost and returns instead of ending the
-// process. A lost connection's Display is then left alone (never closed).
-void surviveLostConnection(Display* display, bool* lost);
-
-// After a poll of the connection's descriptor that reported `revents`: whether the server
-// has gone (hung up, or readable with nothing to read). Looked at before Xlib reads, so
-// that only the thread ends.
-bool serverGone(Display* display, short revents);
-
 }  // namespace odrix::x11

@@ -201,8 +201,11 @@ TEST_F(X11Capture, ALostDisplayEndsCaptureButNotTheProcess) {
   pid_t pid = 0;
   const std::string display = startXvfb(pid);
   ASSERT_FALSE(display.empty());
+  const std::string ours = getenv("DISPLAY");
+  setenv("DISPLAY", display.c_str(), 1);
   Library other(copyOfLibrary("lostdisplay"));
-  const int32_t started = nimbrel::test::onDisplay(display, [&] { return other.start(); });
+  const int32_t started = other.start();
+  setenv("DISPLAY", ours.c_str(), 1);
   ASSERT_EQ(started, 1) << other.error();
   stopXvfb(pid);
   EXPECT_TRUE(waitFor([&] { return other.isRunning() == 0; }));

@@ -2,7 +2,6 @@
 // devices, the start and stop rules on a scripted backend, and the exports' bad input.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -288,8 +287,7 @@ TEST(CaptureConcurrency, PacketsAndReadsOnManyThreadsSeeWholeRecords) {
 // A scripted capture thread: what it does once created.
 namespace {
 
-// kLinger: runs, and outlives its stop's wait until `release` is set.
-enum class Script { kRun, kFail, kHang, kNoThread, kLinger };
+enum class Script { kRun, kFail, kHang, kNoThread };
 
 struct Fake {
   Script script = Script::kRun;
@@ -297,15 +295,12 @@ struct Fake {
   int closes = 0;
   int keyApplies = 0;
 } fake;
-std::atomic<bool> gRelease{false};  // lets a kLinger thread end
 
 struct FakeThread {
   std::thread t;
-  bool linger = false;
 };
-std::thread gLingering;  // a thread whose stop's wait ran out
 
-uintptr_t fakeCreate(CaptureEngine& e, uint64_t generation) {
+uintptr_t fakeCreate(CaptureEngine& e) {
   ++fake.created;
   if (fake.script == Script::kNoThread) {
     e.setLastError(odrix::formatApiError(u"CreateThread", 8));
@@ -313,7 +308,7 @@ uintptr_t fakeCreate(CaptureEngine& e, uint64_t generation) {
   }
   auto* h = new FakeThread;
   const Script s = fake.script;
-  h->t = std::thread([&e, s, generation] {
+  h->t = std::thread([&e, s] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (s == Script::kFail) {
       e.setLastError(odrix::formatApiError(u"RegisterRawInputDevices", 5));
@@ -326,15 +321,10 @@ uintptr_t fakeCreate(CaptureEngine& e, uint64_t generation) {
     }
     // As both layers do: the keyboard before running, so a start that answers sees it.
     if (e.keyCaptureRequested) e.keyboardRegistered = true;
-    e.markRunning(generation);
-    if (s == Script::kLinger) {
-      while (!gRelease) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } else {
-      while (!e.quitRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    e.threadEnded(generation, 42);
+    e.running = true;
+    while (!e.quitRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    e.running = false;
   });
-  h->linger = s == Script::kLinger;
   return reinterpret_cast<uintptr_t>(h);
 }
 
@@ -345,11 +335,9 @@ void fakeClose(uintptr_t window) {
 
 bool fakeJoin(uintptr_t thread, uint32_t) {
   auto* h = reinterpret_cast<FakeThread*>(thread);
-  const bool ended = !h->linger;
-  if (ended) h->t.join();
-  else gLingering = std::move(h->t);
+  h->t.join();
   delete h;
-  return ended;
+  return true;
 }
 
 void fakeKeys(CaptureEngine& e, uintptr_t) {
@@ -384,23 +372,6 @@ TEST_F(CaptureStartStop, StartsOneThreadAndStopsIt) {
   EXPECT_EQ(fake.created, 2);
   EXPECT_EQ(e.snapshot().moveCounts, 5);  // counters survive stop and start
   e.stop();
-}
-
-TEST_F(CaptureStartStop, AThreadThatOutlivedItsStopLeavesANewerStartAlone) {
-  fake.script = Script::kLinger;
-  gRelease = false;
-  ASSERT_TRUE(e.start());
-  e.stop();  // its wait runs out: the thread lives on
-  EXPECT_FALSE(e.isRunning());
-
-  fake.script = Script::kRun;
-  ASSERT_TRUE(e.start());
-  gRelease = true;  // the old thread ends now, with a window of the same id
-  gLingering.join();
-  EXPECT_TRUE(e.isRunning());
-  EXPECT_EQ(e.sinkWindow.load(), 42u);
-  e.stop();
-  EXPECT_FALSE(e.isRunning());
 }
 
 TEST_F(CaptureStartStop, FailuresAnswerZeroWithTheirText) {

@@ -326,29 +326,3 @@ TEST_F(TrayTest, StartsAndStopsRepeatedly) {
     EXPECT_TRUE(waitFor([&] { return host_->icon() == 0; }));
   }
 }
-
-namespace {
-
-// A server that goes away ends the tray's thread, not the process; the next enable docks
-// again on the display it finds.
-TEST_F(TrayTest, ALostServerEndsOnlyTheTray) {
-  pid_t pid = 0;
-  const std::string other = startXvfb(pid);
-  ASSERT_FALSE(other.empty());
-  const int32_t started = onDisplay(other, [] {
-    TestTrayHost host(300, 200);  // on the other server, gone before it
-    EXPECT_TRUE(host.ok());
-    const int32_t answer = odrix_tray_enable("Nimbrel");
-    EXPECT_TRUE(waitFor([&] { return host.icon() != 0; }));
-    return answer;
-  });
-  ASSERT_EQ(started, 1);
-  EXPECT_EQ(odrix_tray_is_enabled(), 1);  // waits for a new host
-  stopXvfb(pid);
-  EXPECT_TRUE(waitFor([] { return odrix_tray_is_enabled() == 0; }));
-  startHost();
-  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
-  dockedIcon();
-}
-
-}  // namespace
