@@ -1,0 +1,130 @@
+#include "theme.h"
+
+#include <QApplication>
+#include <QWidget>
+
+const AppColors AppColors::classicLight{0xFFF6F7F9, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFE6E8EC,
+                                        0xFF1F2328, 0xFF8A9099, 0xFFECEEF1, 0xFFFF7A45,
+                                        0xFFF0F1F4, 0xFFFFF1EB, 0xFF34A853};
+const AppColors AppColors::classicDark{0xFF0E0E11, 0xFF141417, 0xFF1A1A1E, 0xFF2A2A31,
+                                       0xFFE9EAEC, 0xFF8B909A, 0xFF26262C, 0xFFFF7A45,
+                                       0xFF202026, 0xFF2A1B14, 0xFF4CC26B};
+const AppColors AppColors::greenLight{0xFFEAF1E6, 0xFFF3F7EF, 0xFFFCFEFA, 0xFFD9E3D3,
+                                      0xFF25311F, 0xFF70806B, 0xFFDEE7D9, 0xFF3E9B4F,
+                                      0xFFE2EBDD, 0xFFDDF0DC, 0xFF00897B};
+const AppColors AppColors::greenDark{0xFF121A13, 0xFF17211A, 0xFF1C281F, 0xFF2B3A2E,
+                                     0xFFE5EDE4, 0xFF8B9B8C, 0xFF25312A, 0xFF60BF73,
+                                     0xFF222D26, 0xFF1F3526, 0xFF4DB6AC};
+
+namespace {
+
+QRgb lerpRgb(QRgb a, QRgb b, double t) {
+  auto ch = [t](int x, int y) {
+    const double v = x + (y - x) * t;
+    return qBound(0, static_cast<int>(v + (v >= 0 ? 0.5 : -0.5)), 255);
+  };
+  return qRgba(ch(qRed(a), qRed(b)), ch(qGreen(a), qGreen(b)), ch(qBlue(a), qBlue(b)),
+               ch(qAlpha(a), qAlpha(b)));
+}
+
+QColor withAlpha(QRgb rgb, double alpha) {
+  QColor c = QColor::fromRgba(rgb);
+  c.setAlphaF(alpha);
+  return c;
+}
+
+}  // namespace
+
+AppColors AppColors::lerp(const AppColors* other, double t) const {
+  if (!other) return *this;
+  return AppColors{lerpRgb(bg, other->bg, t),
+                   lerpRgb(panel, other->panel, t),
+                   lerpRgb(card, other->card, t),
+                   lerpRgb(border, other->border, t),
+                   lerpRgb(textMain, other->textMain, t),
+                   lerpRgb(textMuted, other->textMuted, t),
+                   lerpRgb(track, other->track, t),
+                   lerpRgb(accent, other->accent, t),
+                   lerpRgb(hover, other->hover, t),
+                   lerpRgb(accentSoft, other->accentSoft, t),
+                   lerpRgb(positive, other->positive, t)};
+}
+
+QStringList appFontFamilies() {
+  return {QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Noto Sans CJK SC")};
+}
+
+QFont appFont(double pixelSize, int weight) {
+  QFont f;
+  f.setFamilies(appFontFamilies());
+  f.setPixelSize(qMax(1, static_cast<int>(pixelSize + 0.5)));
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  return f;
+}
+
+AppTheme buildTheme(AppBrightness brightness, bool micaEnabled, AppPalette palette) {
+  AppTheme theme;
+  theme.brightness = brightness;
+  theme.micaEnabled = micaEnabled;
+  theme.palette = palette;
+  const bool green = static_cast<int>(palette) > 0;
+  const bool dark = brightness == AppBrightness::dark;
+  theme.colors = green ? (dark ? AppColors::greenDark : AppColors::greenLight)
+                       : (dark ? AppColors::classicDark : AppColors::classicLight);
+  const AppColors& c = theme.colors;
+  theme.pageBackground = micaEnabled ? QColor(Qt::transparent) : QColor::fromRgba(c.bg);
+
+  QPalette p;
+  const QColor window = theme.pageBackground;
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    p.setColor(group, QPalette::Window, window);
+    p.setColor(group, QPalette::Base, QColor::fromRgba(c.card));
+    p.setColor(group, QPalette::AlternateBase, QColor::fromRgba(c.hover));
+    p.setColor(group, QPalette::Text, QColor::fromRgba(c.textMain));
+    p.setColor(group, QPalette::WindowText, QColor::fromRgba(c.textMain));
+    p.setColor(group, QPalette::ButtonText, QColor::fromRgba(c.textMain));
+    p.setColor(group, QPalette::Button, QColor::fromRgba(c.card));
+    p.setColor(group, QPalette::Highlight, QColor::fromRgba(c.accent));
+    p.setColor(group, QPalette::HighlightedText, QColor::fromRgba(kOnAccent));
+    p.setColor(group, QPalette::PlaceholderText, QColor::fromRgba(c.textMuted));
+    p.setColor(group, QPalette::Mid, QColor::fromRgba(c.border));
+    p.setColor(group, QPalette::Midlight, QColor::fromRgba(c.border));
+    p.setColor(group, QPalette::Light, QColor::fromRgba(c.panel));
+    p.setColor(group, QPalette::Dark, QColor::fromRgba(c.border));
+    p.setColor(group, QPalette::ToolTipBase, withAlpha(c.textMain, 0.92));
+    p.setColor(group, QPalette::ToolTipText, QColor::fromRgba(c.card));
+    p.setColor(group, QPalette::Link, QColor::fromRgba(c.accent));
+  }
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgba(c.textMuted));
+  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgba(c.textMuted));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgba(c.textMuted));
+  theme.qpalette = p;
+
+  const QColor tip = withAlpha(c.textMain, 0.92);
+  theme.styleSheet = QStringLiteral(
+                         "QToolTip { background-color: rgba(%1,%2,%3,%4); color: %5; "
+                         "border: none; border-radius: 6px; padding: 4px 8px; font-size: 12px; }")
+                         .arg(tip.red())
+                         .arg(tip.green())
+                         .arg(tip.blue())
+                         .arg(tip.alpha())
+                         .arg(QColor::fromRgba(c.card).name());
+  return theme;
+}
+
+ThemeBus& ThemeBus::instance() {
+  static ThemeBus* bus = new ThemeBus;  // lives as long as the process, like the toolkit's theme
+  return *bus;
+}
+
+void ThemeBus::setColors(const AppColors& colors) {
+  if (colors == colors_) return;
+  colors_ = colors;
+  emit changed();
+  // Our own controls paint from the roles: ask every shown window to repaint.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible()) w->update();
+    }
+  }
+}

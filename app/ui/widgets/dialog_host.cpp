@@ -1,0 +1,213 @@
+#include "ui/widgets/dialog_host.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "theme.h"
+
+namespace {
+
+// One dimmed layer per dialog, a child of the top-level window that follows its size.
+class DialogLayer : public QWidget {
+ public:
+  DialogLayer(QWidget* window, QWidget* dialog, std::function<void()> onDismiss, bool dismissible)
+      : QWidget(window), dialog_(dialog), onDismiss_(std::move(onDismiss)), dismissible_(dismissible) {
+    setObjectName(QStringLiteral("dialogLayer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    dialog->setParent(this);
+    window->installEventFilter(this);
+    setGeometry(window->rect());
+    placeDialog();
+    show();
+    raise();
+    dialog->show();
+    dialog->setFocus();
+  }
+
+  QWidget* dialog() const { return dialog_; }
+
+  void dismiss() {
+    if (closing_) return;
+    closing_ = true;
+    auto cb = std::move(onDismiss_);
+    close();
+    if (cb) cb();
+  }
+
+  void closeQuietly() {
+    if (closing_) return;
+    closing_ = true;
+    close();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+      setGeometry(parentWidget()->rect());
+      placeDialog();
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
+  void resizeEvent(QResizeEvent*) override { placeDialog(); }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    if (dialog_ && dialog_->geometry().contains(e->position().toPoint())) return;
+    if (dismissible_) dismiss();
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape && dismissible_) {
+      dismiss();
+      return;
+    }
+    QWidget::keyPressEvent(e);
+  }
+
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) placeDialog();
+    return QWidget::event(e);
+  }
+
+ private:
+  void placeDialog() {
+    if (!dialog_) return;
+    // The dialog decides its own width limits; the layer keeps it inside the window.
+    const QSize room = size();
+    QSize hint = dialog_->sizeHint().expandedTo(dialog_->minimumSizeHint());
+    hint = hint.boundedTo(dialog_->maximumSize());
+    const int w = qMin(hint.width(), room.width());
+    const int h = qMin(dialog_->hasHeightForWidth() ? dialog_->heightForWidth(w) : hint.height(),
+                       room.height());
+    dialog_->setGeometry((room.width() - w) / 2, (room.height() - h) / 2, w, qMax(0, h));
+  }
+
+  QPointer<QWidget> dialog_;
+  std::function<void()> onDismiss_;
+  bool dismissible_;
+  bool closing_ = false;
+};
+
+DialogLayer* layerOf(QWidget* dialog) {
+  for (QWidget* w = dialog; w; w = w->parentWidget()) {
+    if (auto* layer = dynamic_cast<DialogLayer*>(w); layer && layer->dialog() == dialog) return layer;
+  }
+  return nullptr;
+}
+
+class SnackBar : public QWidget {
+ public:
+  SnackBar(QWidget* window, const QString& text, int durationMs) : QWidget(window) {
+    setObjectName(QStringLiteral("snackBar"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    label_ = new QLabel(text, this);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);
+    label_->setFont(appFont(14));
+    layout->addWidget(label_);
+    window->installEventFilter(this);
+    place();
+    show();
+    raise();
+    QTimer::singleShot(qMax(1, durationMs), this, [this] { close(); });
+  }
+
+  QString text() const { return label_->text(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    const AppColors& c = appColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(path, QColor::fromRgba(c.textMain));
+    QPalette pal = label_->palette();
+    pal.setColor(QPalette::WindowText, QColor::fromRgba(c.card));
+    label_->setPalette(pal);
+  }
+
+ private:
+  void place() {
+    QWidget* w = parentWidget();
+    const int width = qMin(560, w->width() - 48);
+    label_->setFixedWidth(qMax(40, width - 32));
+    adjustSize();
+    setGeometry((w->width() - width) / 2, w->height() - height() - 24, width, height());
+  }
+
+  QLabel* label_;
+};
+
+QWidget* windowOf(QWidget* context) { return context ? context->window() : nullptr; }
+
+}  // namespace
+
+namespace DialogHost {
+
+void show(QWidget* context, QWidget* dialog, std::function<void()> onDismiss, bool dismissible) {
+  QWidget* window = windowOf(context);
+  if (!window || !dialog) {
+    delete dialog;
+    return;
+  }
+  new DialogLayer(window, dialog, std::move(onDismiss), dismissible);
+}
+
+void close(QWidget* dialog) {
+  if (!dialog) return;
+  if (DialogLayer* layer = layerOf(dialog)) layer->closeQuietly();
+}
+
+QList<QWidget*> openDialogs(QWidget* context) {
+  QList<QWidget*> out;
+  QWidget* window = windowOf(context);
+  if (!window) return out;
+  for (QObject* child : window->children()) {
+    if (auto* layer = dynamic_cast<DialogLayer*>(child); layer && layer->isVisible() && layer->dialog())
+      out.append(layer->dialog());
+  }
+  return out;
+}
+
+}  // namespace DialogHost
+
+void showSnackBar(QWidget* context, const QString& text, int durationMs) {
+  QWidget* window = windowOf(context);
+  if (!window) return;
+  for (QObject* child : window->children()) {
+    if (auto* old = dynamic_cast<SnackBar*>(child)) old->close();
+  }
+  new SnackBar(window, text, durationMs);
+}
+
+QString currentSnackBarText(QWidget* context) {
+  QWidget* window = windowOf(context);
+  if (!window) return {};
+  QString text;
+  for (QObject* child : window->children()) {
+    if (auto* bar = dynamic_cast<SnackBar*>(child); bar && bar->isVisible()) text = bar->text();
+  }
+  return text;
+}

@@ -1,0 +1,33 @@
+// Dialogs and snack bars drawn inside the main window. A dialog sits on a dimmed layer over
+// the window's whole client area; it gives its result through the caller's own callback,
+// never through a nested event loop.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace DialogHost {
+
+// Shows `dialog` centred over the top-level window that holds `context`; the host owns it
+// from now on. A click on the layer outside the dialog (or Esc) closes it and calls
+// `onDismiss`, unless `dismissible` is false.
+void show(QWidget* context, QWidget* dialog, std::function<void()> onDismiss = {},
+          bool dismissible = true);
+
+// Closes a shown dialog without calling its dismiss callback: the caller closes it with
+// its own result. Safe to call twice or on a dialog already gone.
+void close(QWidget* dialog);
+
+// The dialogs shown now over the window of `context`, the newest last (for tests).
+QList<QWidget*> openDialogs(QWidget* context);
+
+}  // namespace DialogHost
+
+// A floating snack bar at the bottom of the window that holds `context`, for `durationMs`.
+// A newer snack bar replaces the one shown.
+void showSnackBar(QWidget* context, const QString& text, int durationMs = 4000);
+
+// The text of the snack bar shown now over the window of `context`, or "" (for tests).
+QString currentSnackBarText(QWidget* context);
