@@ -1,0 +1,7 @@
+#include "data/cloud_mirror.h"
+
+QCoro::Task<CloudMirror> CloudMirror::load(QString dataDir) {
+  CloudMirror mirror;
+  mirror.dataDir = std::move(dataDir);
+  co_return mirror;
+}
