@@ -13,6 +13,9 @@ enum class AppPalette { classic = 0, green = 1 };
 
 enum class AppBrightness { light, dark };
 
+// The theme mode setting: a fixed brightness or the system's.
+enum class ThemeMode { light, dark, system };
+
 struct AppColors {
   QRgb bg, panel, card, border, textMain, textMuted, track, accent, hover, accentSoft, positive;
 

@@ -20,6 +20,12 @@ struct CloudResult {
   bool ok() const { return !error.has_value(); }
 };
 
+// The answer of re-sending every day: the message to show and whether it worked.
+struct ResendResult {
+  QString message{};
+  bool ok = false;
+};
+
 class CloudApi {
  public:
   // The service origin (https). Tests may replace it with a loopback address only.

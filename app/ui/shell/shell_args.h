@@ -1,0 +1,46 @@
+// What the application root hands the main window shell: the borrowed store and engine,
+// the theme inputs and the callbacks into the application state.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+#include "data/cloud.h"
+#include "data/owner.h"
+#include "theme.h"
+
+class OdrixStore;
+class OdrixEngine;
+
+// The page identifiers, in this order; the sidebar lists all but friends.
+enum class NavSection {
+  overview,
+  journey,
+  leaderboard,
+  friends,
+  history,
+  weekly,
+  hours,
+  inputStats,
+  calibrate,
+  settings,
+  about
+};
+
+struct ShellArgs {
+  OdrixStore* store = nullptr;    // borrowed; never null once the shell shows
+  OdrixEngine* engine = nullptr;  // borrowed; null in a run without the engine library
+  ThemeMode themeMode = ThemeMode::light;
+  AppPalette palette = AppPalette::classic;
+  std::function<void()> onToggleTheme{};
+  std::function<void(ThemeMode)> onSetThemeMode{};
+  std::function<void(AppPalette)> onSetPalette{};
+  std::function<void()> onConfigChanged{};
+  std::function<void()> onRestartOnboarding{};
+  std::function<QCoro::Task<ResendResult>()> onResendAllDays{};
+  std::function<QCoro::Task<std::optional<ReconcileReport>>()> onReconcile{};
+  NavSection initialSection = NavSection::overview;
+  int goalHitCount = 0;
+  bool micaEnabled = false;
+};
