@@ -66,7 +66,7 @@ void CloudSync::maybeUploadTick(OdrixStore& store, bool changed) {
   if (!changed) return;
   if (*_f.uploading) return;
   if (!cloudActive(store.config)) return;
-  if (store.now() - *_f.lastUpload > kReportSpacing) detach(uploadDay(store, store.now()));
+  if (_now(store) - *_f.lastUpload > kReportSpacing) detach(uploadDay(store, _now(store)));
 }
 
 QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
@@ -96,7 +96,7 @@ QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
 
     // A failed report waits the same spacing as a successful one, so an unreachable or
     // refusing service is not asked again at every active tick.
-    *_f.lastUpload = store.now();
+    *_f.lastUpload = _now(store);
     if (!r.ok() && r.status == 409) {
       if (r.hasData() && r.number("seq")) {
         const int64_t theirs = r.integer("seq");
@@ -204,7 +204,7 @@ QCoro::Task<void> CloudSync::_backfill(OdrixStore& store) {
   AppConfig& c = store.config;
   const std::vector<std::string> local = localDates(store);
   if (local.empty()) co_return;
-  const std::string today = dateKey(store.now());
+  const std::string today = dateKey(_now(store));
 
   if (c.uploadedDatesJson.empty() && !c.reportedUpTo.empty()) {
     c.uploadedDatesJson = migrateUploadedDates(local, c.reportedUpTo);
@@ -250,7 +250,7 @@ QCoro::Task<void> CloudSync::_backfill(OdrixStore& store) {
       co_await store.recordUploaded(toSend);
       c.reportedUpTo = local.back();
       store.markConfigDirty();
-      *_f.lastUpload = store.now();
+      *_f.lastUpload = _now(store);
     }
   } catch (...) {
   }

@@ -55,6 +55,7 @@ class CloudSync {
 
   // What the screens offer; an absent hook means "not available now".
   struct Hooks {
+    std::function<TimePoint()> clock{};  // absent: the store's clock
     std::function<bool()> mounted{};  // absent: mounted
     std::function<bool()> visible{};  // absent: visible
     std::function<void()> rebuild{};
@@ -109,6 +110,7 @@ class CloudSync {
   const CloudSyncFields& fields() const { return _f; }
 
  private:
+  TimePoint _now(const OdrixStore& store) const { return hooks.clock ? hooks.clock() : store.now(); }
   bool _mounted() const { return !hooks.mounted || hooks.mounted(); }
   bool _visible() const { return !hooks.visible || hooks.visible(); }
   void _rebuild() const {
