@@ -43,6 +43,7 @@ CloudSync& cloudSyncOf(_NimbrelAppState* s) {
   h.rebuild = [self] {
     if (self) self->rebuild();
   };
+  h.canShowDialogs = [self] { return self && self->_dialogContext; };
   h.snackBar = [self](const QString& text, int ms) {
     if (self && self->_dialogContext) showSnackBar(self->_dialogContext, text, ms);
   };
@@ -56,6 +57,9 @@ CloudSync& cloudSyncOf(_NimbrelAppState* s) {
   CloudApi::currentToken = [self]() -> std::string {
     return self && self->_store ? self->_store->config.cloudToken : std::string();
   };
+  setCloudLogSink([self](const QString& line) {
+    if (self) self->_log(line);
+  });
   QObject::connect(s, &QObject::destroyed, [s] { syncs().erase(s); });
   return *slot;
 }

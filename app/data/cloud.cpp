@@ -244,7 +244,23 @@ bool flag(const Json& obj, std::string_view key) {
 
 }  // namespace cloudjson
 
-void cloudLog(const QString& line) { qDebug().noquote() << (QStringLiteral("[云端] ") + line); }
+namespace {
+std::function<void(const QString&)>& logSink() {
+  static std::function<void(const QString&)> sink;
+  return sink;
+}
+}  // namespace
+
+void setCloudLogSink(std::function<void(const QString&)> sink) { logSink() = std::move(sink); }
+
+void cloudLog(const QString& line) {
+  const QString tagged = QStringLiteral("[云端] ") + line;
+  if (logSink()) {
+    logSink()(tagged);
+    return;
+  }
+  qDebug().noquote() << tagged;
+}
 
 // ---- configuration and identifiers ----
 
@@ -345,9 +361,10 @@ CloudResult CloudApi::_read(int status, const QByteArray& body, bool isAuthCall,
       return CloudResult::failure(serviceText.value_or(statusText(status)), status);
     case 401: {
       if (!isAuthCall) {
-        // Only the login that was sent is over: a newer one stays signed in.
-        const bool stale = currentToken && sentToken && *sentToken != currentToken();
-        if (!stale) (void)finishAuthExpired();
+        // Only the login that was sent is over: a newer one (or a request that carried no
+        // login at all) leaves the signed-in state alone.
+        const bool current = !currentToken || (sentToken && *sentToken == currentToken());
+        if (current) (void)finishAuthExpired();
       }
       const QString fallback = isAuthCall ? QStringLiteral("账号或密码不对")
                                           : QStringLiteral("登录已过期，请重新登录");

@@ -63,8 +63,10 @@ struct ResendResult {
   bool ok = false;
 };
 
-// Writes one line of the cloud code to the debug log, with its area tag.
+// Writes one line of the cloud code to the debug log, with its area tag "[云端]". The lines
+// go to the sink when one is set (the application's debug log), else to qDebug.
 void cloudLog(const QString& line);
+void setCloudLogSink(std::function<void(const QString&)> sink);
 
 class CloudApi {
  public:
@@ -96,7 +98,7 @@ class CloudApi {
   // sign-in calls is answered 401. Installed once by start-up.
   static std::function<QCoro::Task<void>()> onAuthExpired;
   // The token signed in now. When installed, a 401 to a request sent with another token
-  // (an older login) does not run the hook.
+  // (an older login) or with none does not run the hook.
   static std::function<std::string()> currentToken;
   static bool _authExpiredRunning;
   static QCoro::Task<void> finishAuthExpired();

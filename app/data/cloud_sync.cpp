@@ -261,7 +261,7 @@ QCoro::Task<void> CloudSync::maybePromptBindEmail(OdrixStore& store) {
   AppConfig& c = store.config;
   if (*_f.bindPromptOpen) co_return;
   if (!isSignedIn(c) || !c.cloudEmail.empty() || c.emailBindPromptDismissed) co_return;
-  if (!hooks.showBindEmailDialog || !_mounted()) co_return;
+  if (!hooks.showBindEmailDialog || !_canShowDialogs() || !_mounted()) co_return;
   *_f.bindPromptOpen = true;
   try {
     const bool bound = co_await hooks.showBindEmailDialog();
@@ -334,7 +334,8 @@ QCoro::Task<void> CloudSync::restoreSession(OdrixStore& store) {
 }
 
 QCoro::Task<void> CloudSync::promptRelogin(OdrixStore& store) {
-  if (*_f.reloginOpen || !_mounted() || !_visible() || !hooks.showAuthDialog) co_return;
+  if (*_f.reloginOpen || !_mounted() || !_visible() || !hooks.showAuthDialog || !_canShowDialogs())
+    co_return;
   *_f.reloginOpen = true;
   bool signedIn = false;
   try {

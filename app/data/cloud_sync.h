@@ -61,6 +61,8 @@ class CloudSync {
     std::function<void()> rebuild{};
     // A floating snack bar (size 12.5) for ms; absent when no messenger is there.
     std::function<void(const QString& text, int ms)> snackBar{};
+    // Whether dialogs can be shown now (a window to show them over); absent: yes.
+    std::function<bool()> canShowDialogs{};
     // The sign-in dialog; absent when there is no navigator.
     std::function<QCoro::Task<bool>(bool expired)> showAuthDialog{};
     // The bind-e-mail dialog; absent when there is no navigator.
@@ -113,6 +115,7 @@ class CloudSync {
   TimePoint _now(const OdrixStore& store) const { return hooks.clock ? hooks.clock() : store.now(); }
   bool _mounted() const { return !hooks.mounted || hooks.mounted(); }
   bool _visible() const { return !hooks.visible || hooks.visible(); }
+  bool _canShowDialogs() const { return !hooks.canShowDialogs || hooks.canShowDialogs(); }
   void _rebuild() const {
     if (hooks.rebuild) hooks.rebuild();
   }

@@ -295,6 +295,8 @@ TEST_F(CloudClient, A401ForAnOlderLoginLeavesTheNewOneAlone) {
   CloudApi::currentToken = [&current] { return current; };
   run(CloudApi::me("old-token"));
   EXPECT_EQ(runs, 0);
+  run(CloudApi::publicProfile("ABCD-EFGH"));  // sent without a login
+  EXPECT_EQ(runs, 0);
   run(CloudApi::me("new-token"));
   EXPECT_EQ(runs, 1);
 }

@@ -564,6 +564,16 @@ TEST_F(CloudSyncTest, NoPromptWhileHiddenOrWithoutADialog) {
   run(sync->promptRelogin(*store));
   EXPECT_EQ(prompts, 0);
   EXPECT_FALSE(book.reloginOpen);
+
+  hooks.visible = {};
+  hooks.canShowDialogs = [] { return false; };
+  rebuildSync();
+  run(sync->promptRelogin(*store));
+  EXPECT_EQ(prompts, 0);
+  hooks.canShowDialogs = {};
+  rebuildSync();
+  run(sync->promptRelogin(*store));
+  EXPECT_EQ(prompts, 1);
 }
 
 TEST_F(CloudSyncTest, RestoredSessionCopiesTheProfileAndStartsTheCloud) {

@@ -25,8 +25,9 @@ QApplication* app() {
   static int argc = 1;
   static char name[] = "cloud_update_test";
   static char* argv[] = {name, nullptr};
-  static QApplication a(argc, argv);
-  return &a;
+  // Never destroyed: tearing Qt down among the other statics at exit gains nothing.
+  static QApplication* a = new QApplication(argc, argv);
+  return a;
 }
 
 void spin(int ms) {
