@@ -2,9 +2,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QPromise>
-#include <QThreadPool>
-#include <QCoroFuture>
 #include <algorithm>
 #include <cmath>
 #include <coroutine>
@@ -17,6 +14,7 @@
 #include "data/date_time.h"
 #include "data/fs_path.h"
 #include "data/json_util.h"
+#include "data/off_thread.h"
 #include "data/owner.h"
 #include "data/secure_store.h"
 #include "format.h"
@@ -95,33 +93,6 @@ std::string trimmed(const std::string& s) {
   while (b < e && isSpace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && isSpace(static_cast<unsigned char>(s[e - 1]))) --e;
   return s.substr(b, e - b);
-}
-
-struct JobOutcome {
-  std::exception_ptr error;
-};
-
-QCoro::Task<void> awaitJob(QFuture<void> future, std::shared_ptr<JobOutcome> outcome) {
-  co_await future;
-  if (outcome->error) std::rethrow_exception(outcome->error);
-}
-
-// Runs job on the shared worker pool; the task completes on the calling thread with job's
-// error. Not a coroutine itself, so that the job is never captured from a coroutine frame.
-QCoro::Task<void> runOffThread(std::function<void()> job) {
-  auto outcome = std::make_shared<JobOutcome>();
-  auto promise = std::make_shared<QPromise<void>>();
-  QFuture<void> future = promise->future();
-  promise->start();
-  QThreadPool::globalInstance()->start([job = std::move(job), outcome, promise]() {
-    try {
-      job();
-    } catch (...) {
-      outcome->error = std::current_exception();
-    }
-    promise->finish();
-  });
-  return awaitJob(std::move(future), std::move(outcome));
 }
 
 // The day number (days since 1970-01-01) of a date key's date, or none.
