@@ -155,9 +155,7 @@ BackupContent parseBackup(const std::string& text) {
   if (const Json* days = jsonio::readObject(root, "days")) {
     for (const auto& [key, value] : days->items()) {
       if (!value.is_object()) continue;
-      const size_t bar = key.find('|');
-      const std::string owner = bar == std::string::npos ? std::string() : key.substr(0, bar);
-      const std::string date = bar == std::string::npos ? key : key.substr(bar + 1);
+      const auto [owner, date] = splitRecordMemberName(key);
       if (!isBackupDate(date)) continue;
       DayRecord record = DayRecord::fromJson(date, value);
       if (record.ownerId.empty()) record.ownerId = owner;
@@ -197,7 +195,7 @@ std::string _snapshotContent(const OdrixStore& store, system_clock::time_point e
   Json days = Json::object();
   for (const auto* entry : dates) {
     for (const auto& record : entry->second) {
-      days[record->ownerId + "|" + entry->first] = record->toJson();
+      days[recordMemberName(record->ownerId, entry->first)] = record->toJson();
     }
   }
   Json profiles = Json::array();

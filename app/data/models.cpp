@@ -11,6 +11,21 @@
 using jsonio::Json;
 using jsonio::JsonReadError;
 
+// ---- member names ----
+
+std::string recordMemberName(std::string_view ownerId, std::string_view date) {
+  std::string name;
+  name.reserve(ownerId.size() + 1 + date.size());
+  name.append(ownerId).append("|").append(date);
+  return name;
+}
+
+std::pair<std::string, std::string> splitRecordMemberName(std::string_view name) {
+  const size_t bar = name.rfind('|');
+  if (bar == std::string_view::npos) return {std::string(), std::string(name)};
+  return {std::string(name.substr(0, bar)), std::string(name.substr(bar + 1))};
+}
+
 // ---- KeyCounts ----
 
 KeyCounts::KeyCounts(std::initializer_list<Entry> entries) {

@@ -311,16 +311,26 @@ void OdrixStore::_loadMonths() {
     }
     bool lostRecords = false;
     if (!daysObj) continue;
+    // The month this file is named after; a record of another month is filed under its
+    // own, and both files are rewritten at the next save, so it lands where it belongs.
+    const std::string fileMonth = file.stem().string();
     for (const auto& [name, value] : daysObj->items()) {
       if (!value.is_object()) continue;
-      const size_t bar = name.find('|');
-      std::string owner = bar == std::string::npos ? std::string() : name.substr(0, bar);
-      std::string date = bar == std::string::npos ? name : name.substr(bar + 1);
-      // Only real date keys: the date names the month file a later save writes.
-      if (!isDateKey(date)) continue;
+      auto [owner, date] = splitRecordMemberName(name);
+      // Only real date keys: the date names the month file a later save writes. A record
+      // under any other name would vanish at that write, so the file is kept aside.
+      if (!isDateKey(date)) {
+        lostRecords = true;
+        continue;
+      }
       try {
         DayRecord record = DayRecord::fromJson(date, value);
         record.ownerId = std::move(owner);
+        const std::string month = _monthOfDateKey(record.date);
+        if (month != fileMonth) {
+          _markMonth(month);
+          if (isMonthKey(fileMonth)) _markMonth(fileMonth);
+        }
         _putRecord(std::move(record));
       } catch (const std::exception&) {
         // One unreadable record costs only itself.
@@ -448,7 +458,7 @@ std::string OdrixStore::_monthText(const std::string& month) const {
     for (const auto& r : *owners) sorted.push_back(r.get());
     std::sort(sorted.begin(), sorted.end(),
               [](const DayRecord* a, const DayRecord* b) { return a->ownerId < b->ownerId; });
-    for (const DayRecord* r : sorted) daysObj[r->ownerId + "|" + *date] = r->toJson();
+    for (const DayRecord* r : sorted) daysObj[recordMemberName(r->ownerId, *date)] = r->toJson();
   }
   Json root = Json::object();
   root["schema"] = 1;
