@@ -7,6 +7,7 @@
 
 #include "data/json_util.h"
 #include "data/quick_cpi.h"
+#include "data/saturating.h"
 
 using jsonio::Json;
 using jsonio::JsonReadError;
@@ -35,7 +36,7 @@ KeyCounts::KeyCounts(std::initializer_list<Entry> entries) {
 void KeyCounts::add(std::string_view label, int64_t n) {
   for (auto& entry : _entries) {
     if (entry.first == label) {
-      entry.second += n;
+      entry.second = saturatingAdd(entry.second, n);
       return;
     }
   }
@@ -60,7 +61,7 @@ bool KeyCounts::contains(std::string_view label) const {
 
 int64_t DayRecord::totalKeys() const {
   int64_t sum = 0;
-  for (const auto& entry : keys) sum += entry.second;
+  for (const auto& entry : keys) sum = saturatingAdd(sum, entry.second);
   return sum;
 }
 
@@ -70,10 +71,10 @@ void DayRecord::add(const DayRecord& source) {
   counts += source.counts;
   cm += source.cm;
   wheel += source.wheel;
-  clicks += source.clicks;
-  screens += source.screens;
-  taps += source.taps;
-  shorts += source.shorts;
+  clicks = saturatingAdd(clicks, source.clicks);
+  screens = saturatingAdd(screens, source.screens);
+  taps = saturatingAdd(taps, source.taps);
+  shorts = saturatingAdd(shorts, source.shorts);
   videoCm += source.videoCm;
   videoDwellS += source.videoDwellS;
   for (size_t i = 0; i < kHours; ++i) byHour[i] += source.byHour[i];

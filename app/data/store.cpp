@@ -16,6 +16,7 @@
 #include "data/json_util.h"
 #include "data/off_thread.h"
 #include "data/owner.h"
+#include "data/saturating.h"
 #include "data/secure_store.h"
 #include "format.h"
 
@@ -531,12 +532,12 @@ void OdrixStore::ingest(double cm, double counts, const IngestExtras& extras) {
   record->counts += counts;
   record->cm += cm;
   record->wheel += x.wheel;
-  record->clicks += x.clicks;
+  record->clicks = saturatingAdd(record->clicks, x.clicks);
   record->videoCm += x.videoCm;
   record->videoDwellS += x.videoDwellS;
-  if (x.screens > 0) record->screens += x.screens;
-  if (x.taps > 0) record->taps += x.taps;
-  if (x.shorts > 0) record->shorts += x.shorts;
+  if (x.screens > 0) record->screens = saturatingAdd(record->screens, x.screens);
+  if (x.taps > 0) record->taps = saturatingAdd(record->taps, x.taps);
+  if (x.shorts > 0) record->shorts = saturatingAdd(record->shorts, x.shorts);
   for (const auto& [label, n] : x.keys) {
     if (n > 0) record->keys.add(label, n);
   }
