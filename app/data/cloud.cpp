@@ -624,15 +624,6 @@ QCoro::Task<CloudResult> CloudApi::markNotificationsRead(std::string token, int6
 
 QCoro::Task<CloudResult> CloudApi::fetchVersion() { return _get(path("/v1/version")); }
 
-std::optional<QUrl> avatarUrl(const std::string& id, int64_t version) {
-  if (id.empty() || version <= 0) return std::nullopt;
-  return QUrl::fromEncoded((CloudApi::baseUrl() + QStringLiteral("/v1/avatar/") +
-                            CloudApi::encode(id) + QStringLiteral("?v=") +
-                            QString::number(version))
-                               .toUtf8(),
-                           QUrl::StrictMode);
-}
-
 bool isSignedIn(const AppConfig& config) { return !config.cloudToken.empty(); }
 
 bool cloudActive(const AppConfig& config) { return config.cloudEnabled && isSignedIn(config); }

@@ -177,10 +177,6 @@ class CloudApi {
   static QCoro::Task<CloudResult> fetchVersion();
 };
 
-// The picture of an account: base + "/v1/avatar/<id>?v=<version>"; none for an empty id
-// or a version of 0 or less.
-std::optional<QUrl> avatarUrl(const std::string& id, int64_t version);
-
 // Cloud switch on and a token present.
 bool cloudActive(const AppConfig& config);
 // A token present.

@@ -465,12 +465,6 @@ TEST_F(CloudClient, GeneratedIdentifiersHaveTheirForms) {
   EXPECT_GT(ids.size(), 495u);
 }
 
-TEST_F(CloudClient, AvatarAddressIsFormedOnTheBase) {
-  EXPECT_FALSE(avatarUrl("", 3).has_value());
-  EXPECT_FALSE(avatarUrl("ABCD-EFGH", 0).has_value());
-  EXPECT_EQ(avatarUrl("ABCD-EFGH", 3)->toString(), CloudApi::baseUrl() + "/v1/avatar/ABCD-EFGH?v=3");
-}
-
 TEST_F(CloudClient, SignInTests) {
   AppConfig c;
   EXPECT_FALSE(isSignedIn(c));

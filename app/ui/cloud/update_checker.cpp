@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFontMetricsF>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "data/cloud.h"
 #include "theme.h"
 #include "ui/cloud/open_external_link.h"
+#include "ui/widgets/dialog_button.h"
 #include "ui/widgets/dialog_host.h"
 
 namespace {
@@ -75,80 +77,114 @@ std::optional<QUrl> updateDownloadAddress(const QString& url) {
   return std::nullopt;
 }
 
+namespace {
+
+// The main action with a download arrow before its label.
+class DownloadButton : public DialogButton {
+ public:
+  explicit DownloadButton(QWidget* parent = nullptr)
+      : DialogButton(QStringLiteral("去下载"), DialogButton::Kind::filled, parent) {
+    setObjectName(QStringLiteral("updateDownload"));
+  }
+  QSize sizeHint() const override {
+    const QSize s = DialogButton::sizeHint();
+    return QSize(s.width() + 22, s.height());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const AppColors& c = appColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    QColor fill = QColor::fromRgba(c.accent);
+    if (isDown()) fill = fill.darker(112);
+    else if (underMouse()) fill = fill.lighter(106);
+    p.fillPath(path, fill);
+    const QColor ink = QColor::fromRgba(kOnAccent);
+    const QFontMetricsF fm(font());
+    const double textW = fm.horizontalAdvance(text());
+    const double iconW = 16, gap = 6;
+    const double x = (width() - (iconW + gap + textW)) / 2;
+    const QIcon icon = downloadIcon(ink);
+    icon.paint(&p, QRect(int(x), (height() - int(iconW)) / 2, int(iconW), int(iconW)));
+    p.setPen(ink);
+    p.setFont(font());
+    p.drawText(QRectF(x + iconW + gap, 0, textW + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               text());
+  }
+};
+
+}  // namespace
+
+struct _UpdateDialog::Parts {
+  QWidget* content = nullptr;
+  QPushButton* later = nullptr;
+  QPushButton* download = nullptr;
+  QList<QWidget*> actions;
+
+  Parts(const QString& version, const QString& url, const QString& notes, bool force) {
+    const AppColors& c = appColors();
+    content = new QWidget();
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    auto* title = new QLabel(QStringLiteral("发现新版本 v") + version, content);
+    title->setObjectName(QStringLiteral("updateTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setFont(appFont(20, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMain).name(QColor::HexArgb)));
+    layout->addWidget(title);
+
+    auto* current = new QLabel(QStringLiteral("当前版本 v") + QString::fromLatin1(kAppVersion), content);
+    current->setObjectName(QStringLiteral("updateCurrent"));
+    current->setFont(appFont(12));
+    current->setStyleSheet(
+        QStringLiteral("color: %1;").arg(roleColor(c.textMuted).name(QColor::HexArgb)));
+    layout->addWidget(current);
+
+    if (!notes.isEmpty()) {
+      auto* text = new QLabel(content);
+      text->setObjectName(QStringLiteral("updateNotes"));
+      text->setTextFormat(Qt::PlainText);
+      text->setText(notes);
+      text->setWordWrap(true);
+      text->setFont(appFont(14));
+      text->setContentsMargins(0, 10, 0, 0);
+      text->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMain).name(QColor::HexArgb)));
+      layout->addWidget(text);
+    }
+
+    if (!force) {
+      later = new DialogButton(QStringLiteral("下次再说"), DialogButton::Kind::text);
+      later->setObjectName(QStringLiteral("updateLater"));
+      actions.append(later);
+    }
+    if (updateDownloadAddress(url)) {
+      download = new DownloadButton();
+      actions.append(download);
+    }
+  }
+};
+
 _UpdateDialog::_UpdateDialog(QString v, QString u, QString n, bool f, QWidget* parent)
-    : QWidget(parent), version(std::move(v)), url(std::move(u)), notes(std::move(n)), force(f) {
+    : _UpdateDialog(Parts(v, u, n, f), v, u, n, f, parent) {}
+
+_UpdateDialog::_UpdateDialog(Parts parts, QString v, QString u, QString n, bool f, QWidget* parent)
+    : SafeAlertDialog(std::nullopt, parts.content, parts.actions, std::nullopt, std::nullopt,
+                      std::nullopt, parent),
+      version(std::move(v)),
+      url(std::move(u)),
+      notes(std::move(n)),
+      force(f),
+      _download(parts.download),
+      _later(parts.later) {
   setObjectName(QStringLiteral("updateDialog"));
-  setMaximumWidth(420);
-  const AppColors& c = appColors();
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 22, 24, 18);
-  layout->setSpacing(8);
-
-  auto* title = new QLabel(QStringLiteral("发现新版本 v") + version, this);
-  title->setObjectName(QStringLiteral("updateTitle"));
-  title->setTextFormat(Qt::PlainText);
-  title->setFont(appFont(20, QFont::Bold));
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMain).name(QColor::HexArgb)));
-  layout->addWidget(title);
-
-  auto* current = new QLabel(QStringLiteral("当前版本 v") + QString::fromLatin1(kAppVersion), this);
-  current->setObjectName(QStringLiteral("updateCurrent"));
-  current->setFont(appFont(12));
-  current->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMuted).name(QColor::HexArgb)));
-  layout->addWidget(current);
-
-  if (!notes.isEmpty()) {
-    auto* text = new QLabel(this);
-    text->setObjectName(QStringLiteral("updateNotes"));
-    text->setTextFormat(Qt::PlainText);
-    text->setText(notes);
-    text->setWordWrap(true);
-    text->setFont(appFont(14));
-    text->setStyleSheet(QStringLiteral("color: %1; padding-top: 8px; line-height: 150%;")
-                            .arg(roleColor(c.textMain).name(QColor::HexArgb)));
-    layout->addWidget(text);
-  }
-
-  auto* row = new QHBoxLayout();
-  row->setContentsMargins(0, 14, 0, 0);
-  row->addStretch(1);
-  if (!force) {
-    _later = new QPushButton(QStringLiteral("下次再说"), this);
-    _later->setObjectName(QStringLiteral("updateLater"));
-    _later->setFlat(true);
-    _later->setCursor(Qt::PointingHandCursor);
-    _later->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }")
-                              .arg(roleColor(c.accent).name(QColor::HexArgb)));
-    connect(_later, &QPushButton::clicked, this, [this] { DialogHost::close(this); });
-    row->addWidget(_later);
-  }
-  if (updateDownloadAddress(url)) {
-    _download = new QPushButton(QStringLiteral("去下载"), this);
-    _download->setObjectName(QStringLiteral("updateDownload"));
-    _download->setIcon(downloadIcon(roleColor(kOnAccent)));
-    _download->setCursor(Qt::PointingHandCursor);
-    _download->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                       " padding: 8px 18px; }")
-            .arg(roleColor(c.accent).name(QColor::HexArgb), roleColor(kOnAccent).name(QColor::HexArgb)));
-    connect(_download, &QPushButton::clicked, this, [this] { _downloadNow(); });
-    row->addWidget(_download);
-  }
-  layout->addLayout(row);
-}
-
-QSize _UpdateDialog::sizeHint() const {
-  const QSize s = QWidget::sizeHint();
-  return QSize(std::min(420, std::max(340, s.width())), s.height());
-}
-
-void _UpdateDialog::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-  p.fillPath(path, roleColor(appColors().card));
+  if (_later) connect(_later, &QPushButton::clicked, this, [this] { closeWith(false); });
+  if (_download) connect(_download, &QPushButton::clicked, this, [this] { _downloadNow(); });
 }
 
 void _UpdateDialog::_downloadNow() {
@@ -177,15 +213,7 @@ QCoro::Task<void> checkForUpdate(QPointer<QWidget> context) {
     if (!context) co_return;
 
     auto* dialog = new _UpdateDialog(version, url, notes, force);
-    QPointer<_UpdateDialog> shown = dialog;
-    // The gate fires once the dialog is gone, however it was closed.
-    auto gate = std::make_shared<QTimer>();
-    gate->setSingleShot(true);
-    QObject::connect(dialog, &QObject::destroyed, gate.get(), [g = gate.get()] { g->start(0); });
-    DialogHost::show(context, dialog, {}, !force);
-    if (!shown) co_return;
-    gate->start(std::numeric_limits<int>::max());
-    co_await qCoro(*gate).waitForTimeout();
+    (void)co_await showSafeDialog<bool>(context, dialog, !force);
   } catch (const std::exception& e) {
     cloudLog(QStringLiteral("更新检查失败：") + QString::fromUtf8(e.what()));
   } catch (...) {

@@ -8,7 +8,10 @@
 #include <QWidget>
 #include <optional>
 
+#include "ui/widgets/safe_alert_dialog.h"
+
 class QPushButton;
+class QLabel;
 
 // The version this program is.
 inline constexpr const char kAppVersion[] = "1.2.4";
@@ -26,8 +29,9 @@ std::optional<QUrl> updateDownloadAddress(const QString& url);
 // `context` until it is closed. Any failure ends it quietly.
 QCoro::Task<void> checkForUpdate(QPointer<QWidget> context);
 
-// The offer of a newer version. With `force` nothing in it closes it.
-class _UpdateDialog : public QWidget {
+// The offer of a newer version, in the shared dialog frame. With `force` nothing in it
+// closes it; it stays open after the download button.
+class _UpdateDialog : public SafeAlertDialog {
   Q_OBJECT
  public:
   _UpdateDialog(QString version, QString url, QString notes, bool force, QWidget* parent = nullptr);
@@ -41,12 +45,10 @@ class _UpdateDialog : public QWidget {
   QPushButton* downloadButton() const { return _download; }
   QPushButton* laterButton() const { return _later; }
 
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
  private:
+  struct Parts;
+  _UpdateDialog(Parts parts, QString version, QString url, QString notes, bool force,
+                QWidget* parent);
   void _downloadNow();
 
   QPushButton* _download = nullptr;
