@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
+#include <QDirIterator>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
@@ -588,6 +590,20 @@ TEST_F(CloudSyncTest, RestoredSessionCopiesTheProfileAndStartsTheCloud) {
   EXPECT_EQ(store->config.cloudEmail, "new@example.com");
   EXPECT_FALSE(store->configDirty());  // saved
   ASSERT_TRUE(spinUntil([&] { return !book.cloudStartupRunning && !reports().isEmpty(); }));
+
+  // The token is in no file of the data folder but the protected one.
+  run(store->save());
+  QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  int files = 0;
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.endsWith("credential.enc")) continue;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains(QByteArray::fromStdString(token))) << path.toStdString();
+    ++files;
+  }
+  EXPECT_GE(files, 2);  // config.json, the month file, cloud_mirror.json
 
   // A failed refresh changes nothing and starts nothing.
   service.script("GET", "/v1/me", FakeReply::json(500, ""));
