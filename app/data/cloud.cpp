@@ -25,22 +25,27 @@ const QString kTimedOut = QStringLiteral("连接超时，请稍后再试");
 const QString kHandshake = QStringLiteral("安全连接失败，请稍后再试");
 const QString kUnreadable = QStringLiteral("服务器的回答无法识别，请稍后再试");
 
+bool isLoopbackBase(const QUrl& url) {
+  if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) return false;
+  if (!url.path().isEmpty() || url.hasQuery() || url.hasFragment()) return false;
+  if (!url.userInfo().isEmpty()) return false;
+  QHostAddress host;
+  return host.setAddress(url.host()) && host.isLoopback();
+}
+
+// The service's one origin. A test run of the whole program may point it at a service on
+// this machine through NIMBREL_CLOUD_BASE; any other value is ignored.
 CloudApi::Endpoint productionEndpoint() {
   CloudApi::Endpoint e;
   e.base = QUrl(QStringLiteral("https://api.nimbrel.app"));
+  const QUrl local(qEnvironmentVariable("NIMBREL_CLOUD_BASE"), QUrl::StrictMode);
+  if (isLoopbackBase(local)) e.base = local;
   return e;
 }
 
 CloudApi::Endpoint& currentEndpoint() {
   static CloudApi::Endpoint e = productionEndpoint();
   return e;
-}
-
-bool isLoopbackBase(const QUrl& url) {
-  if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) return false;
-  if (!url.path().isEmpty() || url.hasQuery() || url.hasFragment()) return false;
-  QHostAddress host;
-  return host.setAddress(url.host()) && host.isLoopback();
 }
 
 // Errors below HTTP: the answer, if any, is not the service's.

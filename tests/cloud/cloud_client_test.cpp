@@ -240,6 +240,20 @@ TEST_F(CloudClient, OnlyLoopbackBasesReplaceTheServiceAddress) {
   e.base = QUrl(QStringLiteral("http://127.0.0.1:4567"));
   EXPECT_TRUE(CloudApi::setEndpointForTesting(e));
   EXPECT_EQ(CloudApi::baseUrl(), QStringLiteral("http://127.0.0.1:4567"));
+
+  // A whole-program test run names a local service in the environment; nothing else counts.
+  for (const char* base : {"https://example.com", "http://user@127.0.0.1:1", "127.0.0.1:1"}) {
+    SCOPED_TRACE(base);
+    qputenv("NIMBREL_CLOUD_BASE", base);
+    CloudApi::resetEndpoint();
+    EXPECT_EQ(CloudApi::baseUrl(), production);
+  }
+  qputenv("NIMBREL_CLOUD_BASE", "http://127.0.0.1:4568");
+  CloudApi::resetEndpoint();
+  EXPECT_EQ(CloudApi::baseUrl(), QStringLiteral("http://127.0.0.1:4568"));
+  qunsetenv("NIMBREL_CLOUD_BASE");
+  CloudApi::resetEndpoint();
+  EXPECT_EQ(CloudApi::baseUrl(), production);
 }
 
 // ---- the expired-login hook ----
