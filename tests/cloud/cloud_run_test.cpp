@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "data/cloud.h"
 #include "data/secure_store.h"
 #include "data/store.h"
 #include "format.h"
@@ -158,7 +159,8 @@ TEST_F(CloudRun, SignedInProgramBackFillsAtStartAndReportsTodayWhileItRuns) {
       30000))
       << "no report of today or no back-fill within 30 s";
   std::vector<std::string> sent;
-  for (const Json& e : reports(true).front()["days"]) sent.push_back(e["date"].get<std::string>());
+  const Json batch = reports(true).front();
+  for (const Json& e : batch["days"]) sent.push_back(e["date"].get<std::string>());
   for (const std::string& d : past_) {
     EXPECT_NE(std::find(sent.begin(), sent.end(), d), sent.end()) << d;
     EXPECT_NE(service_.day(kAccount, d, kDevice), nullptr) << d;
