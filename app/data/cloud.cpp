@@ -73,9 +73,7 @@ const Json* memberOf(const Json& obj, std::string_view key) {
   return &*it;
 }
 
-QString statusText(int status) {
-  return QStringLiteral("服务器开小差了（%1）").arg(status);
-}
+QString statusText(int status) { return QStringLiteral("服务器开小差了（%1）").arg(status); }
 
 // A body that is valid UTF-8, or none.
 std::optional<std::string> strictUtf8(const QByteArray& body) {
@@ -88,9 +86,8 @@ std::optional<std::string> strictUtf8(const QByteArray& body) {
 QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Json> body,
                               CloudApi::Token token, bool isAuthCall) {
   const CloudApi::Endpoint limits = currentEndpoint();
-  const QUrl url = QUrl::fromEncoded(limits.base.toString(QUrl::FullyEncoded).toUtf8() +
-                                         path.toUtf8(),
-                                     QUrl::StrictMode);
+  const QUrl url = QUrl::fromEncoded(
+      limits.base.toString(QUrl::FullyEncoded).toUtf8() + path.toUtf8(), QUrl::StrictMode);
 
   std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
   client->setStrictTransportSecurityEnabled(false);
@@ -100,8 +97,7 @@ QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Jso
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                       QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -157,8 +153,10 @@ QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Jso
   reply.reset();
   client.reset();
 
-  if (timedOut || error == QNetworkReply::TimeoutError) co_return CloudResult::failure(kTimedOut, 0);
-  if (error == QNetworkReply::SslHandshakeFailedError) co_return CloudResult::failure(kHandshake, 0);
+  if (timedOut || error == QNetworkReply::TimeoutError)
+    co_return CloudResult::failure(kTimedOut, 0);
+  if (error == QNetworkReply::SslHandshakeFailedError)
+    co_return CloudResult::failure(kHandshake, 0);
   // A reset after part of the body can end without an error: an answer shorter than its
   // declared length is as broken as a dropped one.
   const bool cut = declared.isValid() && !encoded && answer.size() < declared.toLongLong();
@@ -352,8 +350,8 @@ CloudResult CloudApi::_read(int status, const QByteArray& body, bool isAuthCall,
 
   // The service's own message, where the table consults the body.
   std::optional<QString> serviceText;
-  const bool readsBody = status == 400 || status == 401 || status == 403 || status == 404 ||
-                         status == 409;
+  const bool readsBody =
+      status == 400 || status == 401 || status == 403 || status == 404 || status == 409;
   if (readsBody && object) {
     const Json* e = memberOf(*object, "error");
     if (e && !e->is_string()) return CloudResult::failure(kUnreadable, 0);
@@ -371,8 +369,8 @@ CloudResult CloudApi::_read(int status, const QByteArray& body, bool isAuthCall,
         const bool current = !currentToken || (sentToken && *sentToken == currentToken());
         if (current) (void)finishAuthExpired();
       }
-      const QString fallback = isAuthCall ? QStringLiteral("账号或密码不对")
-                                          : QStringLiteral("登录已过期，请重新登录");
+      const QString fallback =
+          isAuthCall ? QStringLiteral("账号或密码不对") : QStringLiteral("登录已过期，请重新登录");
       return CloudResult::failure(serviceText.value_or(fallback), 401);
     }
     case 403:

@@ -50,7 +50,8 @@ struct CloudResult {
 // Lenient readers of one answer object (also for list elements): wrong kinds give the
 // fallback, never an exception.
 namespace cloudjson {
-std::string text(const nlohmann::ordered_json& obj, std::string_view key, std::string fallback = {});
+std::string text(const nlohmann::ordered_json& obj, std::string_view key,
+                 std::string fallback = {});
 int64_t integer(const nlohmann::ordered_json& obj, std::string_view key, int64_t fallback = 0);
 std::optional<double> number(const nlohmann::ordered_json& obj, std::string_view key);
 bool flag(const nlohmann::ordered_json& obj, std::string_view key);
@@ -136,8 +137,7 @@ class CloudApi {
                                                 std::string intro, std::string nickname,
                                                 int statusMode, std::string statusText);
   static QCoro::Task<CloudResult> uploadAvatar(std::string token, std::string data);
-  static QCoro::Task<CloudResult> bindEmail(std::string token, std::string code,
-                                            std::string email);
+  static QCoro::Task<CloudResult> bindEmail(std::string token, std::string code, std::string email);
   static QCoro::Task<CloudResult> logout(std::string token);
   static QCoro::Task<CloudResult> deleteAccount(std::string token, std::string password);
   static QCoro::Task<CloudResult> recoveryStatus(std::string token);

@@ -1,8 +1,8 @@
 #include "data/cloud_mirror.h"
 
+#include <QCoroFuture>
 #include <QFile>
 #include <QFuture>
-#include <QCoroFuture>
 #include <QPromise>
 #include <QThreadPool>
 #include <exception>

@@ -101,7 +101,8 @@ QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
       if (r.hasData() && r.number("seq")) {
         const int64_t theirs = r.integer("seq");
         if (theirs >= c.reportSeq) {
-          c.reportSeq = jsonio::clampToInt(std::min<int64_t>(theirs, std::numeric_limits<int>::max() - 1) + 1);
+          c.reportSeq = jsonio::clampToInt(
+              std::min<int64_t>(theirs, std::numeric_limits<int>::max() - 1) + 1);
           store.markConfigDirty();
         }
       } else if (const auto cm = r.number("cm")) {
@@ -179,9 +180,10 @@ QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
       c.cloudRestoreNoticeShown = true;
       store.markConfigDirty();
       if (_mounted() && hooks.snackBar) {
-        hooks.snackBar(QStringLiteral("云端有 %1 天的历史记录，已在旅程页合并显示——你的数据没有丢。")
-                           .arg((*_f.cloudMirror)->days.size()),
-                       6000);
+        hooks.snackBar(
+            QStringLiteral("云端有 %1 天的历史记录，已在旅程页合并显示——你的数据没有丢。")
+                .arg((*_f.cloudMirror)->days.size()),
+            6000);
       }
     }
   }
@@ -191,7 +193,8 @@ QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
     *_f.foreignNoticeShown = true;
     if (hooks.snackBar) {
       hooks.snackBar(
-          QStringLiteral("本机这些记录属于另一个账号，不会上传到当前账号。如需并入，请在账号页确认。"),
+          QStringLiteral(
+              "本机这些记录属于另一个账号，不会上传到当前账号。如需并入，请在账号页确认。"),
           7000);
     }
   }
@@ -282,16 +285,18 @@ QCoro::Task<void> CloudSync::maybePromptBindEmail(OdrixStore& store) {
 
 QCoro::Task<ResendResult> CloudSync::resendAllDays(OdrixStore& store) {
   AppConfig& c = store.config;
-  if (!cloudActive(c)) co_return ResendResult{QStringLiteral("云功能没开或未登录，先把云功能打开"), false};
+  if (!cloudActive(c))
+    co_return ResendResult{QStringLiteral("云功能没开或未登录，先把云功能打开"), false};
   if (!dataBelongsTo(c.dataOwnerId, c.cloudId))
     co_return ResendResult{QStringLiteral("本机这些记录不属于当前账号，不能上传"), false};
-  if (store.dayBuckets().empty()) co_return ResendResult{QStringLiteral("本机没有记录可上传"), false};
+  if (store.dayBuckets().empty())
+    co_return ResendResult{QStringLiteral("本机没有记录可上传"), false};
   co_await store.forgetAllUploaded();
   *_f.lastUploadError = std::nullopt;
   co_await cloudStartup(store);
   if (!*_f.lastUploadError)
-    co_return ResendResult{QStringLiteral("已重新上传本机 %1 天记录").arg(store.dayBuckets().size()),
-                           true};
+    co_return ResendResult{
+        QStringLiteral("已重新上传本机 %1 天记录").arg(store.dayBuckets().size()), true};
   co_return ResendResult{QStringLiteral("上传被拒：") + **_f.lastUploadError, false};
 }
 

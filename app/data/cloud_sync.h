@@ -43,8 +43,8 @@ struct CloudBookkeeping {
   std::optional<CloudMirror> cloudMirror{};
 
   CloudSyncFields fields() {
-    return {&lastUpload,         &uploading,         &cloudStartupRunning, &lastUploadError,
-            &foreignNoticeShown, &knownToken,        &knownCloudEnabled,   &bindPromptOpen,
+    return {&lastUpload,         &uploading,  &cloudStartupRunning, &lastUploadError,
+            &foreignNoticeShown, &knownToken, &knownCloudEnabled,   &bindPromptOpen,
             &reloginOpen,        &cloudMirror};
   }
 };
@@ -56,8 +56,8 @@ class CloudSync {
   // What the screens offer; an absent hook means "not available now".
   struct Hooks {
     std::function<TimePoint()> clock{};  // absent: the store's clock
-    std::function<bool()> mounted{};  // absent: mounted
-    std::function<bool()> visible{};  // absent: visible
+    std::function<bool()> mounted{};     // absent: mounted
+    std::function<bool()> visible{};     // absent: visible
     std::function<void()> rebuild{};
     // A floating snack bar (size 12.5) for ms; absent when no messenger is there.
     std::function<void(const QString& text, int ms)> snackBar{};
@@ -112,7 +112,9 @@ class CloudSync {
   const CloudSyncFields& fields() const { return _f; }
 
  private:
-  TimePoint _now(const OdrixStore& store) const { return hooks.clock ? hooks.clock() : store.now(); }
+  TimePoint _now(const OdrixStore& store) const {
+    return hooks.clock ? hooks.clock() : store.now();
+  }
   bool _mounted() const { return !hooks.mounted || hooks.mounted(); }
   bool _visible() const { return !hooks.visible || hooks.visible(); }
   bool _canShowDialogs() const { return !hooks.canShowDialogs || hooks.canShowDialogs(); }

@@ -84,11 +84,14 @@ TEST_F(CloudClient, ReadMapsEveryStatusAsTheTableSays) {
       {409, "", true, QStringLiteral("该账号已被注册"), 409, std::nullopt},
       {409, R"({"seq":9,"cm":3.5})", false, QStringLiteral("该账号已被注册"), 409,
        R"({"seq":9,"cm":3.5})"},
-      {429, R"({"error":"慢点"})", false, QStringLiteral("操作太频繁，请稍后再试"), 429, std::nullopt},
-      {502, R"({"error":"网关"})", false, QStringLiteral("服务器开小差了（502）"), 502, std::nullopt},
+      {429, R"({"error":"慢点"})", false, QStringLiteral("操作太频繁，请稍后再试"), 429,
+       std::nullopt},
+      {502, R"({"error":"网关"})", false, QStringLiteral("服务器开小差了（502）"), 502,
+       std::nullopt},
       {302, "", false, QStringLiteral("服务器开小差了（302）"), 302, std::nullopt},
       // Answers that cannot be read become a failure without a status, never an exception.
-      {200, "\xff\xfe{}", false, QStringLiteral("服务器的回答无法识别，请稍后再试"), 0, std::nullopt},
+      {200, "\xff\xfe{}", false, QStringLiteral("服务器的回答无法识别，请稍后再试"), 0,
+       std::nullopt},
       {400, R"({"error":42})", false, QStringLiteral("服务器的回答无法识别，请稍后再试"), 0,
        std::nullopt},
   };
@@ -140,7 +143,8 @@ TEST_F(CloudClient, UnreachableAndBrokenAnswersBecomeResultsWithStatusZero) {
       // Every attempt dropped: the HTTP layer may try a dropped GET once more itself.
       {"reset",
        [](FakeHttpServer& s) {
-         s.setHandler([](const RecordedRequest&) { return FakeReply::ofKind(FakeReply::Kind::Drop); });
+         s.setHandler(
+             [](const RecordedRequest&) { return FakeReply::ofKind(FakeReply::Kind::Drop); });
        },
        unreachable},
       {"cut body", [&](FakeHttpServer& s) { s.enqueue(cut); }, unreachable},
@@ -348,7 +352,9 @@ TEST_F(CloudClient, EveryOperationSendsItsMethodPathAuthorisationAndBody) {
        R"({"account":"ann","password":"pw","device_id":"dev-1","platform":"windows"})"},
       {[] { return CloudApi::login("ann", "", "pw"); }, "POST", "/v1/login", nullptr,
        R"({"account":"ann","password":"pw","platform":"windows"})"},
-      {[] { return CloudApi::registerAccount("ann", "d", "a@b.c", "123456", "ABCD-EFGH", "安", "pw"); },
+      {[] {
+         return CloudApi::registerAccount("ann", "d", "a@b.c", "123456", "ABCD-EFGH", "安", "pw");
+       },
        "POST", "/v1/register", nullptr,
        R"({"account":"ann","password":"pw","nickname":"安","id":"ABCD-EFGH","email":"a@b.c","email_code":"123456","device_id":"d","platform":"windows"})"},
       {[] { return CloudApi::restoreAccount("ann", "", "pw"); }, "POST", "/v1/account/restore",
@@ -371,14 +377,14 @@ TEST_F(CloudClient, EveryOperationSendsItsMethodPathAuthorisationAndBody) {
        "Bearer tk", R"({"password":"pw"})"},
       {[] { return CloudApi::recoveryStatus("tk"); }, "GET", "/v1/recovery/status", "Bearer tk",
        nullptr},
-      {[] { return CloudApi::issueRecoveryCodes("tk"); }, "POST", "/v1/recovery/issue",
-       "Bearer tk", "{}"},
+      {[] { return CloudApi::issueRecoveryCodes("tk"); }, "POST", "/v1/recovery/issue", "Bearer tk",
+       "{}"},
       {[] { return CloudApi::personaSync("tk"); }, "GET", "/v1/persona", "Bearer tk", nullptr},
       {[] { return CloudApi::wearFrame("tk", ""); }, "POST", "/v1/persona/wear", "Bearer tk",
        R"({"frame":""})"},
       {[] { return CloudApi::sessions("tk"); }, "GET", "/v1/sessions", "Bearer tk", nullptr},
-      {[] { return CloudApi::revokeSession("tk", 12); }, "POST", "/v1/sessions/revoke",
-       "Bearer tk", R"({"id":12})"},
+      {[] { return CloudApi::revokeSession("tk", 12); }, "POST", "/v1/sessions/revoke", "Bearer tk",
+       R"({"id":12})"},
       {[] { return CloudApi::revokeOtherSessions("tk"); }, "POST", "/v1/sessions/revoke-others",
        "Bearer tk", "{}"},
       {[] { return CloudApi::renameSession("tk", "书房"); }, "POST", "/v1/sessions/rename",
@@ -398,17 +404,17 @@ TEST_F(CloudClient, EveryOperationSendsItsMethodPathAuthorisationAndBody) {
       {[] { return CloudApi::friends("tk"); }, "GET", "/v1/friends", "Bearer tk", nullptr},
       {[] { return CloudApi::friendRequest("tk", "X"); }, "POST", "/v1/friends/request",
        "Bearer tk", R"({"id":"X"})"},
-      {[] { return CloudApi::friendAccept("tk", "X"); }, "POST", "/v1/friends/accept",
-       "Bearer tk", R"({"id":"X"})"},
-      {[] { return CloudApi::friendReject("tk", "X"); }, "POST", "/v1/friends/reject",
-       "Bearer tk", R"({"id":"X"})"},
-      {[] { return CloudApi::friendRemove("tk", "X"); }, "POST", "/v1/friends/remove",
-       "Bearer tk", R"({"id":"X"})"},
+      {[] { return CloudApi::friendAccept("tk", "X"); }, "POST", "/v1/friends/accept", "Bearer tk",
+       R"({"id":"X"})"},
+      {[] { return CloudApi::friendReject("tk", "X"); }, "POST", "/v1/friends/reject", "Bearer tk",
+       R"({"id":"X"})"},
+      {[] { return CloudApi::friendRemove("tk", "X"); }, "POST", "/v1/friends/remove", "Bearer tk",
+       R"({"id":"X"})"},
       {[] { return CloudApi::conversations("tk"); }, "GET", "/v1/messages", "Bearer tk", nullptr},
       {[] { return CloudApi::conversation("tk", "X"); }, "GET", "/v1/messages/X", "Bearer tk",
        nullptr},
-      {[] { return CloudApi::messageSend("tk", "X", "你好"); }, "POST", "/v1/messages",
-       "Bearer tk", R"({"id":"X","text":"你好"})"},
+      {[] { return CloudApi::messageSend("tk", "X", "你好"); }, "POST", "/v1/messages", "Bearer tk",
+       R"({"id":"X","text":"你好"})"},
       {[] { return CloudApi::messagesUnread("tk"); }, "GET", "/v1/messages/unread", "Bearer tk",
        nullptr},
       {[] { return CloudApi::notifications("tk"); }, "GET", "/v1/notifications", "Bearer tk",
@@ -430,13 +436,15 @@ TEST_F(CloudClient, EveryOperationSendsItsMethodPathAuthorisationAndBody) {
     EXPECT_EQ(req.method, QByteArray(c.method));
     EXPECT_EQ(req.target, QByteArray(c.target));
     bool hasAuth = false;
-    for (const auto& h : req.headers) hasAuth |= h.first.compare("authorization", Qt::CaseInsensitive) == 0;
+    for (const auto& h : req.headers)
+      hasAuth |= h.first.compare("authorization", Qt::CaseInsensitive) == 0;
     EXPECT_EQ(hasAuth, c.auth != nullptr);
     if (c.auth) {
       EXPECT_EQ(req.header("authorization"), QByteArray(c.auth));
     }
     // No headers of the client's own beyond the content type and the authorisation.
-    EXPECT_TRUE(req.header("user-agent").isEmpty() || !req.header("user-agent").contains("Nimbrel"));
+    EXPECT_TRUE(req.header("user-agent").isEmpty() ||
+                !req.header("user-agent").contains("Nimbrel"));
     if (c.body) {
       EXPECT_EQ(req.body, QByteArray(c.body));
       EXPECT_EQ(req.header("content-type"), QByteArray("application/json; charset=utf-8"));

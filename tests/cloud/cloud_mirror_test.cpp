@@ -1,10 +1,11 @@
 // The mirror of other devices' days: reading the file (whole, partial, broken), merging
 // pulls and writing the file.
+#include "data/cloud_mirror.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "data/cloud_mirror.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
@@ -51,15 +52,19 @@ TEST(CloudMirrorFile, LoadsWhatItCanAndKeepsABrokenFileAside) {
     bool broken;
   };
   const Case cases[] = {
-      {"whole", R"({"schema":1,"days":{"2024-05-01":{"d1":{"cm":1.0}},"2024-05-02":{"d2":{"cm":2.0}}}})",
-       {"2024-05-01", "2024-05-02"}, false},
+      {"whole",
+       R"({"schema":1,"days":{"2024-05-01":{"d1":{"cm":1.0}},"2024-05-02":{"d2":{"cm":2.0}}}})",
+       {"2024-05-01", "2024-05-02"},
+       false},
       {"no days", R"({"schema":1})", {}, false},
       {"empty date and null date skipped",
        R"({"days":{"2024-05-01":{},"2024-05-02":null,"2024-05-03":{"d":{"cm":1},"e":5}}})",
-       {"2024-05-03"}, false},
+       {"2024-05-03"},
+       false},
       {"stops at a date that is a number",
        R"({"days":{"2024-05-01":{"d":{"cm":1}},"2024-05-02":7,"2024-05-03":{"d":{"cm":1}}}})",
-       {"2024-05-01"}, true},
+       {"2024-05-01"},
+       true},
       {"not json", "{\"days\": {", {}, true},
       {"top level a list", "[1,2]", {}, true},
       {"days a list", R"({"days":[]})", {}, true},
@@ -87,13 +92,13 @@ TEST(CloudMirrorFile, MergeSkipsOwnDeviceAndBadEntriesAndTheLaterEntryWins) {
   CloudMirror m;
   const std::vector<Json> entries = {
       entry("2024-05-01", "other", rec(1)),
-      entry("2024-05-01", "mine", rec(2)),        // own device
-      entry("2024-05-02", "other", Json()),        // record null
-      entry("2024-05-03", "other", Json::array()), // record a list
-      entry("", "other", rec(3)),                  // no date
-      entry("2024-05-04", "", rec(3)),             // no device
+      entry("2024-05-01", "mine", rec(2)),          // own device
+      entry("2024-05-02", "other", Json()),         // record null
+      entry("2024-05-03", "other", Json::array()),  // record a list
+      entry("", "other", rec(3)),                   // no date
+      entry("2024-05-04", "", rec(3)),              // no device
       Json("not an object"),
-      entry("2024-05-01", "other", rec(5)),        // replaces the first
+      entry("2024-05-01", "other", rec(5)),  // replaces the first
       entry("2024-05-01", "third", rec(6)),
   };
   m.merge(entries, "mine");

@@ -1,16 +1,17 @@
 // Day reports, the cloud start-up with its pull, notices and back-fill, the settings page's
 // checks and the upkeep of the login, against the fake cloud service.
+#include "data/cloud_sync.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
 #include <QDirIterator>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "data/cloud_sync.h"
 #include "data/owner.h"
 #include "format.h"
 #include "support/fake_cloud_service.h"
@@ -169,8 +170,7 @@ TEST_F(CloudSyncTest, ReportCarriesTheNextSequenceAndSpacesReportsBy300Seconds) 
       {seconds(10), true, 1},    // too soon
       {seconds(290), false, 1},  // due, but the tick saw nothing
       {seconds(1), true, 2},     // 301 s after the last report
-      {seconds(299), true, 2},
-      {seconds(2), true, 3},
+      {seconds(299), true, 2},  {seconds(2), true, 3},
   };
   for (const Step& s : steps) {
     now += s.after;
@@ -242,11 +242,11 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
     bool logged;
   };
   const Case cases[] = {
-      {R"({"seq":9})", 4, 10, false},        // sent 5, the service holds 9
-      {R"({"seq":3})", 4, 5, false},         // below ours: nothing changes
+      {R"({"seq":9})", 4, 10, false},  // sent 5, the service holds 9
+      {R"({"seq":3})", 4, 5, false},   // below ours: nothing changes
       {R"({"seq":9,"cm":500})", 4, 10, false},
       {R"({"cm":500})", 4, 5, true},
-      {R"({"seq":"9"})", 4, 5, false},       // not a number: nothing
+      {R"({"seq":"9"})", 4, 5, false},  // not a number: nothing
       {"", 4, 5, false},
   };
   for (const Case& c : cases) {
@@ -258,9 +258,11 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
     service.script("POST", "/v1/report", FakeReply::json(409, c.answer));
     run(sync->uploadDay(*store, now));
     EXPECT_EQ(store->config.reportSeq, c.seqAfter);
-    EXPECT_EQ(log.lines().contains(QStringLiteral("[云端] 本机这天的值比云端小，未上传（云端 500）")),
-              c.logged);
-    for (const QString& line : log.lines()) EXPECT_FALSE(line.contains(QString::fromStdString(token)));
+    EXPECT_EQ(
+        log.lines().contains(QStringLiteral("[云端] 本机这天的值比云端小，未上传（云端 500）")),
+        c.logged);
+    for (const QString& line : log.lines())
+      EXPECT_FALSE(line.contains(QString::fromStdString(token)));
     EXPECT_FALSE(book.uploading);
   }
   // The next report after "seq" 9 sends 11.
@@ -326,7 +328,8 @@ TEST_F(CloudSyncTest, FreshInstallPullsTheMirrorAndShowsTheRestoreNoticeOnce) {
 
   ASSERT_TRUE(book.cloudMirror.has_value());
   EXPECT_EQ(book.cloudMirror->days.keys(), (std::vector<std::string>{"2024-05-01", "2024-05-02"}));
-  EXPECT_EQ(book.cloudMirror->days.find("2024-05-02")->keys(), std::vector<std::string>{"dev-phone"});
+  EXPECT_EQ(book.cloudMirror->days.find("2024-05-02")->keys(),
+            std::vector<std::string>{"dev-phone"});
   EXPECT_TRUE(dir.exists("cloud_mirror.json"));
   EXPECT_EQ(store->config.syncSince, service.clock());
   ASSERT_EQ(snacks.size(), 1);
@@ -403,7 +406,8 @@ TEST_F(CloudSyncTest, RefusedBackFillMarksNothingAndResendReportsIt) {
   EXPECT_EQ(book.lastUploadError, QStringLiteral("数据不对"));
   EXPECT_TRUE(store->config.uploadedDatesJson.empty());
   EXPECT_TRUE(log.lines().contains(QStringLiteral("[云端] 补报被拒：400 数据不对")));
-  for (const QString& line : log.lines()) EXPECT_FALSE(line.contains(QString::fromStdString(token)));
+  for (const QString& line : log.lines())
+    EXPECT_FALSE(line.contains(QString::fromStdString(token)));
 
   service.script("POST", "/v1/report", FakeReply::json(400, R"({"error":"还是不对"})"));
   ResendResult r = run(sync->resendAllDays(*store));
@@ -423,7 +427,8 @@ TEST_F(CloudSyncTest, ForeignDataIsNeverUploadedAndSaysSoOncePerRun) {
   run(sync->cloudStartup(*store));
   const QString notice =
       QStringLiteral("本机这些记录属于另一个账号，不会上传到当前账号。如需并入，请在账号页确认。");
-  EXPECT_EQ(std::count_if(snacks.begin(), snacks.end(), [&](auto& s) { return s.first == notice; }), 1);
+  EXPECT_EQ(std::count_if(snacks.begin(), snacks.end(), [&](auto& s) { return s.first == notice; }),
+            1);
   EXPECT_TRUE(reports().isEmpty());
   EXPECT_EQ(run(sync->resendAllDays(*store)).message,
             QStringLiteral("本机这些记录不属于当前账号，不能上传"));
@@ -473,7 +478,8 @@ TEST_F(CloudSyncTest, AnotherAccountsMirroredDaysNeverReachTheNextAccount) {
   EXPECT_EQ(dir.read("cloud_mirror.json").toStdString().find("2024-05-01"), std::string::npos);
 
   // The explicit clear empties memory and file together.
-  book.cloudMirror->merge({Json::parse(R"({"date":"2024-06-01","device_id":"x","record":{}})")}, kDevice);
+  book.cloudMirror->merge({Json::parse(R"({"date":"2024-06-01","device_id":"x","record":{}})")},
+                          kDevice);
   run(sync->clearCloudMirror(*store));
   EXPECT_TRUE(book.cloudMirror->empty());
   EXPECT_FALSE(dir.exists("cloud_mirror.json"));
@@ -487,7 +493,8 @@ TEST_F(CloudSyncTest, BindPromptAfterAStartUpUntilBoundOrDeclined) {
     co_return false;
   };
   run(sync->cloudStartup(*store));
-  ASSERT_TRUE(spinUntil([&] { return !book.bindPromptOpen && store->config.emailBindPromptDismissed; }));
+  ASSERT_TRUE(
+      spinUntil([&] { return !book.bindPromptOpen && store->config.emailBindPromptDismissed; }));
   EXPECT_EQ(asked, 1);
   run(sync->cloudStartup(*store));
   run(pause(50));
@@ -527,7 +534,8 @@ TEST_F(CloudSyncTest, ExpiredLoginSignsOutOnceAndOffersTheLoginOnce) {
   EXPECT_FALSE(store->config.autoLogin);
   EXPECT_EQ(store->config.cloudId, kAccount);  // the account itself is remembered
   ASSERT_FALSE(snacks.isEmpty());
-  EXPECT_EQ(snacks.back().first, QStringLiteral("已退出登录。想恢复云同步，点左下角头像重新登录。"));
+  EXPECT_EQ(snacks.back().first,
+            QStringLiteral("已退出登录。想恢复云同步，点左下角头像重新登录。"));
   EXPECT_EQ(snacks.back().second, 5000);
   EXPECT_FALSE(book.reloginOpen);
 }
@@ -543,8 +551,9 @@ TEST_F(CloudSyncTest, SigningInAgainFromThePromptStartsTheCloudAgain) {
   sync->installAuthExpiredHook(*store);
   service.expire(token);
   run(CloudApi::me(token));
-  ASSERT_TRUE(spinUntil([&] { return !CloudApi::_authExpiredRunning && !book.cloudStartupRunning &&
-                                     !reports().isEmpty(); }));
+  ASSERT_TRUE(spinUntil([&] {
+    return !CloudApi::_authExpiredRunning && !book.cloudStartupRunning && !reports().isEmpty();
+  }));
   EXPECT_EQ(book.knownToken, fresh);
   EXPECT_TRUE(book.knownCloudEnabled);
   EXPECT_EQ(reports().back().header("authorization"), QByteArray::fromStdString("Bearer " + fresh));

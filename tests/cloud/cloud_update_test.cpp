@@ -55,12 +55,13 @@ TEST(UpdateVersion, NewerIsComparedPieceByPiece) {
     bool newer;
   };
   const Case cases[] = {
-      {"1.2.5", true},  {"1.2.10", true}, {"1.3", true},    {"2", true},      {"1.2.4.1", true},
-      {" 1 . 3 ", true}, {"1.2.4", false}, {"1.2.4.0", false}, {"1.2", false},  {"1.2.3", false},
-      {"0.9.9", false}, {"1.x.9", false}, {"", false},      {"x", false},     {"1.2.x", false},
-      {"1.1.99", false},
+      {"1.2.5", true},   {"1.2.10", true},  {"1.3", true},    {"2", true},
+      {"1.2.4.1", true}, {" 1 . 3 ", true}, {"1.2.4", false}, {"1.2.4.0", false},
+      {"1.2", false},    {"1.2.3", false},  {"0.9.9", false}, {"1.x.9", false},
+      {"", false},       {"x", false},      {"1.2.x", false}, {"1.1.99", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(isNewerVersion(QString::fromLatin1(c.remote)), c.newer) << c.remote;
+  for (const Case& c : cases)
+    EXPECT_EQ(isNewerVersion(QString::fromLatin1(c.remote)), c.newer) << c.remote;
 }
 
 TEST(UpdateVersion, DownloadLeadsOnlyToTheServiceHost) {
@@ -243,7 +244,8 @@ TEST_F(UpdateCheck, DownloadOpensTheServiceAddressOrSaysWhereToGo) {
 }
 
 TEST_F(UpdateCheck, AnAddressOffTheServiceGetsNoDownloadButton) {
-  offer(nlohmann::ordered_json::parse(R"({"version":"1.3","url":"https://evil.example/setup.exe"})"));
+  offer(
+      nlohmann::ordered_json::parse(R"({"version":"1.3","url":"https://evil.example/setup.exe"})"));
   start();
   _UpdateDialog* d = waitForDialog();
   ASSERT_NE(d, nullptr);

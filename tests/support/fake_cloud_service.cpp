@@ -115,8 +115,8 @@ void FakeCloudService::addNotification(const std::string& accountId, const std::
   _notifications[accountId].push_back(Notification{_nextNotification++, type, text, ++_clock});
 }
 
-void FakeCloudService::script(const QByteArray& method, const QString& path,
-                              const FakeReply& reply, int times) {
+void FakeCloudService::script(const QByteArray& method, const QString& path, const FakeReply& reply,
+                              int times) {
   _scripts.push_back(Script{method, path, reply, times});
 }
 
@@ -224,7 +224,8 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
   }
   if (get && path == "/v1/leaderboard") {
     Json top = Json::array();
-    const std::string date = request.query().queryItemValue("date", QUrl::FullyDecoded).toStdString();
+    const std::string date =
+        request.query().queryItemValue("date", QUrl::FullyDecoded).toStdString();
     for (const Account& a : _accounts) {
       double cm = 0;
       if (const auto d = _days.find(a.id); d != _days.end())
@@ -318,7 +319,8 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
   }
   if (post && path == "/v1/persona/wear") {
     const std::string frame = str(body, "frame");
-    if (!frame.empty() && std::find(me->frames.begin(), me->frames.end(), frame) == me->frames.end())
+    if (!frame.empty() &&
+        std::find(me->frames.begin(), me->frames.end(), frame) == me->frames.end())
       return fail(409, "还没有这个头像框");
     me->frame = frame;
     Json out = Json::object();

@@ -15,4 +15,6 @@ bool openExternalLink(const QUrl& address) {
   return QDesktopServices::openUrl(address);
 }
 
-void setExternalLinkOpenerForTesting(std::function<bool(const QUrl&)> f) { opener() = std::move(f); }
+void setExternalLinkOpenerForTesting(std::function<bool(const QUrl&)> f) {
+  opener() = std::move(f);
+}

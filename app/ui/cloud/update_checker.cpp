@@ -1,11 +1,11 @@
 #include "ui/cloud/update_checker.h"
 
 #include <QCoroTimer>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QFontMetricsF>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -99,8 +99,10 @@ class DownloadButton : public DialogButton {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
     QColor fill = QColor::fromRgba(c.accent);
-    if (isDown()) fill = fill.darker(112);
-    else if (underMouse()) fill = fill.lighter(106);
+    if (isDown())
+      fill = fill.darker(112);
+    else if (underMouse())
+      fill = fill.lighter(106);
     p.fillPath(path, fill);
     const QColor ink = QColor::fromRgba(kOnAccent);
     const QFontMetricsF fm(font());
@@ -136,10 +138,12 @@ struct _UpdateDialog::Parts {
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     title->setFont(appFont(20, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMain).name(QColor::HexArgb)));
+    title->setStyleSheet(
+        QStringLiteral("color: %1;").arg(roleColor(c.textMain).name(QColor::HexArgb)));
     layout->addWidget(title);
 
-    auto* current = new QLabel(QStringLiteral("当前版本 v") + QString::fromLatin1(kAppVersion), content);
+    auto* current =
+        new QLabel(QStringLiteral("当前版本 v") + QString::fromLatin1(kAppVersion), content);
     current->setObjectName(QStringLiteral("updateCurrent"));
     current->setFont(appFont(12));
     current->setStyleSheet(
@@ -154,7 +158,8 @@ struct _UpdateDialog::Parts {
       text->setWordWrap(true);
       text->setFont(appFont(14));
       text->setContentsMargins(0, 10, 0, 0);
-      text->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMain).name(QColor::HexArgb)));
+      text->setStyleSheet(
+          QStringLiteral("color: %1;").arg(roleColor(c.textMain).name(QColor::HexArgb)));
       layout->addWidget(text);
     }
 
@@ -204,7 +209,8 @@ QCoro::Task<void> checkForUpdate(QPointer<QWidget> context) {
     const auto& d = r.data();
     // A member of another kind than text ends the check, as an absent one does.
     if (!cloudjson::isText(d, "version") || !cloudjson::isText(d, "url")) co_return;
-    if (d.contains("notes") && !d.at("notes").is_null() && !cloudjson::isText(d, "notes")) co_return;
+    if (d.contains("notes") && !d.at("notes").is_null() && !cloudjson::isText(d, "notes"))
+      co_return;
     const QString version = QString::fromStdString(r.text("version"));
     const QString url = QString::fromStdString(r.text("url"));
     if (version.isEmpty() || url.isEmpty() || !isNewerVersion(version)) co_return;
