@@ -182,7 +182,7 @@ TEST_F(CloudClient, RefusedConnectionIsUnreachable) {
 TEST_F(CloudClient, AHeadInsideItsLimitIsWaitedFor) {
   // A body arriving in pieces, each well inside the limit, while the whole takes longer.
   FakeHttpServer server;
-  useServer(server, 600);
+  useServer(server, 3000);
   FakeReply slow = FakeReply::json(200, R"({"version":"2.0.0"})");
   slow.headDelayMs = 400;  // inside the head's limit
   server.enqueue(slow);

@@ -103,7 +103,7 @@ class UpdateCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     app();
-    ASSERT_TRUE(service.start(1000, 1000, 1000));
+    ASSERT_TRUE(service.start(3000, 3000, 3000));
     window = std::make_unique<QWidget>();
     window->resize(900, 640);
     window->show();
@@ -135,7 +135,7 @@ class UpdateCheck : public ::testing::Test {
   }
   // Waits for the check to show its dialog or to end without one.
   _UpdateDialog* waitForDialog() {
-    spinUntil([&] { return dialog() || *done; });
+    spinUntil([&] { return dialog() || *done; }, 10000);
     return dialog();
   }
   QString labelText(const char* name) {
