@@ -210,7 +210,7 @@ QCoro::Task<void> _NimbrelAppState::_boot() {
     OdrixStore& store = *_store;
 
     connect(&store.revision, &ChangeCounter::changed, this, [this] {
-      if (_store) _detach(_cloudStartup(*_store), QStringLiteral("[云端]"));
+      if (_store) _startCloudStartup(*_store);
     });
     CloudApi::onAuthExpired = [self = QPointer(this)] { return authExpiredFor(self); };
 
@@ -301,9 +301,7 @@ QCoro::Task<void> _NimbrelAppState::_startCollecting(OdrixStore& store, TimePoin
     }
 
     _detach(updateCheckLater(QPointer(this), _hooks.sleep), QStringLiteral("[云端]"));
-    if (store.config.autoLogin && !store.config.cloudToken.empty()) {
-      _detach(_restoreSession(store), QStringLiteral("[云端]"));
-    }
+    if (store.config.autoLogin && !store.config.cloudToken.empty()) _startRestoreSession(store);
   } catch (...) {
     _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
   }
@@ -445,7 +443,7 @@ void _NimbrelAppState::_tickBookkeeping(OdrixStore& store, bool changed) {
   }
   if (_dayKey != today) {
     if (cloudActive(store.config)) {
-      _detach(_uploadDay(store, now() - std::chrono::seconds(86400)), QStringLiteral("[云端]"));
+      _detach(_callUploadDay(store, now() - std::chrono::seconds(86400)), QStringLiteral("[云端]"));
     }
     _dayKey = today;
     const auto best = store.recordToBeat();
@@ -455,7 +453,8 @@ void _NimbrelAppState::_tickBookkeeping(OdrixStore& store, bool changed) {
     _recordBeatenDate = today;
     if (_visible && _mounted) _showRecordSnack(todayCm);
   }
-  _maybeUploadTick(store, changed);
+  if (_hooks.maybeUploadTick) _hooks.maybeUploadTick(store, changed);
+  else _maybeUploadTick(store, changed);
 }
 
 void _NimbrelAppState::_showRecordSnack(double cm) {
@@ -463,6 +462,20 @@ void _NimbrelAppState::_showRecordSnack(double cm) {
                        QStringLiteral("，超越了你的历史最佳");
   emit recordSnackRequested(text);
   if (_dialogContext) showSnackBar(_dialogContext, QStringLiteral("🏆  ") + text, 5000);
+}
+
+// ---- the cloud operations as started here ----
+
+QCoro::Task<void> _NimbrelAppState::_callUploadDay(OdrixStore& store, OdrixStore::TimePoint at) {
+  return _hooks.uploadDay ? _hooks.uploadDay(store, at) : _uploadDay(store, at);
+}
+
+void _NimbrelAppState::_startCloudStartup(OdrixStore& store) {
+  _detach(_hooks.cloudStartup ? _hooks.cloudStartup(store) : _cloudStartup(store), QStringLiteral("[云端]"));
+}
+
+void _NimbrelAppState::_startRestoreSession(OdrixStore& store) {
+  _detach(_hooks.restoreSession ? _hooks.restoreSession(store) : _restoreSession(store), QStringLiteral("[云端]"));
 }
 
 // ---- saving and stopping ----
@@ -491,7 +504,7 @@ QCoro::Task<void> _NimbrelAppState::_quitFromTray() {
   co_await within(_persist(), 3000ms);
   if (!self) co_return;
   if (_store && cloudActive(_store->config)) {
-    co_await within(_uploadDay(*_store, now()), kQuitUploadLimit);
+    co_await within(_callUploadDay(*_store, now()), kQuitUploadLimit);
     if (!self) co_return;
   }
   if (_engine) _engine->trayDisable();
@@ -547,7 +560,15 @@ void _NimbrelAppState::dispose() {
   _disposed = true;
   if (_sampleTimer) _sampleTimer->stop();
   if (_persistTimer) _persistTimer->stop();
-  if (_saveOnExit && _store) _detach(_persist(), QStringLiteral("[数据]"));
+  // The last save owns the store from here: saves still running finish before it goes.
+  if (_store) {
+    [](std::unique_ptr<OdrixStore> store, bool save) -> QCoro::Task<void> {
+      try {
+        if (save) co_await store->save();
+      } catch (...) {
+      }
+    }(std::move(_store), _saveOnExit);
+  }
   if (_engine) _engine->stop();
   _mounted = false;
   if (CloudApi::onAuthExpired) CloudApi::onAuthExpired = {};
@@ -571,7 +592,7 @@ QCoro::Task<void> _NimbrelAppState::_onConfigChanged() {
   const std::string token = _store ? _store->config.cloudToken : std::string();
   const bool enabled = _store ? _store->config.cloudEnabled : false;
   if (_store && ((!token.empty() && token != _knownToken) || (enabled && !_knownCloudEnabled))) {
-    _detach(_cloudStartup(*_store), QStringLiteral("[云端]"));
+    _startCloudStartup(*_store);
   }
   _knownToken = token;
   _knownCloudEnabled = enabled;

@@ -83,6 +83,12 @@ struct AppStateHooks {
   std::function<void()> showWindow{};
   // A debug-log line; the program discards them.
   std::function<void(const QString&)> log{};
+  // In place of the state's own cloud operations (tests record them instead of reaching
+  // the service); unset runs the operations.
+  std::function<QCoro::Task<void>(OdrixStore&, OdrixStore::TimePoint)> uploadDay{};
+  std::function<void(OdrixStore&, bool)> maybeUploadTick{};
+  std::function<QCoro::Task<void>(OdrixStore&)> cloudStartup{};
+  std::function<QCoro::Task<void>(OdrixStore&)> restoreSession{};
 };
 
 class _NimbrelAppState : public QObject {
@@ -155,6 +161,11 @@ class _NimbrelAppState : public QObject {
   QCoro::Task<void> _promptRelogin(OdrixStore& store);
   QCoro::Task<ResendResult> _resendAllDays();
   QCoro::Task<std::optional<ReconcileReport>> _reconcile();
+
+  // The cloud operations as the rest of the state starts them (through the hooks).
+  QCoro::Task<void> _callUploadDay(OdrixStore& store, OdrixStore::TimePoint at);
+  void _startCloudStartup(OdrixStore& store);
+  void _startRestoreSession(OdrixStore& store);
 
   // Starts a task nobody waits for; what it throws goes to the debug log.
   void _detach(QCoro::Task<void> task, const QString& area);
