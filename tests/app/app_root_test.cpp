@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -184,9 +187,6 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToShowItsWindow) {
   SingleInstance second(dir.path());
   EXPECT_FALSE(second.claim());
   EXPECT_TRUE(spinUntil([&] { return shown == 1; }));
-  // Once the first has gone, the next start runs.
-  SingleInstance* firstGone = nullptr;
-  Q_UNUSED(firstGone);
 }
 
 TEST(SingleInstance, ALockLeftByAProgramThatIsGoneIsTakenOver) {

@@ -15,8 +15,9 @@ QApplication* ensureUiApp() {
   static int argc = 1;
   static char name[] = "nimbrel_ui_test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return &app;
+  // Never destroyed: at exit it would outlive Qt's own globals (the pointing devices).
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
 }
 
 void expectPinnedTimeZone() {
