@@ -9,6 +9,7 @@
 
 #include "data/date_time.h"
 #include "format.h"
+#include "platform.h"
 #include "ui/widgets/dialog_host.h"
 
 using namespace std::chrono_literals;
@@ -141,7 +142,7 @@ _NimbrelAppState::_NimbrelAppState(Hooks hooks, QObject* parent)
   if (!_hooks.sleep) _hooks.sleep = timerSleep;
   if (!_hooks.loadMirror) _hooks.loadMirror = [](QString dir) { return CloudMirror::load(std::move(dir)); };
   if (!_hooks.signOutExpired) _hooks.signOutExpired = defaultSignOutExpired;
-  if (!_hooks.systemPrefersDark) _hooks.systemPrefersDark = [] { return std::optional<bool>{}; };
+  if (!_hooks.systemPrefersDark) _hooks.systemPrefersDark = [] { return platform::systemPrefersDark(); };
   if (!_hooks.exitProcess) _hooks.exitProcess = [](int code) { QCoreApplication::exit(code); };
 }
 
@@ -152,6 +153,7 @@ NimbrelApp::NimbrelApp(_NimbrelAppState::Hooks hooks)
 
 void _NimbrelAppState::initState() {
   _mounted = true;
+  _systemDark = _hooks.systemPrefersDark();
   _detach(_boot(), QStringLiteral("[启动]"));
 }
 
@@ -217,6 +219,7 @@ QCoro::Task<void> _NimbrelAppState::_boot() {
     _setPhase(QStringLiteral("读取历史记录…"), 0.45);
     _themeMode = _parseThemeMode(store.config.themeMode);
     _palette = _parsePalette(store.config.themePalette);
+    _watchBrightness();
 
     _log(QStringLiteral("[数据] 目录 ") + store.dir());
     _log(QStringLiteral("[数据] %1 天历史，累计 %2")
@@ -550,9 +553,29 @@ void _NimbrelAppState::didChangeAppLifecycleState(AppLifecycle state) {
 }
 
 void _NimbrelAppState::didChangePlatformBrightness() {
+  _systemDark = _hooks.systemPrefersDark();
   _applyMica();
   // In the system mode the theme follows the platform at once.
   if (_themeMode == ThemeMode::system) rebuild();
+}
+
+void _NimbrelAppState::_checkSystemBrightness() {
+  if (_hooks.systemPrefersDark() != _systemDark) didChangePlatformBrightness();
+}
+
+void _NimbrelAppState::_watchBrightness() {
+  // Only the system mode needs to hear of changes, and only from a system that answers.
+  const bool watch = _mounted && _themeMode == ThemeMode::system && _systemDark.has_value();
+  if (!watch) {
+    if (_brightnessTimer) _brightnessTimer->stop();
+    return;
+  }
+  if (!_brightnessTimer) {
+    _brightnessTimer = new QTimer(this);
+    _brightnessTimer->setInterval(5000);
+    connect(_brightnessTimer, &QTimer::timeout, this, &_NimbrelAppState::_checkSystemBrightness);
+  }
+  _brightnessTimer->start();
 }
 
 void _NimbrelAppState::dispose() {
@@ -560,6 +583,7 @@ void _NimbrelAppState::dispose() {
   _disposed = true;
   if (_sampleTimer) _sampleTimer->stop();
   if (_persistTimer) _persistTimer->stop();
+  if (_brightnessTimer) _brightnessTimer->stop();
   // The last save owns the store from here: saves still running finish before it goes.
   if (_store) {
     [](std::unique_ptr<OdrixStore> store, bool save) -> QCoro::Task<void> {
@@ -635,7 +659,7 @@ bool _NimbrelAppState::_effectiveDark() const {
     case ThemeMode::light:
       return false;
     case ThemeMode::system:
-      return _hooks.systemPrefersDark().value_or(false);
+      return _systemDark.value_or(false);
   }
   return false;
 }
@@ -643,6 +667,8 @@ bool _NimbrelAppState::_effectiveDark() const {
 void _NimbrelAppState::_setThemeMode(ThemeMode mode) {
   if (!_store) return;
   _themeMode = mode;
+  if (mode == ThemeMode::system) _systemDark = _hooks.systemPrefersDark();
+  _watchBrightness();
   rebuild();
   _store->config.themeMode = mode == ThemeMode::dark ? "dark" : mode == ThemeMode::system ? "system" : "light";
   _store->markConfigDirty();

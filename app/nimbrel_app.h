@@ -131,7 +131,11 @@ class _NimbrelAppState : public QObject {
   void _updateTrayTooltip();
   QCoro::Task<void> _quitFromTray();
   void didChangeAppLifecycleState(AppLifecycle state);
+  // The platform's brightness changed: asks it again and re-applies what depends on it.
   void didChangePlatformBrightness();
+  // Asks the platform and reports a change; the root calls it on a theme-change event and
+  // a timer every 5 s while the theme follows a system that answers.
+  void _checkSystemBrightness();
   // Saves (waiting at most `limit`) and stops capture: every way of quitting ends here.
   QCoro::Task<void> shutdown(std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
   // Quits the run: the runner saves through shutdown() before the process ends.
@@ -176,6 +180,10 @@ class _NimbrelAppState : public QObject {
   std::unique_ptr<OdrixEngine> _engine{};
   QTimer* _sampleTimer = nullptr;
   QTimer* _persistTimer = nullptr;
+  QTimer* _brightnessTimer = nullptr;
+  // The system's last answer on dark mode, asked once and then on changes only, since
+  // asking may take a round trip to the desktop.
+  std::optional<bool> _systemDark{};
   Counters _lastCounters = kZeroCounters;
   std::map<int, int64_t> _lastKeyCounts{};
   bool _visible = true;
@@ -226,6 +234,7 @@ class _NimbrelAppState : public QObject {
  private:
   QCoro::Task<void> _authExpired();
   QCoro::Task<void> _delay(std::chrono::milliseconds ms);
+  void _watchBrightness();
 };
 
 // The application root: it only makes its state.

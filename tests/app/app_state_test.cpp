@@ -622,12 +622,19 @@ TEST_F(Settings, ThemeModeAndPaletteAreStoredAndTheTitleBarFollowsTheSystem) {
   s._setThemeMode(ThemeMode::system);
   EXPECT_EQ(e.micaDark, 1);
   EXPECT_EQ(s._store->config.themeMode, "system");
+  // A later change of the system's brightness is seen by the watch and re-applied.
+  ASSERT_NE(s._brightnessTimer, nullptr);
+  EXPECT_TRUE(s._brightnessTimer->isActive());
   systemDark_ = false;
-  s.didChangePlatformBrightness();
+  s._checkSystemBrightness();
   EXPECT_EQ(e.micaDark, 0);
+  const int calls = e.micaCalls;
+  s._checkSystemBrightness();  // no change: nothing re-applied
+  EXPECT_EQ(e.micaCalls, calls);
   // The sidebar toggle: from system to dark, from dark to light.
   s._toggleTheme();
   EXPECT_EQ(s._themeMode, ThemeMode::dark);
+  EXPECT_FALSE(s._brightnessTimer->isActive());
   s._toggleTheme();
   EXPECT_EQ(s._themeMode, ThemeMode::light);
   s._setPalette(AppPalette::green);

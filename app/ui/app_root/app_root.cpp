@@ -13,7 +13,6 @@ AppRoot::AppRoot(_NimbrelAppState& state, QWidget* parent) : QWidget(parent), st
   layout_->setContentsMargins(0, 0, 0, 0);
   animator_ = new ThemeAnimator(this);
   state_._dialogContext = this;
-  systemDark_ = state_._hooks.systemPrefersDark();
   connect(&state_, &_NimbrelAppState::rebuilt, this, &AppRoot::refresh);
   refresh();
 }
@@ -114,14 +113,7 @@ void AppRoot::applyTheme() {
 
 bool AppRoot::event(QEvent* e) {
   // The platform's look changed: tell the state when its dark preference did.
-  if (e->type() == QEvent::ThemeChange) {
-    const std::optional<bool> dark = state_._hooks.systemPrefersDark();
-    if (dark != systemDark_) {
-      systemDark_ = dark;
-      state_.didChangePlatformBrightness();
-      refresh();
-    }
-  }
+  if (e->type() == QEvent::ThemeChange) state_._checkSystemBrightness();
   return QWidget::event(e);
 }
 

@@ -51,5 +51,4 @@ class AppRoot : public QWidget {
   AppBrightness themeBrightness_ = AppBrightness::light;
   bool themeMica_ = false;
   AppPalette themePalette_ = AppPalette::classic;
-  std::optional<bool> systemDark_{};
 };
