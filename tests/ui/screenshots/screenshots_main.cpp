@@ -85,9 +85,11 @@ int main(int argc, char** argv) {
   QString out = QStringLiteral("build/screenshots");
   QStringList wanted;
   bool list = false;
+  bool onlyFirst = false;  // one colour set (classic light), expanded only
   for (int i = 0; i < args.size(); ++i) {
     if (args[i] == "--out" && i + 1 < args.size()) out = args[++i];
     else if (args[i] == "--list") list = true;
+    else if (args[i] == "--only-first") onlyFirst = true;
     else wanted << args[i];
   }
   if (list) {
@@ -109,6 +111,8 @@ int main(int argc, char** argv) {
       for (AppBrightness b : {AppBrightness::light, AppBrightness::dark}) {
         for (bool collapsed : {false, true}) {
           if (collapsed && !entry.collapsible) continue;
+          if (onlyFirst && (collapsed || palette != AppPalette::classic || b != AppBrightness::light))
+            continue;
           const AppTheme theme = buildTheme(b, false, palette);
           ThemeBus::instance().setBrightness(b);
           ThemeBus::instance().setColors(theme.colors);
