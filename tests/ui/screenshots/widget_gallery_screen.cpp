@@ -1,4 +1,6 @@
 // The shared controls side by side, on the page background, and a dialog over them.
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
@@ -68,6 +70,11 @@ QWidget* gallery(ScreenContext& ctx, bool withDialog) {
   chartCard->contentLayout()->addSpacing(10);
   chartCard->contentLayout()->addWidget(new DailyBarChart(lastDays(store, 30), 210, 10, bestKey));
   grid->addWidget(chartCard, 1, 1);
+  // Shown as if under the pointer, to see the hover border and shadow.
+  QTimer::singleShot(0, chartCard, [chartCard] {
+    QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(chartCard, &e);
+  });
 
   auto* weekCard = new AppCard;
   weekCard->contentLayout()->addWidget(new DailyBarChart(lastDays(store, 7), 196, 26, bestKey));
