@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <memory>
 
@@ -98,7 +98,8 @@ void BM_DailyBarChartFrame90(benchmark::State& state) {
   OdrixStore& store = tenYearStore();
   std::vector<DayRecord> days;
   for (const auto& d : store.lastDays(90)) days.push_back(*d);
-  DailyBarChart chart(days, 210, 10, store.bestDay() ? std::optional(store.bestDay()->date) : std::nullopt);
+  DailyBarChart chart(days, 210, 10,
+                      store.bestDay() ? std::optional(store.bestDay()->date) : std::nullopt);
   chart.resize(1000, 210);
   const auto bars = chart.findChildren<GrowBar*>();
   for (GrowBar* bar : bars) bar->fireDelay();

@@ -128,11 +128,15 @@ void AccountCard::refresh(const AppConfig& config, bool collapsed) {
   update();
 }
 
-QString AccountCard::titleText() const { return texts_->isVisibleTo(this) ? title_->text() : QString(); }
+QString AccountCard::titleText() const {
+  return texts_->isVisibleTo(this) ? title_->text() : QString();
+}
 QString AccountCard::subtitleText() const {
   return texts_->isVisibleTo(this) ? subtitle_->text() : QString();
 }
-QString AccountCard::discText() const { return disc_->isVisibleTo(this) ? disc_->text() : QString(); }
+QString AccountCard::discText() const {
+  return disc_->isVisibleTo(this) ? disc_->text() : QString();
+}
 
 QSize AccountCard::sizeHint() const { return row_->sizeHint(); }
 QSize AccountCard::minimumSizeHint() const { return QSize(0, row_->sizeHint().height()); }

@@ -31,8 +31,10 @@ constexpr int kRefreshMs = 600 * 1000;
 class ShellLine : public QWidget {
  public:
   ShellLine(Qt::Orientation o, QWidget* parent) : QWidget(parent) {
-    if (o == Qt::Horizontal) setFixedHeight(1);
-    else setFixedWidth(1);
+    if (o == Qt::Horizontal)
+      setFixedHeight(1);
+    else
+      setFixedWidth(1);
   }
 
  protected:
@@ -67,7 +69,8 @@ class LogoTile : public QWidget {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
     p.fillPath(path, QColor::fromRgba(appColors().accent));
-    AppIcon::paint(p, QRectF(5.5, 5.5, 15, 15), QStringLiteral("timeline"), QColor::fromRgba(kOnAccent));
+    AppIcon::paint(p, QRectF(5.5, 5.5, 15, 15), QStringLiteral("timeline"),
+                   QColor::fromRgba(kOnAccent));
   }
 };
 
@@ -80,7 +83,9 @@ QWidget* fixedGap(int h, QWidget* parent) {
 }  // namespace
 
 AppShell::AppShell(ShellArgs args, QWidget* parent)
-    : QWidget(parent), args_(std::move(args)), section_(args_.initialSection),
+    : QWidget(parent),
+      args_(std::move(args)),
+      section_(args_.initialSection),
       goalHitCount_(args_.goalHitCount) {
   setObjectName(QStringLiteral("appShell"));
   auto* row = new QHBoxLayout(this);
@@ -135,7 +140,8 @@ void AppShell::buildSidebar() {
   headerRow->setContentsMargins(12, 14, 8, 12);
   headerRow->setSpacing(9);
   headerRow->addWidget(new LogoTile(header));
-  appName_ = new ElidedLabel(QStringLiteral("Nimbrel"), {appFont(13.5, QFont::Bold), &AppColors::textMain}, header);
+  appName_ = new ElidedLabel(QStringLiteral("Nimbrel"),
+                             {appFont(13.5, QFont::Bold), &AppColors::textMain}, header);
   appName_->setOverflow(ElidedLabel::Overflow::clip);
   headerRow->addWidget(appName_, 1);
   col->addWidget(header);
@@ -156,7 +162,8 @@ void AppShell::buildSidebar() {
     auto* titleBox = new QWidget(entries);
     auto* titleRow = new QHBoxLayout(titleBox);
     titleRow->setContentsMargins(8, 12, 8, 6);
-    auto* title = new ElidedLabel(group.title, {spacedFont(10.5, QFont::DemiBold, 0.4), &AppColors::textMuted}, titleBox);
+    auto* title = new ElidedLabel(
+        group.title, {spacedFont(10.5, QFont::DemiBold, 0.4), &AppColors::textMuted}, titleBox);
     titleRow->addWidget(title);
     list->addWidget(titleBox);
     groupTitles_.push_back(title);
@@ -220,10 +227,12 @@ void AppShell::styleEntriesScrollBar() {
   // A slim bar in the border colour: the list only scrolls in a short window.
   const QColor handle = QColor::fromRgba(appColors().border);
   entriesScroll_->verticalScrollBar()->setStyleSheet(
-      QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-                     "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+      QStringLiteral(
+          "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; "
+          "}")
           .arg(handle.name()));
 }
 
@@ -325,10 +334,12 @@ void AppShell::updateSidebar() {
   bell_->setBadgeCount(unreadNotices_);
   if (cfg) account_->refresh(*cfg, collapsed_);
   const bool dark = args_.themeMode == ThemeMode::dark;
-  theme_->setIconName(dark ? QStringLiteral("light_mode_outlined") : QStringLiteral("dark_mode_outlined"));
+  theme_->setIconName(dark ? QStringLiteral("light_mode_outlined")
+                           : QStringLiteral("dark_mode_outlined"));
   theme_->setLabel(dark ? QStringLiteral("浅色外观") : QStringLiteral("深色外观"));
   theme_->setCollapsed(collapsed_);
-  collapse_->setIconName(collapsed_ ? QStringLiteral("chevron_right") : QStringLiteral("chevron_left"));
+  collapse_->setIconName(collapsed_ ? QStringLiteral("chevron_right")
+                                    : QStringLiteral("chevron_left"));
   collapse_->setCollapsed(collapsed_);
 }
 
@@ -426,9 +437,11 @@ QCoro::Task<void> AppShell::_refreshUnread() {
       }
     }
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[云端]" << "未读数刷新失败:" << e.what();
+    qDebug().noquote() << "[云端]"
+                       << "未读数刷新失败:" << e.what();
   } catch (...) {
-    qDebug().noquote() << "[云端]" << "未读数刷新失败";
+    qDebug().noquote() << "[云端]"
+                       << "未读数刷新失败";
   }
 }
 
@@ -444,9 +457,11 @@ QCoro::Task<void> AppShell::_refreshAccount() {
     co_await store->save();
     if (self) refresh();
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[云端]" << "账号资料刷新失败:" << e.what();
+    qDebug().noquote() << "[云端]"
+                       << "账号资料刷新失败:" << e.what();
   } catch (...) {
-    qDebug().noquote() << "[云端]" << "账号资料刷新失败";
+    qDebug().noquote() << "[云端]"
+                       << "账号资料刷新失败";
   }
 }
 
@@ -458,18 +473,22 @@ QCoro::Task<void> AppShell::_openAccount() {
     auto& hooks = shellCloudHooks();
     bool result = false;
     if (isSignedIn(store->config)) {
-      if (hooks.showProfileDialog) result = co_await hooks.showProfileDialog(this, args_.engine, store);
+      if (hooks.showProfileDialog)
+        result = co_await hooks.showProfileDialog(this, args_.engine, store);
     } else {
-      if (hooks.showAuthDialog) result = co_await hooks.showAuthDialog(this, store, args_.engine, false);
+      if (hooks.showAuthDialog)
+        result = co_await hooks.showAuthDialog(this, store, args_.engine, false);
     }
     if (!self) co_return;
     refresh();
     if (result && args_.onConfigChanged) args_.onConfigChanged();
     if (self) startUnreadRefresh();
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[云端]" << "账号对话框失败:" << e.what();
+    qDebug().noquote() << "[云端]"
+                       << "账号对话框失败:" << e.what();
   } catch (...) {
-    qDebug().noquote() << "[云端]" << "账号对话框失败";
+    qDebug().noquote() << "[云端]"
+                       << "账号对话框失败";
   }
 }
 
@@ -484,8 +503,10 @@ QCoro::Task<void> AppShell::_openNotifications() {
     startUnreadRefresh();
     startAccountRefresh();
   } catch (const std::exception& e) {
-    qDebug().noquote() << "[云端]" << "通知面板失败:" << e.what();
+    qDebug().noquote() << "[云端]"
+                       << "通知面板失败:" << e.what();
   } catch (...) {
-    qDebug().noquote() << "[云端]" << "通知面板失败";
+    qDebug().noquote() << "[云端]"
+                       << "通知面板失败";
   }
 }

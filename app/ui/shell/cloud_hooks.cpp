@@ -28,7 +28,9 @@ QCoro::Task<bool> placeholderDialog(QWidget* context, QString title, QString tex
 
 ShellCloudHooks placeholderCloudHooks() {
   ShellCloudHooks h;
-  h.unreadNotifications = [](QString) -> QCoro::Task<std::optional<int>> { co_return std::nullopt; };
+  h.unreadNotifications = [](QString) -> QCoro::Task<std::optional<int>> {
+    co_return std::nullopt;
+  };
   h.unreadMessages = [](QString) -> QCoro::Task<std::optional<int>> { co_return std::nullopt; };
   h.syncAccountFromCloud = [](AppConfig&) -> QCoro::Task<bool> { co_return false; };
   h.showNotifications = [](QWidget* context, OdrixStore* store) -> QCoro::Task<void> {
@@ -40,10 +42,12 @@ ShellCloudHooks placeholderCloudHooks() {
     showSnackBar(context, QStringLiteral("通知功能即将上线"), 2000);
   };
   h.showProfileDialog = [](QWidget* context, OdrixEngine*, OdrixStore*) -> QCoro::Task<bool> {
-    return placeholderDialog(context, QStringLiteral("账号资料"), QStringLiteral("账号资料对话框即将上线。"));
+    return placeholderDialog(context, QStringLiteral("账号资料"),
+                             QStringLiteral("账号资料对话框即将上线。"));
   };
   h.showAuthDialog = [](QWidget* context, OdrixStore*, OdrixEngine*, bool) -> QCoro::Task<bool> {
-    return placeholderDialog(context, QStringLiteral("登录 / 注册"), QStringLiteral("登录与注册对话框即将上线。"));
+    return placeholderDialog(context, QStringLiteral("登录 / 注册"),
+                             QStringLiteral("登录与注册对话框即将上线。"));
   };
   return h;
 }

@@ -9,7 +9,11 @@
 
 CountBadge::CountBadge(double fontPx, int minWidth, double padX, double padY, double lineHeight,
                        QWidget* parent)
-    : QWidget(parent), fontPx_(fontPx), minWidth_(minWidth), padX_(padX), padY_(padY),
+    : QWidget(parent),
+      fontPx_(fontPx),
+      minWidth_(minWidth),
+      padX_(padX),
+      padY_(padY),
       lineHeight_(lineHeight) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   hide();

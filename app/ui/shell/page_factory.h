@@ -34,8 +34,8 @@ struct PageContext {
 
 struct ShellPage {
   QWidget* widget = nullptr;
-  std::function<void()> refresh;                    // a rebuild of the shown page
-  std::function<void(int)> setGoalHitCount;         // the overview page only
+  std::function<void()> refresh;                        // a rebuild of the shown page
+  std::function<void(int)> setGoalHitCount;             // the overview page only
   std::function<void(ThemeMode, AppPalette)> setTheme;  // the settings page only
 };
 

@@ -10,8 +10,8 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 
-SidebarButton::SidebarButton(Kind kind, const QString& icon, const QString& label,
-                             BadgePlace badge, QWidget* parent)
+SidebarButton::SidebarButton(Kind kind, const QString& icon, const QString& label, BadgePlace badge,
+                             QWidget* parent)
     : QAbstractButton(parent), kind_(kind), badgePlace_(badge) {
   setText(label);
   setCursor(Qt::PointingHandCursor);
@@ -132,8 +132,10 @@ void SidebarButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), 8, 8);
-  if (selected_) p.fillPath(path, QColor::fromRgba(c.accentSoft));
-  else if (hovered_ || isDown()) p.fillPath(path, QColor::fromRgba(c.hover));
+  if (selected_)
+    p.fillPath(path, QColor::fromRgba(c.accentSoft));
+  else if (hovered_ || isDown())
+    p.fillPath(path, QColor::fromRgba(c.hover));
   if (hasFocus()) {
     p.setPen(QPen(QColor::fromRgba(c.accent), 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);

@@ -20,8 +20,10 @@ WeeklyBanner::WeeklyBanner(std::function<void()> onTap, QWidget* parent)
   row->setSpacing(9);
   row->addWidget(new IconView(QStringLiteral("insights_outlined"), 16, &AppColors::accent, this));
   row->addWidget(new ElidedLabel(QStringLiteral("本周小结已生成，看看这周的变化"),
-                                 {appFont(12), &AppColors::textMain}, this), 1);
-  row->addWidget(new ElidedLabel(QStringLiteral("查看 ›"), {appFont(11.5), &AppColors::accent}, this));
+                                 {appFont(12), &AppColors::textMain}, this),
+                 1);
+  row->addWidget(
+      new ElidedLabel(QStringLiteral("查看 ›"), {appFont(11.5), &AppColors::accent}, this));
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -39,7 +41,8 @@ void WeeklyBanner::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void WeeklyBanner::keyPressEvent(QKeyEvent* e) {
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap_) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) &&
+      onTap_) {
     onTap_();
     return;
   }

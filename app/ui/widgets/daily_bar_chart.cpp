@@ -109,7 +109,8 @@ void DailyBarChart::setData(std::vector<DayRecord> days, double height, double b
       // keeps each bar's growth.
       bar = new GrowBar(0, 40 * i, {}, this);
       bar->hide();
-      connect(bar->animation(), &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+      connect(bar->animation(), &QVariantAnimation::valueChanged, this,
+              qOverload<>(&QWidget::update));
     }
     const Tone tone = v.tone;
     bar->setDecoration({[tone](const AppColors& c) { return barColor(tone, c); }, 5, 2});
@@ -209,7 +210,8 @@ void DailyBarChart::paintEvent(QPaintEvent*) {
       const double left = std::clamp(r.center().x() - w / 2, 0.0, std::max(0.0, width() - w));
       p.setPen(QColor::fromRgba(v.axisBold ? c.accent : c.textMuted));
       drawShrunk(p, QRectF(left, axisTop, std::min(w, double(width())), kAxisRow),
-                 v.axisBold ? axisBoldFont : axisFont, v.axisBold ? axisBoldFm : axisFm, v.axisText);
+                 v.axisBold ? axisBoldFont : axisFont, v.axisBold ? axisBoldFm : axisFm,
+                 v.axisText);
     }
   }
 }

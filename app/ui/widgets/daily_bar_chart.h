@@ -4,8 +4,8 @@
 // keeps its bar, which glides to its new height, and a new day grows from zero.
 // Stateless otherwise: today comes from WidgetClock at each setData.
 //
-//   auto* chart = new DailyBarChart(days, 196, 26, best ? std::optional(best->date) : std::nullopt);
-//   chart->setData(days, 196, 26, bestKey);   // in refresh()
+//   auto* chart = new DailyBarChart(days, 196, 26, best ? std::optional(best->date) :
+//   std::nullopt); chart->setData(days, 196, 26, bestKey);   // in refresh()
 #pragma once
 
 #include <QWidget>

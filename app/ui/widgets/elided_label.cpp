@@ -87,9 +87,8 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     return;
   }
   p.setFont(font);
-  const QString shown =
-      overflow_ != Overflow::ellipsis
-          ? text_
-          : QFontMetricsF(font).elidedText(text_, Qt::ElideRight, r.width());
+  const QString shown = overflow_ != Overflow::ellipsis
+                            ? text_
+                            : QFontMetricsF(font).elidedText(text_, Qt::ElideRight, r.width());
   p.drawText(r, int(align_) | Qt::TextSingleLine, shown);
 }

@@ -8,7 +8,8 @@ GrowBar::GrowBar(double height, int delayMs, BarDecoration decoration, QWidget* 
     : QWidget(parent), decoration_(std::move(decoration)), glide_(this, 420) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   glide_.setTarget(height);
-  connect(glide_.animation(), &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  connect(glide_.animation(), &QVariantAnimation::valueChanged, this,
+          qOverload<>(&QWidget::update));
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   delay_.setSingleShot(true);
   // The timer belongs to the bar: when the bar goes, so does its pending start.

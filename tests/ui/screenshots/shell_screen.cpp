@@ -28,9 +28,11 @@ QWidget* shell(ScreenContext& ctx, bool signedIn, NavSection section) {
   return s;
 }
 
-NIMBREL_COLLAPSIBLE_SCREEN("shell", QSize(1100, 720),
-                           [](ScreenContext& ctx) { return shell(ctx, true, NavSection::overview); });
-NIMBREL_COLLAPSIBLE_SCREEN("shell-signed-out", QSize(1100, 720),
-                           [](ScreenContext& ctx) { return shell(ctx, false, NavSection::settings); });
+NIMBREL_COLLAPSIBLE_SCREEN("shell", QSize(1100, 720), [](ScreenContext& ctx) {
+  return shell(ctx, true, NavSection::overview);
+});
+NIMBREL_COLLAPSIBLE_SCREEN("shell-signed-out", QSize(1100, 720), [](ScreenContext& ctx) {
+  return shell(ctx, false, NavSection::settings);
+});
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The shell driven by clicks on its real buttons, with the cloud calls replaced by fakes.
+#include "ui/shell/app_shell.h"
+
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -9,11 +12,8 @@
 
 #include "data/store.h"
 #include "format.h"
-#include <QCoro/QCoroTimer>
-
 #include "support/run_task.h"
 #include "ui/shell/account_card.h"
-#include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/count_badge.h"
 #include "ui/shell/nav_entries.h"
@@ -111,7 +111,9 @@ TEST_F(Shell, EverySectionIsReachableAndOnlyItsPageIsBuilt) {
       EXPECT_EQ(shell->section(), e.section);
       EXPECT_EQ(pageName(*shell), e.label);
       EXPECT_TRUE(shell->navRow(e.section)->selected());
-      if (!same) EXPECT_TRUE(before.isNull()) << "the old page keeps no state";
+      if (!same) {
+        EXPECT_TRUE(before.isNull()) << "the old page keeps no state";
+      }
       EXPECT_EQ(shell->findChildren<PlaceholderPage*>().size(), 1);
     }
   }
@@ -151,7 +153,8 @@ TEST_F(Shell, LeavingFriendsRefreshesTheCounters) {
 }
 
 TEST_F(Shell, BadgeTexts) {
-  const std::pair<int, QString> cases[] = {{0, ""}, {-3, ""}, {1, "1"}, {7, "7"}, {99, "99"}, {100, "99+"}, {4321, "99+"}};
+  const std::pair<int, QString> cases[] = {{0, ""},    {-3, ""},     {1, "1"},     {7, "7"},
+                                           {99, "99"}, {100, "99+"}, {4321, "99+"}};
   for (const auto& [n, text] : cases) EXPECT_EQ(CountBadge::textFor(n), text) << n;
 
   signIn();
@@ -205,8 +208,10 @@ TEST_F(Shell, WeeklyBannerConditions) {
   };
   for (const Case& c : cases) {
     store_->config = AppConfig{};
-    if (c.signedIn) signIn(c.cloudOn);
-    else store_->config.cloudEnabled = c.cloudOn;
+    if (c.signedIn)
+      signIn(c.cloudOn);
+    else
+      store_->config.cloudEnabled = c.cloudOn;
     now_ = c.sunday ? kSunday : kMonday;
     store_->config.weeklyNoticeSunday = c.seenToday ? dateKey(now_) : "2025-03-09";
     auto shell = makeShell();
@@ -270,8 +275,9 @@ TEST_F(Shell, AccountCardLooks) {
 }
 
 TEST_F(Shell, ThemeAndCollapseButtons) {
-  const std::pair<ThemeMode, QString> modes[] = {
-      {ThemeMode::light, "深色外观"}, {ThemeMode::system, "深色外观"}, {ThemeMode::dark, "浅色外观"}};
+  const std::pair<ThemeMode, QString> modes[] = {{ThemeMode::light, "深色外观"},
+                                                 {ThemeMode::system, "深色外观"},
+                                                 {ThemeMode::dark, "浅色外观"}};
   for (const auto& [mode, text] : modes) {
     themeMode_ = mode;
     auto shell = makeShell();
