@@ -14,6 +14,7 @@ class Badge : public QLabel {
  public:
   Badge(const QString& text, QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
+    setForegroundRole(QPalette::WindowText);
     setText(text);
     setFont(appFont(11, QFont::Bold));
     setContentsMargins(8, 2, 8, 2);

@@ -4,6 +4,8 @@ ThemedLabel::ThemedLabel(const QString& text, Role role, const QFont& font, QWid
     : QLabel(parent), role_(role) {
   // Texts may come from elsewhere one day; never let them be read as markup.
   setTextFormat(Qt::PlainText);
+  // Inside a button a label would take the button's text role; ours is always the role given.
+  setForegroundRole(QPalette::WindowText);
   setText(text);
   setFont(font);
   applyColors();
