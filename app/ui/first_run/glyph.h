@@ -1,5 +1,5 @@
-// The line glyphs of the first-run screens, drawn in whatever colour the caller gives so
-// they follow the theme.
+// The glyphs of the first-run screens, drawn in whatever colour the caller gives so they
+// follow the theme: the shared icon set where it has the sign, our own outlines otherwise.
 #pragma once
 
 #include <QColor>

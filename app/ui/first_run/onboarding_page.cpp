@@ -15,7 +15,7 @@
 #include "format.h"
 #include "theme.h"
 #include "ui/first_run/big_choice.h"
-#include "ui/first_run/first_run_card.h"
+#include "ui/widgets/app_card.h"
 #include "ui/first_run/flow_row.h"
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/goal_chip.h"
@@ -124,7 +124,7 @@ OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCali
   auto* centre = new QHBoxLayout;
   rows->addLayout(centre);
   rows->addStretch(1);
-  auto* card = new FirstRunCard(QMargins(28, 28, 28, 22), canvas);
+  auto* card = new AppCard(QMargins(28, 28, 28, 22), false, canvas);
   card->setObjectName(QStringLiteral("onboardingCard"));
   card->setMaximumWidth(560);
   card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -134,9 +134,9 @@ OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCali
   _stepPages = {_buildWelcome(), _buildMouse(), _buildGoal(), _buildCloud()};
   for (QWidget* page : _stepPages) {
     page->setParent(card);
-    card->body()->addWidget(page);
+    card->contentLayout()->addWidget(page);
   }
-  card->body()->addSpacing(22);
+  card->contentLayout()->addSpacing(22);
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(0, 0, 0, 0);
@@ -156,7 +156,7 @@ OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCali
     }
   });
   buttons->addWidget(_forwardButton);
-  card->body()->addLayout(buttons);
+  card->contentLayout()->addLayout(buttons);
 
   _refresh();
 }

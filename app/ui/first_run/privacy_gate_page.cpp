@@ -8,7 +8,7 @@
 
 #include "data/privacy_policy.h"
 #include "theme.h"
-#include "ui/first_run/first_run_card.h"
+#include "ui/widgets/app_card.h"
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/first_run/themed_button.h"
@@ -137,8 +137,8 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   col->addSpacing(20);
 
   // 2. What is measured and how.
-  auto* intro = new FirstRunCard(QMargins(16, 14, 16, 14), column);
-  intro->body()->addWidget(glyphLine(
+  auto* intro = new AppCard(QMargins(16, 14, 16, 14), false, column);
+  intro->contentLayout()->addWidget(glyphLine(
       Glyph::info, &AppColors::accent,
       QStringLiteral("本应用通过 Windows 的原始输入（Raw Input）统计鼠标移动的距离，不需要任何特殊权限，也不会记录你点了什么、打了什么字。"),
       &AppColors::textMain, 14, intro));
@@ -146,14 +146,14 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   col->addSpacing(12);
 
   // 3. The summary and the way to the full policy.
-  auto* summary = new FirstRunCard(QMargins(16, 14, 16, 8), column);
+  auto* summary = new AppCard(QMargins(16, 14, 16, 8), false, column);
   for (const QString& point : policySummaryPoints()) {
-    summary->body()->addWidget(glyphLine(Glyph::shield, &AppColors::accent, point, &AppColors::textMain, 14, summary));
-    summary->body()->addSpacing(10);
+    summary->contentLayout()->addWidget(glyphLine(Glyph::shield, &AppColors::accent, point, &AppColors::textMain, 14, summary));
+    summary->contentLayout()->addSpacing(10);
   }
   auto* readFull = new ThemedButton(ThemedButton::Kind::text, QStringLiteral("阅读完整政策"), Glyph::document, summary);
   readFull->setObjectName(QStringLiteral("readFullPolicyButton"));
-  summary->body()->addWidget(readFull, 0, Qt::AlignLeft);
+  summary->contentLayout()->addWidget(readFull, 0, Qt::AlignLeft);
   connect(readFull, &QAbstractButton::clicked, this, [this] { _readFullPolicy(); });
   col->addWidget(summary);
   col->addSpacing(16);

@@ -12,7 +12,7 @@
 #include "data/app_links.h"
 #include "data/privacy_policy.h"
 #include "theme.h"
-#include "ui/first_run/first_run_card.h"
+#include "ui/widgets/app_card.h"
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/themed_button.h"
 #include "ui/first_run/themed_label.h"
@@ -165,14 +165,14 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
   list->setSpacing(12);
 
   // Header card.
-  auto* head = new FirstRunCard(QMargins(20, 18, 20, 18), column);
+  auto* head = new AppCard(QMargins(20, 18, 20, 18), false, column);
   head->setObjectName(QStringLiteral("policyHeaderCard"));
   auto* headTitle = new ThemedLabel(QStringLiteral("Nimbrel · 隐私政策"), &AppColors::textMain,
                                     appFont(20, QFont::Bold), head);
-  head->body()->addWidget(headTitle);
-  head->body()->addSpacing(4);
-  head->body()->addWidget(new ThemedLabel(policyVersionLine(), &AppColors::textMuted, appFont(12.5), head));
-  head->body()->addSpacing(12);
+  head->contentLayout()->addWidget(headTitle);
+  head->contentLayout()->addSpacing(4);
+  head->contentLayout()->addWidget(new ThemedLabel(policyVersionLine(), &AppColors::textMuted, appFont(12.5), head));
+  head->contentLayout()->addSpacing(12);
   for (const QString& point : policySummaryPoints()) {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
@@ -180,26 +180,26 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
     auto* label = bodyText(point, head);
     label->setObjectName(QStringLiteral("policySummaryPoint"));
     row->addWidget(label, 1);
-    head->body()->addLayout(row);
-    head->body()->addSpacing(6);
+    head->contentLayout()->addLayout(row);
+    head->contentLayout()->addSpacing(6);
   }
   list->addWidget(head);
 
   // The sections: paragraphs first, then bullets.
   const int lineHeight = QFontMetrics(appFont(14)).height();
   for (const PolicySection& section : policySections()) {
-    auto* card = new FirstRunCard(QMargins(20, 16, 20, 16), column);
+    auto* card = new AppCard(QMargins(20, 16, 20, 16), false, column);
     card->setObjectName(QStringLiteral("policySectionCard"));
     auto* title = new ThemedLabel(section.title, &AppColors::textMain, appFont(15.5, QFont::Bold), card);
     title->setObjectName(QStringLiteral("policySectionTitle"));
     title->setWordWrap(true);
-    card->body()->addWidget(title);
-    card->body()->addSpacing(8);
+    card->contentLayout()->addWidget(title);
+    card->contentLayout()->addSpacing(8);
     for (const QString& text : section.paragraphs) {
       auto* label = bodyText(text, card);
       label->setObjectName(QStringLiteral("policyParagraph"));
-      card->body()->addWidget(label);
-      card->body()->addSpacing(6);
+      card->contentLayout()->addWidget(label);
+      card->contentLayout()->addSpacing(6);
     }
     for (const QString& text : section.bullets) {
       auto* row = new QHBoxLayout;
@@ -209,31 +209,31 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
       auto* label = bodyText(text, card);
       label->setObjectName(QStringLiteral("policyBullet"));
       row->addWidget(label, 1);
-      card->body()->addLayout(row);
-      card->body()->addSpacing(6);
+      card->contentLayout()->addLayout(row);
+      card->contentLayout()->addSpacing(6);
     }
     list->addWidget(card);
   }
 
   // The online copy.
-  auto* online = new FirstRunCard(QMargins(20, 16, 20, 16), column);
+  auto* online = new AppCard(QMargins(20, 16, 20, 16), false, column);
   online->setObjectName(QStringLiteral("policyOnlineCard"));
-  online->body()->addWidget(new ThemedLabel(QStringLiteral("在线版"), &AppColors::textMain, appFont(15.5, QFont::Bold), online));
-  online->body()->addSpacing(8);
+  online->contentLayout()->addWidget(new ThemedLabel(QStringLiteral("在线版"), &AppColors::textMain, appFont(15.5, QFont::Bold), online));
+  online->contentLayout()->addSpacing(8);
   if (!_onlineAddress.isEmpty()) {
     auto* text = bodyText(QStringLiteral("本页内容与官网在线版一致：") + _onlineAddress, online);
     text->setObjectName(QStringLiteral("policyOnlineText"));
-    online->body()->addWidget(text);
-    online->body()->addSpacing(10);
+    online->contentLayout()->addWidget(text);
+    online->contentLayout()->addSpacing(10);
     auto* openButton = new ThemedButton(ThemedButton::Kind::outlined, QStringLiteral("在浏览器中打开在线版"),
                                         Glyph::openInNew, online);
     openButton->setObjectName(QStringLiteral("policyOpenOnlineButton"));
     connect(openButton, &QAbstractButton::clicked, this, [this] { _openOnline(); });
-    online->body()->addWidget(openButton, 0, Qt::AlignLeft);
+    online->contentLayout()->addWidget(openButton, 0, Qt::AlignLeft);
   } else {
     auto* text = bodyText(QStringLiteral("本机未配置官网地址，以本页内容为准。"), online);
     text->setObjectName(QStringLiteral("policyOnlineText"));
-    online->body()->addWidget(text);
+    online->contentLayout()->addWidget(text);
   }
   list->addWidget(online);
 }

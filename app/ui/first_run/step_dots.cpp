@@ -13,6 +13,7 @@ constexpr double kGap = 6;
 StepDots::StepDots(int count, QWidget* parent) : QWidget(parent), count_(count), from_(count, kDot) {
   setObjectName(QStringLiteral("stepDots"));
   from_[0] = kBar;
+  anim_.setParent(this);  // found with the page's other animations
   anim_.setDuration(180);
   anim_.setStartValue(0.0);
   anim_.setEndValue(1.0);
