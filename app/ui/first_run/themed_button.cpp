@@ -19,12 +19,14 @@ QColor withAlpha(QRgb rgba, double alpha) {
 }  // namespace
 
 ThemedButton::ThemedButton(Kind kind, const QString& text, QWidget* parent)
-    : QAbstractButton(parent), kind_(kind) {
+    : QPushButton(parent), kind_(kind) {
   setText(text);
   setFont(appFont(kind == Kind::filled ? 15 : 14, kind == Kind::filled ? QFont::DemiBold : QFont::Medium));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
+  setAutoDefault(false);
+  setFlat(true);
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -100,25 +102,25 @@ void ThemedButton::paintEvent(QPaintEvent*) {
 void ThemedButton::enterEvent(QEnterEvent* e) {
   hovered_ = true;
   update();
-  QAbstractButton::enterEvent(e);
+  QPushButton::enterEvent(e);
 }
 
 void ThemedButton::leaveEvent(QEvent* e) {
   hovered_ = false;
   update();
-  QAbstractButton::leaveEvent(e);
+  QPushButton::leaveEvent(e);
 }
 
 void ThemedButton::focusInEvent(QFocusEvent* e) {
   keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
   update();
-  QAbstractButton::focusInEvent(e);
+  QPushButton::focusInEvent(e);
 }
 
 void ThemedButton::focusOutEvent(QFocusEvent* e) {
   keyboardFocus_ = false;
   update();
-  QAbstractButton::focusOutEvent(e);
+  QPushButton::focusOutEvent(e);
 }
 
 void ThemedButton::changeEvent(QEvent* e) {
@@ -126,5 +128,5 @@ void ThemedButton::changeEvent(QEvent* e) {
     setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
   }
-  QAbstractButton::changeEvent(e);
+  QPushButton::changeEvent(e);
 }

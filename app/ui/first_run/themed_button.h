@@ -3,12 +3,13 @@
 // label, or the glyph alone.
 #pragma once
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <optional>
 
 #include "ui/first_run/glyph.h"
 
-class ThemedButton : public QAbstractButton {
+// A push button underneath, so it takes part in default-button handling and is found as one.
+class ThemedButton : public QPushButton {
   Q_OBJECT
  public:
   enum class Kind { filled, text, outlined };
