@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "data/cloud.h"
 #include "data/secure_store.h"
 #include "data/store.h"
 #include "format.h"
