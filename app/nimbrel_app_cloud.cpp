@@ -1,7 +1,5 @@
 // The application state's cloud operations: thin bodies over CloudSync, which works on the
 // state's own bookkeeping fields and reaches the window through the state's dialog context.
-#if __has_include("nimbrel_app.h")
-
 #include <QPointer>
 #include <map>
 #include <memory>
@@ -101,5 +99,3 @@ QCoro::Task<std::optional<ReconcileReport>> _NimbrelAppState::_reconcile() {
   }
   return cloudSyncOf(this).reconcile(*_store);
 }
-
-#endif

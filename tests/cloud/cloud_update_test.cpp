@@ -14,7 +14,9 @@
 #include "data/cloud.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
+#include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/cloud/open_external_link.h"
+#include "ui/shell/cloud_hooks.h"
 #include "ui/cloud/update_checker.h"
 #include "ui/widgets/dialog_host.h"
 
@@ -252,6 +254,37 @@ TEST_F(UpdateCheck, AnAddressOffTheServiceGetsNoDownloadButton) {
   EXPECT_EQ(d->downloadButton(), nullptr);
   EXPECT_NE(d->laterButton(), nullptr);
   EXPECT_TRUE(opened.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+template <typename T>
+T await(QCoro::Task<T> task) {
+  auto out = runTask(std::move(task));
+  if (out.error) std::rethrow_exception(out.error);
+  return *out.value;
+}
+
+TEST(CloudShellHooks, UnreadCountsComeFromTheServiceAndFailuresKeepTheCounter) {
+  app();
+  FakeCloudService service;
+  ASSERT_TRUE(service.start(3000, 3000, 3000));
+  service.addAccount("anna", "pw", "ANNA-2345");
+  const QString token = QString::fromStdString(service.signIn("ANNA-2345"));
+  service.addNotification("ANNA-2345", "欢迎");
+  service.addNotification("ANNA-2345", "有人加你好友");
+  installCloudShellHooks();
+  ShellCloudHooks& h = shellCloudHooks();
+  EXPECT_EQ(await(h.unreadNotifications(token)), std::optional<int>(2));
+  EXPECT_EQ(await(h.unreadMessages(token)), std::optional<int>(0));
+  service.script("GET", "/v1/messages/unread", FakeReply::json(200, R"({"unread":"7"})"));
+  EXPECT_EQ(await(h.unreadMessages(token)), std::optional<int>(0));
+  service.script("GET", "/v1/notifications", FakeReply::json(500, ""));
+  EXPECT_EQ(await(h.unreadNotifications(token)), std::nullopt);
+  shellCloudHooks() = placeholderCloudHooks();
+  CloudApi::resetEndpoint();
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#include "ui/cloud/cloud_shell_hooks.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "data/cloud.h"
+#include "data/cloud_sync.h"
+#include "data/store.h"
+#include "ui/cloud/auth_dialog.h"
+#include "ui/shell/cloud_hooks.h"
+
+namespace {
+
+// The "unread" count of a successful answer (0 when it has none); none on failure.
+QCoro::Task<std::optional<int>> unreadOf(QCoro::Task<CloudResult> call) {
+  const CloudResult r = co_await std::move(call);
+  if (!r.ok()) co_return std::nullopt;
+  co_return static_cast<int>(std::clamp<int64_t>(r.integer("unread", 0), 0, INT32_MAX));
+}
+
+}  // namespace
+
+void installCloudShellHooks() {
+  ShellCloudHooks& h = shellCloudHooks();
+  h.unreadNotifications = [](QString token) {
+    return unreadOf(CloudApi::notifications(token.toStdString()));
+  };
+  h.unreadMessages = [](QString token) {
+    return unreadOf(CloudApi::messagesUnread(token.toStdString()));
+  };
+  h.syncAccountFromCloud = [](AppConfig& config) { return syncAccountFromCloud(config); };
+  h.showAuthDialog = [](QWidget* context, OdrixStore* store, OdrixEngine* engine,
+                        bool expired) -> QCoro::Task<bool> {
+    if (!context || !store) co_return false;
+    co_return co_await showAuthDialog(context, *store, engine, expired);
+  };
+}
