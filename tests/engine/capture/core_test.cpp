@@ -2,6 +2,7 @@
 // devices, the start and stop rules on a scripted backend, and the exports' bad input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -287,7 +288,8 @@ TEST(CaptureConcurrency, PacketsAndReadsOnManyThreadsSeeWholeRecords) {
 // A scripted capture thread: what it does once created.
 namespace {
 
-enum class Script { kRun, kFail, kHang, kNoThread };
+// kLinger: runs, and outlives its stop's wait until `release` is set.
+enum class Script { kRun, kFail, kHang, kNoThread, kLinger };
 
 struct Fake {
   Script script = Script::kRun;
@@ -295,49 +297,34 @@ struct Fake {
   int closes = 0;
   int keyApplies = 0;
 } fake;
+std::atomic<bool> gRelease{false};  // lets a kLinger thread end
 
-struct FakeThread {
-  std::thread t;
-};
-
-uintptr_t fakeCreate(CaptureEngine& e) {
-  ++fake.created;
-  if (fake.script == Script::kNoThread) {
-    e.setLastError(odrix::formatApiError(u"CreateThread", 8));
-    return 0;
-  }
-  auto* h = new FakeThread;
+void fakeRun(CaptureEngine& e, const odrix::RunToken& run) {
   const Script s = fake.script;
-  h->t = std::thread([&e, s] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (s == Script::kFail) {
-      e.setLastError(odrix::formatApiError(u"RegisterRawInputDevices", 5));
-      return;
-    }
-    e.sinkWindow = 42;
-    if (s == Script::kHang) {
-      while (!e.quitRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      return;
-    }
-    // As both layers do: the keyboard before running, so a start that answers sees it.
-    if (e.keyCaptureRequested) e.keyboardRegistered = true;
-    e.running = true;
-    while (!e.quitRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    e.running = false;
-  });
-  return reinterpret_cast<uintptr_t>(h);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (s == Script::kFail) {
+    e.setLastError(odrix::formatApiError(u"RegisterRawInputDevices", 5));
+    return;
+  }
+  run.publish(e.sinkWindow, 42);
+  if (s == Script::kHang) {
+    while (run.current()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return;
+  }
+  // As both layers do: the keyboard before running, so a start that answers sees it.
+  if (e.keyCaptureRequested) e.keyboardRegistered = true;
+  run.markRunning();
+  if (s == Script::kLinger) {
+    while (!gRelease) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } else {
+    while (run.current()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  run.withdraw(e.sinkWindow, 42);
 }
 
 void fakeClose(uintptr_t window) {
   EXPECT_EQ(window, 42u);
   ++fake.closes;
-}
-
-bool fakeJoin(uintptr_t thread, uint32_t) {
-  auto* h = reinterpret_cast<FakeThread*>(thread);
-  h->t.join();
-  delete h;
-  return true;
 }
 
 void fakeKeys(CaptureEngine& e, uintptr_t) {
@@ -346,12 +333,43 @@ void fakeKeys(CaptureEngine& e, uintptr_t) {
   e.keyboardRegistered = e.keyCaptureRequested.load();
 }
 
-constexpr CaptureBackend kFakeBackend{&fakeCreate, &fakeClose, &fakeJoin, &fakeKeys};
+constexpr CaptureBackend kFakeBackend{&fakeRun, &fakeClose, &fakeKeys};
+
+// Threads of the standard library; a lingering one is not waited for.
+struct FakeThread {
+  std::thread t;
+  bool linger = false;
+};
+std::thread gLingering;  // a thread whose stop's wait ran out
+
+uintptr_t fakeCreate(void (*entry)(void*), void* arg, const char16_t** function, uint32_t* code) {
+  ++fake.created;
+  if (fake.script == Script::kNoThread) {
+    *function = u"CreateThread";
+    *code = 8;
+    return 0;
+  }
+  auto* h = new FakeThread;
+  h->linger = fake.script == Script::kLinger;
+  h->t = std::thread(entry, arg);
+  return reinterpret_cast<uintptr_t>(h);
+}
+
+bool fakeJoin(uintptr_t thread, uint32_t) {
+  auto* h = reinterpret_cast<FakeThread*>(thread);
+  const bool ended = !h->linger;
+  if (ended) h->t.join();
+  else gLingering = std::move(h->t);
+  delete h;
+  return ended;
+}
+
+constexpr odrix::ThreadSystem kFakeThreads{&fakeCreate, &fakeJoin};
 
 class CaptureStartStop : public ::testing::Test {
  protected:
   void SetUp() override { fake = {}; }
-  CaptureEngine e{&kFakeBackend};
+  CaptureEngine e{&kFakeBackend, &kFakeThreads};
 };
 
 }  // namespace
@@ -365,13 +383,30 @@ TEST_F(CaptureStartStop, StartsOneThreadAndStopsIt) {
   e.stop();
   EXPECT_FALSE(e.isRunning());
   EXPECT_EQ(fake.closes, 1);
-  EXPECT_EQ(e.thread.load(), 0u);
+  EXPECT_FALSE(e.holdsThread());
   EXPECT_EQ(e.sinkWindow.load(), 0u);
   e.stop();  // harmless when nothing runs
   EXPECT_TRUE(e.start());
   EXPECT_EQ(fake.created, 2);
   EXPECT_EQ(e.snapshot().moveCounts, 5);  // counters survive stop and start
   e.stop();
+}
+
+TEST_F(CaptureStartStop, AThreadThatOutlivedItsStopLeavesANewerStartAlone) {
+  fake.script = Script::kLinger;
+  gRelease = false;
+  ASSERT_TRUE(e.start());
+  e.stop();  // its wait runs out: the thread lives on
+  EXPECT_FALSE(e.isRunning());
+
+  fake.script = Script::kRun;
+  ASSERT_TRUE(e.start());
+  gRelease = true;  // the old thread ends now, with a window of the same id
+  gLingering.join();
+  EXPECT_TRUE(e.isRunning());
+  EXPECT_EQ(e.sinkWindow.load(), 42u);
+  e.stop();
+  EXPECT_FALSE(e.isRunning());
 }
 
 TEST_F(CaptureStartStop, FailuresAnswerZeroWithTheirText) {
@@ -436,8 +471,14 @@ TEST_F(CaptureStartStop, KeyCaptureAppliesToARunningWindowOrAtTheNextStart) {
 // The exports on the process's engine, with the scripted backend as the platform.
 class CaptureExports : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { odrix::registerCaptureBackend(&kFakeBackend); }
-  static void TearDownTestSuite() { odrix::registerCaptureBackend(nullptr); }
+  static void SetUpTestSuite() {
+    odrix::registerCaptureBackend(&kFakeBackend);
+    odrix::threadSystemSlot.install(&kFakeThreads);
+  }
+  static void TearDownTestSuite() {
+    odrix::registerCaptureBackend(nullptr);
+    odrix::threadSystemSlot.install(nullptr);
+  }
   void SetUp() override { fake = {}; }
 };
 

@@ -1,0 +1,58 @@
+// The tray exports: the same argument rules and thread on both layers.
+#include "tray_service.h"
+
+#include "odrix_engine.h"
+#include "tray_tooltip.h"
+
+namespace odrix {
+
+constinit BackendSlot<TrayBackend> trayBackendSlot;
+
+namespace {
+
+void runTray(const RunToken& run, void*) {
+  if (const TrayBackend* b = trayBackendSlot.get()) b->run(run);
+}
+
+void wakeTray(void*) {
+  if (const TrayBackend* b = trayBackendSlot.get()) b->wake();
+}
+
+// A tray that does not come up within a second answers 0; a menu left open may keep its
+// thread up to two seconds after a disable.
+ThreadOwner& trayThread() {
+  static ThreadOwner owner(ThreadJob{&runTray, &wakeTray, nullptr}, ThreadLimits{1000, 2000, false});
+  return owner;
+}
+
+}  // namespace
+
+}  // namespace odrix
+
+using odrix::trayBackendSlot;
+using odrix::trayThread;
+
+extern "C" {
+
+ODRIX_API int32_t odrix_tray_enable(const char* tooltip) {
+  odrix::storeTrayTooltip(tooltip);
+  const odrix::TrayBackend* b = trayBackendSlot.get();
+  if (b == nullptr) return 0;
+  if (trayThread().running()) {
+    b->tooltipChanged();
+    return 1;
+  }
+  return trayThread().start() ? 1 : 0;
+}
+
+ODRIX_API void odrix_tray_disable(void) { (void)trayThread().stop(); }
+
+ODRIX_API void odrix_tray_set_tooltip(const char* tooltip) {
+  odrix::storeTrayTooltip(tooltip);
+  const odrix::TrayBackend* b = trayBackendSlot.get();
+  if (b != nullptr && trayThread().running()) b->tooltipChanged();
+}
+
+ODRIX_API int32_t odrix_tray_is_enabled(void) { return trayThread().running() ? 1 : 0; }
+
+}  // extern "C"
