@@ -1,6 +1,7 @@
 // The overlay exports: the same argument rules and thread on both layers.
 #include "overlay_service.h"
 
+#include "command_queue.h"
 #include "odrix_engine.h"
 #include "overlay_rules.h"
 
@@ -23,6 +24,10 @@ void wakeOverlay(void*) {
 // A capsule that does not show within a second answers 0; one whose menu is open ends
 // within two seconds of a disable.
 ThreadOwner& overlayThread() {
+  // What the thread uses is made first, so that it outlives the owner's stop at unload.
+  (void)trayQueue();
+  (void)overlayQueue();
+  (void)overlay::sharedValues();
   static ThreadOwner owner(ThreadJob{&runOverlay, &wakeOverlay, nullptr},
                            ThreadLimits{1000, 2000, false});
   return owner;

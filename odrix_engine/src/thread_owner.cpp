@@ -33,16 +33,18 @@ bool RunToken::publish(std::atomic<uintptr_t>& slot, uintptr_t value) const {
 
 bool RunToken::withdraw(std::atomic<uintptr_t>& slot, uintptr_t own) const {
   std::lock_guard guard(owner_->stateMutex_);
-  return owner_->generation_.load() == generation_ && slot.compare_exchange_strong(own, 0);
+  return owner_->latestStart_.load() == generation_ && slot.compare_exchange_strong(own, 0);
 }
 
 const ThreadSystem* ThreadOwner::system() const {
   return fixedSystem_ != nullptr ? fixedSystem_ : threadSystemSlot.get();
 }
 
-uint64_t ThreadOwner::nextGeneration() {
+uint64_t ThreadOwner::nextGeneration(bool starting) {
   std::lock_guard guard(stateMutex_);
-  return generation_.fetch_add(1) + 1;
+  const uint64_t generation = generation_.fetch_add(1) + 1;
+  if (starting) latestStart_.store(generation);
+  return generation;
 }
 
 void ThreadOwner::clearRunning(uint64_t generation) {
@@ -55,7 +57,7 @@ bool ThreadOwner::running() const {
 }
 
 bool ThreadOwner::holdsThread() const {
-  std::lock_guard guard(const_cast<std::mutex&>(callerMutex_));
+  std::lock_guard guard(callerMutex_);
   return thread_ != 0;
 }
 
@@ -83,7 +85,7 @@ bool ThreadOwner::start(Failure* failure) {
     if (failure != nullptr) *failure = {u"CreateThread", 0};
     return false;
   }
-  auto* run = new Run{this, nextGeneration()};
+  auto* run = new Run{this, nextGeneration(true)};
   Failure failed;
   const uintptr_t handle = threads->create(&ThreadOwner::entry, run, &failed.function, &failed.code);
   if (handle == 0) {

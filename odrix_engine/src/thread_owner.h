@@ -41,8 +41,8 @@ class RunToken {
   // Stores `value` (a window, say) for callers to reach, unless a stop or a newer start
   // came; true when stored.
   bool publish(std::atomic<uintptr_t>& slot, uintptr_t value) const;
-  // Empties `slot` if it still holds `own` and this start is current, so that a thread
-  // that ends late leaves a newer start's window alone. True when emptied.
+  // Empties `slot` if it still holds `own` and no newer start came, so that a thread that
+  // ends late leaves a newer start's window alone. True when emptied.
   bool withdraw(std::atomic<uintptr_t>& slot, uintptr_t own) const;
 
  private:
@@ -106,15 +106,16 @@ class ThreadOwner {
   static void entry(void* run);
   const ThreadSystem* system() const;
   bool stopLocked(uint32_t waitMs);
-  uint64_t nextGeneration();
+  uint64_t nextGeneration(bool starting = false);
   void clearRunning(uint64_t generation);
 
   const ThreadJob job_;
   const ThreadLimits limits_;
   const ThreadSystem* const fixedSystem_;
-  std::mutex callerMutex_;  // one start or stop at a time; never taken by the thread
+  mutable std::mutex callerMutex_;  // one start or stop at a time; never taken by the thread
   std::mutex stateMutex_;   // generation moves and publications, never held while waiting
   std::atomic<uint64_t> generation_{0};
+  std::atomic<uint64_t> latestStart_{0};  // the generation of the latest start
   std::atomic<uint64_t> runningMark_{0};
   // Under callerMutex_.
   uintptr_t thread_ = 0;

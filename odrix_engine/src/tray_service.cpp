@@ -1,7 +1,9 @@
 // The tray exports: the same argument rules and thread on both layers.
 #include "tray_service.h"
 
+#include "command_queue.h"
 #include "odrix_engine.h"
+#include "overlay_service.h"
 #include "tray_tooltip.h"
 
 namespace odrix {
@@ -21,6 +23,9 @@ void wakeTray(void*) {
 // A tray that does not come up within a second answers 0; a menu left open may keep its
 // thread up to two seconds after a disable.
 ThreadOwner& trayThread() {
+  // What the thread uses is made first, so that it outlives the owner's stop at unload.
+  (void)trayQueue();
+  (void)overlayRunning();
   static ThreadOwner owner(ThreadJob{&runTray, &wakeTray, nullptr}, ThreadLimits{1000, 2000, false});
   return owner;
 }

@@ -191,6 +191,10 @@ class TrayIcon {
     const long info[2] = {0, kXembedMapped};
     XChangeProperty(d_, icon_, xembedInfo_, xembedInfo_, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(info), 2);
+    // Cairo queries the server's extensions on its first surface for a connection and
+    // does not survive that query failing: made now, while the server is known to answer,
+    // rather than at the first exposure, which may come as the server goes away.
+    cairo_surface_destroy(cairo_xlib_surface_create(d_, icon_, visual_, 1, 1));
     return !trap.failed();
   }
 
@@ -320,8 +324,9 @@ class TrayIcon {
   }
 
   void drawIcon() {
-    if (icon_ == 0) return;
+    if (icon_ == 0 || lost_) return;
     odrix::x11::ErrorTrap trap(d_);
+    if (lost_) return;  // found gone by the trap's round trip
     if (!argb_) XClearWindow(d_, icon_);
     cairo_surface_t* surface = cairo_xlib_surface_create(d_, icon_, visual_, width_, height_);
     cairo_t* cr = cairo_create(surface);
@@ -415,8 +420,9 @@ class TrayIcon {
   }
 
   void drawTooltip() {
-    if (tip_ == 0) return;
+    if (tip_ == 0 || lost_) return;
     odrix::x11::ErrorTrap trap(d_);
+    if (lost_) return;  // found gone by the trap's round trip
     XClearWindow(d_, tip_);
     cairo_surface_t* surface =
         cairo_xlib_surface_create(d_, tip_, DefaultVisual(d_, screen_), tipW_, tipH_);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "capture_engine.h"
+#include "engine/scripted_threads.h"
 #include "odrix_engine.h"
 
 using odrix::CaptureBackend;
@@ -293,7 +294,6 @@ enum class Script { kRun, kFail, kHang, kNoThread, kLinger };
 
 struct Fake {
   Script script = Script::kRun;
-  int created = 0;
   int closes = 0;
   int keyApplies = 0;
 } fake;
@@ -335,41 +335,24 @@ void fakeKeys(CaptureEngine& e, uintptr_t) {
 
 constexpr CaptureBackend kFakeBackend{&fakeRun, &fakeClose, &fakeKeys};
 
-// Threads of the standard library; a lingering one is not waited for.
-struct FakeThread {
-  std::thread t;
-  bool linger = false;
-};
-std::thread gLingering;  // a thread whose stop's wait ran out
+using nimbrel::test::ScriptedThreads;
 
-uintptr_t fakeCreate(void (*entry)(void*), void* arg, const char16_t** function, uint32_t* code) {
-  ++fake.created;
-  if (fake.script == Script::kNoThread) {
-    *function = u"CreateThread";
-    *code = 8;
-    return 0;
-  }
-  auto* h = new FakeThread;
-  h->linger = fake.script == Script::kLinger;
-  h->t = std::thread(entry, arg);
-  return reinterpret_cast<uintptr_t>(h);
+// kNoThread fails at the thread's creation; kLinger's thread is let go by its join.
+void setScript(Script s) {
+  fake.script = s;
+  ScriptedThreads::script().failCreate = s == Script::kNoThread;
+  ScriptedThreads::script().letGo = s == Script::kLinger;
 }
-
-bool fakeJoin(uintptr_t thread, uint32_t) {
-  auto* h = reinterpret_cast<FakeThread*>(thread);
-  const bool ended = !h->linger;
-  if (ended) h->t.join();
-  else gLingering = std::move(h->t);
-  delete h;
-  return ended;
-}
-
-constexpr odrix::ThreadSystem kFakeThreads{&fakeCreate, &fakeJoin};
 
 class CaptureStartStop : public ::testing::Test {
  protected:
-  void SetUp() override { fake = {}; }
-  CaptureEngine e{&kFakeBackend, &kFakeThreads};
+  void SetUp() override {
+    fake = {};
+    ScriptedThreads::script().reset();
+  }
+  void TearDown() override { ScriptedThreads::script().reset(); }
+  CaptureEngine e{&kFakeBackend, ScriptedThreads::system()};
+  int& created = ScriptedThreads::script().created;
 };
 
 }  // namespace
@@ -378,7 +361,7 @@ TEST_F(CaptureStartStop, StartsOneThreadAndStopsIt) {
   EXPECT_TRUE(e.start());
   EXPECT_TRUE(e.isRunning());
   EXPECT_TRUE(e.start());  // already running: no second thread
-  EXPECT_EQ(fake.created, 1);
+  EXPECT_EQ(created, 1);
   count(e, rel(3, 4));
   e.stop();
   EXPECT_FALSE(e.isRunning());
@@ -387,22 +370,22 @@ TEST_F(CaptureStartStop, StartsOneThreadAndStopsIt) {
   EXPECT_EQ(e.sinkWindow.load(), 0u);
   e.stop();  // harmless when nothing runs
   EXPECT_TRUE(e.start());
-  EXPECT_EQ(fake.created, 2);
+  EXPECT_EQ(created, 2);
   EXPECT_EQ(e.snapshot().moveCounts, 5);  // counters survive stop and start
   e.stop();
 }
 
 TEST_F(CaptureStartStop, AThreadThatOutlivedItsStopLeavesANewerStartAlone) {
-  fake.script = Script::kLinger;
+  setScript(Script::kLinger);
   gRelease = false;
   ASSERT_TRUE(e.start());
   e.stop();  // its wait runs out: the thread lives on
   EXPECT_FALSE(e.isRunning());
 
-  fake.script = Script::kRun;
+  setScript(Script::kRun);
   ASSERT_TRUE(e.start());
   gRelease = true;  // the old thread ends now, with a window of the same id
-  gLingering.join();
+  for (std::thread& t : ScriptedThreads::script().lettingGo) t.join();
   EXPECT_TRUE(e.isRunning());
   EXPECT_EQ(e.sinkWindow.load(), 42u);
   e.stop();
@@ -410,27 +393,27 @@ TEST_F(CaptureStartStop, AThreadThatOutlivedItsStopLeavesANewerStartAlone) {
 }
 
 TEST_F(CaptureStartStop, FailuresAnswerZeroWithTheirText) {
-  fake.script = Script::kNoThread;
+  setScript(Script::kNoThread);
   EXPECT_FALSE(e.start());
   EXPECT_EQ(e.lastError(), u"CreateThread 失败，错误码 8");
 
-  fake.script = Script::kFail;
+  setScript(Script::kFail);
   EXPECT_FALSE(e.start());
   EXPECT_EQ(e.lastError(), u"RegisterRawInputDevices 失败，错误码 5");
   // The failed thread is not forgotten until a stop.
   EXPECT_FALSE(e.start());
-  EXPECT_EQ(fake.created, 2);
+  EXPECT_EQ(created, 2);
   e.stop();
 
   // After a stop, a start that succeeds is not refused for the old text, which stays.
-  fake.script = Script::kRun;
+  setScript(Script::kRun);
   EXPECT_TRUE(e.start());
   EXPECT_EQ(e.lastError(), u"RegisterRawInputDevices 失败，错误码 5");
   e.stop();
 }
 
 TEST_F(CaptureStartStop, AThreadThatNeverRegistersEndsTheWaitAfterTwoSeconds) {
-  fake.script = Script::kHang;
+  setScript(Script::kHang);
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(e.start());
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1990));
@@ -473,13 +456,17 @@ class CaptureExports : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     odrix::registerCaptureBackend(&kFakeBackend);
-    odrix::threadSystemSlot.install(&kFakeThreads);
+    odrix::threadSystemSlot.install(ScriptedThreads::system());
   }
   static void TearDownTestSuite() {
     odrix::registerCaptureBackend(nullptr);
     odrix::threadSystemSlot.install(nullptr);
   }
-  void SetUp() override { fake = {}; }
+  void SetUp() override {
+    fake = {};
+    ScriptedThreads::script().reset();
+  }
+  int& created = ScriptedThreads::script().created;
 };
 
 TEST_F(CaptureExports, ReadTheEngineAndToleratesBadArguments) {
@@ -547,11 +534,11 @@ TEST_F(CaptureExports, BooleansAreAnyNonZeroInAndExactlyOneOut) {
   EXPECT_EQ(odrix_start(), 1);
   EXPECT_EQ(odrix_is_running(), 1);
   EXPECT_EQ(odrix_start(), 1);
-  EXPECT_EQ(fake.created, 1);
+  EXPECT_EQ(created, 1);
   odrix_stop();
   EXPECT_EQ(odrix_is_running(), 0);
 
-  fake.script = Script::kFail;
+  setScript(Script::kFail);
   EXPECT_EQ(odrix_start(), 0);
   std::string text(static_cast<size_t>(odrix_last_error(nullptr, 0)) + 1, 'x');
   EXPECT_EQ(odrix_last_error(text.data(), static_cast<int32_t>(text.size())),
