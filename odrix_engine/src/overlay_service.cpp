@@ -4,6 +4,7 @@
 #include "command_queue.h"
 #include "odrix_engine.h"
 #include "overlay_rules.h"
+#include "service_thread.h"
 
 namespace odrix {
 
@@ -13,23 +14,12 @@ namespace {
 
 constinit std::atomic<bool> gClickThrough{false};
 
-void runOverlay(const RunToken& run, void*) {
-  if (const OverlayBackend* b = overlayBackendSlot.get()) b->run(run);
-}
-
-void wakeOverlay(void*) {
-  if (const OverlayBackend* b = overlayBackendSlot.get()) b->wake();
-}
-
-// A capsule that does not show within a second answers 0; one whose menu is open ends
-// within two seconds of a disable.
 ThreadOwner& overlayThread() {
   // What the thread uses is made first, so that it outlives the owner's stop at unload.
   (void)trayQueue();
   (void)overlayQueue();
   (void)overlay::sharedValues();
-  static ThreadOwner owner(ThreadJob{&runOverlay, &wakeOverlay, nullptr},
-                           ThreadLimits{1000, 2000, false});
+  static ThreadOwner owner(serviceJob(overlayBackendSlot), kServiceLimits);
   return owner;
 }
 

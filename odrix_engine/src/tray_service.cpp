@@ -4,6 +4,7 @@
 #include "command_queue.h"
 #include "odrix_engine.h"
 #include "overlay_service.h"
+#include "service_thread.h"
 #include "tray_tooltip.h"
 
 namespace odrix {
@@ -12,21 +13,11 @@ constinit BackendSlot<TrayBackend> trayBackendSlot;
 
 namespace {
 
-void runTray(const RunToken& run, void*) {
-  if (const TrayBackend* b = trayBackendSlot.get()) b->run(run);
-}
-
-void wakeTray(void*) {
-  if (const TrayBackend* b = trayBackendSlot.get()) b->wake();
-}
-
-// A tray that does not come up within a second answers 0; a menu left open may keep its
-// thread up to two seconds after a disable.
 ThreadOwner& trayThread() {
   // What the thread uses is made first, so that it outlives the owner's stop at unload.
   (void)trayQueue();
   (void)overlayRunning();
-  static ThreadOwner owner(ThreadJob{&runTray, &wakeTray, nullptr}, ThreadLimits{1000, 2000, false});
+  static ThreadOwner owner(serviceJob(trayBackendSlot), kServiceLimits);
   return owner;
 }
 
