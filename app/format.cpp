@@ -39,9 +39,20 @@ std::string printFixed(double v, int decimals) {
 sys_days keyDayOf(system_clock::time_point instant) { return floor<days>(instant + hours{8}); }
 
 std::string dateKeyOf(int year, unsigned month, unsigned day) {
-  char buf[32];
-  const int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", year, month % 100, day % 100);
-  return std::string(buf, size_t(std::max(n, 0)));
+  month %= 100;
+  day %= 100;
+  if (year < 0 || year > 9999) {
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", year, month, day);
+    return std::string(buf, size_t(std::max(n, 0)));
+  }
+  // By hand: the streak and the day lists format thousands of keys per tick.
+  const char out[10] = {char('0' + year / 1000),    char('0' + year / 100 % 10),
+                        char('0' + year / 10 % 10), char('0' + year % 10),
+                        '-',                        char('0' + month / 10),
+                        char('0' + month % 10),     '-',
+                        char('0' + day / 10),       char('0' + day % 10)};
+  return std::string(out, sizeof out);
 }
 
 std::string dateKeyOfDay(sys_days day) {

@@ -1,5 +1,8 @@
 // The platform layer for Linux and other POSIX systems.
-#include "platform.h"
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,13 +17,10 @@
 #include <QUrl>
 #include <cerrno>
 #include <cstdio>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 #include "data/errors.h"
+#include "platform.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,8 @@ void removeQuietly(const QString& path) { ::unlink(QFile::encodeName(path).const
 void createFlushed(const QString& path, const QByteArray& bytes, mode_t mode) {
   removeQuietly(path);
   const QByteArray name = QFile::encodeName(path);
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int fd =
+      ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) throw UserError(QStringLiteral("无法写入 %1：%2").arg(path, lastReason()));
   const char* p = bytes.constData();
   size_t left = size_t(bytes.size());
@@ -88,7 +89,8 @@ int openPrivateFolder(int parent, const char* name, const QString& shown) {
   const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   const auto refuse = [&] {
     return UserError(
-        QStringLiteral("临时文件夹 %1 不是本用户自己的文件夹（可能是链接或属于其他用户），已停止导出")
+        QStringLiteral(
+            "临时文件夹 %1 不是本用户自己的文件夹（可能是链接或属于其他用户），已停止导出")
             .arg(shown));
   };
   if (fd < 0) {
@@ -115,9 +117,7 @@ QString joined(const QString& folder, const QString& name) {
 
 }  // namespace
 
-fs::path toFsPath(const QString& path) {
-  return fs::path(QFile::encodeName(path).toStdString());
-}
+fs::path toFsPath(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
 
 QString fromFsPath(const fs::path& path) {
   return QFile::decodeName(QByteArray::fromStdString(path.string()));
@@ -129,7 +129,8 @@ QString localAppDataFallback(const QProcessEnvironment& environment) {
   const QString xdg = environment.value(QStringLiteral("XDG_DATA_HOME")).trimmed();
   if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
   const QString home = environment.value(QStringLiteral("HOME")).trimmed();
-  if (!home.isEmpty()) return joined(joined(home, QStringLiteral(".local")), QStringLiteral("share"));
+  if (!home.isEmpty())
+    return joined(joined(home, QStringLiteral(".local")), QStringLiteral("share"));
   return {};
 }
 
@@ -236,12 +237,14 @@ std::optional<bool> systemPrefersDark() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
   QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+      QStringLiteral("org.freedesktop.portal.Desktop"),
+      QStringLiteral("/org/freedesktop/portal/desktop"),
       QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
   call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
   // A portal that does not answer at once must not hold up the start.
   const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    return std::nullopt;
   QVariant value = reply.arguments().constFirst();
   // Read wraps the value in a variant, some portals twice.
   for (int i = 0; i < 3 && value.userType() == qMetaTypeId<QDBusVariant>(); ++i)

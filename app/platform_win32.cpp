@@ -1,16 +1,16 @@
 // The platform layer for Windows.
-#include "platform.h"
+#include <io.h>
+#include <windows.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <io.h>
 #include <iterator>
 #include <system_error>
-#include <windows.h>
 
 #include "data/errors.h"
+#include "platform.h"
 
 namespace fs = std::filesystem;
 
@@ -129,8 +129,8 @@ bool openFolder(const QString& folder) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(explorer.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &si, &pi)) {
+  if (!CreateProcessW(explorer.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi)) {
     return false;
   }
   CloseHandle(pi.hThread);
@@ -141,9 +141,9 @@ bool openFolder(const QString& folder) {
 std::optional<bool> systemPrefersDark() {
   DWORD light = 1;
   DWORD size = sizeof light;
-  const LSTATUS st = RegGetValueW(HKEY_CURRENT_USER,
-                                  L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                  L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+  const LSTATUS st = RegGetValueW(
+      HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+      L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
   if (st != ERROR_SUCCESS) return std::nullopt;
   return light == 0;
 }

@@ -24,7 +24,8 @@ using DataMoveException = UserError;
 
 // Copies source into target and verifies every copied file. Fails with a
 // DataMoveException for the refusals and the verification, and with an InternalError
-// naming the file and the system's reason when creating, listing or copying fails. Files ending ".tmp" and links are left out.
+// naming the file and the system's reason when creating, listing or copying fails. Files
+// ending ".tmp" and links are left out.
 QCoro::Task<DataMoveResult> copyDataDir(QString source, QString target);
 
 // Writes the trimmed path into the pointer file, atomically. Fails with DataLocationError

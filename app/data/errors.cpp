@@ -1,4 +1,3 @@
 #include "data/errors.h"
 
-UserError::UserError(const QString& text)
-    : std::runtime_error(text.toStdString()), message(text) {}
+UserError::UserError(const QString& text) : std::runtime_error(text.toStdString()), message(text) {}

@@ -2,9 +2,9 @@
 // awaiting it from the user-interface thread.
 #pragma once
 
-#include <QFuture>
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
 #include <exception>
 #include <functional>
 #include <memory>

@@ -30,12 +30,11 @@ bool SecureStore::_initWindows() {
     _library = engine_library::open(libraryFolder()).handle;
     if (!_library) return false;
   }
-  if (!_protectFn) {
-    _protectFn = reinterpret_cast<SecureFn>(engine_library::symbol(_library, "odrix_secure_protect"));
-  }
-  if (!_unprotectFn) {
-    _unprotectFn = reinterpret_cast<SecureFn>(engine_library::symbol(_library, "odrix_secure_unprotect"));
-  }
+  const auto bind = [](const char* name) {
+    return reinterpret_cast<SecureFn>(engine_library::symbol(_library, name));
+  };
+  if (!_protectFn) _protectFn = bind("odrix_secure_protect");
+  if (!_unprotectFn) _unprotectFn = bind("odrix_secure_unprotect");
   return _protectFn && _unprotectFn;
 }
 

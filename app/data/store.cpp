@@ -19,7 +19,6 @@
 #include "data/saturating.h"
 #include "data/secure_store.h"
 #include "format.h"
-
 #include "platform.h"
 
 namespace fs = std::filesystem;

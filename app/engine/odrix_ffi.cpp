@@ -1,10 +1,7 @@
 #include "engine/odrix_ffi.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
-#include <algorithm>
-#include <limits>
+#include <cstdint>
 
 #include "engine/engine_library.h"
 #include "executable_folder.h"
@@ -21,13 +18,13 @@ void bind(void* handle, Fn& slot, const char* name) {
 }
 
 int32_t asInt(bool b) { return b ? 1 : 0; }
+bool isFlag(int32_t v) { return v == 1; }
 
 // The library's counters are unsigned and read as signed; their difference is taken the
 // same modular way (a plain signed subtraction could overflow).
 int64_t wrappingSub(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
 }
-bool isFlag(int32_t v) { return v == 1; }
 
 // A text answer of the library by the size-query protocol; empty when there is none.
 template <typename Call>

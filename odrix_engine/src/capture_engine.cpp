@@ -1,15 +1,16 @@
 #include "capture_engine.h"
 
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace odrix {
 
 namespace {
 
-constinit std::atomic<const CaptureBackend*> gBackend{nullptr};
+constinit BackendSlot<CaptureBackend> gBackend;
+
+// The wait for a starting thread, and for an ending one.
+constexpr ThreadLimits kCaptureLimits{2000, 3000, true};
 
 void add(OdrixCounters& c, const OdrixCounters& d) {
   c.moveCounts += d.moveCounts;
@@ -31,12 +32,9 @@ int32_t toInt32(double v) {
 
 }  // namespace
 
-bool registerCaptureBackend(const CaptureBackend* backend) {
-  gBackend.store(backend);
-  return true;
-}
+bool registerCaptureBackend(const CaptureBackend* backend) { return gBackend.install(backend); }
 
-const CaptureBackend* captureBackend() { return gBackend.load(); }
+const CaptureBackend* captureBackend() { return gBackend.get(); }
 
 int32_t mulDiv(int32_t number, int32_t numerator, int32_t denominator) {
   if (denominator == 0) return -1;
@@ -65,7 +63,22 @@ std::u16string formatApiError(std::u16string_view function, uint32_t code) {
   return text;
 }
 
-CaptureEngine::CaptureEngine(const CaptureBackend* backend) : fixedBackend_(backend) {}
+CaptureEngine::CaptureEngine(const CaptureBackend* backend, const ThreadSystem* threads)
+    : fixedBackend_(backend),
+      owner_(ThreadJob{&CaptureEngine::threadBody, &CaptureEngine::wakeThread, this},
+             kCaptureLimits, threads) {}
+
+void CaptureEngine::threadBody(const RunToken& run, void* engine) {
+  auto& e = *static_cast<CaptureEngine*>(engine);
+  if (const CaptureBackend* b = e.backend()) b->run(e, run);
+}
+
+void CaptureEngine::wakeThread(void* engine) {
+  auto& e = *static_cast<CaptureEngine*>(engine);
+  const uintptr_t window = e.sinkWindow.load();
+  const CaptureBackend* b = e.backend();
+  if (window != 0 && b != nullptr) b->postClose(window);
+}
 
 const CaptureBackend* CaptureEngine::backend() const {
   return fixedBackend_ != nullptr ? fixedBackend_ : captureBackend();
@@ -113,49 +126,22 @@ void CaptureEngine::countKey(int32_t vkey) {
 }
 
 bool CaptureEngine::start() {
-  if (running.load()) return true;
-  if (thread.load() != 0) return running.load();
-  const CaptureBackend* b = backend();
-  uint64_t serial;
-  {
-    std::lock_guard guard(lock_);
-    serial = errorSerial_;
-  }
-  quitRequested.store(false);
-  if (b == nullptr) {
+  if (isRunning()) return true;
+  if (backend() == nullptr) {
     setLastError(formatApiError(u"CreateThread", 0));
     return false;
   }
-  const uintptr_t handle = b->createThread(*this);
-  if (handle == 0) return false;
-  thread.store(handle);
-
-  // Only an error stored by this start ends the wait: a retry after a stop is not refused
-  // for an old failure whose text stays readable.
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(2000);
-  while (Clock::now() < deadline) {
-    if (running.load()) return true;
-    {
-      std::lock_guard guard(lock_);
-      if (errorSerial_ != serial) return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return running.load();
+  ThreadOwner::Failure failure;
+  if (owner_.start(&failure)) return true;
+  if (failure.function != nullptr) setLastError(formatApiError(failure.function, failure.code));
+  return false;
 }
 
 void CaptureEngine::stop() { (void)shutdown(); }
 
 bool CaptureEngine::shutdown() {
-  const CaptureBackend* b = backend();
-  quitRequested.store(true);
-  const uintptr_t window = sinkWindow.load();
-  if (window != 0 && b != nullptr) b->postClose(window);
-  const uintptr_t handle = thread.exchange(0);
-  const bool done = handle == 0 || b == nullptr || b->joinThread(handle, 3000);
+  const bool done = owner_.stop();
   sinkWindow.store(0);
-  running.store(false);
   return done;
 }
 
@@ -179,7 +165,6 @@ std::u16string CaptureEngine::lastError() {
 void CaptureEngine::setLastError(std::u16string text) {
   std::lock_guard guard(lock_);
   lastError_ = std::move(text);
-  ++errorSerial_;
 }
 
 void CaptureEngine::measureStart() {

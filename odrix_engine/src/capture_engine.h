@@ -1,6 +1,7 @@
 // The capture engine: cumulative totals, the measurement window, counts per inch, the
-// device list, the key table and the last error text, all behind one lock. The platform
-// layer owns the capture thread and turns its system's packets into neutral ones.
+// device list, the key table and the last error text, all behind one lock. The portable
+// core owns the capture thread; the platform layer runs its body and turns its system's
+// packets into neutral ones.
 #pragma once
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "backend_slot.h"
 #include "key_table.h"
 #include "odrix_engine.h"
+#include "thread_owner.h"
 
 namespace odrix {
 
@@ -38,16 +41,14 @@ struct MousePacket {
 
 class CaptureEngine;
 
-// What the platform layer provides. Every function is called from a caller's thread.
+// What the platform layer provides.
 struct CaptureBackend {
-  // Creates the capture thread working on the engine. On failure it stores the error text
-  // and answers 0; otherwise an opaque thread handle.
-  uintptr_t (*createThread)(CaptureEngine& engine);
-  // Asks the capture thread's window to close.
+  // The capture thread's work: opens its window and publishes it as sinkWindow, applies
+  // the key-capture flag, marks the run ready, then counts until the run is no longer
+  // current. On failure it stores the error text and returns.
+  void (*run)(CaptureEngine& engine, const RunToken& run);
+  // Asks the capture thread's window to close; called from a caller's thread.
   void (*postClose)(uintptr_t window);
-  // Waits at most timeoutMs for the thread to be done with the engine, then releases the
-  // handle. True when the thread no longer touches the engine.
-  bool (*joinThread)(uintptr_t thread, uint32_t timeoutMs);
   // Applies keyCaptureRequested to the window's keyboard registration and sets
   // keyboardRegistered (the layer may finish this on the capture thread).
   void (*applyKeyCapture)(CaptureEngine& engine, uintptr_t window);
@@ -68,7 +69,9 @@ inline constexpr char16_t kUnknownDevice[] = u"<未知设备>";
 
 class CaptureEngine {
  public:
-  explicit CaptureEngine(const CaptureBackend* backend = nullptr);
+  // Without arguments, the backend and the thread system the layer installed.
+  explicit CaptureEngine(const CaptureBackend* backend = nullptr,
+                         const ThreadSystem* threads = nullptr);
   CaptureEngine(const CaptureEngine&) = delete;
   CaptureEngine& operator=(const CaptureEngine&) = delete;
 
@@ -83,7 +86,9 @@ class CaptureEngine {
   // The exports' operations.
   bool start();
   void stop();
-  bool isRunning() const { return running.load(); }
+  bool isRunning() const { return owner_.running(); }
+  // A capture thread is held: running, starting, or failed and not yet stopped.
+  bool holdsThread() const { return owner_.holdsThread(); }
   void setSensitivity(double cpiX, double cpiY);
   OdrixCounters snapshot();
   std::u16string lastError();
@@ -100,12 +105,9 @@ class CaptureEngine {
   bool shutdown();
 
   // Shared with the capture thread without the lock.
-  std::atomic<bool> running{false};
-  std::atomic<bool> quitRequested{false};
   std::atomic<bool> keyCaptureRequested{false};
   std::atomic<bool> keyboardRegistered{false};
-  std::atomic<uintptr_t> thread{0};
-  std::atomic<uintptr_t> sinkWindow{0};
+  std::atomic<uintptr_t> sinkWindow{0};  // published through the run
 
   // The engine lock, for layers that change guarded state together with a registration.
   std::mutex& lock() { return lock_; }
@@ -115,8 +117,11 @@ class CaptureEngine {
  private:
   void addPacketLocked(const MousePacket& packet);
   const CaptureBackend* backend() const;
+  static void threadBody(const RunToken& run, void* engine);
+  static void wakeThread(void* engine);
 
   const CaptureBackend* fixedBackend_;
+  ThreadOwner owner_;
   std::mutex lock_;
   OdrixCounters totals_{};
   OdrixCounters measurement_{};
@@ -127,7 +132,6 @@ class CaptureEngine {
   std::vector<std::u16string> deviceNames_;
   KeyTable keys_;
   std::u16string lastError_;
-  uint64_t errorSerial_ = 0;  // raised by every stored error; a start waits for a new one
   bool hasLastAbsolute_ = false;
   int32_t lastAbsoluteX_ = 0;
   int32_t lastAbsoluteY_ = 0;

@@ -1,14 +1,15 @@
 // The platform layer on this system: durable writes and replaces, the library loader's
 // path policy, opening folders and the dark-mode question.
+#include "platform.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "data/errors.h"
-#include "platform.h"
 #include "support/temp_dir.h"
 
 namespace {

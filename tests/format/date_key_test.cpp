@@ -60,6 +60,34 @@ TEST(DateKey, PadsMonthAndDayAndCrossesYears) {
   EXPECT_EQ(dateKey(DateTime{utcInstant(1999, 3, 4, 0, 0, 0), true}), "1999-03-04");
 }
 
+TEST(DateKey, ReadsOnlyKeysOfRealDatesAndWritesThemBack) {
+  struct Case {
+    const char* text;
+    bool isKey;
+  };
+  const Case cases[] = {
+      {"2024-05-01", true},   {"2024-02-29", true},   {"0000-01-01", true},
+      {"9999-12-31", true},   {"2023-02-29", false},  {"2024-13-01", false},
+      {"2024-00-10", false},  {"2024-5-01", false},   {"2024-05-01 ", false},
+      {"2024/05/01", false},  {"+024-05-01", false},  {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto day = dayOfDateKey(c.text);
+    EXPECT_EQ(isDateKey(c.text), c.isKey);
+    ASSERT_EQ(day.has_value(), c.isKey);
+    if (day) EXPECT_EQ(dateKeyOfDay(*day), c.text);
+  }
+  EXPECT_EQ(dateKeyOf(987, 3, 4), "0987-03-04");
+  EXPECT_EQ(dateKeyOf(12345, 1, 2), "12345-01-02");
+  // One calendar day back from a key is 24 hours back from any instant of its day.
+  EXPECT_EQ(dateKeyOfDay(keyDayOf(utcInstant(2024, 3, 1, 15, 0, 0)) - days{1}), "2024-02-29");
+  for (const auto& [text, ok] : {std::pair{"2024-12", true}, {"2024-00", false}, {"2024-13", false},
+                                 {"2024-1", false}, {"2024-12-01", false}}) {
+    EXPECT_EQ(isMonthKey(text), ok) << text;
+  }
+}
+
 TEST(Two, PadsToTwoCharacters) {
   EXPECT_EQ(_two(0), "00");
   EXPECT_EQ(_two(7), "07");

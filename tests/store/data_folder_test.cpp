@@ -55,9 +55,12 @@ class DataFolder : public StoreFixture {
 TEST_F(DataFolder, OpenSaveReopen) {
   const FolderCase cases[] = {
       {.what = "key counts at the limit sum to the limit, never below zero",
-       .files = {{"daily/2026-12.json",
-                  month("2026-12", R"("|2026-12-16": {"keys": {"A": )" + kMaxText + R"(, "B": 1}})")}},
-       .use = [](OdrixStore& s) { s.ingest(0, 0, {.keys = {{"A", 1}}}); },
+       .files = {{"daily/2026-12.json", month("2026-12", R"("|2026-12-16": {"keys": {"A": )" +
+                                                             kMaxText + R"(, "B": 1}})")}},
+       .use =
+           [](OdrixStore& s) {
+             s.ingest(0, 0, {.keys = {{"A", 1}}});
+           },
        .check =
            [](const OdrixStore& s, const QString&) {
              const DayRecord r = only(s, "2026-12-16");

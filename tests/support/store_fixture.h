@@ -61,8 +61,8 @@ class StoreFixture : public ::testing::Test {
   // Opens the store on dir (the fixture's data folder unless given) with the fixture's
   // clock and writer; what opening throws is raised here.
   std::unique_ptr<OdrixStore> open(const QString& dir = {}) {
-    auto out = runTask(OdrixStore::open(dir.isEmpty() ? _dir : dir,
-                                        {.clock = [this] { return now; }, .writer = writer.writer()}));
+    auto out = runTask(OdrixStore::open(
+        dir.isEmpty() ? _dir : dir, {.clock = [this] { return now; }, .writer = writer.writer()}));
     if (out.error) std::rethrow_exception(out.error);
     return std::move(*out.value);
   }

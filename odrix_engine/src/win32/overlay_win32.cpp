@@ -14,6 +14,7 @@
 #include "command_queue.h"
 #include "odrix_engine.h"
 #include "overlay_rules.h"
+#include "overlay_service.h"
 
 namespace {
 
@@ -30,11 +31,11 @@ constexpr int kDwmCornerRound = 2;                // DWMWCP_ROUND
 const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 // Shared between callers and the overlay thread.
-std::atomic<HWND> gWindow{nullptr};
-std::atomic<bool> gRunning{false};
-std::atomic<bool> gClickThrough{false};
-// Only the caller that starts and stops the capsule (one thread at a time) touches it.
-HANDLE gThread = nullptr;
+// The capsule of the current run, published through it.
+std::atomic<uintptr_t> gWindow{0};
+
+HWND currentWindow() { return reinterpret_cast<HWND>(gWindow.load()); }
+bool clickThrough() { return odrix::overlayClickThrough(); }
 
 // The overlay thread's own.
 bool gHiddenForFullScreen = false;
@@ -204,7 +205,7 @@ void updateOpacity(HWND hwnd) {
   RECT r;
   const bool over = GetCursorPos(&cursor) && GetWindowRect(hwnd, &r) &&
                     cursorOver({cursor.x, cursor.y}, toRect(r));
-  SetLayeredWindowAttributes(hwnd, 0, opacity(gClickThrough, over), LWA_ALPHA);
+  SetLayeredWindowAttributes(hwnd, 0, opacity(clickThrough(), over), LWA_ALPHA);
 }
 
 void endDrag(HWND hwnd) {
@@ -274,7 +275,7 @@ LRESULT CALLBACK overlayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       }
       return 0;
     case WM_LBUTTONDOWN:
-      if (gClickThrough) return 0;
+      if (clickThrough()) return 0;
       gDragging = true;
       GetCursorPos(&gDragCursor);
       GetWindowRect(hwnd, &gDragRect);
@@ -314,7 +315,19 @@ LRESULT CALLBACK overlayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-DWORD WINAPI overlayThreadMain(LPVOID) {
+// Gives the window the latest flag. The caller and the overlay thread may both apply it
+// at once: whoever sets a stale value sees the flag moved on and sets it again.
+void applyClickThrough(HWND hwnd) {
+  for (;;) {
+    const bool flag = clickThrough();
+    LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    ex = flag ? (ex | WS_EX_TRANSPARENT) : (ex & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT));
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ex);
+    if (clickThrough() == flag) return;
+  }
+}
+
+void runOverlay(const odrix::RunToken& run) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -337,17 +350,16 @@ DWORD WINAPI overlayThreadMain(LPVOID) {
   HWND hwnd = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
                               kClassName, wide(kTitle), WS_POPUP, pos.x, pos.y, size.width,
                               size.height, nullptr, nullptr, instance, nullptr);
-  if (!hwnd) {
-    gRunning = false;
-    return 0;
+  if (!hwnd) return;
+  // Published first, then the flag applied: a change made meanwhile is either seen here or
+  // applied by its caller through the published handle. A stop that came first ends it.
+  if (!run.publish(gWindow, reinterpret_cast<uintptr_t>(hwnd))) {
+    DestroyWindow(hwnd);
+    return;
   }
-  if (gClickThrough) {
-    SetWindowLongPtrW(hwnd, GWL_EXSTYLE,
-                      GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
-  }
-  gWindow = hwnd;
+  applyClickThrough(hwnd);
   ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-  gRunning = true;
+  run.markRunning();
   PostMessageW(hwnd, kRefreshMessage, 0, 0);
 
   MSG msg;
@@ -355,58 +367,30 @@ DWORD WINAPI overlayThreadMain(LPVOID) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  gWindow = nullptr;
-  gRunning = false;
-  return 0;
+  // A thread that outlived its stop's wait leaves a newer start's window alone.
+  run.withdraw(gWindow, reinterpret_cast<uintptr_t>(hwnd));
+  // The window went with the quit message. Its class names this library's window
+  // procedure: a later load at another address must register it afresh (this fails
+  // harmlessly while a newer start's window uses it).
+  UnregisterClassW(kClassName, instance);
 }
+
+void wakeCapsule() {
+  if (HWND hwnd = currentWindow()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+}
+
+void clickThroughChanged() {
+  if (HWND hwnd = currentWindow()) applyClickThrough(hwnd);
+}
+
+void valuesChanged() {
+  if (HWND hwnd = currentWindow()) PostMessageW(hwnd, kRefreshMessage, 0, 0);
+}
+
+constexpr odrix::OverlayBackend kBackend{&runOverlay, &wakeCapsule, &clickThroughChanged,
+                                         &valuesChanged};
+
+[[maybe_unused]] const bool kInstalled = odrix::overlayBackendSlot.install(&kBackend);
+
 
 }  // namespace
-
-extern "C" {
-
-ODRIX_API int32_t odrix_overlay_set_enabled(int32_t on) {
-  if (!on) {
-    if (HWND hwnd = gWindow) PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    if (gThread) {
-      WaitForSingleObject(gThread, 2000);
-      CloseHandle(gThread);
-      gThread = nullptr;
-    }
-    return 1;
-  }
-  if (gRunning) return 1;
-  if (gThread) {
-    // An earlier thread that never showed the capsule: forget it once it has ended.
-    if (WaitForSingleObject(gThread, 0) != WAIT_OBJECT_0) return 0;
-    CloseHandle(gThread);
-    gThread = nullptr;
-  }
-  gThread = CreateThread(nullptr, 0, overlayThreadMain, nullptr, 0, nullptr);
-  if (!gThread) return 0;
-  const ULONGLONG start = GetTickCount64();
-  while (!gRunning && GetTickCount64() - start < 1000) {
-    if (WaitForSingleObject(gThread, 0) == WAIT_OBJECT_0) break;  // no window: no use waiting
-    Sleep(10);
-  }
-  return gRunning ? 1 : 0;
-}
-
-ODRIX_API int32_t odrix_overlay_is_enabled(void) { return gRunning ? 1 : 0; }
-
-ODRIX_API void odrix_overlay_update(double todayCm, double goalCm, int32_t dark) {
-  if (sharedValues().store(todayCm, goalCm, dark != 0)) {
-    if (HWND hwnd = gWindow) PostMessageW(hwnd, kRefreshMessage, 0, 0);
-  }
-}
-
-ODRIX_API void odrix_overlay_set_click_through(int32_t on) {
-  const bool flag = on != 0;
-  if (gClickThrough.exchange(flag) == flag) return;
-  if (HWND hwnd = gWindow) {
-    LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
-    ex = flag ? (ex | WS_EX_TRANSPARENT) : (ex & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT));
-    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ex);
-  }
-}
-
-}  // extern "C"

@@ -4,13 +4,13 @@
 #include <shellapi.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "command_queue.h"
 #include "module_path_win32.h"
 #include "odrix_engine.h"
+#include "overlay_service.h"
+#include "tray_service.h"
 #include "tray_tooltip.h"
 
 namespace {
@@ -24,10 +24,8 @@ constexpr UINT kMenuShow = 1001;
 constexpr UINT kMenuQuit = 1002;
 constexpr UINT kMenuOverlay = 1003;
 
-HANDLE trayThread = nullptr;  // touched only by the enabling and disabling caller
-std::atomic<HWND> trayWindow{nullptr};
-std::atomic<bool> trayRunning{false};
-std::atomic<bool> trayThreadDone{false};
+// The window of the current run, published through it.
+std::atomic<uintptr_t> trayWindow{0};
 // One icon handle serves from add to delete, so tooltip changes every few seconds do
 // not pile up handles.
 std::atomic<HICON> trayIcon{nullptr};
@@ -46,8 +44,10 @@ HICON loadIcon(bool& owned) {
   return LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
 }
 
+HWND currentWindow() { return reinterpret_cast<HWND>(trayWindow.load()); }
+
 void updateTrayIcon(DWORD message) {
-  HWND hwnd = trayWindow.load();
+  HWND hwnd = currentWindow();
   if (hwnd == nullptr) return;
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
@@ -62,19 +62,11 @@ void updateTrayIcon(DWORD message) {
   Shell_NotifyIconW(message, &data);
 }
 
-// The capsule lives in its own part of the library; the tray only asks whether it runs.
-bool overlayRunning() {
-  using IsEnabledFn = int32_t (*)();
-  auto isEnabled = reinterpret_cast<IsEnabledFn>(
-      reinterpret_cast<void*>(GetProcAddress(odrix::win32::thisModule(), "odrix_overlay_is_enabled")));
-  return isEnabled != nullptr && isEnabled() == 1;
-}
-
 void openMenu(HWND hwnd) {
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) return;
   AppendMenuW(menu, MF_STRING, kMenuShow, L"显示主界面");
-  AppendMenuW(menu, MF_STRING | (overlayRunning() ? MF_CHECKED : MF_UNCHECKED), kMenuOverlay, L"桌面悬浮窗");
+  AppendMenuW(menu, MF_STRING | (odrix::overlayRunning() ? MF_CHECKED : MF_UNCHECKED), kMenuOverlay, L"桌面悬浮窗");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kMenuQuit, L"退出");
   POINT pt{};
@@ -132,7 +124,7 @@ LRESULT CALLBACK trayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-DWORD WINAPI trayThreadMain(LPVOID) {
+void runTray(const odrix::RunToken& run) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
   WNDCLASSEXW wc{};
@@ -144,18 +136,18 @@ DWORD WINAPI trayThreadMain(LPVOID) {
 
   HWND hwnd = CreateWindowExW(0, kTrayClass, kTrayTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
                               nullptr);
-  if (hwnd == nullptr) {
-    trayRunning.store(false);
-    trayThreadDone.store(true);
-    return 0;
+  if (hwnd == nullptr) return;
+  // Published once it can take the close message: a stop that came first ends it here.
+  if (!run.publish(trayWindow, reinterpret_cast<uintptr_t>(hwnd))) {
+    DestroyWindow(hwnd);
+    return;
   }
   // Let the shell's restart notice through to a process running at a higher level.
   ChangeWindowMessageFilterEx(hwnd, taskbarCreatedMessage, MSGFLT_ALLOW, nullptr);
   bool ownedIcon = false;
   trayIcon.store(loadIcon(ownedIcon));
-  trayWindow.store(hwnd);
   updateTrayIcon(NIM_ADD);
-  trayRunning.store(true);
+  run.markRunning();
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -168,51 +160,26 @@ DWORD WINAPI trayThreadMain(LPVOID) {
   data.hWnd = hwnd;
   data.uID = kIconId;
   Shell_NotifyIconW(NIM_DELETE, &data);
-  trayWindow.store(nullptr);
-  if (HICON icon = trayIcon.exchange(nullptr); icon != nullptr && ownedIcon) DestroyIcon(icon);
-  trayRunning.store(false);
-  trayThreadDone.store(true);
-  return 0;
+  // A thread that outlived its stop's wait leaves a newer start's window and icon alone.
+  if (run.withdraw(trayWindow, reinterpret_cast<uintptr_t>(hwnd))) {
+    if (HICON icon = trayIcon.exchange(nullptr); icon != nullptr && ownedIcon) DestroyIcon(icon);
+  }
+  // The window went with the quit message. Its class names this library's window
+  // procedure: a later load at another address must register it afresh (this fails
+  // harmlessly while a newer start's window uses it).
+  UnregisterClassW(kTrayClass, instance);
 }
+
+void wakeTray() {
+  if (HWND hwnd = currentWindow()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+}
+
+void tooltipChanged() {
+  if (currentWindow() != nullptr) updateTrayIcon(NIM_MODIFY);
+}
+
+constexpr odrix::TrayBackend kBackend{&runTray, &wakeTray, &tooltipChanged};
+
+[[maybe_unused]] const bool kInstalled = odrix::trayBackendSlot.install(&kBackend);
 
 }  // namespace
-
-extern "C" {
-
-ODRIX_API int32_t odrix_tray_enable(const char* tooltip) {
-  if (trayRunning.load()) {
-    odrix_tray_set_tooltip(tooltip);
-    return 1;
-  }
-  odrix::storeTrayTooltip(tooltip);
-  if (trayThread != nullptr) {
-    // A start that never came up, or a tray whose window went away: finish it first.
-    odrix_tray_disable();
-  }
-  trayThreadDone.store(false);
-  trayThread = CreateThread(nullptr, 0, trayThreadMain, nullptr, 0, nullptr);
-  if (trayThread == nullptr) return 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-  while (!trayRunning.load() && !trayThreadDone.load() && std::chrono::steady_clock::now() < deadline)
-    Sleep(10);
-  return trayRunning.load() ? 1 : 0;
-}
-
-ODRIX_API void odrix_tray_disable(void) {
-  if (HWND hwnd = trayWindow.load()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  if (trayThread != nullptr) {
-    WaitForSingleObject(trayThread, 2000);
-    CloseHandle(trayThread);
-    trayThread = nullptr;
-  }
-  trayRunning.store(false);
-}
-
-ODRIX_API void odrix_tray_set_tooltip(const char* tooltip) {
-  odrix::storeTrayTooltip(tooltip);
-  if (trayRunning.load() && trayWindow.load() != nullptr) updateTrayIcon(NIM_MODIFY);
-}
-
-ODRIX_API int32_t odrix_tray_is_enabled(void) { return trayRunning.load() ? 1 : 0; }
-
-}

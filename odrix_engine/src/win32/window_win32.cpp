@@ -9,7 +9,7 @@
 #include <string>
 
 #include "module_path_win32.h"
-#include "odrix_engine.h"
+#include "system_service.h"
 
 namespace {
 
@@ -54,11 +54,8 @@ Fn lookup(HMODULE module, const char* name) {
   return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
 
-}  // namespace
 
-extern "C" {
-
-ODRIX_API void odrix_window_show(void) {
+void show() {
   HWND hwnd = findMainWindow();
   if (hwnd == nullptr) return;
   ShowWindow(hwnd, SW_SHOW);
@@ -66,19 +63,19 @@ ODRIX_API void odrix_window_show(void) {
   SetForegroundWindow(hwnd);
 }
 
-ODRIX_API void odrix_window_hide(void) {
+void hide() {
   if (HWND hwnd = findMainWindow()) ShowWindow(hwnd, SW_HIDE);
 }
 
-ODRIX_API int32_t odrix_window_is_visible(void) {
+bool isVisible() {
   HWND hwnd = findMainWindow();
-  return hwnd != nullptr && IsWindowVisible(hwnd) ? 1 : 0;
+  return hwnd != nullptr && IsWindowVisible(hwnd);
 }
 
-ODRIX_API void odrix_ime_set_enabled(int32_t on) {
+void setImeEnabled(bool on) {
   HWND hwnd = findMainWindow();
   if (hwnd == nullptr) return;
-  if (on == 0) {
+  if (!on) {
     if (imeDetached) return;
     savedImeContext = ImmAssociateContext(hwnd, nullptr);
     imeDetached = true;
@@ -88,36 +85,41 @@ ODRIX_API void odrix_ime_set_enabled(int32_t on) {
   }
 }
 
-ODRIX_API void odrix_mica_set_enabled(int32_t enable, int32_t dark) {
+void setMica(bool enable, bool dark) {
   HWND hwnd = findMainWindow();
   if (hwnd == nullptr) return;
-  const MARGINS margins = enable != 0 ? MARGINS{-1, -1, -1, -1} : MARGINS{0, 0, 0, 0};
+  const MARGINS margins = enable ? MARGINS{-1, -1, -1, -1} : MARGINS{0, 0, 0, 0};
   DwmExtendFrameIntoClientArea(hwnd, &margins);
-  const int backdrop = enable != 0 ? kBackdropMica : kBackdropNone;
+  const int backdrop = enable ? kBackdropMica : kBackdropNone;
   DwmSetWindowAttribute(hwnd, kDwmaSystemBackdropType, &backdrop, sizeof backdrop);
-  const BOOL darkMode = dark != 0 ? TRUE : FALSE;
+  const BOOL darkMode = dark ? TRUE : FALSE;
   DwmSetWindowAttribute(hwnd, kDwmaUseImmersiveDarkMode, &darkMode, sizeof darkMode);
 }
 
-ODRIX_API int32_t odrix_make_dpi_aware(void) {
+bool makeDpiAware() {
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
   using SetContextFn = BOOL(WINAPI*)(HANDLE);
   if (auto setContext = lookup<SetContextFn>(user32, "SetProcessDpiAwarenessContext")) {
     // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-    if (setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return 1;
+    if (setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return true;
   }
   HMODULE shcore = odrix::win32::loadSystemLibrary(L"shcore.dll");
   using SetAwarenessFn = HRESULT(WINAPI*)(int);
   if (auto setAwareness = lookup<SetAwarenessFn>(shcore, "SetProcessDpiAwareness")) {
     if (setAwareness(2) >= 0) {  // PROCESS_PER_MONITOR_DPI_AWARE
       FreeLibrary(shcore);
-      return 1;
+      return true;
     }
   }
   if (shcore) FreeLibrary(shcore);
   using SetAwareFn = BOOL(WINAPI*)();
-  if (auto setAware = lookup<SetAwareFn>(user32, "SetProcessDPIAware")) return setAware() ? 1 : 0;
-  return 0;
+  if (auto setAware = lookup<SetAwareFn>(user32, "SetProcessDPIAware")) return setAware() != FALSE;
+  return false;
 }
 
-}
+constexpr odrix::WindowBackend kBackend{&show, &hide, &isVisible, &setImeEnabled, &setMica,
+                                        &makeDpiAware};
+
+[[maybe_unused]] const bool kInstalled = odrix::windowBackendSlot.install(&kBackend);
+
+}  // namespace

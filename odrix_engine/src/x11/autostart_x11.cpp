@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "autostart_entry.h"
-#include "odrix_engine.h"
+#include "system_service.h"
 #include "xdg_config.h"
 
 namespace {
@@ -17,25 +17,25 @@ std::optional<std::string> entryPath() {
   return *home + "/autostart/" + std::string(odrix::kAutostartName) + ".desktop";
 }
 
-}  // namespace
-
-extern "C" {
-
-ODRIX_API int32_t odrix_autostart_set_enabled(int32_t on) {
+bool setEnabled(bool on) {
   const auto path = entryPath();
-  if (!path) return 0;
-  if (on == 0) return unlink(path->c_str()) == 0 || errno == ENOENT ? 1 : 0;
+  if (!path) return false;
+  if (!on) return unlink(path->c_str()) == 0 || errno == ENOENT;
   const auto exe = odrix::x11::executablePath();
-  if (!exe || exe->empty()) return 0;
-  if (!odrix::x11::makeFolders(path->substr(0, path->rfind('/')), 0700)) return 0;
-  return odrix::x11::writeFileAtomically(*path, odrix::autostartDesktopEntry(*exe), 0644) ? 1 : 0;
+  if (!exe || exe->empty()) return false;
+  if (!odrix::x11::makeFolders(path->substr(0, path->rfind('/')), 0700)) return false;
+  return odrix::x11::writeFileAtomically(*path, odrix::autostartDesktopEntry(*exe), 0644);
 }
 
-ODRIX_API int32_t odrix_autostart_is_enabled(void) {
+bool isEnabled() {
   const auto path = entryPath();
-  if (!path) return 0;
+  if (!path) return false;
   struct stat st {};
-  return stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+  return stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}
+constexpr odrix::AutostartBackend kBackend{&setEnabled, &isEnabled};
+
+[[maybe_unused]] const bool kInstalled = odrix::autostartBackendSlot.install(&kBackend);
+
+}  // namespace

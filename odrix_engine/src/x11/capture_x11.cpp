@@ -4,17 +4,12 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -22,48 +17,21 @@
 #include "keymap_x11.h"
 #include "scroll_x11.h"
 #include "text.h"
+#include "wake_pipe.h"
 #include "x11_error_trap.h"
 
 namespace odrix::x11 {
 
 namespace {
 
-// Written by callers, read by the capture thread: 'q' to look at the quit flag, 'k' to
-// apply the key-capture flag. Plain ints: they outlive every thread and need no destructor.
-std::atomic<int> gWakeRead{-1};
-std::atomic<int> gWakeWrite{-1};
-
-void wake(char what) {
-  const int fd = gWakeWrite.load();
-  if (fd < 0) return;
-  ssize_t n;
-  do n = ::write(fd, &what, 1);
-  while (n < 0 && errno == EINTR);
-}
-
-bool ensureWakePipe() {
-  if (gWakeRead.load() >= 0) return true;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  gWakeRead.store(fds[0]);
-  gWakeWrite.store(fds[1]);
-  return true;
-}
+// Written by callers to wake the capture thread: it then looks at its run and applies the
+// key-capture flag.
+constinit WakePipe gWake;
 
 // Key-capture changes asked for and applied: a caller waits until the capture thread has
 // changed its selection, so that keys pressed after the call returns are counted.
 std::atomic<uint64_t> gKeyChangesAsked{0};
 std::atomic<uint64_t> gKeyChangesApplied{0};
-
-void drainWakePipe() {
-  char buf[64];
-  while (::read(gWakeRead.load(), buf, sizeof buf) > 0) {
-  }
-}
-
-struct ThreadHandle {
-  pthread_t id;
-};
 
 // Pointer axes of one device: absolute devices (tablets, virtual machines' pointers) report
 // positions rather than motion.
@@ -78,16 +46,20 @@ struct DeviceAxes {
 
 class Capture {
  public:
-  explicit Capture(CaptureEngine& engine) : engine_(engine) {}
+  Capture(CaptureEngine& engine, const RunToken& run) : engine_(engine), run_(run) {}
 
   void run() {
+    if (!gWake.ensure()) {
+      fail(u"pipe2", static_cast<uint32_t>(errno));
+      return;
+    }
+    gWake.drain();  // a wake-up left from an earlier run
     if (!open()) return;
     // Keys first: a start that answers 1 counts the keys pressed after it.
     applyKeyCapture();
-    engine_.running.store(true);
+    run_.markRunning();
     loop();
-    engine_.sinkWindow.store(0);
-    engine_.running.store(false);
+    run_.withdraw(engine_.sinkWindow, root_);
     if (!ioError_) XCloseDisplay(display_);  // a lost connection's Display is left alone
   }
 
@@ -103,9 +75,8 @@ class Capture {
       fail(u"XOpenDisplay", 0);
       return false;
     }
-    // Where a handler that returns is installed, a broken connection ends this thread's loop
-    // instead of the process.
-    XSetIOErrorExitHandler(display_, &Capture::onIoError, this);
+    // A broken connection ends this thread's loop instead of the process.
+    surviveLostConnection(display_, &ioError_);
     if (isXWayland()) {
       // Xwayland hands raw input to X clients only while one of them has the focus.
       fail(u"XWayland", 0);
@@ -126,10 +97,13 @@ class Capture {
       return false;
     }
     root_ = DefaultRootWindow(display_);
-    engine_.sinkWindow.store(root_);
     if (!select(false)) {
       fail(u"XISelectEvents", 0);
-      engine_.sinkWindow.store(0);
+      XCloseDisplay(display_);
+      return false;
+    }
+    // Published once the thread can be woken: a stop that came first ends it here.
+    if (!run_.publish(engine_.sinkWindow, root_)) {
       XCloseDisplay(display_);
       return false;
     }
@@ -153,8 +127,6 @@ class Capture {
     XRRFreeScreenResources(res);
     return found;
   }
-
-  static void onIoError(Display*, void* self) { static_cast<Capture*>(self)->ioError_ = true; }
 
   bool select(bool keys) {
     unsigned char masterBits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -193,34 +165,29 @@ class Capture {
 
   void loop() {
     const int xfd = ConnectionNumber(display_);
-    while (!engine_.quitRequested.load() && !ioError_) {
+    while (run_.current() && !ioError_) {
       while (!ioError_ && XPending(display_) > 0) {
         XEvent ev;
         XNextEvent(display_, &ev);
         if (ioError_) break;
         handle(ev);
       }
-      if (ioError_ || engine_.quitRequested.load()) break;
+      if (ioError_ || !run_.current()) break;
       countDueRepeats();
-      pollfd fds[2] = {{xfd, POLLIN, 0}, {gWakeRead.load(), POLLIN, 0}};
+      pollfd fds[2] = {{xfd, POLLIN, 0}, {gWake.readFd(), POLLIN, 0}};
       if (::poll(fds, 2, msUntilNextRepeat()) < 0) {
         if (errno == EINTR) continue;
         break;
       }
       if ((fds[0].revents | fds[1].revents) & POLLNVAL) break;
       if (fds[1].revents & POLLIN) {
-        drainWakePipe();
-        if (engine_.quitRequested.load()) break;
+        gWake.drain();
+        if (!run_.current()) break;
         applyKeyCapture();
       }
       // Xlib ends the process when it finds the connection gone: look first, and end only
       // this thread.
-      if (fds[0].revents & (POLLHUP | POLLERR)) {
-        ioError_ = true;
-        break;
-      }
-      char probe;
-      if ((fds[0].revents & POLLIN) && ::recv(xfd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+      if (serverGone(display_, fds[0].revents)) {
         ioError_ = true;
         break;
       }
@@ -434,10 +401,11 @@ class Capture {
   }
 
   CaptureEngine& engine_;
+  const RunToken& run_;
   Display* display_ = nullptr;
   Window root_ = 0;
   int opcode_ = 0;
-  bool ioError_ = false;
+  std::atomic<bool> ioError_{false};
   std::vector<DeviceAxes> axes_;
   using Clock = std::chrono::steady_clock;
   struct Repeat {
@@ -452,45 +420,13 @@ class Capture {
   } repeat_;
 };
 
-void* captureThreadMain(void* arg) {
-  Capture(*static_cast<CaptureEngine*>(arg)).run();
-  return nullptr;
-}
+void runCapture(CaptureEngine& engine, const RunToken& run) { Capture(engine, run).run(); }
 
-uintptr_t createThread(CaptureEngine& engine) {
-  if (!ensureWakePipe()) {
-    engine.setLastError(formatApiError(u"pipe2", static_cast<uint32_t>(errno)));
-    return 0;
-  }
-  drainWakePipe();  // a close request left from an earlier stop
-  auto* handle = new ThreadHandle;
-  const int rc = pthread_create(&handle->id, nullptr, &captureThreadMain, &engine);
-  if (rc != 0) {
-    delete handle;
-    engine.setLastError(formatApiError(u"pthread_create", static_cast<uint32_t>(rc)));
-    return 0;
-  }
-  return reinterpret_cast<uintptr_t>(handle);
-}
-
-void postClose(uintptr_t) { wake('q'); }
-
-bool joinThread(uintptr_t thread, uint32_t timeoutMs) {
-  auto* handle = reinterpret_cast<ThreadHandle*>(thread);
-  timespec deadline{};
-  clock_gettime(CLOCK_REALTIME, &deadline);
-  deadline.tv_sec += timeoutMs / 1000;
-  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-  if (deadline.tv_nsec >= 1000000000L) deadline.tv_sec += 1, deadline.tv_nsec -= 1000000000L;
-  const bool ended = pthread_timedjoin_np(handle->id, nullptr, &deadline) == 0;
-  if (!ended) pthread_detach(handle->id);
-  delete handle;
-  return ended;
-}
+void postClose(uintptr_t) { gWake.wake(); }
 
 void applyKeyCapture(CaptureEngine& engine, uintptr_t) {
   const uint64_t asked = gKeyChangesAsked.fetch_add(1) + 1;
-  wake('k');
+  gWake.wake();
   // The thread answers within a round trip to the server; the limit, that of the library's
   // other short waits, only guards against a thread that is ending or a server that hangs.
   using Clock = std::chrono::steady_clock;
@@ -500,7 +436,7 @@ void applyKeyCapture(CaptureEngine& engine, uintptr_t) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-constexpr CaptureBackend kBackend{&createThread, &postClose, &joinThread, &applyKeyCapture};
+constexpr CaptureBackend kBackend{&runCapture, &postClose, &applyKeyCapture};
 
 [[maybe_unused]] const bool kRegistered = registerCaptureBackend(&kBackend);
 

@@ -20,7 +20,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,8 +32,10 @@
 #include "command_queue.h"
 #include "odrix_engine.h"
 #include "overlay_rules.h"
+#include "overlay_service.h"
 #include "text.h"
 #include "x11/popup_menu.h"
+#include "x11/wake_pipe.h"
 #include "x11/x11_error_trap.h"
 #include "x11/x11_property.h"
 #include "x11/xdg_config.h"
@@ -50,45 +51,13 @@ constexpr int kCornerRadius = 8;
 // An abandoned menu gives the pointer back after this long.
 constexpr int kMenuTimeoutMs = 30000;
 
-// Shared between callers and the overlay thread.
-std::atomic<bool> gRunning{false};
-std::atomic<bool> gClickThrough{false};
-std::atomic<bool> gQuit{false};
+// Set by callers, taken by the overlay thread.
 std::atomic<bool> gRefresh{false};
 std::atomic<bool> gClickThroughChanged{false};
 
-// Wakes the overlay thread. Made once and never closed, so that a caller never writes to
-// a descriptor that was closed and reused; bytes written while no thread runs are drained
-// by the next one.
-struct WakePipe {
-  int readFd = -1;
-  int writeFd = -1;
-  WakePipe() {
-    int fds[2];
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-      readFd = fds[0];
-      writeFd = fds[1];
-    }
-  }
-};
-WakePipe& wakePipe() {
-  static WakePipe pipe;
-  return pipe;
-}
-void wakeOverlay() {
-  const int fd = wakePipe().writeFd;
-  if (fd < 0) return;
-  const char byte = 1;
-  // A full pipe already holds a wake-up.
-  [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
-}
-void drainWake() {
-  char buf[64];
-  const int fd = wakePipe().readFd;
-  if (fd < 0) return;
-  while (read(fd, buf, sizeof buf) > 0) {
-  }
-}
+constinit odrix::x11::WakePipe gWake;
+
+bool clickThrough() { return odrix::overlayClickThrough(); }
 
 // --- the saved position ---------------------------------------------------------------
 
@@ -199,7 +168,8 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
 
 class Capsule {
  public:
-  Capsule(Display* dpy, int screen) : dpy_(dpy), screen_(screen) {}
+  Capsule(Display* dpy, int screen, const odrix::RunToken& run)
+      : dpy_(dpy), screen_(screen), run_(run) {}
   ~Capsule() { destroy(); }
 
   bool create() {
@@ -239,6 +209,9 @@ class Capsule {
 
   Window window() const { return win_; }
 
+  // The connection is gone, and the window with it.
+  void forget() { win_ = 0; }
+
   void destroy() {
     if (!win_) return;
     savePosition(pos_);
@@ -256,7 +229,7 @@ class Capsule {
         if (ev.xvisibility.state != VisibilityUnobscured) keepOnTop();
         break;
       case ButtonPress:
-        if (ev.xbutton.button == Button1 && !gClickThrough) {
+        if (ev.xbutton.button == Button1 && !clickThrough()) {
           // The press grabs the pointer implicitly until the release, like a capture.
           dragging_ = true;
           pressAt_ = {ev.xbutton.x_root, ev.xbutton.y_root};
@@ -274,7 +247,7 @@ class Capsule {
       case ButtonRelease:
         if (ev.xbutton.button == Button1 && dragging_) {
           endDrag({ev.xbutton.x_root, ev.xbutton.y_root});
-        } else if (ev.xbutton.button == Button3 && !gClickThrough) {
+        } else if (ev.xbutton.button == Button3 && !clickThrough()) {
           openMenu(ev.xbutton.x_root, ev.xbutton.y_root);
         }
         break;
@@ -292,7 +265,7 @@ class Capsule {
   }
 
   void applyClickThrough() {
-    if (gClickThrough) {
+    if (clickThrough()) {
       XserverRegion empty = XFixesCreateRegion(dpy_, nullptr, 0);
       XFixesSetWindowShapeRegion(dpy_, win_, ShapeInput, 0, 0, empty);
       XFixesDestroyRegion(dpy_, empty);
@@ -311,7 +284,7 @@ class Capsule {
     const bool over = XQueryPointer(dpy_, RootWindow(dpy_, screen_), &rootRet, &child, &rx, &ry,
                                     &wx, &wy, &mask) &&
                       cursorOver({rx, ry}, rect());
-    setOpacity(opacity(gClickThrough, over));
+    setOpacity(opacity(clickThrough(), over));
     if (visible_) keepOnTop();
   }
 
@@ -457,11 +430,11 @@ class Capsule {
     };
     // While the menu is open the capsule still follows its callers: new values and
     // click-through apply, and a disable closes the menu at once.
-    const odrix::x11::MenuWake wake{wakePipe().readFd, [this] {
-                                      drainWake();
+    const odrix::x11::MenuWake wake{gWake.readFd(), [this] {
+                                      gWake.drain();
                                       if (gClickThroughChanged.exchange(false)) applyClickThrough();
                                       if (gRefresh.exchange(false)) refresh();
-                                      return gQuit.load();
+                                      return !run_.current();
                                     }};
     const int chosen =
         odrix::x11::runPopupMenu(dpy_, screen_, x, y, items, kMenuTimeoutMs, &wake);
@@ -568,6 +541,7 @@ class Capsule {
 
   Display* dpy_;
   int screen_;
+  const odrix::RunToken& run_;
   Window win_ = 0;
   double scale_ = 1.0;
   Size size_;
@@ -581,32 +555,34 @@ class Capsule {
   int alpha_ = -1;
 };
 
-void overlayThreadMain() {
+void runOverlay(const odrix::RunToken& run) {
   // With the library's error handler: a window that vanished between two requests (the
   // foreground window, say) must not end the process.
+  if (!gWake.ensure()) return;
   Display* dpy = odrix::x11::openDisplay();
-  if (!dpy) {
-    gRunning = false;
-    return;
-  }
+  if (!dpy) return;
+  // A lost server ends this thread only.
+  std::atomic<bool> lost{false};
+  odrix::x11::surviveLostConnection(dpy, &lost);
+  const auto ending = [&] { return lost.load() || !run.current(); };
   {
-    Capsule capsule(dpy, DefaultScreen(dpy));
+    Capsule capsule(dpy, DefaultScreen(dpy), run);
     if (capsule.create()) {
-      drainWake();
+      gWake.drain();
       capsule.show();
-      gRunning = true;
+      run.markRunning();
       gRefresh = true;
 
       auto nextTick = Clock::now() + std::chrono::milliseconds(kTimerMs);
-      while (!gQuit) {
+      while (!ending()) {
         if (gClickThroughChanged.exchange(false)) capsule.applyClickThrough();
         if (gRefresh.exchange(false)) capsule.refresh();
-        while (XPending(dpy) > 0 && !gQuit) {
+        while (!ending() && XPending(dpy) > 0) {
           XEvent ev;
           XNextEvent(dpy, &ev);
-          if (ev.xany.window == capsule.window()) capsule.handle(ev);
+          if (!lost && ev.xany.window == capsule.window()) capsule.handle(ev);
         }
-        if (gQuit) break;
+        if (ending()) break;
         if (Clock::now() >= nextTick) {
           capsule.tick();
           nextTick = Clock::now() + std::chrono::milliseconds(kTimerMs);
@@ -614,118 +590,34 @@ void overlayThreadMain() {
         if (gRefresh || gClickThroughChanged) continue;
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count();
-        pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {wakePipe().readFd, POLLIN, 0}};
+        pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {gWake.readFd(), POLLIN, 0}};
         if (XPending(dpy) == 0 && poll(fds, 2, static_cast<int>(std::max<long long>(wait, 0))) < 0 &&
             errno != EINTR)
           break;
-        if (fds[1].revents & POLLIN) drainWake();
+        if (odrix::x11::serverGone(dpy, fds[0].revents)) lost = true;
+        if (fds[1].revents & POLLIN) gWake.drain();
       }
-      capsule.destroy();
     }
+    if (lost) capsule.forget();
   }
-  XCloseDisplay(dpy);
-  gRunning = false;
+  if (!lost) XCloseDisplay(dpy);  // a lost connection's Display is left alone
 }
 
-// The thread as the caller side sees it. Only the caller that starts and stops the
-// capsule touches it (one thread at a time).
-struct ThreadSlot {
-  struct Done {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool finished = false;
-  };
-  std::thread thread;
-  std::shared_ptr<Done> done;
+void wakeCapsule() { gWake.wake(); }
 
-  bool alive() const {
-    if (!thread.joinable()) return false;
-    std::lock_guard lock(done->mutex);
-    return !done->finished;
-  }
-  // Waits up to `ms`; joins a finished thread, else lets it go.
-  void stop(int ms) {
-    if (!thread.joinable()) return;
-    bool finished;
-    {
-      std::unique_lock lock(done->mutex);
-      finished = done->cv.wait_for(lock, std::chrono::milliseconds(ms),
-                                   [&] { return done->finished; });
-    }
-    if (finished) {
-      thread.join();
-    } else {
-      thread.detach();
-    }
-    done.reset();
-  }
-  ~ThreadSlot() {
-    // At unload: ask a running capsule to close, and never destroy a joinable thread.
-    gQuit = true;
-    wakeOverlay();
-    stop(500);
-  }
-};
-ThreadSlot& threadSlot() {
-  static ThreadSlot slot;
-  return slot;
+void clickThroughChanged() {
+  gClickThroughChanged = true;
+  gWake.wake();
 }
+
+void valuesChanged() {
+  gRefresh = true;
+  gWake.wake();
+}
+
+constexpr odrix::OverlayBackend kBackend{&runOverlay, &wakeCapsule, &clickThroughChanged,
+                                         &valuesChanged};
+
+[[maybe_unused]] const bool kInstalled = odrix::overlayBackendSlot.install(&kBackend);
 
 }  // namespace
-
-extern "C" {
-
-ODRIX_API int32_t odrix_overlay_set_enabled(int32_t on) {
-  ThreadSlot& slot = threadSlot();
-  if (!on) {
-    gQuit = true;
-    wakeOverlay();
-    slot.stop(2000);
-    return 1;
-  }
-  if (gRunning) return 1;
-  if (slot.alive()) return 0;  // an earlier thread has not finished
-  slot.stop(0);
-  gQuit = false;
-  auto done = std::make_shared<ThreadSlot::Done>();
-  try {
-    slot.thread = std::thread([done] {
-      overlayThreadMain();
-      std::lock_guard lock(done->mutex);
-      done->finished = true;
-      done->cv.notify_all();
-    });
-  } catch (const std::system_error&) {
-    return 0;
-  }
-  slot.done = done;
-  const auto end = Clock::now() + std::chrono::milliseconds(1000);
-  while (!gRunning && Clock::now() < end) {
-    {
-      std::lock_guard lock(done->mutex);
-      if (done->finished) break;  // the window could not be made: no use waiting on
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return gRunning ? 1 : 0;
-}
-
-ODRIX_API int32_t odrix_overlay_is_enabled(void) { return gRunning ? 1 : 0; }
-
-ODRIX_API void odrix_overlay_update(double todayCm, double goalCm, int32_t dark) {
-  // Flags rather than a message to a window, so a capsule that is just being made still
-  // sees the change.
-  if (sharedValues().store(todayCm, goalCm, dark != 0)) {
-    gRefresh = true;
-    wakeOverlay();
-  }
-}
-
-ODRIX_API void odrix_overlay_set_click_through(int32_t on) {
-  const bool flag = on != 0;
-  if (gClickThrough.exchange(flag) == flag) return;
-  gClickThroughChanged = true;
-  wakeOverlay();
-}
-
-}  // extern "C"

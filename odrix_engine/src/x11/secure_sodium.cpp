@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "odrix_engine.h"
 #include "stored_blob.h"
-#include "text.h"
+#include "system_service.h"
 #include "xdg_config.h"
 
 namespace {
@@ -86,18 +85,12 @@ std::vector<uint8_t> additionalData() {
   return ad;
 }
 
-}  // namespace
-
-extern "C" {
-
-ODRIX_API int32_t odrix_secure_protect(const char* plainUtf8, uint8_t* out, int32_t cap) {
-  const auto token = odrix::tokenToProtect(plainUtf8);
-  if (!token) return -1;
-  const size_t len = token->size();
-  if (sodium_init() < 0) return -1;
+std::optional<std::vector<uint8_t>> protect(std::string_view token) {
+  const size_t len = token.size();
+  if (sodium_init() < 0) return std::nullopt;
   Key key;
   KeyWiper wipe{key};
-  if (!loadKey(key, true)) return -1;
+  if (!loadKey(key, true)) return std::nullopt;
   std::vector<uint8_t> blob(1 + kNonceBytes + len + kTagBytes);
   blob[0] = kBlobVersion;
   uint8_t* nonce = blob.data() + 1;
@@ -105,36 +98,38 @@ ODRIX_API int32_t odrix_secure_protect(const char* plainUtf8, uint8_t* out, int3
   const auto ad = additionalData();
   unsigned long long written = 0;
   if (crypto_aead_xchacha20poly1305_ietf_encrypt(
-          nonce + kNonceBytes, &written, reinterpret_cast<const uint8_t*>(token->data()), len,
+          nonce + kNonceBytes, &written, reinterpret_cast<const uint8_t*>(token.data()), len,
           ad.data(), ad.size(), nullptr, nonce, key.data()) != 0)
-    return -1;
+    return std::nullopt;
   blob.resize(1 + kNonceBytes + written);
-  return odrix::writeData(blob, out, cap);
+  return blob;
 }
 
-ODRIX_API int32_t odrix_secure_unprotect(const char* base64, uint8_t* out, int32_t cap) {
-  const auto blob = odrix::decodeStoredBlob(base64);
-  if (!blob || blob->size() <= 1 + kNonceBytes + kTagBytes || (*blob)[0] != kBlobVersion) return -1;
-  if (sodium_init() < 0) return -1;
+std::optional<std::vector<uint8_t>> unprotect(std::vector<uint8_t>& blob) {
+  if (blob.size() <= 1 + kNonceBytes + kTagBytes || blob[0] != kBlobVersion) return std::nullopt;
+  if (sodium_init() < 0) return std::nullopt;
   Key key;
   KeyWiper wipe{key};
-  if (!loadKey(key, false)) return -1;
-  const uint8_t* nonce = blob->data() + 1;
+  if (!loadKey(key, false)) return std::nullopt;
+  const uint8_t* nonce = blob.data() + 1;
   const uint8_t* sealed = nonce + kNonceBytes;
-  const size_t sealedLen = blob->size() - 1 - kNonceBytes;
+  const size_t sealedLen = blob.size() - 1 - kNonceBytes;
   std::vector<uint8_t> plain(sealedLen - kTagBytes);
   const auto ad = additionalData();
   unsigned long long plainLen = 0;
   const bool ok = crypto_aead_xchacha20poly1305_ietf_decrypt(
                       plain.data(), &plainLen, nullptr, sealed, sealedLen, ad.data(), ad.size(),
                       nonce, key.data()) == 0;
-  int32_t result = -1;
-  if (ok && plainLen > 0) {
-    plain.resize(plainLen);
-    result = odrix::writeData(plain, out, cap);
+  if (!ok || plainLen == 0) {
+    sodium_memzero(plain.data(), plain.size());
+    return std::nullopt;
   }
-  sodium_memzero(plain.data(), plain.size());
-  return result;
+  plain.resize(plainLen);
+  return plain;
 }
 
-}
+constexpr odrix::SecureBackend kBackend{&protect, &unprotect};
+
+[[maybe_unused]] const bool kInstalled = odrix::secureBackendSlot.install(&kBackend);
+
+}  // namespace

@@ -25,14 +25,14 @@
 
 #include "command_queue.h"
 #include "odrix_engine.h"
+#include "overlay_service.h"
 #include "popup_menu.h"
 #include "text.h"
+#include "tray_service.h"
 #include "tray_tooltip.h"
+#include "wake_pipe.h"
 #include "x11_error_trap.h"
 #include "x11_property.h"
-
-// The capsule lives in its own part of the library; the tray only asks whether it runs.
-extern "C" __attribute__((weak)) int32_t odrix_overlay_is_enabled(void);
 
 namespace {
 
@@ -48,43 +48,13 @@ constexpr int kMenuShow = 1001;
 constexpr int kMenuQuit = 1002;
 constexpr int kMenuOverlay = 1003;
 
-// One start of the tray: the thread keeps its own reference, so a thread that outlives
-// the wait of a disable never touches a later start's state.
-struct Session {
-  int wake[2] = {-1, -1};
-  std::atomic<bool> quit{false};
-  std::atomic<bool> tooltipChanged{false};
-  std::atomic<bool> running{false};
-  std::atomic<bool> finished{false};
-
-  ~Session() {
-    if (wake[0] >= 0) close(wake[0]);
-    if (wake[1] >= 0) close(wake[1]);
-  }
-  void poke() {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = write(wake[1], &byte, 1);
-  }
-  void drain() {
-    char buf[64];
-    while (read(wake[0], buf, sizeof buf) > 0) {
-    }
-  }
-};
-
-std::mutex sessionMutex;  // guards `current`, never held while waiting
-std::shared_ptr<Session> current;
-
-std::shared_ptr<Session> currentSession() {
-  std::lock_guard lock(sessionMutex);
-  return current;
-}
-
-bool overlayRunning() { return odrix_overlay_is_enabled != nullptr && odrix_overlay_is_enabled() == 1; }
+// Set by callers, taken by the tray thread.
+std::atomic<bool> gTooltipChanged{false};
+constinit odrix::x11::WakePipe gWake;
 
 class TrayIcon {
  public:
-  TrayIcon(Session& session, Display* d) : session_(session), d_(d), screen_(DefaultScreen(d)) {
+  TrayIcon(const odrix::RunToken& run, Display* d) : run_(run), d_(d), screen_(DefaultScreen(d)) {
     root_ = RootWindow(d_, screen_);
     const std::string sel = "_NET_SYSTEM_TRAY_S" + std::to_string(screen_);
     selection_ = XInternAtom(d_, sel.c_str(), False);
@@ -96,6 +66,7 @@ class TrayIcon {
   }
 
   ~TrayIcon() {
+    if (lost_) return;  // the windows went with the connection
     hideTooltip();
     if (icon_ != 0) {
       odrix::x11::ErrorTrap trap(d_);
@@ -114,16 +85,21 @@ class TrayIcon {
     return true;
   }
 
+  // Where the connection breaks, Xlib calls back instead of ending the process.
+  std::atomic<bool>* lostFlag() { return &lost_; }
+  bool lost() const { return lost_; }
+
   void run() {
     const int xfd = ConnectionNumber(d_);
-    while (!session_.quit.load()) {
-      if (session_.tooltipChanged.exchange(false)) setTooltipProperties();
-      while (XPending(d_) > 0) {
+    while (run_.current() && !lost_) {
+      if (gTooltipChanged.exchange(false)) setTooltipProperties();
+      while (!lost_ && XPending(d_) > 0) {
         XEvent ev;
         XNextEvent(d_, &ev);
-        handle(ev);
+        if (!lost_) handle(ev);
       }
-      pollfd fds[2] = {{xfd, POLLIN, 0}, {session_.wake[0], POLLIN, 0}};
+      if (lost_ || !run_.current()) break;
+      pollfd fds[2] = {{xfd, POLLIN, 0}, {gWake.readFd(), POLLIN, 0}};
       int timeout = -1;
       if (tooltipDue_) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*tooltipDue_ - Clock::now());
@@ -131,8 +107,11 @@ class TrayIcon {
       }
       const int n = poll(fds, 2, timeout);
       if (n < 0 && errno != EINTR) break;
-      if (fds[0].revents & (POLLERR | POLLHUP)) break;
-      if (fds[1].revents & POLLIN) session_.drain();
+      if (odrix::x11::serverGone(d_, fds[0].revents)) {
+        lost_ = true;
+        break;
+      }
+      if (fds[1].revents & POLLIN) gWake.drain();
       if (tooltipDue_ && Clock::now() >= *tooltipDue_) {
         tooltipDue_.reset();
         showTooltip();
@@ -212,6 +191,10 @@ class TrayIcon {
     const long info[2] = {0, kXembedMapped};
     XChangeProperty(d_, icon_, xembedInfo_, xembedInfo_, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(info), 2);
+    // Cairo queries the server's extensions on its first surface for a connection and
+    // does not survive that query failing: made now, while the server is known to answer,
+    // rather than at the first exposure, which may come as the server goes away.
+    cairo_surface_destroy(cairo_xlib_surface_create(d_, icon_, visual_, 1, 1));
     return !trap.failed();
   }
 
@@ -227,7 +210,7 @@ class TrayIcon {
     ev.xclient.data.l[2] = static_cast<long>(icon_);
     odrix::x11::ErrorTrap trap(d_);
     XSendEvent(d_, manager_, False, NoEventMask, &ev);
-    session_.running.store(true);
+    run_.markRunning();
   }
 
   // Tray hosts that show a title for an embedded icon read the window's name, so the
@@ -325,14 +308,14 @@ class TrayIcon {
     // Built anew for every opening: the check mark shows whether the capsule runs now.
     const std::vector<odrix::x11::MenuItem> items = {
         {kMenuShow, u"显示主界面", false, false},
-        {kMenuOverlay, u"桌面悬浮窗", overlayRunning(), false},
+        {kMenuOverlay, u"桌面悬浮窗", odrix::overlayRunning(), false},
         {0, u"", false, true},
         {kMenuQuit, u"退出", false, false},
     };
     // A disable closes the menu at once rather than waiting for the user.
-    const odrix::x11::MenuWake wake{session_.wake[0], [this] {
-                                      session_.drain();
-                                      return session_.quit.load();
+    const odrix::x11::MenuWake wake{gWake.readFd(), [this] {
+                                      gWake.drain();
+                                      return !run_.current();
                                     }};
     const int chosen = odrix::x11::runPopupMenu(d_, screen_, x, y, items, 0, &wake);
     if (chosen == kMenuShow) odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
@@ -341,8 +324,9 @@ class TrayIcon {
   }
 
   void drawIcon() {
-    if (icon_ == 0) return;
+    if (icon_ == 0 || lost_) return;
     odrix::x11::ErrorTrap trap(d_);
+    if (lost_) return;  // found gone by the trap's round trip
     if (!argb_) XClearWindow(d_, icon_);
     cairo_surface_t* surface = cairo_xlib_surface_create(d_, icon_, visual_, width_, height_);
     cairo_t* cr = cairo_create(surface);
@@ -436,8 +420,9 @@ class TrayIcon {
   }
 
   void drawTooltip() {
-    if (tip_ == 0) return;
+    if (tip_ == 0 || lost_) return;
     odrix::x11::ErrorTrap trap(d_);
+    if (lost_) return;  // found gone by the trap's round trip
     XClearWindow(d_, tip_);
     cairo_surface_t* surface =
         cairo_xlib_surface_create(d_, tip_, DefaultVisual(d_, screen_), tipW_, tipH_);
@@ -459,8 +444,9 @@ class TrayIcon {
     tip_ = 0;
   }
 
-  Session& session_;
+  const odrix::RunToken& run_;
   Display* d_;
+  std::atomic<bool> lost_{false};
   int screen_;
   Window root_ = 0;
   Window manager_ = None;
@@ -479,86 +465,30 @@ class TrayIcon {
   int lastPressX_ = 0, lastPressY_ = 0;
 };
 
-void trayThreadMain(std::shared_ptr<Session> session) {
-  if (Display* d = odrix::x11::openDisplay()) {
-    {
-      TrayIcon icon(*session, d);
-      if (icon.start()) icon.run();
-    }
-    XCloseDisplay(d);
+void runTray(const odrix::RunToken& run) {
+  if (!gWake.ensure()) return;
+  gWake.drain();  // a wake-up left from an earlier run
+  Display* d = odrix::x11::openDisplay();
+  if (d == nullptr) return;
+  bool lost = false;
+  {
+    TrayIcon icon(run, d);
+    odrix::x11::surviveLostConnection(d, icon.lostFlag());
+    if (icon.start()) icon.run();
+    lost = icon.lost();
   }
-  session->running.store(false);
-  session->finished.store(true);
+  if (!lost) XCloseDisplay(d);  // a lost connection's Display is left alone
 }
 
-// Asks a session's thread to end and waits up to the limit. The thread is detached from
-// the start and holds its own session, so one that does not end in time (a menu left
-// open) finishes later on its own without touching a newer start.
-void stopSession(const std::shared_ptr<Session>& session, std::chrono::milliseconds limit) {
-  session->quit.store(true);
-  session->poke();
-  const auto deadline = Clock::now() + limit;
-  while (!session->finished.load() && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  session->running.store(false);
+void wakeTray() { gWake.wake(); }
+
+void tooltipChanged() {
+  gTooltipChanged.store(true);
+  gWake.wake();
 }
+
+constexpr odrix::TrayBackend kBackend{&runTray, &wakeTray, &tooltipChanged};
+
+[[maybe_unused]] const bool kInstalled = odrix::trayBackendSlot.install(&kBackend);
 
 }  // namespace
-
-extern "C" {
-
-ODRIX_API int32_t odrix_tray_enable(const char* tooltip) {
-  if (auto running = currentSession(); running && running->running.load()) {
-    odrix::storeTrayTooltip(tooltip);
-    running->tooltipChanged.store(true);
-    running->poke();
-    return 1;
-  }
-  odrix::storeTrayTooltip(tooltip);
-  std::shared_ptr<Session> stale;
-  {
-    std::lock_guard lock(sessionMutex);
-    stale = std::move(current);
-  }
-  if (stale) stopSession(stale, std::chrono::milliseconds(2000));
-
-  auto session = std::make_shared<Session>();
-  if (pipe2(session->wake, O_CLOEXEC | O_NONBLOCK) != 0) return 0;
-  try {
-    std::thread(trayThreadMain, session).detach();
-  } catch (...) {
-    return 0;
-  }
-  {
-    std::lock_guard lock(sessionMutex);
-    current = session;
-  }
-  const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
-  while (!session->running.load() && !session->finished.load() && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return session->running.load() ? 1 : 0;
-}
-
-ODRIX_API void odrix_tray_disable(void) {
-  std::shared_ptr<Session> session;
-  {
-    std::lock_guard lock(sessionMutex);
-    session = std::move(current);
-  }
-  if (session) stopSession(session, std::chrono::milliseconds(2000));
-}
-
-ODRIX_API void odrix_tray_set_tooltip(const char* tooltip) {
-  odrix::storeTrayTooltip(tooltip);
-  if (auto session = currentSession(); session && session->running.load()) {
-    session->tooltipChanged.store(true);
-    session->poke();
-  }
-}
-
-ODRIX_API int32_t odrix_tray_is_enabled(void) {
-  const auto session = currentSession();
-  return session && session->running.load() ? 1 : 0;
-}
-
-}

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "odrix_engine.h"
+#include "system_service.h"
 #include "x11_error_trap.h"
 #include "x11_property.h"
 
@@ -111,11 +111,8 @@ void onMainWindow(Act act) {
   act(d, w, trap);
 }
 
-}  // namespace
 
-extern "C" {
-
-ODRIX_API void odrix_window_show(void) {
+void show() {
   onMainWindow([](Display* d, Window w, odrix::x11::ErrorTrap&) {
     // Mapping also brings an iconified window back (ICCCM); then ask the window manager
     // to raise and focus it.
@@ -132,11 +129,11 @@ ODRIX_API void odrix_window_show(void) {
   });
 }
 
-ODRIX_API void odrix_window_hide(void) {
+void hide() {
   onMainWindow([](Display* d, Window w, odrix::x11::ErrorTrap&) { XWithdrawWindow(d, w, screenOf(d, w)); });
 }
 
-ODRIX_API int32_t odrix_window_is_visible(void) {
+bool isVisible() {
   bool visible = false;
   onMainWindow([&](Display* d, Window w, odrix::x11::ErrorTrap& trap) {
     XWindowAttributes attrs{};
@@ -144,22 +141,27 @@ ODRIX_API int32_t odrix_window_is_visible(void) {
     visible = XGetWindowAttributes(d, w, &attrs) != 0 && (attrs.map_state == IsViewable || iconic(d, w)) &&
               !trap.failed();
   });
-  return visible ? 1 : 0;
+  return visible;
 }
 
 // X11 has no per-window input-method context to detach (the toolkit owns it); only the
 // detach and re-attach pairing is kept, and only while the main window exists.
-ODRIX_API void odrix_ime_set_enabled(int32_t on) {
+void setImeEnabled(bool on) {
   onMainWindow([on](Display*, Window, odrix::x11::ErrorTrap&) {
-    if (on == 0 && !imeDetached) imeDetached = true;
-    else if (on != 0 && imeDetached) imeDetached = false;
+    if (!on && !imeDetached) imeDetached = true;
+    else if (on && imeDetached) imeDetached = false;
   });
 }
 
 // No Mica backdrop and no immersive title bar on X11.
-ODRIX_API void odrix_mica_set_enabled(int32_t, int32_t) {}
+void setMica(bool, bool) {}
 
 // X11 has no per-process DPI awareness switch: every X client already sees real pixels.
-ODRIX_API int32_t odrix_make_dpi_aware(void) { return 1; }
+bool makeDpiAware() { return true; }
 
-}
+constexpr odrix::WindowBackend kBackend{&show, &hide, &isVisible, &setImeEnabled, &setMica,
+                                        &makeDpiAware};
+
+[[maybe_unused]] const bool kInstalled = odrix::windowBackendSlot.install(&kBackend);
+
+}  // namespace

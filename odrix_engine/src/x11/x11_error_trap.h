@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+
 namespace odrix::x11 {
 
 // Installs, once per process, an error handler that records errors for an active
@@ -31,5 +33,14 @@ class ErrorTrap {
 
 // Opens a connection to the default display with the error handler installed.
 Display* openDisplay();
+
+// Where Xlib finds the connection broken, sets *lost and returns instead of ending the
+// process. A lost connection's Display is then left alone (never closed).
+void surviveLostConnection(Display* display, std::atomic<bool>* lost);
+
+// After a poll of the connection's descriptor that reported `revents`: whether the server
+// has gone (hung up, or readable with nothing to read). Looked at before Xlib reads, so
+// that only the thread ends.
+bool serverGone(Display* display, short revents);
 
 }  // namespace odrix::x11

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <cstring>
+#include <limits>
 
 #include "engine/odrix_ffi.h"
 #include "fake_engine_state.h"
@@ -142,6 +143,18 @@ TEST_F(OdrixEngineTest, CountersAreCopiedFieldByField) {
   const Counters d = snap - Counters(1, 1, 1, 1, 1, 1, 1, 1, 1);
   EXPECT_EQ(d, Counters(0.5, 1.5, 2.5, 3.5, -6.5, 5.5, 6.5, 7, 8));
   EXPECT_EQ(kZeroCounters, Counters());
+}
+
+// Counters read as signed from the library's unsigned ones differ the same modular way,
+// so a counter that passed the signed limit still gives the clicks since the last read.
+TEST(CountersTest, DifferencesAcrossTheSignedLimitWrap) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  const Counters later(0, 0, 0, 0, 0, 0, 0, kMin + 2, kMin);
+  const Counters earlier(0, 0, 0, 0, 0, 0, 0, kMax, kMax - 4);
+  const Counters d = later - earlier;
+  EXPECT_EQ(d.leftClicks, 3);
+  EXPECT_EQ(d.mouseEvents, 5);
 }
 
 TEST_F(OdrixEngineTest, TextsOutUseTheSizeQueryProtocol) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 // After GoogleTest, as on Linux.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -148,16 +149,35 @@ TEST_F(Win32Capture, AWindowThatCannotBeCreatedFailsTheStartWithItsText) {
   FreeLibrary(other.module);
 }
 
+// The threads of this process.
+static size_t threadCount() {
+  const HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return 0;
+  size_t n = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snap, &entry); more; more = Thread32Next(snap, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++n;
+  CloseHandle(snap);
+  return n;
+}
+
 TEST_F(Win32Capture, UnloadingWhileCapturingStopsTheThreadFirst) {
-  e->stop();  // each copy registers the sink class with its own window procedure
+  e->stop();  // each load registers the sink class with its own window procedure
+  const auto path = copyOfLibrary(L"unload");
+  // The same file each round: a library loaded again after its unload captures again.
   for (int round = 0; round < 3; ++round) {
-    Library other(copyOfLibrary(L"unload" + std::to_wstring(round)));
+    const size_t before = threadCount();
+    Library other(path);
     ASSERT_EQ(other.start(), 1) << other.error();
+    EXPECT_GT(threadCount(), before);
     input.move(2, 0);
     ASSERT_TRUE(waitFor([&] { return other.counters().mouseEvents > 0; }));
     for (int i = 0; i < 20; ++i) input.move(1, 1);  // packets in flight while it unloads
     EXPECT_NE(FreeLibrary(other.module), 0);
     EXPECT_EQ(GetModuleHandleW(other.path.c_str()), nullptr) << "the library stayed loaded";
+    EXPECT_TRUE(waitFor([&] { return threadCount() <= before; }))
+        << "the capture thread outlived the unload";
   }
   ASSERT_EQ(e->start(), 1) << e->error();
   for (int i = 0; i < 20; ++i) input.move(1, -1);

@@ -18,6 +18,7 @@
 #include "keymap_x11.h"
 #include "odrix_engine.h"
 #include "scroll_x11.h"
+#include "engine/x11_display.h"
 #include "support/private_xserver.h"
 
 namespace {
@@ -201,11 +202,8 @@ TEST_F(X11Capture, ALostDisplayEndsCaptureButNotTheProcess) {
   pid_t pid = 0;
   const std::string display = startXvfb(pid);
   ASSERT_FALSE(display.empty());
-  const std::string ours = getenv("DISPLAY");
-  setenv("DISPLAY", display.c_str(), 1);
   Library other(copyOfLibrary("lostdisplay"));
-  const int32_t started = other.start();
-  setenv("DISPLAY", ours.c_str(), 1);
+  const int32_t started = nimbrel::test::onDisplay(display, [&] { return other.start(); });
   ASSERT_EQ(started, 1) << other.error();
   stopXvfb(pid);
   EXPECT_TRUE(waitFor([&] { return other.isRunning() == 0; }));
@@ -214,11 +212,21 @@ TEST_F(X11Capture, ALostDisplayEndsCaptureButNotTheProcess) {
   check.settle();  // still here, and the main engine still counts
 }
 
+// The threads of this process.
+static size_t threadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
 TEST_F(X11Capture, UnloadingWhileCapturingStopsTheThreadFirst) {
+  const std::string path = copyOfLibrary("unload");
+  const size_t before = threadCount();
+  // The same file each round: a library loaded again after its unload captures again.
   for (int round = 0; round < 3; ++round) {
-    const std::string path = copyOfLibrary(("unload" + std::to_string(round)).c_str());
     Library other(path);
-    ASSERT_EQ(other.start(), 1);
+    ASSERT_EQ(other.start(), 1) << other.error();
+    EXPECT_EQ(threadCount(), before + 1);
     input.move(2, 0);
     ASSERT_TRUE(waitFor([&] { return other.counters().mouseEvents > 0; }));
     for (int i = 0; i < 20; ++i) input.move(1, 1);  // packets in flight while it unloads
@@ -226,6 +234,7 @@ TEST_F(X11Capture, UnloadingWhileCapturingStopsTheThreadFirst) {
     // A unique symbol (such as std::to_string's digit table) makes a library stay loaded.
     EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
         << "the library stayed loaded: the unload path went untested";
+    EXPECT_EQ(threadCount(), before) << "the capture thread outlived the unload";
   }
   // The process goes on; had the thread outlived its code, it would have crashed by now.
   for (int i = 0; i < 20; ++i) input.move(1, -1);

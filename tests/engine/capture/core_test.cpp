@@ -2,6 +2,7 @@
 // devices, the start and stop rules on a scripted backend, and the exports' bad input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "capture_engine.h"
+#include "engine/scripted_threads.h"
 #include "odrix_engine.h"
 
 using odrix::CaptureBackend;
@@ -287,57 +289,42 @@ TEST(CaptureConcurrency, PacketsAndReadsOnManyThreadsSeeWholeRecords) {
 // A scripted capture thread: what it does once created.
 namespace {
 
-enum class Script { kRun, kFail, kHang, kNoThread };
+// kLinger: runs, and outlives its stop's wait until `release` is set.
+enum class Script { kRun, kFail, kHang, kNoThread, kLinger };
 
 struct Fake {
   Script script = Script::kRun;
-  int created = 0;
   int closes = 0;
   int keyApplies = 0;
 } fake;
+std::atomic<bool> gRelease{false};  // lets a kLinger thread end
 
-struct FakeThread {
-  std::thread t;
-};
-
-uintptr_t fakeCreate(CaptureEngine& e) {
-  ++fake.created;
-  if (fake.script == Script::kNoThread) {
-    e.setLastError(odrix::formatApiError(u"CreateThread", 8));
-    return 0;
-  }
-  auto* h = new FakeThread;
+void fakeRun(CaptureEngine& e, const odrix::RunToken& run) {
   const Script s = fake.script;
-  h->t = std::thread([&e, s] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (s == Script::kFail) {
-      e.setLastError(odrix::formatApiError(u"RegisterRawInputDevices", 5));
-      return;
-    }
-    e.sinkWindow = 42;
-    if (s == Script::kHang) {
-      while (!e.quitRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      return;
-    }
-    // As both layers do: the keyboard before running, so a start that answers sees it.
-    if (e.keyCaptureRequested) e.keyboardRegistered = true;
-    e.running = true;
-    while (!e.quitRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    e.running = false;
-  });
-  return reinterpret_cast<uintptr_t>(h);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (s == Script::kFail) {
+    e.setLastError(odrix::formatApiError(u"RegisterRawInputDevices", 5));
+    return;
+  }
+  run.publish(e.sinkWindow, 42);
+  if (s == Script::kHang) {
+    while (run.current()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return;
+  }
+  // As both layers do: the keyboard before running, so a start that answers sees it.
+  if (e.keyCaptureRequested) e.keyboardRegistered = true;
+  run.markRunning();
+  if (s == Script::kLinger) {
+    while (!gRelease) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } else {
+    while (run.current()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  run.withdraw(e.sinkWindow, 42);
 }
 
 void fakeClose(uintptr_t window) {
   EXPECT_EQ(window, 42u);
   ++fake.closes;
-}
-
-bool fakeJoin(uintptr_t thread, uint32_t) {
-  auto* h = reinterpret_cast<FakeThread*>(thread);
-  h->t.join();
-  delete h;
-  return true;
 }
 
 void fakeKeys(CaptureEngine& e, uintptr_t) {
@@ -346,12 +333,26 @@ void fakeKeys(CaptureEngine& e, uintptr_t) {
   e.keyboardRegistered = e.keyCaptureRequested.load();
 }
 
-constexpr CaptureBackend kFakeBackend{&fakeCreate, &fakeClose, &fakeJoin, &fakeKeys};
+constexpr CaptureBackend kFakeBackend{&fakeRun, &fakeClose, &fakeKeys};
+
+using nimbrel::test::ScriptedThreads;
+
+// kNoThread fails at the thread's creation; kLinger's thread is let go by its join.
+void setScript(Script s) {
+  fake.script = s;
+  ScriptedThreads::script().failCreate = s == Script::kNoThread;
+  ScriptedThreads::script().letGo = s == Script::kLinger;
+}
 
 class CaptureStartStop : public ::testing::Test {
  protected:
-  void SetUp() override { fake = {}; }
-  CaptureEngine e{&kFakeBackend};
+  void SetUp() override {
+    fake = {};
+    ScriptedThreads::script().reset();
+  }
+  void TearDown() override { ScriptedThreads::script().reset(); }
+  CaptureEngine e{&kFakeBackend, ScriptedThreads::system()};
+  int& created = ScriptedThreads::script().created;
 };
 
 }  // namespace
@@ -360,42 +361,59 @@ TEST_F(CaptureStartStop, StartsOneThreadAndStopsIt) {
   EXPECT_TRUE(e.start());
   EXPECT_TRUE(e.isRunning());
   EXPECT_TRUE(e.start());  // already running: no second thread
-  EXPECT_EQ(fake.created, 1);
+  EXPECT_EQ(created, 1);
   count(e, rel(3, 4));
   e.stop();
   EXPECT_FALSE(e.isRunning());
   EXPECT_EQ(fake.closes, 1);
-  EXPECT_EQ(e.thread.load(), 0u);
+  EXPECT_FALSE(e.holdsThread());
   EXPECT_EQ(e.sinkWindow.load(), 0u);
   e.stop();  // harmless when nothing runs
   EXPECT_TRUE(e.start());
-  EXPECT_EQ(fake.created, 2);
+  EXPECT_EQ(created, 2);
   EXPECT_EQ(e.snapshot().moveCounts, 5);  // counters survive stop and start
   e.stop();
 }
 
+TEST_F(CaptureStartStop, AThreadThatOutlivedItsStopLeavesANewerStartAlone) {
+  setScript(Script::kLinger);
+  gRelease = false;
+  ASSERT_TRUE(e.start());
+  e.stop();  // its wait runs out: the thread lives on
+  EXPECT_FALSE(e.isRunning());
+
+  setScript(Script::kRun);
+  ASSERT_TRUE(e.start());
+  gRelease = true;  // the old thread ends now, with a window of the same id
+  for (std::thread& t : ScriptedThreads::script().lettingGo) t.join();
+  EXPECT_TRUE(e.isRunning());
+  EXPECT_EQ(e.sinkWindow.load(), 42u);
+  e.stop();
+  EXPECT_FALSE(e.isRunning());
+}
+
 TEST_F(CaptureStartStop, FailuresAnswerZeroWithTheirText) {
-  fake.script = Script::kNoThread;
+  setScript(Script::kNoThread);
   EXPECT_FALSE(e.start());
   EXPECT_EQ(e.lastError(), u"CreateThread 失败，错误码 8");
 
-  fake.script = Script::kFail;
+  setScript(Script::kFail);
   EXPECT_FALSE(e.start());
   EXPECT_EQ(e.lastError(), u"RegisterRawInputDevices 失败，错误码 5");
   // The failed thread is not forgotten until a stop.
   EXPECT_FALSE(e.start());
-  EXPECT_EQ(fake.created, 2);
+  EXPECT_EQ(created, 2);
   e.stop();
 
   // After a stop, a start that succeeds is not refused for the old text, which stays.
-  fake.script = Script::kRun;
+  setScript(Script::kRun);
   EXPECT_TRUE(e.start());
   EXPECT_EQ(e.lastError(), u"RegisterRawInputDevices 失败，错误码 5");
   e.stop();
 }
 
 TEST_F(CaptureStartStop, AThreadThatNeverRegistersEndsTheWaitAfterTwoSeconds) {
-  fake.script = Script::kHang;
+  setScript(Script::kHang);
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(e.start());
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1990));
@@ -436,9 +454,19 @@ TEST_F(CaptureStartStop, KeyCaptureAppliesToARunningWindowOrAtTheNextStart) {
 // The exports on the process's engine, with the scripted backend as the platform.
 class CaptureExports : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { odrix::registerCaptureBackend(&kFakeBackend); }
-  static void TearDownTestSuite() { odrix::registerCaptureBackend(nullptr); }
-  void SetUp() override { fake = {}; }
+  static void SetUpTestSuite() {
+    odrix::registerCaptureBackend(&kFakeBackend);
+    odrix::threadSystemSlot.install(ScriptedThreads::system());
+  }
+  static void TearDownTestSuite() {
+    odrix::registerCaptureBackend(nullptr);
+    odrix::threadSystemSlot.install(nullptr);
+  }
+  void SetUp() override {
+    fake = {};
+    ScriptedThreads::script().reset();
+  }
+  int& created = ScriptedThreads::script().created;
 };
 
 TEST_F(CaptureExports, ReadTheEngineAndToleratesBadArguments) {
@@ -506,11 +534,11 @@ TEST_F(CaptureExports, BooleansAreAnyNonZeroInAndExactlyOneOut) {
   EXPECT_EQ(odrix_start(), 1);
   EXPECT_EQ(odrix_is_running(), 1);
   EXPECT_EQ(odrix_start(), 1);
-  EXPECT_EQ(fake.created, 1);
+  EXPECT_EQ(created, 1);
   odrix_stop();
   EXPECT_EQ(odrix_is_running(), 0);
 
-  fake.script = Script::kFail;
+  setScript(Script::kFail);
   EXPECT_EQ(odrix_start(), 0);
   std::string text(static_cast<size_t>(odrix_last_error(nullptr, 0)) + 1, 'x');
   EXPECT_EQ(odrix_last_error(text.data(), static_cast<int32_t>(text.size())),

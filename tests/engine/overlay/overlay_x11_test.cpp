@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/x11_display.h"
 #include "support/private_xserver.h"
 
 namespace {
@@ -426,6 +427,24 @@ TEST_F(OverlayX11Test, RepeatedStartsAndStops) {
     EXPECT_EQ(odrix_overlay_is_enabled(), 0);
   }
   EXPECT_EQ(capsule(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A server that goes away ends the capsule's thread, not the process; the next enable
+// starts a new capsule on the display it finds.
+TEST_F(OverlayX11Test, ALostServerEndsOnlyTheCapsule) {
+  pid_t pid = 0;
+  const std::string other = startXvfb(pid);
+  ASSERT_FALSE(other.empty());
+  const int32_t started = onDisplay(other, [] { return odrix_overlay_set_enabled(1); });
+  ASSERT_EQ(started, 1);
+  stopXvfb(pid);
+  EXPECT_TRUE(waitFor([] { return odrix_overlay_is_enabled() == 0; }));
+  enable();
+  EXPECT_NE(capsule(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "odrix_engine.h"
+#include "engine/x11_display.h"
 #include "support/private_xserver.h"
 #include "tray_host.h"
 #include "x11/popup_menu.h"
@@ -326,3 +328,40 @@ TEST_F(TrayTest, StartsAndStopsRepeatedly) {
     EXPECT_TRUE(waitFor([&] { return host_->icon() == 0; }));
   }
 }
+
+namespace {
+
+// A server that goes away ends the tray's thread, not the process; the next enable
+// docks again on the display it finds.
+TEST_F(TrayTest, ALostServerEndsOnlyTheTray) {
+  pid_t pid = 0;
+  const std::string other = startXvfb(pid);
+  ASSERT_FALSE(other.empty());
+  const int32_t started = onDisplay(other, [] {
+    TestTrayHost host(300, 200);  // on the other server, gone before it
+    EXPECT_TRUE(host.ok());
+    const int32_t answer = odrix_tray_enable("Nimbrel");
+    EXPECT_TRUE(waitFor([&] { return host.icon() != 0; }));
+    return answer;
+  });
+  ASSERT_EQ(started, 1);
+  EXPECT_EQ(odrix_tray_is_enabled(), 1);  // waits for a new host
+  // Tooltip changes keep the tray thread writing while the server goes: a write to the
+  // closed connection must end neither the thread's process nor the test.
+  std::atomic<bool> changing{true};
+  std::thread tooltips([&] {
+    for (int i = 0; changing; ++i) {
+      odrix_tray_set_tooltip(i % 2 ? "Nimbrel 1" : "Nimbrel 2");
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  stopXvfb(pid);
+  EXPECT_TRUE(waitFor([] { return odrix_tray_is_enabled() == 0; }));
+  changing = false;
+  tooltips.join();
+  startHost();
+  ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
+  dockedIcon();
+}
+
+}  // namespace

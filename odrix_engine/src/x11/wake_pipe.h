@@ -1,0 +1,26 @@
+// Wakes a library thread that waits in poll: callers write a byte, the thread drains
+// them. Made on first use and never closed, so that a caller never writes to a
+// descriptor that was closed and reused; bytes written while no thread runs are drained
+// by the next one.
+#pragma once
+
+#include <atomic>
+
+namespace odrix::x11 {
+
+class WakePipe {
+ public:
+  constexpr WakePipe() = default;
+  // False when no pipe could be made.
+  bool ensure();
+  // A full pipe already holds a wake-up.
+  void wake();
+  void drain();
+  int readFd() const { return read_.load(); }
+
+ private:
+  std::atomic<int> read_{-1};
+  std::atomic<int> write_{-1};
+};
+
+}  // namespace odrix::x11
