@@ -6,6 +6,11 @@
 
 namespace {
 
+std::function<bool(const QUrl&)>& testOpener() {
+  static std::function<bool(const QUrl&)> opener;
+  return opener;
+}
+
 QUrl allowedUrl(const QString& address) {
   const QUrl url(address, QUrl::StrictMode);
   if (!url.isValid() || url.isRelative()) return {};
@@ -31,5 +36,10 @@ QCoro::Task<bool> openExternalLink(QString address) {
     qDebug().noquote() << "[链接] 不打开此类地址:" << QUrl(address).scheme().left(40);
     co_return false;
   }
+  if (testOpener()) co_return testOpener()(url);
   co_return QDesktopServices::openUrl(url);
+}
+
+void setExternalLinkOpenerForTesting(std::function<bool(const QUrl&)> opener) {
+  testOpener() = std::move(opener);
 }

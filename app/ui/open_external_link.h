@@ -3,6 +3,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QUrl>
+#include <functional>
 
 // Whether the address may be handed to the system: an https address with a host, or a
 // mailto: address with a recipient. Anything else (file:, javascript:, plain http, custom
@@ -14,3 +16,7 @@ bool isOpenableExternalLink(const QString& address);
 // answers whether the system accepted it; a refused address answers false and never
 // reaches the system. Shows nothing: each caller decides what false means.
 QCoro::Task<bool> openExternalLink(QString address);
+
+// Tests only: answers in place of the system for the addresses that pass the check above;
+// an empty function restores the system.
+void setExternalLinkOpenerForTesting(std::function<bool(const QUrl&)> opener);

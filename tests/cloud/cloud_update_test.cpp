@@ -15,7 +15,7 @@
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
 #include "ui/cloud/cloud_shell_hooks.h"
-#include "ui/cloud/open_external_link.h"
+#include "ui/open_external_link.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/cloud/update_checker.h"
 #include "ui/widgets/dialog_host.h"

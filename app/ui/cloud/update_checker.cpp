@@ -17,7 +17,8 @@
 
 #include "data/cloud.h"
 #include "theme.h"
-#include "ui/cloud/open_external_link.h"
+#include "data/cloud_sync.h"
+#include "ui/open_external_link.h"
 #include "ui/widgets/dialog_button.h"
 #include "ui/widgets/dialog_host.h"
 
@@ -192,14 +193,21 @@ _UpdateDialog::_UpdateDialog(Parts parts, QString v, QString u, QString n, bool 
   if (_download) connect(_download, &QPushButton::clicked, this, [this] { _downloadNow(); });
 }
 
+namespace {
+
+QCoro::Task<void> openDownload(QPointer<_UpdateDialog> dialog, QUrl address) {
+  const QString text = address.toString(QUrl::FullyEncoded);
+  const bool opened = co_await openExternalLink(text);
+  if (!opened && dialog && dialog->isVisible())
+    showSnackBar(dialog, QStringLiteral("无法打开浏览器，请手动访问 ") + text);
+}
+
+}  // namespace
+
 void _UpdateDialog::_downloadNow() {
   const std::optional<QUrl> address = updateDownloadAddress(url);
   if (!address) return;
-  if (openExternalLink(*address)) return;
-  if (isVisible()) {
-    showSnackBar(this, QStringLiteral("无法打开浏览器，请手动访问 ") +
-                           address->toString(QUrl::FullyEncoded));
-  }
+  CloudSync::detach(openDownload(this, *address));
 }
 
 QCoro::Task<void> checkForUpdate(QPointer<QWidget> context) {
