@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
   hooks.showWindow = [&windowRef] {
     if (windowRef) windowRef->showFromTray();
   };
+  hooks.firstFrame = [&windowRef]() -> QCoro::Task<void> {
+    if (windowRef) co_await windowRef->firstFrame();
+  };
   NimbrelApp root(std::move(hooks));
   _NimbrelAppState& state = root.state();
 
@@ -94,12 +97,12 @@ int main(int argc, char** argv) {
     QCoro::waitFor(state.shutdown());
   });
 
-  state.initState();
   if (QApplication::arguments().contains(QStringLiteral("--start-minimized"))) {
     state.didChangeAppLifecycleState(AppLifecycle::hidden);
   } else {
     window.show();
   }
+  state.initState();
   const int code = app.exec();
 
   // Whatever ended the run (tray, closing the window, a signal), what was counted is

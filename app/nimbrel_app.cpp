@@ -208,6 +208,7 @@ QCoro::Task<void> _NimbrelAppState::_boot() {
   const TimePoint t0 = now();
   try {
     _setPhase(QStringLiteral("准备数据目录…"), 0.15);
+    if (_hooks.firstFrame) co_await _hooks.firstFrame();
     _store = co_await _hooks.openStore();
     OdrixStore& store = *_store;
 

@@ -79,6 +79,9 @@ struct AppStateHooks {
   std::function<std::optional<bool>()> systemPrefersDark{};
   // Ends the run with the exit code (the runner ends its event loop).
   std::function<void(int code)> exitProcess{};
+  // Completes once the first frame of the window is on screen (or at once when no window
+  // is shown), so the splash paints before the store is read.
+  std::function<QCoro::Task<void>()> firstFrame{};
   // Brings the main window up (tray command 1), before the engine raises it.
   std::function<void()> showWindow{};
   // A debug-log line; the program discards them.
