@@ -148,6 +148,14 @@ TEST_F(Root, ClosingHidesToTheTrayWhileItsIconShowsElseQuits) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(state_->_visible);
 
+  // Minimising hides the window as far as the state is concerned, and saves.
+  w.showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(state_->_visible);
+  w.showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(state_->_visible);
+
   // No tray host took the icon: closing would leave no way back, so it quits.
   scriptedEngine().trayEnabled = 0;
   w.close();

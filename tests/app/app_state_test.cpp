@@ -281,6 +281,32 @@ TEST_F(StartUp, SettingsReachTheEngineAndTheLaterSteps) {
   EXPECT_EQ(state_->_knownToken, "tok");
 }
 
+TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) {
+  writeConfig(doneConfig(R"("cloud_enabled": true, "auto_login": true)"));
+  int cloudStarts = 0;
+  auto h = hooks();
+  h.cloudStartup = [&](OdrixStore&) -> QCoro::Task<void> {
+    ++cloudStarts;
+    co_return;
+  };
+  state_ = std::make_unique<_NimbrelAppState>(h);
+  state_->initState();
+  ASSERT_TRUE(spinUntil([&] { return state_->_ready; }));
+  state_->_store->revision.raise();
+  EXPECT_EQ(cloudStarts, 1);
+
+  state_->_store->config.cloudToken = "tok";
+  ASSERT_TRUE(CloudApi::onAuthExpired);
+  QSignalSpy rebuilt(state_.get(), &_NimbrelAppState::rebuilt);
+  runTask(CloudApi::onAuthExpired());
+  const AppConfig& c = state_->_store->config;
+  EXPECT_TRUE(c.cloudToken.empty());
+  EXPECT_FALSE(c.autoLogin);
+  EXPECT_FALSE(c.cloudEnabled);
+  EXPECT_FALSE(state_->_store->configDirty());  // written at once
+  EXPECT_GE(rebuilt.count(), 1);
+}
+
 // ---- the tick ----
 
 class Tick : public UiStateTest {
