@@ -1,13 +1,14 @@
 // The desktop runner: one program per user, the application and its main window, the
 // start-minimized switch, and the end of the run, which always saves first (at most 3 s).
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QCoroTask>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QStringList>
-#include <QCoroTask>
 #include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "nimbrel_app.h"
 #include "ui/app_root/main_window.h"
@@ -93,9 +94,8 @@ int main(int argc, char** argv) {
 
   watchQuitSignals(state);
   // A session that logs out asks for the data first.
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&state](QSessionManager&) {
-    QCoro::waitFor(state.shutdown());
-  });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                   [&state](QSessionManager&) { QCoro::waitFor(state.shutdown()); });
 
   if (QApplication::arguments().contains(QStringLiteral("--start-minimized"))) {
     state.didChangeAppLifecycleState(AppLifecycle::hidden);

@@ -5,11 +5,11 @@
 // drive the tick and the settings handling as plain calls.
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <QCoroTask>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -32,10 +32,10 @@ class QTimer;
 
 // One tick's non-negative deltas against the previous snapshot.
 struct TickDeltas {
-  double counts = 0;  // pointer counts, never below 0
-  double cm = 0;      // centimetres, never below 0
-  double wheel = 0;   // |difference| of the signed wheel total: up and down cancel
-  int64_t clicks = 0;  // left clicks, 0 when the difference is below 1
+  double counts = 0;      // pointer counts, never below 0
+  double cm = 0;          // centimetres, never below 0
+  double wheel = 0;       // |difference| of the signed wheel total: up and down cancel
+  int64_t clicks = 0;     // left clicks, 0 when the difference is below 1
   int64_t rawClicks = 0;  // the click difference before clamping
   KeyCounts keys{};       // presses per key label, labels shared by two keys added up
 

@@ -15,4 +15,6 @@ QCoro::Task<ResendResult> _NimbrelAppState::_resendAllDays() {
   co_return ResendResult{QStringLiteral("还没准备好，稍后再试"), false};
 }
 
-QCoro::Task<std::optional<ReconcileReport>> _NimbrelAppState::_reconcile() { co_return std::nullopt; }
+QCoro::Task<std::optional<ReconcileReport>> _NimbrelAppState::_reconcile() {
+  co_return std::nullopt;
+}

@@ -6,10 +6,10 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QCoroTask>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -50,9 +50,14 @@ QCoro::Task<void> fill(QString dir) {
   for (int d = 1; d < 3650; ++d) {
     const year_month_day ymd{last - days{d}};
     char key[16];
-    std::snprintf(key, sizeof key, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
+    std::snprintf(key, sizeof key, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()),
+                  unsigned(ymd.day()));
     for (const char* owner : {"", "acc-0123456789"}) {
-      DayRecord r{.date = key, .counts = 123456.0, .clicks = 1234, .profileId = "p_default", .ownerId = owner};
+      DayRecord r{.date = key,
+                  .counts = 123456.0,
+                  .clicks = 1234,
+                  .profileId = "p_default",
+                  .ownerId = owner};
       for (size_t h = 0; h < DayRecord::kHours; ++h) {
         r.byHour[h] = 100.25 + double(h) + d % 7;
         r.cm += r.byHour[h];
@@ -71,8 +76,9 @@ void BM_Tick(benchmark::State& bs) {
   QCoro::waitFor(fill(dir.path()));
   QFile config(QDir(dir.path()).filePath("config.json"));
   config.open(QIODevice::WriteOnly);
-  config.write(R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "key_stats_enabled": true,)"
-               R"( "overlay_enabled": true, "goal_cm": 500000.0})");
+  config.write(
+      R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "key_stats_enabled": true,)"
+      R"( "overlay_enabled": true, "goal_cm": 500000.0})");
   config.close();
 
   ScriptedEngineState& e = engineState();

@@ -1,13 +1,15 @@
 // The root widget and the main window driven as a person would: the screens in their
 // order, the buttons of the consent page and the onboarding, the fatal screen, closing
 // the window, the theme following the state, and the single-program lock.
+#include "ui/app_root/app_root.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,7 +19,6 @@
 #include "format.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"
-#include "ui/app_root/app_root.h"
 #include "ui/app_root/error_screen.h"
 #include "ui/app_root/main_window.h"
 #include "ui/app_root/single_instance.h"
@@ -164,8 +165,9 @@ TEST_F(Root, ClosingHidesToTheTrayWhileItsIconShowsElseQuits) {
 
 TEST_F(Root, TheThemeFollowsTheStateAndANewRecordShowsASnackBar) {
   writeConfig(doneConfig());
-  dir_.write("daily/2026-03.json",
-             R"({"schema": 1, "month": "2026-03", "days": {"|2026-03-09": {"cm": 20.0, "counts": 50.0}}})");
+  dir_.write(
+      "daily/2026-03.json",
+      R"({"schema": 1, "month": "2026-03", "days": {"|2026-03-09": {"cm": 20.0, "counts": 50.0}}})");
   MainWindow& w = open();
   qint64 ms = 0;
   w.root()->themeAnimator().setClock([&] { return ms; });
@@ -182,7 +184,8 @@ TEST_F(Root, TheThemeFollowsTheStateAndANewRecordShowsASnackBar) {
   state_->_sampleTimer->stop();
   setCounters(100, 25);
   state_->_sample();
-  EXPECT_TRUE(currentSnackBarText(w.root()).contains("新纪录！今天已走 " + QString::fromStdString(formatDistance(25))));
+  EXPECT_TRUE(currentSnackBarText(w.root()).contains("新纪录！今天已走 " +
+                                                     QString::fromStdString(formatDistance(25))));
 }
 
 TEST(SingleInstance, ASecondStartAsksTheFirstToShowItsWindow) {

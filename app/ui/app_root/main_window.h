@@ -2,9 +2,8 @@
 // the window (shown, hidden, minimised, restored, closed).
 #pragma once
 
-#include <QWidget>
-
 #include <QCoroTask>
+#include <QWidget>
 
 #include "nimbrel_app.h"
 

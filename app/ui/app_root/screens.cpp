@@ -61,7 +61,8 @@ class PlaceholderPage : public QWidget {
  private:
   void recolor() {
     title_->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(appColors().textMain).name()));
-    detail_->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(appColors().textMuted).name()));
+    detail_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(roleColor(appColors().textMuted).name()));
     update();
   }
 
@@ -79,7 +80,8 @@ ShellScreen makeShellScreen(ShellArgs args, QWidget* parent) {
   auto goals = std::make_shared<int>(args.goalHitCount);
   auto show = [page, store, goals] {
     if (!store) return;
-    page->setDetail(QStringLiteral("今日 ") + QString::fromStdString(formatDistance(store->today()->cm)) +
+    page->setDetail(QStringLiteral("今日 ") +
+                    QString::fromStdString(formatDistance(store->today()->cm)) +
                     (*goals > 0 ? QStringLiteral(" · 已达成目标") : QString()));
   };
   show();
