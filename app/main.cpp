@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
   hooks.showWindow = [&windowRef] {
     if (windowRef) windowRef->showFromTray();
   };
+  // The update check and the expired-login sign-out are the cloud client's; until they
+  // land the state skips the check and signs out on its own.
   hooks.firstFrame = [&windowRef]() -> QCoro::Task<void> {
     if (windowRef) co_await windowRef->firstFrame();
   };
