@@ -543,6 +543,10 @@ bool _NimbrelAppState::closeHidesToTray() const {
   return _store && _store->config.trayEnabled && _engine && _engine->trayIsEnabled();
 }
 
+QCoro::Task<void> _NimbrelAppState::saveWithin(std::chrono::milliseconds limit) {
+  if (_saveOnExit) co_await within(_persist(), limit);
+}
+
 void _NimbrelAppState::quit(int code) {
   _quitting = true;
   _hooks.exitProcess(code);

@@ -141,6 +141,8 @@ class _NimbrelAppState : public QObject {
   void _checkSystemBrightness();
   // Saves (waiting at most `limit`) and stops capture: every way of quitting ends here.
   QCoro::Task<void> shutdown(std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
+  // Saves, waiting at most `limit`, and goes on running (a logout the user may cancel).
+  QCoro::Task<void> saveWithin(std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
   // Quits the run: the runner saves through shutdown() before the process ends.
   void quit(int code = 0);
   // Whether closing the main window hides it to the tray: only while the tray icon is
