@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   watchQuitSignals(state);
   // A session that logs out asks for the data first.
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                   [&state](QSessionManager&) { QCoro::waitFor(state.shutdown()); });
+                   [&state](QSessionManager&) { QCoro::waitFor(state.saveWithin()); });
 
   if (QApplication::arguments().contains(QStringLiteral("--start-minimized"))) {
     state.didChangeAppLifecycleState(AppLifecycle::hidden);
