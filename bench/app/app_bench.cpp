@@ -124,7 +124,7 @@ class FirstPaint : public QObject {
     if (e->type() == QEvent::Paint) {
       const QString name = o->objectName();
       if (!splash && name == "splashScreen") splash = steady_clock::now();
-      if (!shell && name == "placeholderPage") shell = steady_clock::now();
+      if (!shell && o->inherits("AppShell")) shell = steady_clock::now();
     }
     return false;
   }

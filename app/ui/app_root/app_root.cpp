@@ -38,6 +38,9 @@ void AppRoot::refresh() {
       break;
     case HomeScreen::shell:
       if (shell_.setGoalHitCount) shell_.setGoalHitCount(state_._goalHitCount);
+      if (shell_.setTheme)
+        shell_.setTheme(state_._themeMode, state_._palette,
+                        state_._store && state_._store->config.micaEnabled);
       if (shell_.refresh) shell_.refresh();
       break;
     case HomeScreen::consent:

@@ -1,6 +1,5 @@
 // The screens the root shows that other parts of the program build: the main window
-// shell, the consent page and the onboarding. Each is made here and only here, so the
-// real page replaces its stand-in in one place.
+// shell, the consent page and the onboarding, each made here and only here.
 #pragma once
 
 #include <QWidget>
@@ -15,6 +14,8 @@ struct ShellScreen {
   QWidget* widget = nullptr;
   std::function<void()> refresh{};
   std::function<void(int)> setGoalHitCount{};
+  // The theme inputs the shell shows in its buttons (the mode, the palette, the backdrop).
+  std::function<void(ThemeMode, AppPalette, bool mica)> setTheme{};
 };
 
 ShellScreen makeShellScreen(ShellArgs args, QWidget* parent);
