@@ -1,13 +1,14 @@
 // The desktop runner: one program per user, the application and its main window, the
 // start-minimized switch, and the end of the run, which always saves first (at most 3 s).
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QCoroTask>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QStringList>
-#include <QCoroTask>
 #include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "nimbrel_app.h"
 #include "ui/app_root/main_window.h"
@@ -79,6 +80,11 @@ int main(int argc, char** argv) {
   hooks.showWindow = [&windowRef] {
     if (windowRef) windowRef->showFromTray();
   };
+  // The update check and the expired-login sign-out are the cloud client's; until they
+  // land the state skips the check and signs out on its own.
+  hooks.firstFrame = [&windowRef]() -> QCoro::Task<void> {
+    if (windowRef) co_await windowRef->firstFrame();
+  };
   NimbrelApp root(std::move(hooks));
   _NimbrelAppState& state = root.state();
 
@@ -90,16 +96,15 @@ int main(int argc, char** argv) {
 
   watchQuitSignals(state);
   // A session that logs out asks for the data first.
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&state](QSessionManager&) {
-    QCoro::waitFor(state.shutdown());
-  });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                   [&state](QSessionManager&) { QCoro::waitFor(state.saveWithin()); });
 
-  state.initState();
   if (QApplication::arguments().contains(QStringLiteral("--start-minimized"))) {
     state.didChangeAppLifecycleState(AppLifecycle::hidden);
   } else {
     window.show();
   }
+  state.initState();
   const int code = app.exec();
 
   // Whatever ended the run (tray, closing the window, a signal), what was counted is

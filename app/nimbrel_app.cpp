@@ -1,9 +1,9 @@
 #include "nimbrel_app.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QTimer>
 #include <cmath>
 #include <exception>
 
@@ -71,8 +71,9 @@ QCoro::Task<void> authExpiredFor(QPointer<_NimbrelAppState> self) {
   co_await self->_promptRelogin(*store);
 }
 
-QCoro::Task<void> updateCheckLater(QPointer<_NimbrelAppState> self,
-                                   std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep) {
+QCoro::Task<void> updateCheckLater(
+    QPointer<_NimbrelAppState> self,
+    std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep) {
   co_await sleep(kUpdateCheckDelay);
   if (!self || !self->_mounted || !self->_dialogContext || !self->_hooks.checkForUpdate) co_return;
   self->_hooks.checkForUpdate(self->_dialogContext);
@@ -140,9 +141,11 @@ _NimbrelAppState::_NimbrelAppState(Hooks hooks, QObject* parent)
   if (!_hooks.openEngine) _hooks.openEngine = [] { return OdrixEngine::open(); };
   if (!_hooks.clock) _hooks.clock = [] { return std::chrono::system_clock::now(); };
   if (!_hooks.sleep) _hooks.sleep = timerSleep;
-  if (!_hooks.loadMirror) _hooks.loadMirror = [](QString dir) { return CloudMirror::load(std::move(dir)); };
+  if (!_hooks.loadMirror)
+    _hooks.loadMirror = [](QString dir) { return CloudMirror::load(std::move(dir)); };
   if (!_hooks.signOutExpired) _hooks.signOutExpired = defaultSignOutExpired;
-  if (!_hooks.systemPrefersDark) _hooks.systemPrefersDark = [] { return platform::systemPrefersDark(); };
+  if (!_hooks.systemPrefersDark)
+    _hooks.systemPrefersDark = [] { return platform::systemPrefersDark(); };
   if (!_hooks.exitProcess) _hooks.exitProcess = [](int code) { QCoreApplication::exit(code); };
 }
 
@@ -177,7 +180,9 @@ void _NimbrelAppState::_detach(QCoro::Task<void> task, const QString& area) {
   }(std::move(task), QPointer(this), area);
 }
 
-QCoro::Task<void> _NimbrelAppState::_delay(std::chrono::milliseconds ms) { return _hooks.sleep(ms); }
+QCoro::Task<void> _NimbrelAppState::_delay(std::chrono::milliseconds ms) {
+  return _hooks.sleep(ms);
+}
 
 HomeScreen _NimbrelAppState::home() const {
   if (_fatal) return HomeScreen::fatal;
@@ -208,6 +213,7 @@ QCoro::Task<void> _NimbrelAppState::_boot() {
   const TimePoint t0 = now();
   try {
     _setPhase(QStringLiteral("准备数据目录…"), 0.15);
+    if (_hooks.firstFrame) co_await _hooks.firstFrame();
     _store = co_await _hooks.openStore();
     OdrixStore& store = *_store;
 
@@ -293,7 +299,8 @@ QCoro::Task<void> _NimbrelAppState::_startCollecting(OdrixStore& store, TimePoin
     _sampleTimer->start();
     _persistTimer = new QTimer(this);
     _persistTimer->setInterval(10000);
-    connect(_persistTimer, &QTimer::timeout, this, [this] { _detach(_persist(), QStringLiteral("[数据]")); });
+    connect(_persistTimer, &QTimer::timeout, this,
+            [this] { _detach(_persist(), QStringLiteral("[数据]")); });
     _persistTimer->start();
 
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - startedAt);
@@ -318,7 +325,8 @@ void _NimbrelAppState::_onPrivacyAgreed() {
   store.markConfigDirty();
   _needPrivacy = false;
   rebuild();
-  _detach([](OdrixStore& s) -> QCoro::Task<void> { co_await s.save(); }(store), QStringLiteral("[数据] 落盘失败:"));
+  _detach([](OdrixStore& s) -> QCoro::Task<void> { co_await s.save(); }(store),
+          QStringLiteral("[数据] 落盘失败:"));
   _detach(_startCollecting(store, now()), QStringLiteral("[启动]"));
 }
 
@@ -456,12 +464,15 @@ void _NimbrelAppState::_tickBookkeeping(OdrixStore& store, bool changed) {
     _recordBeatenDate = today;
     if (_visible && _mounted) _showRecordSnack(todayCm);
   }
-  if (_hooks.maybeUploadTick) _hooks.maybeUploadTick(store, changed);
-  else _maybeUploadTick(store, changed);
+  if (_hooks.maybeUploadTick)
+    _hooks.maybeUploadTick(store, changed);
+  else
+    _maybeUploadTick(store, changed);
 }
 
 void _NimbrelAppState::_showRecordSnack(double cm) {
-  const QString text = QStringLiteral("新纪录！今天已走 ") + QString::fromStdString(formatDistance(cm)) +
+  const QString text = QStringLiteral("新纪录！今天已走 ") +
+                       QString::fromStdString(formatDistance(cm)) +
                        QStringLiteral("，超越了你的历史最佳");
   emit recordSnackRequested(text);
   if (_dialogContext) showSnackBar(_dialogContext, QStringLiteral("🏆  ") + text, 5000);
@@ -474,11 +485,13 @@ QCoro::Task<void> _NimbrelAppState::_callUploadDay(OdrixStore& store, OdrixStore
 }
 
 void _NimbrelAppState::_startCloudStartup(OdrixStore& store) {
-  _detach(_hooks.cloudStartup ? _hooks.cloudStartup(store) : _cloudStartup(store), QStringLiteral("[云端]"));
+  _detach(_hooks.cloudStartup ? _hooks.cloudStartup(store) : _cloudStartup(store),
+          QStringLiteral("[云端]"));
 }
 
 void _NimbrelAppState::_startRestoreSession(OdrixStore& store) {
-  _detach(_hooks.restoreSession ? _hooks.restoreSession(store) : _restoreSession(store), QStringLiteral("[云端]"));
+  _detach(_hooks.restoreSession ? _hooks.restoreSession(store) : _restoreSession(store),
+          QStringLiteral("[云端]"));
 }
 
 // ---- saving and stopping ----
@@ -528,6 +541,10 @@ bool _NimbrelAppState::closeHidesToTray() const {
   const HomeScreen screen = home();
   if (screen != HomeScreen::shell && screen != HomeScreen::onboarding) return false;
   return _store && _store->config.trayEnabled && _engine && _engine->trayIsEnabled();
+}
+
+QCoro::Task<void> _NimbrelAppState::saveWithin(std::chrono::milliseconds limit) {
+  if (_saveOnExit) co_await within(_persist(), limit);
 }
 
 void _NimbrelAppState::quit(int code) {
@@ -670,7 +687,9 @@ void _NimbrelAppState::_setThemeMode(ThemeMode mode) {
   if (mode == ThemeMode::system) _systemDark = _hooks.systemPrefersDark();
   _watchBrightness();
   rebuild();
-  _store->config.themeMode = mode == ThemeMode::dark ? "dark" : mode == ThemeMode::system ? "system" : "light";
+  _store->config.themeMode = mode == ThemeMode::dark     ? "dark"
+                             : mode == ThemeMode::system ? "system"
+                                                         : "light";
   _store->markConfigDirty();
   _detach(_persist(), QStringLiteral("[数据]"));
   _applyMica();

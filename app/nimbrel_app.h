@@ -5,11 +5,11 @@
 // drive the tick and the settings handling as plain calls.
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <QCoroTask>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -32,10 +32,10 @@ class QTimer;
 
 // One tick's non-negative deltas against the previous snapshot.
 struct TickDeltas {
-  double counts = 0;  // pointer counts, never below 0
-  double cm = 0;      // centimetres, never below 0
-  double wheel = 0;   // |difference| of the signed wheel total: up and down cancel
-  int64_t clicks = 0;  // left clicks, 0 when the difference is below 1
+  double counts = 0;      // pointer counts, never below 0
+  double cm = 0;          // centimetres, never below 0
+  double wheel = 0;       // |difference| of the signed wheel total: up and down cancel
+  int64_t clicks = 0;     // left clicks, 0 when the difference is below 1
   int64_t rawClicks = 0;  // the click difference before clamping
   KeyCounts keys{};       // presses per key label, labels shared by two keys added up
 
@@ -79,6 +79,9 @@ struct AppStateHooks {
   std::function<std::optional<bool>()> systemPrefersDark{};
   // Ends the run with the exit code (the runner ends its event loop).
   std::function<void(int code)> exitProcess{};
+  // Completes once the first frame of the window is on screen (or at once when no window
+  // is shown), so the splash paints before the store is read.
+  std::function<QCoro::Task<void>()> firstFrame{};
   // Brings the main window up (tray command 1), before the engine raises it.
   std::function<void()> showWindow{};
   // A debug-log line; the program discards them.
@@ -138,6 +141,8 @@ class _NimbrelAppState : public QObject {
   void _checkSystemBrightness();
   // Saves (waiting at most `limit`) and stops capture: every way of quitting ends here.
   QCoro::Task<void> shutdown(std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
+  // Saves, waiting at most `limit`, and goes on running (a logout the user may cancel).
+  QCoro::Task<void> saveWithin(std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
   // Quits the run: the runner saves through shutdown() before the process ends.
   void quit(int code = 0);
   // Whether closing the main window hides it to the tray: only while the tray icon is

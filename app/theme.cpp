@@ -1,10 +1,10 @@
 #include "theme.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QElapsedTimer>
 #include <QProxyStyle>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 
 const AppColors AppColors::classicLight{0xFFF6F7F9, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFE6E8EC,

@@ -1,13 +1,15 @@
 // The root widget and the main window driven as a person would: the screens in their
 // order, the buttons of the consent page and the onboarding, the fatal screen, closing
 // the window, the theme following the state, and the single-program lock.
+#include "ui/app_root/app_root.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,7 +19,6 @@
 #include "format.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"
-#include "ui/app_root/app_root.h"
 #include "ui/app_root/error_screen.h"
 #include "ui/app_root/main_window.h"
 #include "ui/app_root/single_instance.h"
@@ -69,28 +70,31 @@ TEST_F(Root, FirstRunGoesFromConsentThroughTheOnboardingToTheShell) {
   MainWindow& w = open();
   AppRoot* root = w.root();
   EXPECT_EQ(root->shownScreen(), HomeScreen::consent);
-  QPushButton* agree = button(root, "同意并继续");
-  ASSERT_NE(agree, nullptr);
-  ASSERT_NE(button(root, "不同意，退出应用"), nullptr);
-  QTest::mouseClick(agree, Qt::LeftButton);
+  // The pages' own controls are their tests' business: here the root follows the state.
+  state_->_onPrivacyAgreed();
   QCoreApplication::processEvents();
   EXPECT_EQ(root->shownScreen(), HomeScreen::onboarding);
   ASSERT_TRUE(spinUntil([&] { return state_->_sampleTimer != nullptr; }));
+  QWidget* onboarding = root->currentScreen();
 
-  QPushButton* calibrate = button(root, "去校准");
-  ASSERT_NE(calibrate, nullptr);
-  QTest::mouseClick(calibrate, Qt::LeftButton);
+  state_->_store->config.onboarded = true;
+  state_->_store->markConfigDirty();
+  state_->_onOnboardingDone(true);
   QCoreApplication::processEvents();
   EXPECT_EQ(root->shownScreen(), HomeScreen::shell);
   EXPECT_EQ(state_->_section, NavSection::calibrate);
-  EXPECT_TRUE(showsText(root, "主界面"));
+  EXPECT_NE(root->currentScreen(), onboarding);
+  QWidget* shell = root->currentScreen();
 
-  // Movement counted while shown reaches the screen at the tick.
+  // A tick that counted something refreshes the shown shell in place.
   state_->_sampleTimer->stop();
   setCounters(500, 42);
   state_->_sample();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(showsText(root, QString::fromStdString(formatDistance(42))));
+  EXPECT_EQ(root->currentScreen(), shell);
+  // A restart of the onboarding replaces the shell; its end opens a new one.
+  state_->_restartOnboarding();
+  EXPECT_EQ(root->shownScreen(), HomeScreen::onboarding);
 }
 
 TEST_F(Root, RefusingConsentEndsTheRun) {
@@ -148,6 +152,14 @@ TEST_F(Root, ClosingHidesToTheTrayWhileItsIconShowsElseQuits) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(state_->_visible);
 
+  // Minimising hides the window as far as the state is concerned, and saves.
+  w.showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(state_->_visible);
+  w.showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(state_->_visible);
+
   // No tray host took the icon: closing would leave no way back, so it quits.
   scriptedEngine().trayEnabled = 0;
   w.close();
@@ -156,8 +168,9 @@ TEST_F(Root, ClosingHidesToTheTrayWhileItsIconShowsElseQuits) {
 
 TEST_F(Root, TheThemeFollowsTheStateAndANewRecordShowsASnackBar) {
   writeConfig(doneConfig());
-  dir_.write("daily/2026-03.json",
-             R"({"schema": 1, "month": "2026-03", "days": {"|2026-03-09": {"cm": 20.0, "counts": 50.0}}})");
+  dir_.write(
+      "daily/2026-03.json",
+      R"({"schema": 1, "month": "2026-03", "days": {"|2026-03-09": {"cm": 20.0, "counts": 50.0}}})");
   MainWindow& w = open();
   qint64 ms = 0;
   w.root()->themeAnimator().setClock([&] { return ms; });
@@ -174,7 +187,8 @@ TEST_F(Root, TheThemeFollowsTheStateAndANewRecordShowsASnackBar) {
   state_->_sampleTimer->stop();
   setCounters(100, 25);
   state_->_sample();
-  EXPECT_TRUE(currentSnackBarText(w.root()).contains("新纪录！今天已走 " + QString::fromStdString(formatDistance(25))));
+  EXPECT_TRUE(currentSnackBarText(w.root()).contains("新纪录！今天已走 " +
+                                                     QString::fromStdString(formatDistance(25))));
 }
 
 TEST(SingleInstance, ASecondStartAsksTheFirstToShowItsWindow) {

@@ -85,7 +85,8 @@ class Run : public ::testing::Test {
     ASSERT_NE(display_, nullptr);
     QDir().mkpath(runtime_.path());
     QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    data_.write("config.json", R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true})");
+    data_.write("config.json",
+                R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true})");
   }
   void TearDown() override {
     for (auto* p : {&first_, &second_}) {
@@ -113,7 +114,8 @@ class Run : public ::testing::Test {
   // Today's distance as the month file holds it, or -1.
   double savedToday() const {
     const std::string key = dateKey(system_clock::now());
-    const QByteArray bytes = data_.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
+    const QByteArray bytes =
+        data_.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
     if (bytes.isEmpty()) return -1;
     const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
     if (!j.is_object() || !j["days"].contains("|" + key)) return -1;
@@ -166,7 +168,7 @@ TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
   EXPECT_TRUE(waitFor([&] { return mapped(display_, w); })) << "the running window was not shown";
   EXPECT_EQ(first_.state(), QProcess::Running);
 
-  wiggle(display_, 150);  // capture runs well before this ends
+  wiggle(display_, 150);       // capture runs well before this ends
   EXPECT_LT(savedToday(), 0);  // nothing saved yet: the periodic save is 10 s away
   ::kill(static_cast<pid_t>(first_.processId()), SIGTERM);
   ASSERT_TRUE(first_.waitForFinished(8000));

@@ -3,11 +3,11 @@
 // and the scripted engine library behind the real binding.
 #include <gtest/gtest.h>
 
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTimer>
-#include <QCoroTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <nlohmann/json.hpp>
 
 #include "format.h"
@@ -34,8 +34,9 @@ double savedCm(const TempDir& dir, const std::string& date) {
 }
 
 QByteArray monthFile(const std::string& date, double cm) {
-  return QByteArray::fromStdString(R"({"schema": 1, "month": ")" + date.substr(0, 7) + R"(", "days": {"|)" +
-                                   date + R"(": {"cm": )" + std::to_string(cm) + R"(, "counts": 900.0}}})");
+  return QByteArray::fromStdString(R"({"schema": 1, "month": ")" + date.substr(0, 7) +
+                                   R"(", "days": {"|)" + date + R"(": {"cm": )" +
+                                   std::to_string(cm) + R"(, "counts": 900.0}}})");
 }
 
 // ---- the tick's arithmetic ----
@@ -64,19 +65,101 @@ Counters c(double counts, double cm, double wheel = 0, int64_t clicks = 0) {
 
 TEST(TickDeltas, Table) {
   const DeltaCase cases[] = {
-      {"first tick counts everything since load", c(0, 0), c(1200, 30.5, 4, 3), false, {}, {},
-       1200, 30.5, 4, 3, {}, true},
-      {"a lower snapshot gives no movement and the absolute wheel difference", c(500, 10, 6, 9),
-       c(100, 2, 2, 4), false, {}, {}, 0, 0, 4, 0, {}, true},
-      {"wheel up and down within one tick cancel", c(10, 1, 5), c(10, 1, 5), false, {}, {}, 0, 0, 0,
-       0, {}, false},
-      {"wheel down counts as notches", c(0, 0, 0), c(0, 0, -3), false, {}, {}, 0, 0, 3, 0, {}, true},
-      {"clicks only is a change", c(7, 1, 0, 10), c(7, 1, 0, 12), false, {}, {}, 0, 0, 0, 2, {}, true},
-      {"number pad and digit row share one label", c(0, 0), c(0, 0), true,
-       {{VK_1, 3}, {VK_NUMPAD1, 2}}, {}, 0, 0, 0, 0, KeyCounts{{"1", 5}}, true},
-      {"only presses since the baseline", c(0, 0), c(0, 0), true, {{VK_A, 9}}, {{VK_A, 7}}, 0, 0, 0,
-       0, KeyCounts{{"A", 2}}, true},
-      {"key statistics off reads no keys", c(0, 0), c(0, 0), false, {{VK_A, 9}}, {}, 0, 0, 0, 0, {},
+      {"first tick counts everything since load",
+       c(0, 0),
+       c(1200, 30.5, 4, 3),
+       false,
+       {},
+       {},
+       1200,
+       30.5,
+       4,
+       3,
+       {},
+       true},
+      {"a lower snapshot gives no movement and the absolute wheel difference",
+       c(500, 10, 6, 9),
+       c(100, 2, 2, 4),
+       false,
+       {},
+       {},
+       0,
+       0,
+       4,
+       0,
+       {},
+       true},
+      {"wheel up and down within one tick cancel",
+       c(10, 1, 5),
+       c(10, 1, 5),
+       false,
+       {},
+       {},
+       0,
+       0,
+       0,
+       0,
+       {},
+       false},
+      {"wheel down counts as notches",
+       c(0, 0, 0),
+       c(0, 0, -3),
+       false,
+       {},
+       {},
+       0,
+       0,
+       3,
+       0,
+       {},
+       true},
+      {"clicks only is a change",
+       c(7, 1, 0, 10),
+       c(7, 1, 0, 12),
+       false,
+       {},
+       {},
+       0,
+       0,
+       0,
+       2,
+       {},
+       true},
+      {"number pad and digit row share one label",
+       c(0, 0),
+       c(0, 0),
+       true,
+       {{VK_1, 3}, {VK_NUMPAD1, 2}},
+       {},
+       0,
+       0,
+       0,
+       0,
+       KeyCounts{{"1", 5}},
+       true},
+      {"only presses since the baseline",
+       c(0, 0),
+       c(0, 0),
+       true,
+       {{VK_A, 9}},
+       {{VK_A, 7}},
+       0,
+       0,
+       0,
+       0,
+       KeyCounts{{"A", 2}},
+       true},
+      {"key statistics off reads no keys",
+       c(0, 0),
+       c(0, 0),
+       false,
+       {{VK_A, 9}},
+       {},
+       0,
+       0,
+       0,
+       0,
+       {},
        false},
   };
   for (const auto& k : cases) {
@@ -105,12 +188,9 @@ TEST(TickDeltas, KeyMissingFromOneReadingIsNotCountedAgain) {
 }
 
 TEST(ThemeSettings, ParseTable) {
-  const std::pair<const char*, ThemeMode> modes[] = {{"dark", ThemeMode::dark},
-                                                     {"system", ThemeMode::system},
-                                                     {"light", ThemeMode::light},
-                                                     {"Dark", ThemeMode::light},
-                                                     {"SYSTEM", ThemeMode::light},
-                                                     {"", ThemeMode::light}};
+  const std::pair<const char*, ThemeMode> modes[] = {
+      {"dark", ThemeMode::dark},  {"system", ThemeMode::system}, {"light", ThemeMode::light},
+      {"Dark", ThemeMode::light}, {"SYSTEM", ThemeMode::light},  {"", ThemeMode::light}};
   for (const auto& [text, mode] : modes) EXPECT_EQ(_parseThemeMode(text), mode) << text;
   EXPECT_EQ(_parsePalette("green"), AppPalette::green);
   EXPECT_EQ(_parsePalette("Green"), AppPalette::classic);
@@ -143,7 +223,8 @@ TEST_F(StartUp, FirstRunShowsTheConsentPageAfterTheSplashFloorAndMeasuresNothing
 }
 
 TEST_F(StartUp, SplashStaysAtLeast550MsFromTheStart) {
-  const std::pair<int, std::optional<int>> rows[] = {{0, 550}, {200, 350}, {549, 1}, {700, std::nullopt}};
+  const std::pair<int, std::optional<int>> rows[] = {
+      {0, 550}, {200, 350}, {549, 1}, {700, std::nullopt}};
   for (const auto& [openMs, sleepMs] : rows) {
     SCOPED_TRACE(openMs);
     TempDir dir;
@@ -183,12 +264,14 @@ TEST_F(StartUp, AgreeingStoresTheVersionAndStartsMeasuringWithTheOnboardingAtOnc
   const json config = readJson(dir_, "config.json");
   EXPECT_EQ(config["privacy_agreed_version"], "1.3");
   const QString at = QString::fromStdString(config["privacy_agreed_at"].get<std::string>());
-  EXPECT_TRUE(QRegularExpression(R"(^2026-03-10T12:00:0\d\.\d{3}(\d{3})?$)").match(at).hasMatch()) << at.toStdString();
+  EXPECT_TRUE(QRegularExpression(R"(^2026-03-10T12:00:0\d\.\d{3}(\d{3})?$)").match(at).hasMatch())
+      << at.toStdString();
   EXPECT_EQ(config["device_id"].get<std::string>().size(), 36u);
 }
 
 TEST_F(StartUp, AnOlderPolicyVersionAsksAgainAndRefusingWritesNothing) {
-  writeConfig(R"({"schema": 1, "privacy_agreed_version": "1.2", "onboarded": true, "device_id": "keep-me"})");
+  writeConfig(
+      R"({"schema": 1, "privacy_agreed_version": "1.2", "onboarded": true, "device_id": "keep-me"})");
   start();
   EXPECT_EQ(state_->home(), HomeScreen::consent);
   EXPECT_EQ(state_->_store->config.deviceId, "keep-me");
@@ -222,8 +305,9 @@ TEST_F(StartUp, MissingLibraryGivesADegradedRunWithTheShell) {
   EXPECT_TRUE(state_->_sampleTimer->isActive());
   EXPECT_TRUE(state_->_persistTimer->isActive());
   ASSERT_FALSE(log_.empty());
-  EXPECT_TRUE(std::any_of(log_.begin(), log_.end(),
-                          [](const QString& l) { return l.startsWith("[引擎] 采集引擎不可用，降级运行："); }));
+  EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const QString& l) {
+    return l.startsWith("[引擎] 采集引擎不可用，降级运行：");
+  }));
   // The tick keeps only the bookkeeping.
   state_->_sample();
   state_->_onConfigChanged();
@@ -279,6 +363,32 @@ TEST_F(StartUp, SettingsReachTheEngineAndTheLaterSteps) {
   EXPECT_NE(std::find(sleeps_.begin(), sleeps_.end(), 2000ms), sleeps_.end());
   EXPECT_EQ(restores, 1);
   EXPECT_EQ(state_->_knownToken, "tok");
+}
+
+TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) {
+  writeConfig(doneConfig(R"("cloud_enabled": true, "auto_login": true)"));
+  int cloudStarts = 0;
+  auto h = hooks();
+  h.cloudStartup = [&](OdrixStore&) -> QCoro::Task<void> {
+    ++cloudStarts;
+    co_return;
+  };
+  state_ = std::make_unique<_NimbrelAppState>(h);
+  state_->initState();
+  ASSERT_TRUE(spinUntil([&] { return state_->_ready; }));
+  state_->_store->revision.raise();
+  EXPECT_EQ(cloudStarts, 1);
+
+  state_->_store->config.cloudToken = "tok";
+  ASSERT_TRUE(CloudApi::onAuthExpired);
+  QSignalSpy rebuilt(state_.get(), &_NimbrelAppState::rebuilt);
+  runTask(CloudApi::onAuthExpired());
+  const AppConfig& c = state_->_store->config;
+  EXPECT_TRUE(c.cloudToken.empty());
+  EXPECT_FALSE(c.autoLogin);
+  EXPECT_FALSE(c.cloudEnabled);
+  EXPECT_FALSE(state_->_store->configDirty());  // written at once
+  EXPECT_GE(rebuilt.count(), 1);
 }
 
 // ---- the tick ----
@@ -396,8 +506,8 @@ TEST_F(Tick, ANewRecordIsAnnouncedOnlyWhileVisible) {
   setCounters(100, 60);
   s._sample();
   ASSERT_EQ(snacks.count(), 1);
-  EXPECT_EQ(snacks.at(0).at(0).toString(),
-            QString("新纪录！今天已走 %1，超越了你的历史最佳").arg(QString::fromStdString(formatDistance(60))));
+  EXPECT_EQ(snacks.at(0).at(0).toString(), QString("新纪录！今天已走 %1，超越了你的历史最佳")
+                                               .arg(QString::fromStdString(formatDistance(60))));
   s._sample();
   EXPECT_EQ(snacks.count(), 1);
 
@@ -507,7 +617,8 @@ TEST_F(Tick, SavingRefreshesTheTrayTooltipWithTodaysDistance) {
   setCounters(300, 150);
   s._sample();
   runTask(s._persist());
-  EXPECT_EQ(QString::fromUtf8(e.tooltip), "Nimbrel · 今日 " + QString::fromStdString(formatDistance(150)));
+  EXPECT_EQ(QString::fromUtf8(e.tooltip),
+            "Nimbrel · 今日 " + QString::fromStdString(formatDistance(150)));
   EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 150);
 }
 
@@ -606,7 +717,8 @@ TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
   e.trayEnableResult = 1;
   runTask(s._onConfigChanged());
   EXPECT_TRUE(e.trayEnabled);
-  EXPECT_EQ(QString::fromUtf8(e.tooltip), "Nimbrel · 今日 " + QString::fromStdString(formatDistance(0)));
+  EXPECT_EQ(QString::fromUtf8(e.tooltip),
+            "Nimbrel · 今日 " + QString::fromStdString(formatDistance(0)));
 
   // Theme and palette changes do not touch the autostart entry.
   const int calls = e.autostartCalls;

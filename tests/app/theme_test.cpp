@@ -1,11 +1,12 @@
 // The four colour sets, the built theme and the interpolation between sets.
+#include "theme.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QStyle>
 
 #include "support/ui_fixture.h"
-#include "theme.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ TEST(Theme, TooltipsAreTheMainTextColourAtNinetyTwoPercentWithCardText) {
   const QColor tip = t.qpalette.color(QPalette::ToolTipBase);
   EXPECT_EQ(tip.rgb(), QColor::fromRgba(AppColors::classicLight.textMain).rgb());
   EXPECT_NEAR(tip.alphaF(), 0.92, 0.01);
-  EXPECT_EQ(t.qpalette.color(QPalette::ToolTipText), QColor::fromRgba(AppColors::classicLight.card));
+  EXPECT_EQ(t.qpalette.color(QPalette::ToolTipText),
+            QColor::fromRgba(AppColors::classicLight.card));
   EXPECT_TRUE(t.styleSheet.contains("QToolTip"));
   EXPECT_TRUE(t.styleSheet.contains("border-radius: 6px"));
 }
@@ -65,7 +67,8 @@ TEST(Theme, LerpEndsAndMiddle) {
   EXPECT_EQ(a.lerp(&b, 1), b);
   const AppColors mid = AppColors::classicLight.lerp(&AppColors::classicDark, 0.5);
   // bg 0xF6F7F9 → 0x0E0E11: each channel halfway, rounded.
-  EXPECT_EQ(mid.bg, qRgba((0xF6 + 0x0E + 1) / 2, (0xF7 + 0x0E + 1) / 2, (0xF9 + 0x11 + 1) / 2, 0xFF));
+  EXPECT_EQ(mid.bg,
+            qRgba((0xF6 + 0x0E + 1) / 2, (0xF7 + 0x0E + 1) / 2, (0xF9 + 0x11 + 1) / 2, 0xFF));
   EXPECT_EQ(mid.accent, AppColors::classicLight.accent);  // the same in both
 }
 
@@ -88,11 +91,13 @@ TEST(Theme, TheChangeGlidesOver200MsByItsClockAndInstallsTheThemeAtTheEnd) {
   ms += 100;
   EXPECT_TRUE(anim.step());
   EXPECT_EQ(appColors(), AppColors::classicLight.lerp(&AppColors::classicDark, 0.5));
-  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor::fromRgba(AppColors::classicLight.bg));
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+            QColor::fromRgba(AppColors::classicLight.bg));
   ms += 100;
   EXPECT_FALSE(anim.step());
   EXPECT_EQ(appColors(), AppColors::classicDark);
-  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor::fromRgba(AppColors::classicDark.bg));
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+            QColor::fromRgba(AppColors::classicDark.bg));
   EXPECT_EQ(ThemeBus::instance().brightness(), AppBrightness::dark);
 
   // A change in the middle of another starts from the colours shown.

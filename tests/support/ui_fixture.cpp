@@ -30,7 +30,8 @@ QString scriptedEngineDir() { return QStringLiteral(SCRIPTED_ENGINE_DIR); }
 
 ScriptedEngineState& scriptedEngine() {
   static ScriptedEngineState* state = [] {
-    const QByteArray path = QDir(scriptedEngineDir()).filePath(QStringLiteral("libodrix_engine.so")).toUtf8();
+    const QByteArray path =
+        QDir(scriptedEngineDir()).filePath(QStringLiteral("libodrix_engine.so")).toUtf8();
     void* lib = dlopen(path.constData(), RTLD_NOW);  // kept loaded for the whole program
     if (!lib) throw std::runtime_error(dlerror());
     auto fn = reinterpret_cast<ScriptedEngineState* (*)()>(dlsym(lib, "scripted_engine_state"));
@@ -73,9 +74,12 @@ AppStateHooks UiStateTest::hooks() {
   AppStateHooks h;
   const QString folder = dir_.path();
   h.clock = [this] { return now_; };
-  h.openStore = [this, folder] { return OdrixStore::open(folder, {.clock = [this] { return now_; }}); };
+  h.openStore = [this, folder] {
+    return OdrixStore::open(folder, {.clock = [this] { return now_; }});
+  };
   h.openEngine = [this] {
-    return OdrixEngine::openFrom(engineMissing_ ? dir_.mkdir(QStringLiteral("no_engine")) : scriptedEngineDir());
+    return OdrixEngine::openFrom(engineMissing_ ? dir_.mkdir(QStringLiteral("no_engine"))
+                                                : scriptedEngineDir());
   };
   h.sleep = [this](milliseconds ms) -> QCoro::Task<void> {
     sleeps_.push_back(ms);

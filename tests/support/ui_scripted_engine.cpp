@@ -46,7 +46,9 @@ ODRIX_API void odrix_snapshot(OdrixCounters* out) {
   ++state.snapshotCalls;
   *out = state.counters;
 }
-ODRIX_API int32_t odrix_last_error(char* buf, int32_t cap) { return text(state.lastError, buf, cap); }
+ODRIX_API int32_t odrix_last_error(char* buf, int32_t cap) {
+  return text(state.lastError, buf, cap);
+}
 ODRIX_API void odrix_measure_start(void) {}
 ODRIX_API void odrix_measure_peek(OdrixCounters* out) { *out = OdrixCounters{}; }
 ODRIX_API void odrix_measure_stop(OdrixCounters* out) { *out = OdrixCounters{}; }
@@ -98,7 +100,9 @@ ODRIX_API void odrix_overlay_update(double todayCm, double goalCm, int32_t dark)
   state.overlayDark = dark;
 }
 ODRIX_API void odrix_overlay_set_click_through(int32_t on) { state.overlayClickThrough = on != 0; }
-ODRIX_API int32_t odrix_overlay_take_command(void) { return take(state.overlayQueue, state.overlayQueued); }
+ODRIX_API int32_t odrix_overlay_take_command(void) {
+  return take(state.overlayQueue, state.overlayQueued);
+}
 ODRIX_API void odrix_window_show(void) { ++state.windowShowCalls; }
 ODRIX_API void odrix_window_hide(void) {}
 ODRIX_API int32_t odrix_window_is_visible(void) { return 0; }

@@ -101,10 +101,12 @@ void AppRoot::replaceScreen(HomeScreen kind) {
 }
 
 void AppRoot::applyTheme() {
-  const AppBrightness brightness = state_._effectiveDark() ? AppBrightness::dark : AppBrightness::light;
+  const AppBrightness brightness =
+      state_._effectiveDark() ? AppBrightness::dark : AppBrightness::light;
   const bool mica = state_._store && state_._store->config.micaEnabled;
   const AppPalette palette = state_._palette;
-  if (themed_ && brightness == themeBrightness_ && mica == themeMica_ && palette == themePalette_) return;
+  if (themed_ && brightness == themeBrightness_ && mica == themeMica_ && palette == themePalette_)
+    return;
   const bool animate = themed_;
   themed_ = true;
   themeBrightness_ = brightness;
@@ -123,7 +125,8 @@ bool AppRoot::event(QEvent* e) {
 void AppRoot::paintEvent(QPaintEvent*) {
   // The page is transparent only where the window really shows a backdrop behind it.
   const AppTheme& t = animator_->target();
-  const bool seeThrough = t.pageBackground.alpha() == 0 && window()->testAttribute(Qt::WA_TranslucentBackground);
+  const bool seeThrough =
+      t.pageBackground.alpha() == 0 && window()->testAttribute(Qt::WA_TranslucentBackground);
   if (seeThrough) return;
   QPainter(this).fillRect(rect(), roleColor(appColors().bg));
 }

@@ -1,6 +1,8 @@
 #include "ui/app_root/main_window.h"
 
 #include <QCloseEvent>
+#include <QCoroSignal>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/app_root/app_root.h"
@@ -14,6 +16,22 @@ MainWindow::MainWindow(_NimbrelAppState& state, QWidget* parent) : QWidget(paren
   layout->setContentsMargins(0, 0, 0, 0);
   root_ = new AppRoot(state_, this);
   layout->addWidget(root_);
+  root_->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == root_ && e->type() == QEvent::Paint && !painted_) {
+    painted_ = true;
+    // After this paint has reached the window.
+    QTimer::singleShot(0, this, [this] { emit firstFramePainted(); });
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+QCoro::Task<void> MainWindow::firstFrame() {
+  if (painted_ || !isVisible()) co_return;
+  // A window manager that never exposes the window must not hold up the start.
+  co_await qCoro(this, &MainWindow::firstFramePainted, std::chrono::milliseconds(500));
 }
 
 void MainWindow::showFromTray() {

@@ -2,6 +2,7 @@
 // the window (shown, hidden, minimised, restored, closed).
 #pragma once
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include "nimbrel_app.h"
@@ -16,14 +17,23 @@ class MainWindow : public QWidget {
   AppRoot* root() const { return root_; }
   // Shows, restores and raises the window (tray command 1, a second start of the program).
   void showFromTray();
+  // Whether the window has painted a frame yet.
+  bool painted() const { return painted_; }
+  // Completes after the first frame, or at once when the window is hidden or has painted.
+  QCoro::Task<void> firstFrame();
+
+ signals:
+  void firstFramePainted();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   _NimbrelAppState& state_;
   AppRoot* root_ = nullptr;
+  bool painted_ = false;
 };

@@ -10,10 +10,12 @@ namespace {
 constexpr const char* kShowRequest = "show\n";
 }
 
-SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {
+SingleInstance::SingleInstance(QString folder, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)) {
   // The runtime folder belongs to the user alone (Qt makes it 0700 when it makes it), so
   // no other user can take the lock or the socket name first.
-  if (folder_.isEmpty()) folder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder_.isEmpty())
+    folder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (folder_.isEmpty()) folder_ = QDir::tempPath();
   QDir().mkpath(folder_);
 }
@@ -22,8 +24,12 @@ SingleInstance::~SingleInstance() {
   if (server_) server_->close();
 }
 
-QString SingleInstance::lockPath() const { return QDir(folder_).filePath(QStringLiteral("nimbrel.lock")); }
-QString SingleInstance::socketPath() const { return QDir(folder_).filePath(QStringLiteral("nimbrel.sock")); }
+QString SingleInstance::lockPath() const {
+  return QDir(folder_).filePath(QStringLiteral("nimbrel.lock"));
+}
+QString SingleInstance::socketPath() const {
+  return QDir(folder_).filePath(QStringLiteral("nimbrel.sock"));
+}
 
 bool SingleInstance::claim() {
   lock_ = std::make_unique<QLockFile>(lockPath());
