@@ -596,7 +596,8 @@ QCoro::Task<void> SettingsPage::_toggleCloud(bool value) {
     if (value) {
       if (!isSignedIn(_store->config)) {
         auto dialog = SettingsPlatform::current().showAuthDialog;
-        const bool ok = dialog ? co_await dialog(this, _store) : false;
+        bool ok = false;
+        if (dialog) ok = co_await dialog(this, _store);
         if (!self) co_return;
         if (!ok) {
           refresh();
@@ -832,7 +833,8 @@ QCoro::Task<void> SettingsPage::_exportAs() {
   try {
     const QString suggested = QString::fromUtf8("nimbrel_backup_") + localStamp(_store->now()) + QString::fromUtf8(".json");
     const auto choose = SettingsPlatform::current().chooseSaveFile;
-    const std::optional<QString> path = choose ? co_await choose(this, suggested) : std::nullopt;
+    std::optional<QString> path;
+    if (choose) path = co_await choose(this, suggested);
     if (!path || path->isEmpty() || !self) co_return;
     const QString file = co_await exportBackupToPath(*_store, *path);
     if (self) _toast(QString::fromUtf8("已保存：") + fileNameOf(file));
@@ -891,7 +893,8 @@ QCoro::Task<void> SettingsPage::_restoreFromFile() {
   QPointer<SettingsPage> self(this);
   try {
     const auto choose = SettingsPlatform::current().chooseOpenFile;
-    const std::optional<QString> file = choose ? co_await choose(this) : std::nullopt;
+    std::optional<QString> file;
+    if (choose) file = co_await choose(this);
     if (!file || file->isEmpty() || !self) co_return;
     co_await _restoreFrom(*file, fileNameOf(*file));
   } catch (const std::exception&) {
@@ -1057,7 +1060,8 @@ QCoro::Task<void> SettingsPage::_openAccount() {
   try {
     const SettingsPlatform& p = SettingsPlatform::current();
     const auto dialog = isSignedIn(_store->config) ? p.showProfileDialog : p.showAuthDialog;
-    const bool changed = dialog ? co_await dialog(this, _store) : false;
+    bool changed = false;
+    if (dialog) changed = co_await dialog(this, _store);
     if (!self) co_return;
     refresh();
     if (changed && _onConfigChanged) _onConfigChanged();

@@ -132,13 +132,18 @@ class SettingsPageTest : public ::testing::Test {
     auto& p = SettingsPlatform::current();
     p.chooseFolder = [this](QWidget*, QString confirm) -> QCoro::Task<std::optional<QString>> {
       lastConfirmText = confirm;
-      co_return folderAnswer;
+      std::optional<QString> answer = folderAnswer;
+      co_return answer;
     };
     p.chooseSaveFile = [this](QWidget*, QString suggested) -> QCoro::Task<std::optional<QString>> {
       lastSuggestedName = suggested;
-      co_return saveAnswer;
+      std::optional<QString> answer = saveAnswer;
+      co_return answer;
     };
-    p.chooseOpenFile = [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return openAnswer; };
+    p.chooseOpenFile = [this](QWidget*) -> QCoro::Task<std::optional<QString>> {
+      std::optional<QString> answer = openAnswer;
+      co_return answer;
+    };
     p.openFolder = [this](const QString& folder) -> std::optional<QString> {
       openedFolders.push_back(folder);
       return openFolderError;
@@ -178,11 +183,13 @@ class SettingsPageTest : public ::testing::Test {
         [this](AppPalette p) { calls.palettes.push_back(p); }, [this] { ++calls.configChanged; },
         [this]() -> QCoro::Task<ResendResult> {
           ++calls.resend;
-          co_return resendAnswer;
+          ResendResult answer = resendAnswer;
+          co_return answer;
         },
         [this]() -> QCoro::Task<std::optional<ReconcileReport>> {
           ++calls.reconcile;
-          co_return reconcileAnswer;
+          std::optional<ReconcileReport> answer = reconcileAnswer;
+          co_return answer;
         },
         [this] { ++calls.restartOnboarding; }, window.get());
     page->resize(window->size());
@@ -265,9 +272,14 @@ class SettingsPageTest : public ::testing::Test {
     pump();
   }
   QString snack() { return currentSnackBarText(window.get()); }
+  // Waits for the text; the last text seen stays in lastSnack for the failure message.
   bool waitForSnack(const QString& text) {
-    return pumpUntil([&] { return snack() == text; });
+    return pumpUntil([&] {
+      if (!snack().isEmpty()) lastSnack = snack();
+      return snack() == text;
+    });
   }
+  QString lastSnack;
   bool waitForSnackStarting(const QString& prefix) {
     return pumpUntil([&] { return snack().startsWith(prefix); });
   }
