@@ -12,13 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#if defined(Q_OS_WIN)
-#include <io.h>
-#include <windows.h>
-#else
-#include <cstdio>
-#include <unistd.h>
-#endif
+#include "data/fs_path.h"
+#include "platform.h"
 
 namespace fs = std::filesystem;
 
@@ -32,8 +27,8 @@ const QString kNotEmpty = QStringLiteral("这个文件夹不是空的，请换�
 const QString kNotWritable = QStringLiteral(
     "这个位置写不进去，请换一个（不要选 Program Files、系统盘根目录、只读盘）");
 
-fs::path toPath(const QString& s) { return fs::path(s.toStdU16String()); }
-QString fromPath(const fs::path& p) { return QString::fromStdU16String(p.u16string()); }
+fs::path toPath(const QString& s) { return toFsPath(s); }
+QString fromPath(const fs::path& p) { return fromFsPath(p); }
 QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message().c_str()); }
 
 // An absolute, cleaned path with the links of its existing part resolved, so that two
@@ -53,20 +48,12 @@ QString normalised(const QString& path) {
 }
 
 bool samePath(const QString& a, const QString& b) {
-#if defined(Q_OS_WIN)
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-#else
-  return a == b;
-#endif
+  return a.compare(b, platform::fileNameCase()) == 0;
 }
 
 bool isInside(const QString& inner, const QString& outer) {
   const QString prefix = outer.endsWith('/') ? outer : outer + '/';
-#if defined(Q_OS_WIN)
-  return inner.startsWith(prefix, Qt::CaseInsensitive);
-#else
-  return inner.startsWith(prefix);
-#endif
+  return inner.startsWith(prefix, platform::fileNameCase());
 }
 
 // The outcome of the work done off the user-interface thread; exceptions stay on this
@@ -184,25 +171,6 @@ QFuture<T> onWorkerThread(Work work) {
   return future;
 }
 
-bool syncToDisk(QFile& f) {
-  if (!f.flush()) return false;
-#if defined(Q_OS_WIN)
-  return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(f.handle()))) != 0;
-#else
-  return ::fsync(f.handle()) == 0;
-#endif
-}
-
-bool replaceFile(const QString& from, const QString& to) {
-#if defined(Q_OS_WIN)
-  return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                     reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
-}
-
 }  // namespace
 
 QString DataMoveResult::sizeText() const {
@@ -237,20 +205,6 @@ QCoro::Task<void> writeDataDirOverride(QString path, DataLocationContext context
   const QString file = pointerFile(context);
   if (!QDir().mkpath(folder))
     throw std::runtime_error(QStringLiteral("无法创建文件夹 %1").arg(folder).toStdString());
-  const QString temp = file + QStringLiteral(".tmp");
-  QFile out(temp);
-  const QByteArray bytes = path.trimmed().toUtf8();
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
-      !syncToDisk(out)) {
-    const QString why = out.errorString();
-    out.close();
-    QFile::remove(temp);
-    throw std::runtime_error(QStringLiteral("无法写入 %1（%2）").arg(temp, why).toStdString());
-  }
-  out.close();
-  if (!replaceFile(temp, file)) {
-    QFile::remove(temp);
-    throw std::runtime_error(QStringLiteral("无法替换 %1").arg(file).toStdString());
-  }
+  platform::writeAndReplace(file, path.trimmed().toUtf8());
   co_return;
 }

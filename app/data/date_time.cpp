@@ -1,5 +1,7 @@
 #include "data/date_time.h"
 
+#include "platform.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -192,12 +194,5 @@ std::optional<DateTime> DateTime::parseIso8601(std::string_view s) {
 }
 
 std::tm localCalendar(std::chrono::system_clock::time_point t) {
-  const std::time_t tt = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &tt);
-#else
-  localtime_r(&tt, &tm);
-#endif
-  return tm;
+  return platform::localCalendar(std::chrono::system_clock::to_time_t(t));
 }

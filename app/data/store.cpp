@@ -21,11 +21,7 @@
 #include "data/secure_store.h"
 #include "format.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform.h"
 
 namespace fs = std::filesystem;
 using jsonio::Json;
@@ -39,20 +35,7 @@ void ChangeCounter::setValue(int value) {
   emit changed(value);
 }
 
-StoreError::StoreError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
 namespace {
-
-QString joinPath(const QString& folder, const char* name) {
-  // The folder text stays as it was given; only the separator is added.
-#if defined(_WIN32)
-  const QChar sep = u'\\';
-#else
-  const QChar sep = u'/';
-#endif
-  if (folder.endsWith(u'/') || folder.endsWith(sep)) return folder + QString::fromUtf8(name);
-  return folder + sep + QString::fromUtf8(name);
-}
 
 QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message()); }
 
@@ -478,33 +461,7 @@ void OdrixStore::_putRecord(DayRecord record) {
 // ---- saving ----
 
 void OdrixStore::atomicWriteFile(const QString& path, const std::string& text) {
-  const fs::path target = toFsPath(path);
-  std::error_code ec;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  if (ec) {
-    throw StoreError(
-        QStringLiteral("无法创建文件夹 %1：%2").arg(fromFsPath(target.parent_path()), reason(ec)));
-  }
-  const QString tmpPath = path + QStringLiteral(".tmp");
-  {
-    QFile tmp(tmpPath);
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      throw StoreError(QStringLiteral("无法写入 %1：%2").arg(tmpPath, tmp.errorString()));
-    }
-    const qint64 n = tmp.write(text.data(), qint64(text.size()));
-    bool ok = n == qint64(text.size()) && tmp.flush();
-#if defined(_WIN32)
-    ok = ok && _commit(tmp.handle()) == 0;
-#else
-    ok = ok && ::fsync(tmp.handle()) == 0;
-#endif
-    if (!ok) {
-      throw StoreError(QStringLiteral("无法写入 %1：%2").arg(tmpPath, tmp.errorString()));
-    }
-    tmp.close();
-  }
-  fs::rename(toFsPath(tmpPath), target, ec);
-  if (ec) throw StoreError(QStringLiteral("无法替换 %1：%2").arg(path, reason(ec)));
+  platform::writeAndReplace(path, QByteArray::fromStdString(text));
 }
 
 // Not a coroutine itself (see runOffThread).
@@ -619,7 +576,7 @@ QCoro::Task<void> OdrixStore::_writeMonth(std::string month) {
   // Month keys come from checked date keys; this keeps any other text out of the path.
   if (!isMonthKey(month)) co_return;
   std::string text = _monthText(month);
-  const QString file = joinPath(_dailyDir(), (month + ".json").c_str());
+  const QString file = joinPath(_dailyDir(), QString::fromStdString(month + ".json"));
   co_await _atomicWrite(file, std::move(text));
 }
 
