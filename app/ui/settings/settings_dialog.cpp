@@ -53,12 +53,14 @@ SettingsDialog::SettingsDialog(const QString& title, QWidget* content,
       b->setFont(appFont(13, a.filled ? QFont::DemiBold : QFont::Normal));
       b->setMinimumHeight(34);
       b->setStyleSheet(
-          a.filled ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;"
-                                    "padding:0 18px;}")
-                         .arg(QColor::fromRgba(c.accent).name(), QColor::fromRgba(kOnAccent).name())
-                   : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;"
-                                    "padding:0 12px;}QPushButton:hover{background:%2;border-radius:10px;}")
-                         .arg(QColor::fromRgba(c.accent).name(), QColor::fromRgba(c.hover).name()));
+          a.filled
+              ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;"
+                               "padding:0 18px;}")
+                    .arg(QColor::fromRgba(c.accent).name(), QColor::fromRgba(kOnAccent).name())
+              : QStringLiteral(
+                    "QPushButton{background:transparent;color:%1;border:none;"
+                    "padding:0 12px;}QPushButton:hover{background:%2;border-radius:10px;}")
+                    .arg(QColor::fromRgba(c.accent).name(), QColor::fromRgba(c.hover).name()));
       const int value = a.value;
       connect(b, &QPushButton::clicked, this, [this, value] { emit chosen(value); });
       row->addWidget(b);
@@ -101,8 +103,8 @@ QWidget* dialogText(const QString& text, bool bold, bool muted) {
   return label;
 }
 
-QCoro::Task<std::optional<int>> showDialog(QWidget* context, const QString& title,
-                                           QWidget* content, std::vector<DialogAction> actions) {
+QCoro::Task<std::optional<int>> showDialog(QWidget* context, const QString& title, QWidget* content,
+                                           std::vector<DialogAction> actions) {
   Completion<std::optional<int>> done;
   auto* dialog = new SettingsDialog(title, content, actions);
   QObject::connect(dialog, &SettingsDialog::chosen, dialog, [done, dialog](int value) {

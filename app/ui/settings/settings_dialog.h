@@ -67,8 +67,7 @@ class SettingsDialog : public QFrame {
 QWidget* dialogText(const QString& text, bool bold = false, bool muted = true);
 
 // Shows the dialog over the window of `context` and waits for its action.
-QCoro::Task<std::optional<int>> showDialog(QWidget* context, const QString& title,
-                                           QWidget* content,
+QCoro::Task<std::optional<int>> showDialog(QWidget* context, const QString& title, QWidget* content,
                                            std::vector<DialogAction> actions);
 
 // Closes a dialog with a value as if its action had been pressed (rows of a list).

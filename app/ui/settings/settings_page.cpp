@@ -70,7 +70,9 @@ QString localStamp(std::chrono::system_clock::time_point t) {
       .arg(tm.tm_min, 2, 10, QLatin1Char('0'));
 }
 
-QString absoluteOf(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString absoluteOf(const QString& path) {
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 enum Answer { kNo = 0, kYes = 1 };
 
@@ -128,8 +130,9 @@ SettingsPage::SettingsPage(OdrixStore* store, ThemeMode themeMode, AppPalette pa
 
 SettingsPage::~SettingsPage() {
   // The fields lose the focus while the children go; that is no submission.
-  for (QObject* edit : {static_cast<QObject*>(_goalField->edit()), static_cast<QObject*>(_cpiField->edit()),
-                        static_cast<QObject*>(_cpiAddField)})
+  for (QObject* edit :
+       {static_cast<QObject*>(_goalField->edit()), static_cast<QObject*>(_cpiField->edit()),
+        static_cast<QObject*>(_cpiAddField)})
     edit->blockSignals(true);
 }
 
@@ -205,12 +208,15 @@ void SettingsPage::_build() {
 }
 
 QWidget* SettingsPage::_buildGoalCard() {
-  auto* card = new _Section(QString::fromUtf8("每日目标"), QString::fromUtf8("完成度会显示在概览的圆环上"));
+  auto* card =
+      new _Section(QString::fromUtf8("每日目标"), QString::fromUtf8("完成度会显示在概览的圆环上"));
   auto* chipsBox = new QWidget(card);
   auto* flow = new FlowLayout(chipsBox, 8);
   static const std::vector<std::pair<QString, double>> goals = {
-      {QString::fromUtf8("500 米"), 50000},  {QString::fromUtf8("1 公里"), 100000},
-      {QString::fromUtf8("2 公里"), 200000}, {QString::fromUtf8("5 公里"), 500000},
+      {QString::fromUtf8("500 米"), 50000},
+      {QString::fromUtf8("1 公里"), 100000},
+      {QString::fromUtf8("2 公里"), 200000},
+      {QString::fromUtf8("5 公里"), 500000},
       {QString::fromUtf8("不设目标"), 0}};
   for (const auto& [label, value] : goals) {
     const double v = value;
@@ -228,7 +234,8 @@ QWidget* SettingsPage::_buildGoalCard() {
   label->setWordWrap(false);
   _labels.push_back(label);
   row->addWidget(label);
-  _goalField = new _NumberField(QString::fromUtf8("米"), [this](const QString& t) { _submitGoal(t); }, card);
+  _goalField = new _NumberField(
+      QString::fromUtf8("米"), [this](const QString& t) { _submitGoal(t); }, card);
   _goalField->setObjectName(QString::fromUtf8("goalField"));
   _goalField->setFixedWidth(110);
   row->addWidget(_goalField);
@@ -241,7 +248,8 @@ QWidget* SettingsPage::_buildGoalCard() {
 }
 
 QWidget* SettingsPage::_buildAppearanceCard() {
-  auto* card = new _Section(QString::fromUtf8("外观"), QString::fromUtf8("切换后立即生效，并记住你的选择"));
+  auto* card =
+      new _Section(QString::fromUtf8("外观"), QString::fromUtf8("切换后立即生效，并记住你的选择"));
   auto* themes = hrow();
   for (const auto& [mode, label] : std::vector<std::pair<ThemeMode, QString>>{
            {ThemeMode::light, QString::fromUtf8("浅色")},
@@ -260,7 +268,8 @@ QWidget* SettingsPage::_buildAppearanceCard() {
            {AppPalette::classic, QString::fromUtf8("经典橙"), 0xFFFF7A45},
            {AppPalette::green, QString::fromUtf8("护眼绿"), 0xFF3E9B4F}}) {
     const AppPalette p = pal;
-    auto* chip = new _Chip(label, [this, p] { _pickPalette(p); }, dot);
+    auto* chip = new _Chip(
+        label, [this, p] { _pickPalette(p); }, dot);
     palettes->addWidget(chip);
     _paletteChips.emplace_back(p, chip);
   }
@@ -270,14 +279,15 @@ QWidget* SettingsPage::_buildAppearanceCard() {
   _micaRow = new _SwitchRow(
       QString::fromUtf8("sparkle"), QString::fromUtf8("Mica 云母背景"),
       QString::fromUtf8("Windows 11 原生质感，窗口背景随桌面壁纸柔和变化。需要 Win11 22H2 "
-                     "以上，不支持时会静默保持纯色背景"),
+                        "以上，不支持时会静默保持纯色背景"),
       [this](bool v) { _apply([v](AppConfig& c) { c.micaEnabled = v; }); }, card);
   card->body()->addWidget(_micaRow);
   return card;
 }
 
 QWidget* SettingsPage::_buildRangeCard() {
-  auto* card = new _Section(QString::fromUtf8("图表默认范围"), QString::fromUtf8("打开应用时概览默认显示多少天"));
+  auto* card = new _Section(QString::fromUtf8("图表默认范围"),
+                            QString::fromUtf8("打开应用时概览默认显示多少天"));
   auto* row = hrow();
   for (int days : {7, 14, 30}) {
     auto* chip = new _Chip(QString::fromUtf8("%1 天").arg(days),
@@ -291,17 +301,19 @@ QWidget* SettingsPage::_buildRangeCard() {
 }
 
 QWidget* SettingsPage::_buildStartupCard() {
-  auto* card = new _Section(
-      QString::fromUtf8("启动与托盘"),
-      QString::fromUtf8("这软件的价值在于\"一直在后台默默记\"，所以托盘默认开启"));
+  auto* card =
+      new _Section(QString::fromUtf8("启动与托盘"),
+                   QString::fromUtf8("这软件的价值在于\"一直在后台默默记\"，所以托盘默认开启"));
   auto add = [&](const char* icon, const QString& title, const QString& subtitle,
                  std::function<void(bool)> onChanged) {
-    auto* row = new _SwitchRow(QString::fromLatin1(icon), title, subtitle, std::move(onChanged), card);
+    auto* row =
+        new _SwitchRow(QString::fromLatin1(icon), title, subtitle, std::move(onChanged), card);
     if (card->body()->count() > 0) card->body()->addSpacing(14);
     card->body()->addWidget(row);
     return row;
   };
-  _trayRow = add("dock", QString::fromUtf8("托盘常驻"), QString::fromUtf8("关闭主窗口后继续在后台记录，托盘留一个图标"),
+  _trayRow = add("dock", QString::fromUtf8("托盘常驻"),
+                 QString::fromUtf8("关闭主窗口后继续在后台记录，托盘留一个图标"),
                  [this](bool v) { _apply([v](AppConfig& c) { c.trayEnabled = v; }); });
   _autostartRow = add("power", QString::fromUtf8("开机自动启动"),
                       QString::fromUtf8("登录 Windows 后自动在后台开始记录，默认关闭"),
@@ -311,25 +323,29 @@ QWidget* SettingsPage::_buildStartupCard() {
                      [this](bool v) { _apply([v](AppConfig& c) { c.keyStatsEnabled = v; }); });
   _geocodeRow = add("map_pin", QString::fromUtf8("在线查询目的地距离"),
                     QString::fromUtf8("旅程页「自定义目的地」的搜索功能。查询时只把地名文本发给 "
-                                   "OpenStreetMap，不发送其他任何内容，默认关闭"),
+                                      "OpenStreetMap，不发送其他任何内容，默认关闭"),
                     [this](bool v) { _apply([v](AppConfig& c) { c.geocodeEnabled = v; }); });
-  _cloudRow = add("cloud", QString::fromUtf8("云功能"),
-                  QString::fromUtf8("参与排行榜、数据云端存储，不会侵扰用户隐私；首次引导时也会询问。"
-                                 "关闭即完全离线，重新打开无需重新登录"),
-                  [this](bool v) { _toggleCloud(v); });
-  _overlayRow = add("pin", QString::fromUtf8("桌面悬浮窗"),
-                    QString::fromUtf8("常驻桌面前台的迷你胶囊，随时瞟一眼今日里程与目标进度；左键打开主界面，"
-                                   "拖动改位置，右键菜单可隐藏"),
-                    [this](bool v) { _apply([v](AppConfig& c) { c.overlayEnabled = v; }); });
-  _clickThroughRow = add("eye_off", QString::fromUtf8("鼠标穿透"),
-                         QString::fromUtf8("开启后悬浮窗对鼠标完全透明，不挡任何操作；想再调整它请回到这里或托盘菜单"),
-                         [this](bool v) { _apply([v](AppConfig& c) { c.overlayClickThrough = v; }); });
+  _cloudRow =
+      add("cloud", QString::fromUtf8("云功能"),
+          QString::fromUtf8("参与排行榜、数据云端存储，不会侵扰用户隐私；首次引导时也会询问。"
+                            "关闭即完全离线，重新打开无需重新登录"),
+          [this](bool v) { _toggleCloud(v); });
+  _overlayRow =
+      add("pin", QString::fromUtf8("桌面悬浮窗"),
+          QString::fromUtf8("常驻桌面前台的迷你胶囊，随时瞟一眼今日里程与目标进度；左键打开主界面，"
+                            "拖动改位置，右键菜单可隐藏"),
+          [this](bool v) { _apply([v](AppConfig& c) { c.overlayEnabled = v; }); });
+  _clickThroughRow = add(
+      "eye_off", QString::fromUtf8("鼠标穿透"),
+      QString::fromUtf8("开启后悬浮窗对鼠标完全透明，不挡任何操作；想再调整它请回到这里或托盘菜单"),
+      [this](bool v) { _apply([v](AppConfig& c) { c.overlayClickThrough = v; }); });
   return card;
 }
 
 QWidget* SettingsPage::_buildPrecisionCard() {
-  auto* card = new _Section(QString::fromUtf8("鼠标精度"),
-                            QString::fromUtf8("决定移动多少距离如何换算。系统读不到这个值，只能选、填或实测"));
+  auto* card = new _Section(
+      QString::fromUtf8("鼠标精度"),
+      QString::fromUtf8("决定移动多少距离如何换算。系统读不到这个值，只能选、填或实测"));
   _cpiChipBox = new QWidget(card);
   _cpiChipBox->setObjectName(QString::fromUtf8("cpiChips"));
   _cpiFlow = new FlowLayout(_cpiChipBox, 8);
@@ -353,24 +369,28 @@ QWidget* SettingsPage::_buildPrecisionCard() {
   label->setWordWrap(false);
   _labels.push_back(label);
   row->addWidget(label);
-  _cpiField = new _NumberField({}, [this](const QString& t) { _submitCpi(t); }, card);
+  _cpiField = new _NumberField(
+      {}, [this](const QString& t) { _submitCpi(t); }, card);
   _cpiField->setObjectName(QString::fromUtf8("cpiField"));
   _cpiField->setFixedWidth(110);
   row->addWidget(_cpiField);
-  auto* hint = makeLabel(QString::fromUtf8("包装盒或官网参数里通常写着 DPI"), 11.5, QFont::Normal, card);
+  auto* hint =
+      makeLabel(QString::fromUtf8("包装盒或官网参数里通常写着 DPI"), 11.5, QFont::Normal, card);
   _labels.push_back(hint);
   row->addWidget(hint, 1);
   card->body()->addLayout(row);
   card->body()->addSpacing(14);
   card->body()->addWidget(new _InfoBanner(
       QString::fromUtf8("ruler"),
-      QString::fromUtf8("用尺子实测一次可以获得最准确的精度。前往「精确测量」页面按向导操作即可。"), card));
+      QString::fromUtf8("用尺子实测一次可以获得最准确的精度。前往「精确测量」页面按向导操作即可。"),
+      card));
   return card;
 }
 
 QWidget* SettingsPage::_buildDataCard() {
-  auto* card = new _Section(QString::fromUtf8("数据"),
-                            QString::fromUtf8("绿色版：整个文件夹拷走就能带走全部数据，不写系统目录"));
+  auto* card =
+      new _Section(QString::fromUtf8("数据"),
+                   QString::fromUtf8("绿色版：整个文件夹拷走就能带走全部数据，不写系统目录"));
   auto* body = card->body();
   _dirLabel = makeLabel({}, 11.5, QFont::Normal, card);
   _dirLabel->setObjectName(QString::fromUtf8("dataDirPath"));
@@ -393,7 +413,8 @@ QWidget* SettingsPage::_buildDataCard() {
   body->addWidget(buttons({
       new _Button(QString::fromUtf8("folder"), QString::fromUtf8("打开数据文件夹"),
                   [this] { _openFolder(_store->dir()); }),
-      new _Button(QString::fromUtf8("copy"), QString::fromUtf8("复制路径"), [this] { _copyPath(); }),
+      new _Button(QString::fromUtf8("copy"), QString::fromUtf8("复制路径"),
+                  [this] { _copyPath(); }),
       new _Button(QString::fromUtf8("move_folder"), QString::fromUtf8("更改数据位置…"),
                   [this] { _changeDataDir(); }),
   }));
@@ -418,17 +439,24 @@ QWidget* SettingsPage::_buildDataCard() {
   };
 
   heading(card, body, QString::fromUtf8("备份与恢复"));
-  explain(card, body,
-          QString::fromUtf8("备份 = 一份含全部记录的 json 文件。「导出并分享」会弹出系统共享面板（能发到哪些应用由 "
-                         "Windows 决定，微信/QQ 桌面版通常不在列表里——那就用「另存为」存到桌面，再直接拖给微信/QQ "
-                         "窗口）。「导出备份」把快照留在上面的数据文件夹里，换电脑时整个文件夹拷过去，再在新机器上选"
-                         "「从备份恢复」。"));
+  explain(
+      card, body,
+      QString::fromUtf8(
+          "备份 = 一份含全部记录的 json 文件。「导出并分享」会弹出系统共享面板（能发到哪些应用由 "
+          "Windows 决定，微信/QQ 桌面版通常不在列表里——那就用「另存为」存到桌面，再直接拖给微信/QQ "
+          "窗口）。「导出备份」把快照留在上面的数据文件夹里，换电脑时整个文件夹拷过去，再在新机器上"
+          "选"
+          "「从备份恢复」。"));
   body->addWidget(buttons({
-      new _Button(QString::fromUtf8("share"), QString::fromUtf8("导出并分享"), [this] { _exportAndShare(); }),
-      new _Button(QString::fromUtf8("backup"), QString::fromUtf8("导出备份"), [this] { _exportBackup(); }),
+      new _Button(QString::fromUtf8("share"), QString::fromUtf8("导出并分享"),
+                  [this] { _exportAndShare(); }),
+      new _Button(QString::fromUtf8("backup"), QString::fromUtf8("导出备份"),
+                  [this] { _exportBackup(); }),
       new _Button(QString::fromUtf8("save"), QString::fromUtf8("另存为…"), [this] { _exportAs(); }),
-      new _Button(QString::fromUtf8("restore"), QString::fromUtf8("从备份恢复"), [this] { _restoreBackup(); }),
-      new _Button(QString::fromUtf8("open_file"), QString::fromUtf8("从文件恢复"), [this] { _restoreFromFile(); }),
+      new _Button(QString::fromUtf8("restore"), QString::fromUtf8("从备份恢复"),
+                  [this] { _restoreBackup(); }),
+      new _Button(QString::fromUtf8("open_file"), QString::fromUtf8("从文件恢复"),
+                  [this] { _restoreFromFile(); }),
   }));
 
   _cloudBlock = new QWidget(card);
@@ -438,24 +466,29 @@ QWidget* SettingsPage::_buildDataCard() {
   cloud->setSpacing(0);
   heading(_cloudBlock, cloud, QString::fromUtf8("云端同步"));
   explain(_cloudBlock, cloud,
-          QString::fromUtf8("本机有些天可能没传到云端（比如那几天断网、或者换过设备）。如果发现旅程页有、排行榜却没有，"
-                         "点这里把本机记录重新推一遍。不会修改任何数据，也不会重复计算。"));
+          QString::fromUtf8("本机有些天可能没传到云端（比如那几天断网、或者换过设备）。如果发现旅程"
+                            "页有、排行榜却没有，"
+                            "点这里把本机记录重新推一遍。不会修改任何数据，也不会重复计算。"));
   auto* cloudButtons = new QWidget(_cloudBlock);
   auto* cloudFlow = new FlowLayout(cloudButtons, 8);
-  cloudFlow->addWidget(new _Button(QString::fromUtf8("check_list"), QString::fromUtf8("检查云端是否缺天"),
+  cloudFlow->addWidget(new _Button(QString::fromUtf8("check_list"),
+                                   QString::fromUtf8("检查云端是否缺天"),
                                    [this] { _reconcile(); }));
-  cloudFlow->addWidget(new _Button(QString::fromUtf8("cloud_upload"), QString::fromUtf8("重新上传本机记录"),
+  cloudFlow->addWidget(new _Button(QString::fromUtf8("cloud_upload"),
+                                   QString::fromUtf8("重新上传本机记录"),
                                    [this] { _resendAllDays(); }));
   cloud->addWidget(cloudButtons);
   body->addWidget(_cloudBlock);
 
   heading(card, body, QString::fromUtf8("清理历史"));
-  explain(card, body, QString::fromUtf8("只保留最近的数据，更早的记录将被永久删除。操作不可撤销。"));
+  explain(card, body,
+          QString::fromUtf8("只保留最近的数据，更早的记录将被永久删除。操作不可撤销。"));
   auto* cleanBox = new QWidget(card);
   auto* cleanFlow = new FlowLayout(cleanBox, 8);
   for (int keep : {3, 7, 14, 30}) {
     // Never shown selected, whatever was chosen before.
-    cleanFlow->addWidget(new _Chip(QString::fromUtf8("保留 %1 天").arg(keep), [this, keep] { _confirmCleanup(keep); }));
+    cleanFlow->addWidget(new _Chip(QString::fromUtf8("保留 %1 天").arg(keep),
+                                   [this, keep] { _confirmCleanup(keep); }));
   }
   cleanFlow->addWidget(new _Button(QString::fromUtf8("delete"), QString::fromUtf8("清理全部数据"),
                                    [this] { _confirmCleanup(0); }));
@@ -466,20 +499,23 @@ QWidget* SettingsPage::_buildDataCard() {
 QWidget* SettingsPage::_buildAboutCard() {
   auto* card = new _Section(QString::fromUtf8("关于"), {});
   auto* body = card->body();
-  auto* heading = makeLabel(QString::fromUtf8("Nimbrel · 开发版"), 12.5, QFont::DemiBold, card, "main");
+  auto* heading =
+      makeLabel(QString::fromUtf8("Nimbrel · 开发版"), 12.5, QFont::DemiBold, card, "main");
   _labels.push_back(heading);
   body->addWidget(heading);
   body->addSpacing(6);
-  auto* lines = makeLabel(QString::fromUtf8("· 只记录鼠标移动的距离，不记录你点了什么、打了什么字\n"
-                                         "· 默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容\n"
-                                         "· 数据留在这台电脑上；登录云账号后只上传每日汇总与资料，不上传操作内容"),
-                          11.5, QFont::Normal, card);
+  auto* lines = makeLabel(
+      QString::fromUtf8("· 只记录鼠标移动的距离，不记录你点了什么、打了什么字\n"
+                        "· 默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容\n"
+                        "· 数据留在这台电脑上；登录云账号后只上传每日汇总与资料，不上传操作内容"),
+      11.5, QFont::Normal, card);
   _labels.push_back(lines);
   body->addWidget(lines);
   body->addSpacing(12);
   for (auto* b : {new _Button(QString::fromUtf8("privacy"), QString::fromUtf8("隐私政策"),
                               [this] { SettingsPlatform::current().openPrivacyPolicy(this); }),
-                  new _Button(QString::fromUtf8("person_off"), QString::fromUtf8("账号与注销"), [this] { _openAccount(); }),
+                  new _Button(QString::fromUtf8("person_off"), QString::fromUtf8("账号与注销"),
+                              [this] { _openAccount(); }),
                   new _Button(QString::fromUtf8("restart"), QString::fromUtf8("重新运行首次引导"),
                               [this] { _confirmRestartOnboarding(); })}) {
     auto* row = hrow();
@@ -707,11 +743,12 @@ QCoro::Task<void> SettingsPage::_showQuickCpiMenu(QPoint globalPos, double value
   menu->setObjectName(QString::fromUtf8("quickCpiMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   const AppColors& c = appColors();
-  menu->setStyleSheet(QString::fromUtf8("QMenu{background:%1;border:1px solid %2;border-radius:8px;padding:4px;}"
-                                     "QMenu::item{min-height:30px;padding:0 14px 0 8px;color:%3;}"
-                                     "QMenu::item:selected{background:%4;border-radius:6px;}")
-                          .arg(QColor::fromRgba(c.card).name(), QColor::fromRgba(c.border).name(),
-                               QColor::fromRgba(c.textMain).name(), QColor::fromRgba(c.hover).name()));
+  menu->setStyleSheet(
+      QString::fromUtf8("QMenu{background:%1;border:1px solid %2;border-radius:8px;padding:4px;}"
+                        "QMenu::item{min-height:30px;padding:0 14px 0 8px;color:%3;}"
+                        "QMenu::item:selected{background:%4;border-radius:6px;}")
+          .arg(QColor::fromRgba(c.card).name(), QColor::fromRgba(c.border).name(),
+               QColor::fromRgba(c.textMain).name(), QColor::fromRgba(c.hover).name()));
   menu->setFont(appFont(12));
   QAction* remove = menu->addAction(iconFor(QString::fromUtf8("close")), QString::fromUtf8("移出"));
   Completion<bool> chosen;
@@ -721,7 +758,8 @@ QCoro::Task<void> SettingsPage::_showQuickCpiMenu(QPoint globalPos, double value
     QTimer::singleShot(0, [chosen] { chosen.complete(false); });
     Q_UNUSED(menu);
   });
-  connect(menu, &QObject::destroyed, [chosen] { QTimer::singleShot(0, [chosen] { chosen.complete(false); }); });
+  connect(menu, &QObject::destroyed,
+          [chosen] { QTimer::singleShot(0, [chosen] { chosen.complete(false); }); });
   menu->popup(globalPos);
   const bool removeIt = co_await chosen;
   if (!removeIt || !self) co_return;
@@ -735,7 +773,8 @@ QCoro::Task<void> SettingsPage::_showQuickCpiMenu(QPoint globalPos, double value
 
 QCoro::Task<void> SettingsPage::_openFolder(QString path) {
   const auto open = SettingsPlatform::current().openFolder;
-  const std::optional<QString> error = open ? open(path) : QString::fromUtf8("没有能打开文件夹的文件管理器");
+  const std::optional<QString> error =
+      open ? open(path) : QString::fromUtf8("没有能打开文件夹的文件管理器");
   if (error) _toast(QString::fromUtf8("打开失败：") + *error);
   co_return;
 }
@@ -763,12 +802,15 @@ QCoro::Task<void> SettingsPage::_changeDataDir() {
     }
     const QString source = store->dir();
     const QString dlgTitle1 = QString::fromUtf8("更改数据位置");
-    QWidget* dlgContent1 = dialogText(QString::fromUtf8("把数据从\n") + source + QString::fromUtf8("\n搬到\n") + target +
-                   QString::fromUtf8("\n\n· 会先把数据完整复制过去并逐文件校验，成功了才切换；\n"
-                                  "· 原文件夹里的数据**不会删除**，你确认新位置没问题后可自行清理；\n"
-                                  "· 目标文件夹必须是空的。"));
-    std::vector<DialogAction> dlgActions1 = {{QString::fromUtf8("取消"), kNo}, {QString::fromUtf8("开始搬迁"), kYes, true}};
-    const std::optional<int> answer = co_await showDialog(this, dlgTitle1, dlgContent1, std::move(dlgActions1));
+    QWidget* dlgContent1 = dialogText(
+        QString::fromUtf8("把数据从\n") + source + QString::fromUtf8("\n搬到\n") + target +
+        QString::fromUtf8("\n\n· 会先把数据完整复制过去并逐文件校验，成功了才切换；\n"
+                          "· 原文件夹里的数据**不会删除**，你确认新位置没问题后可自行清理；\n"
+                          "· 目标文件夹必须是空的。"));
+    std::vector<DialogAction> dlgActions1 = {{QString::fromUtf8("取消"), kNo},
+                                             {QString::fromUtf8("开始搬迁"), kYes, true}};
+    const std::optional<int> answer =
+        co_await showDialog(this, dlgTitle1, dlgContent1, std::move(dlgActions1));
     if (answer != kYes || !self) co_return;
     const DataMoveResult result = co_await copyDataDir(source, target);
     co_await writeDataDirOverride(target);
@@ -780,9 +822,11 @@ QCoro::Task<void> SettingsPage::_changeDataDir() {
     if (!self) co_return;
     refresh();
     const QString dlgTitle2 = QString::fromUtf8("已搬好");
-    QWidget* dlgContent2 = dialogText(QString::fromUtf8("%1 个文件（%2）已搬到\n").arg(result.fileCount).arg(result.sizeText()) +
-                                   target +
-                                   QString::fromUtf8("\n\n已经生效，不用重启。原文件夹里的那份还在，确认新位置一切正常后可以自己删掉。"));
+    QWidget* dlgContent2 = dialogText(
+        QString::fromUtf8("%1 个文件（%2）已搬到\n").arg(result.fileCount).arg(result.sizeText()) +
+        target +
+        QString::fromUtf8(
+            "\n\n已经生效，不用重启。原文件夹里的那份还在，确认新位置一切正常后可以自己删掉。"));
     std::vector<DialogAction> dlgActions2 = {{QString::fromUtf8("知道了"), kYes, true}};
     co_await showDialog(this, dlgTitle2, dlgContent2, std::move(dlgActions2));
   } catch (const DataMoveException& e) {
@@ -806,15 +850,19 @@ QCoro::Task<void> SettingsPage::_exportAndShare() {
     if (!self) co_return;
     const auto share = SettingsPlatform::current().shareFile;
     const bool shared =
-        share && share(file, QString::fromUtf8("Nimbrel备份"),
-                       QString::fromUtf8("Nimbrel的备份文件。换机时在新设备上选「从文件恢复」导入。"));
-    if (!shared) _toast(QString::fromUtf8("已导出到 ") + fileNameOf(file) + QString::fromUtf8("，可手动拖到微信/QQ 窗口发送"));
+        share &&
+        share(file, QString::fromUtf8("Nimbrel备份"),
+              QString::fromUtf8("Nimbrel的备份文件。换机时在新设备上选「从文件恢复」导入。"));
+    if (!shared)
+      _toast(QString::fromUtf8("已导出到 ") + fileNameOf(file) +
+             QString::fromUtf8("，可手动拖到微信/QQ 窗口发送"));
   } catch (const std::exception& e) {
     if (!self) co_return;
     if (file.isEmpty())
       _toast(QString::fromUtf8("导出失败，请检查存储空间"));
     else
-      _toast(QString::fromUtf8("已导出到 ") + fileNameOf(file) + QString::fromUtf8("，可手动拖到微信/QQ 窗口发送"));
+      _toast(QString::fromUtf8("已导出到 ") + fileNameOf(file) +
+             QString::fromUtf8("，可手动拖到微信/QQ 窗口发送"));
   }
 }
 
@@ -831,7 +879,8 @@ QCoro::Task<void> SettingsPage::_exportBackup() {
 QCoro::Task<void> SettingsPage::_exportAs() {
   QPointer<SettingsPage> self(this);
   try {
-    const QString suggested = QString::fromUtf8("nimbrel_backup_") + localStamp(_store->now()) + QString::fromUtf8(".json");
+    const QString suggested = QString::fromUtf8("nimbrel_backup_") + localStamp(_store->now()) +
+                              QString::fromUtf8(".json");
     const auto choose = SettingsPlatform::current().chooseSaveFile;
     std::optional<QString> path;
     if (choose) path = co_await choose(this, suggested);
@@ -873,17 +922,19 @@ QCoro::Task<void> SettingsPage::_restoreBackup() {
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->setFont(appFont(12.5));
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QString::fromUtf8("QToolButton{color:%1;text-align:left;padding:6px 4px;border:none;}"
-                                      "QToolButton:hover{background:%2;border-radius:6px;}")
-                           .arg(QColor::fromRgba(appColors().textMain).name(),
-                                QColor::fromRgba(appColors().hover).name()));
+    row->setStyleSheet(
+        QString::fromUtf8("QToolButton{color:%1;text-align:left;padding:6px 4px;border:none;}"
+                          "QToolButton:hover{background:%2;border-radius:6px;}")
+            .arg(QColor::fromRgba(appColors().textMain).name(),
+                 QColor::fromRgba(appColors().hover).name()));
     const int index = int(i) + 100;
     connect(row, &QToolButton::clicked, row, [row, index] { closeDialogWith(row, index); });
     rows->addWidget(row);
   }
   const QString dlgTitle3 = QString::fromUtf8("选择备份文件");
   std::vector<DialogAction> dlgActions3 = {{QString::fromUtf8("取消"), kNo}};
-  const std::optional<int> picked = co_await showDialog(this, dlgTitle3, list, std::move(dlgActions3));
+  const std::optional<int> picked =
+      co_await showDialog(this, dlgTitle3, list, std::move(dlgActions3));
   if (!picked || *picked < 100 || !self) co_return;
   const QString file = files[size_t(*picked - 100)];
   co_await _restoreFrom(file, fileNameOf(file));
@@ -907,10 +958,13 @@ QCoro::Task<void> SettingsPage::_restoreFrom(QString file, QString name) {
   OdrixStore* store = _store;
   const auto onConfigChanged = _onConfigChanged;
   const QString dlgTitle4 = QString::fromUtf8("从备份恢复");
-  QWidget* dlgContent4 = dialogText(QString::fromUtf8("将恢复 ") + name +
+  QWidget* dlgContent4 =
+      dialogText(QString::fromUtf8("将恢复 ") + name +
                  QString::fromUtf8("。\n与已有记录同一天的，保留里程更大的那份，不会重复累加。"));
-  std::vector<DialogAction> dlgActions4 = {{QString::fromUtf8("取消"), kNo}, {QString::fromUtf8("恢复"), kYes, true}};
-  const std::optional<int> answer = co_await showDialog(this, dlgTitle4, dlgContent4, std::move(dlgActions4));
+  std::vector<DialogAction> dlgActions4 = {{QString::fromUtf8("取消"), kNo},
+                                           {QString::fromUtf8("恢复"), kYes, true}};
+  const std::optional<int> answer =
+      co_await showDialog(this, dlgTitle4, dlgContent4, std::move(dlgActions4));
   if (answer != kYes || !self) co_return;
   const std::optional<BackupContent> content = co_await readBackup(file);
   if (!self) co_return;
@@ -969,7 +1023,8 @@ QCoro::Task<void> SettingsPage::_reconcile() {
   if (!self) co_return;
   if (!report) {
     _toast(!cloudActive(_store->config)
-               ? QString::fromUtf8("查不了：云功能没开或未登录。如果刚才还登着，可能是登录已过期——重新登录即可。")
+               ? QString::fromUtf8(
+                     "查不了：云功能没开或未登录。如果刚才还登着，可能是登录已过期——重新登录即可。")
                : QString::fromUtf8("查不了：网络不通，或本机记录不属于当前账号"));
     co_return;
   }
@@ -979,14 +1034,17 @@ QCoro::Task<void> SettingsPage::_reconcile() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
   if (report->isConsistent()) {
-    col->addWidget(dialogText(QString::fromUtf8("本机和云端一致，共 %1 天。").arg(report->both.size())));
+    col->addWidget(
+        dialogText(QString::fromUtf8("本机和云端一致，共 %1 天。").arg(report->both.size())));
   } else {
     if (!report->localOnly.empty()) {
-      col->addWidget(dialogText(QString::fromUtf8("本机有、云端没有：%1 天").arg(report->localOnly.size()), true, false));
+      col->addWidget(dialogText(
+          QString::fromUtf8("本机有、云端没有：%1 天").arg(report->localOnly.size()), true, false));
       col->addWidget(dialogText(_preview(report->localOnly)));
     }
     if (!report->cloudOnly.empty()) {
-      col->addWidget(dialogText(QString::fromUtf8("云端有、本机没有：%1 天").arg(report->cloudOnly.size()), true, false));
+      col->addWidget(dialogText(
+          QString::fromUtf8("云端有、本机没有：%1 天").arg(report->cloudOnly.size()), true, false));
       col->addWidget(dialogText(_preview(report->cloudOnly)));
       col->addWidget(dialogText(QString::fromUtf8("可能是另一台设备的记录，不必处理。")));
     }
@@ -997,7 +1055,8 @@ QCoro::Task<void> SettingsPage::_reconcile() {
   const QString dlgTitle5 = QString::fromUtf8("对账结果");
   QWidget* dlgContent5 = content;
   std::vector<DialogAction> dlgActions5 = actions;
-  const std::optional<int> answer = co_await showDialog(this, dlgTitle5, dlgContent5, std::move(dlgActions5));
+  const std::optional<int> answer =
+      co_await showDialog(this, dlgTitle5, dlgContent5, std::move(dlgActions5));
   if (answer == kYes && self) co_await _resendAllDays();
 }
 
@@ -1009,9 +1068,14 @@ QCoro::Task<void> SettingsPage::_resendAllDays() {
     co_return;
   }
   const QString dlgTitle6 = QString::fromUtf8("重新上传本机记录");
-  QWidget* dlgContent6 = dialogText(QString::fromUtf8("会把本机的 %1 天记录再推一遍到云端。\n同一天同设备是覆盖写入，不会重复累加。").arg(n));
-  std::vector<DialogAction> dlgActions6 = {{QString::fromUtf8("取消"), kNo}, {QString::fromUtf8("重新上传"), kYes, true}};
-  const std::optional<int> answer = co_await showDialog(this, dlgTitle6, dlgContent6, std::move(dlgActions6));
+  QWidget* dlgContent6 =
+      dialogText(QString::fromUtf8(
+                     "会把本机的 %1 天记录再推一遍到云端。\n同一天同设备是覆盖写入，不会重复累加。")
+                     .arg(n));
+  std::vector<DialogAction> dlgActions6 = {{QString::fromUtf8("取消"), kNo},
+                                           {QString::fromUtf8("重新上传"), kYes, true}};
+  const std::optional<int> answer =
+      co_await showDialog(this, dlgTitle6, dlgContent6, std::move(dlgActions6));
   if (answer != kYes || !self) co_return;
   ResendResult result;
   try {
@@ -1035,18 +1099,24 @@ QCoro::Task<void> SettingsPage::_confirmCleanup(int keep) {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
   col->addWidget(dialogText(
-      keep != 0 ? QString::fromUtf8("将删除 %1 及之前的所有记录，只保留最近 %2 天的数据。").arg(cutoff).arg(keep)
+      keep != 0 ? QString::fromUtf8("将删除 %1 及之前的所有记录，只保留最近 %2 天的数据。")
+                      .arg(cutoff)
+                      .arg(keep)
                 : QString::fromUtf8("这将删除今天之前（含昨天）的全部记录，今天的记录会保留。"),
       false, false));
   col->addWidget(dialogText(QString::fromUtf8("当前共 %1 天记录，累计 %2。此操作不可撤销。")
                                 .arg(days)
                                 .arg(q(formatDistance(_store->totalCm())))));
-  col->addWidget(dialogText(QString::fromUtf8("会删除其中 %1 天。").arg(cleanupDates(*_store, keep).size())));
-  const QString dlgTitle7 = keep != 0 ? QString::fromUtf8("清理历史数据") : QString::fromUtf8("清理历史数据（保留今天）");
+  col->addWidget(
+      dialogText(QString::fromUtf8("会删除其中 %1 天。").arg(cleanupDates(*_store, keep).size())));
+  const QString dlgTitle7 =
+      keep != 0 ? QString::fromUtf8("清理历史数据") : QString::fromUtf8("清理历史数据（保留今天）");
   QWidget* dlgContent7 = content;
-  std::vector<DialogAction> dlgActions7 = {{QString::fromUtf8("取消"), kNo},
-       {keep != 0 ? QString::fromUtf8("确认清理") : QString::fromUtf8("确认删除"), kYes, true}};
-  const std::optional<int> answer = co_await showDialog(this, dlgTitle7, dlgContent7, std::move(dlgActions7));
+  std::vector<DialogAction> dlgActions7 = {
+      {QString::fromUtf8("取消"), kNo},
+      {keep != 0 ? QString::fromUtf8("确认清理") : QString::fromUtf8("确认删除"), kYes, true}};
+  const std::optional<int> answer =
+      co_await showDialog(this, dlgTitle7, dlgContent7, std::move(dlgActions7));
   if (answer != kYes || !self) co_return;
   const int removed = _store->pruneOlderThan(keep);
   _apply([](AppConfig&) {});
@@ -1073,8 +1143,11 @@ QCoro::Task<void> SettingsPage::_openAccount() {
 QCoro::Task<void> SettingsPage::_confirmRestartOnboarding() {
   const auto onRestart = _onRestartOnboarding;
   const QString dlgTitle8 = QString::fromUtf8("重新运行首次引导？");
-  QWidget* dlgContent8 = dialogText(QString::fromUtf8("会重新问一遍鼠标类型和每日目标。\n已经记录的历史数据不会丢失。"));
-  std::vector<DialogAction> dlgActions8 = {{QString::fromUtf8("取消"), kNo}, {QString::fromUtf8("开始"), kYes, true}};
-  const std::optional<int> answer = co_await showDialog(this, dlgTitle8, dlgContent8, std::move(dlgActions8));
+  QWidget* dlgContent8 = dialogText(
+      QString::fromUtf8("会重新问一遍鼠标类型和每日目标。\n已经记录的历史数据不会丢失。"));
+  std::vector<DialogAction> dlgActions8 = {{QString::fromUtf8("取消"), kNo},
+                                           {QString::fromUtf8("开始"), kYes, true}};
+  const std::optional<int> answer =
+      co_await showDialog(this, dlgTitle8, dlgContent8, std::move(dlgActions8));
   if (answer == kYes && onRestart) onRestart();
 }

@@ -46,8 +46,7 @@ class SettingsPage : public QWidget {
  public:
   SettingsPage(OdrixStore* store, ThemeMode themeMode, AppPalette palette,
                std::function<void(ThemeMode)> onSetThemeMode,
-               std::function<void(AppPalette)> onSetPalette,
-               std::function<void()> onConfigChanged,
+               std::function<void(AppPalette)> onSetPalette, std::function<void()> onConfigChanged,
                std::function<QCoro::Task<ResendResult>()> onResendAllDays,
                std::function<QCoro::Task<std::optional<ReconcileReport>>()> onReconcile,
                std::function<void()> onRestartOnboarding, QWidget* parent = nullptr);

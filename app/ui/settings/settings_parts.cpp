@@ -407,9 +407,8 @@ _NumberField::_NumberField(const QString& suffix, std::function<void(const QStri
   _suffix->setVisible(!suffix.isEmpty());
   row->addWidget(_suffix);
   setFixedHeight(32);
-  if (onSubmit) connect(_edit, &SubmitLineEdit::submitted, this, [onSubmit](const QString& t) {
-    onSubmit(t);
-  });
+  if (onSubmit)
+    connect(_edit, &SubmitLineEdit::submitted, this, [onSubmit](const QString& t) { onSubmit(t); });
   _restyle();
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { _restyle(); });
 }
@@ -422,8 +421,8 @@ bool _NumberField::eventFilter(QObject* watched, QEvent* event) {
 
 void _NumberField::_restyle() {
   const AppColors& c = appColors();
-  _edit->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:%1;}")
-                           .arg(colorCss(c.textMain)));
+  _edit->setStyleSheet(
+      QStringLiteral("QLineEdit{background:transparent;color:%1;}").arg(colorCss(c.textMain)));
   setLabelColor(_suffix, c.textMuted);
   update();
 }

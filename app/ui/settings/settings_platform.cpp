@@ -1,11 +1,11 @@
 #include "ui/settings/settings_platform.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 
+#include "platform.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/widgets/dialog_host.h"
 
@@ -69,8 +69,8 @@ SettingsPlatform SettingsPlatform::defaults() {
     return runFileDialog(d);
   };
   p.openFolder = [](const QString& folder) -> std::optional<QString> {
-    // The folder as a URL: nothing of the path reaches a shell.
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return std::nullopt;
+    if (platform::openFolder(folder)) return std::nullopt;
+    if (!QFileInfo(folder).isDir()) return QStringLiteral("这个文件夹不存在");
     return QStringLiteral("没有能打开文件夹的文件管理器");
   };
   p.shareFile = [](const QString&, const QString&, const QString&) { return false; };

@@ -67,10 +67,16 @@ TEST_F(SettingsControlsTest, CustomGoalTakesFiniteNonNegativeNumbersAndIgnoresTh
     const char* status;
   };
   const std::vector<Case> cases = {
-      {"1000", 100000, "当前 1.00 公里"}, {"0", 0, "当前未设目标"}, {"12.5", 1250, "当前 12.50 米"},
-      {"1e999", {}, nullptr},         {"inf", {}, nullptr},        {"nan", {}, nullptr},
+      {"1000", 100000, "当前 1.00 公里"},
+      {"0", 0, "当前未设目标"},
+      {"12.5", 1250, "当前 12.50 米"},
+      {"1e999", {}, nullptr},
+      {"inf", {}, nullptr},
+      {"nan", {}, nullptr},
       {"1e307", {}, nullptr},  // finite metres, but not as centimetres
-      {"", {}, nullptr},              {"1.2.3", {}, nullptr},      {"-5", {}, nullptr},
+      {"", {}, nullptr},
+      {"1.2.3", {}, nullptr},
+      {"-5", {}, nullptr},
       {"abc", {}, nullptr},
   };
   showPage();
@@ -80,7 +86,8 @@ TEST_F(SettingsControlsTest, CustomGoalTakesFiniteNonNegativeNumbersAndIgnoresTh
     page->refresh();
     const int before = calls.configChanged;
     typeAndEnter(field("goalField"), QString::fromLatin1(k.text));
-    EXPECT_EQ(field("goalField")->text(), QString::fromLatin1(k.text)) << "the field keeps the text";
+    EXPECT_EQ(field("goalField")->text(), QString::fromLatin1(k.text))
+        << "the field keeps the text";
     if (k.goalCm) {
       EXPECT_EQ(store->config.goalCm, *k.goalCm);
       EXPECT_EQ(labelText("goalStatus"), QString::fromUtf8(k.status));
@@ -217,7 +224,8 @@ TEST_F(SettingsControlsTest, MeasuredValueSelectsNoChipAndShowsWithoutDecimals) 
   store->profiles.front().source = ProfileSource::measured;
   showPage();
   EXPECT_EQ(field("cpiField")->text(), QStringLiteral("812"));
-  for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))->findChildren<settings_parts::_Chip*>())
+  for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))
+                     ->findChildren<settings_parts::_Chip*>())
     EXPECT_FALSE(c->isSelected()) << c->text().toStdString();
 }
 
@@ -252,7 +260,9 @@ TEST_F(SettingsControlsTest, QuickValuesHidePresetsAndTheInlineInputRefusesWithA
 
   auto add = [&](const QString& text) {
     click(QStringLiteral("加一个常用的精度"));
-    pumpUntil([&] { return page->findChild<QLineEdit*>(QStringLiteral("cpiAddField"))->hasFocus(); }, 2000);
+    pumpUntil(
+        [&] { return page->findChild<QLineEdit*>(QStringLiteral("cpiAddField"))->hasFocus(); },
+        2000);
     auto* input = page->findChild<QLineEdit*>(QStringLiteral("cpiAddField"));
     EXPECT_TRUE(input->isVisibleTo(window.get()));
     input->setText(text);
@@ -267,10 +277,8 @@ TEST_F(SettingsControlsTest, QuickValuesHidePresetsAndTheInlineInputRefusesWithA
     std::vector<double> list;
   };
   const std::vector<Case> cases = {
-      {"800", "上面已经有 800 了", {600, 800}},
-      {"49", "精度应在 50~60000 之间", {600, 800}},
-      {"60001", "精度应在 50~60000 之间", {600, 800}},
-      {"750", nullptr, {600, 750, 800}},
+      {"800", "上面已经有 800 了", {600, 800}},        {"49", "精度应在 50~60000 之间", {600, 800}},
+      {"60001", "精度应在 50~60000 之间", {600, 800}}, {"750", nullptr, {600, 750, 800}},
       {"750", "已经加过了", {600, 750, 800}},
   };
   for (const Case& k : cases) {
@@ -287,7 +295,8 @@ TEST_F(SettingsControlsTest, QuickValuesHidePresetsAndTheInlineInputRefusesWithA
     }
     EXPECT_EQ(store->config.quickCpis, k.list);
   }
-  EXPECT_EQ(quickChipTexts(page.get()), (QStringList{QStringLiteral("600"), QStringLiteral("750")}));
+  EXPECT_EQ(quickChipTexts(page.get()),
+            (QStringList{QStringLiteral("600"), QStringLiteral("750")}));
   EXPECT_EQ(store->activeProfile()->cpiX, 800) << "a new quick value is only offered";
 }
 
@@ -321,7 +330,8 @@ TEST_F(SettingsControlsTest, RemovingTheQuickValueInUseKeepsTheProfile) {
   auto* quick = chip(QStringLiteral("600"));
   QTest::mousePress(quick, Qt::RightButton);
   QMenu* menu = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
+  ASSERT_TRUE(
+      pumpUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
   ASSERT_EQ(menu->actions().size(), 1);
   EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("移出"));
   const int before = calls.configChanged;
@@ -331,7 +341,8 @@ TEST_F(SettingsControlsTest, RemovingTheQuickValueInUseKeepsTheProfile) {
   EXPECT_EQ(calls.configChanged, before + 1);
   EXPECT_EQ(store->activeProfile()->cpiX, 600);
   EXPECT_TRUE(quickChipTexts(page.get()).isEmpty());
-  for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))->findChildren<settings_parts::_Chip*>())
+  for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))
+                     ->findChildren<settings_parts::_Chip*>())
     EXPECT_FALSE(c->isSelected() && c->isVisible()) << c->text().toStdString();
 }
 
@@ -341,7 +352,8 @@ TEST_F(SettingsControlsTest, ClosingTheQuickMenuOtherwiseRemovesNothing) {
   showPage();
   QTest::mousePress(chip(QStringLiteral("600")), Qt::RightButton);
   QMenu* menu = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
+  ASSERT_TRUE(
+      pumpUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
   menu->close();
   pump();
   EXPECT_EQ(store->config.quickCpis, std::vector<double>{600});

@@ -17,7 +17,8 @@ namespace {
 
 QMap<QString, QByteArray> snapshotOf(const QString& folder) {
   QMap<QString, QByteArray> out;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
     QFile f(path);
@@ -44,7 +45,9 @@ class SettingsDataTest : public SettingsPageTest {
     store->markTokenDirty();
     run(store->save());
   }
-  QString pointerText() { return QString::fromUtf8(readFile(pointerHome + "/Nimbrel/datadir.txt")); }
+  QString pointerText() {
+    return QString::fromUtf8(readFile(pointerHome + "/Nimbrel/datadir.txt"));
+  }
 };
 
 // ---- the folder path ----
@@ -82,7 +85,8 @@ TEST_F(SettingsDataTest, MoveCopiesSwitchesWritesThePointerAndTheTokenInUse) {
   click(QStringLiteral("更改数据位置…"));
   EXPECT_EQ(lastConfirmText, QStringLiteral("放到这个文件夹"));
   ASSERT_TRUE(waitForDialog(QStringLiteral("更改数据位置")));
-  EXPECT_TRUE(dialogBody().startsWith(QStringLiteral("把数据从\n") + dataDir + QStringLiteral("\n搬到\n") + target));
+  EXPECT_TRUE(dialogBody().startsWith(QStringLiteral("把数据从\n") + dataDir +
+                                      QStringLiteral("\n搬到\n") + target));
   answer(QStringLiteral("开始搬迁"));
   ASSERT_TRUE(waitForDialog(QStringLiteral("已搬好")));
   EXPECT_TRUE(dialogBody().startsWith(QStringLiteral("%1 个文件（").arg(before.size())))
@@ -122,9 +126,12 @@ TEST_F(SettingsDataTest, RefusedMovesShowTheirReasonAndChangeNothing) {
   };
   const std::vector<Case> cases = {
       {"same folder", dataDir, QStringLiteral("这就是当前的数据文件夹"), false},
-      {"same folder, written otherwise", dataDir + "/./", QStringLiteral("这就是当前的数据文件夹"), false},
-      {"inside the data folder", dataDir + "/sub", QStringLiteral("新位置在当前数据文件夹里面，请选一个数据文件夹以外的文件夹"), true},
-      {"not empty", temp.file("full"), QStringLiteral("这个文件夹不是空的，请换一个空文件夹"), true},
+      {"same folder, written otherwise", dataDir + "/./", QStringLiteral("这就是当前的数据文件夹"),
+       false},
+      {"inside the data folder", dataDir + "/sub",
+       QStringLiteral("新位置在当前数据文件夹里面，请选一个数据文件夹以外的文件夹"), true},
+      {"not empty", temp.file("full"), QStringLiteral("这个文件夹不是空的，请换一个空文件夹"),
+       true},
       {"a file", temp.file("blocker"), QStringLiteral("选中的是一个文件，请选一个文件夹"), true},
       // (A folder that exists but refuses writing cannot be made here: the tests run as root.)
       {"cannot be created", temp.file("blocker/sub"),
@@ -140,8 +147,10 @@ TEST_F(SettingsDataTest, RefusedMovesShowTheirReasonAndChangeNothing) {
       ASSERT_TRUE(waitForDialog(QStringLiteral("更改数据位置")));
       answer(QStringLiteral("开始搬迁"));
     }
-    EXPECT_TRUE(pumpUntil([&] { return snack() == k.toast || (k.toast.startsWith(QStringLiteral("搬迁失败：")) && snack().startsWith(k.toast)); }))
-        << snack().toStdString();
+    EXPECT_TRUE(pumpUntil([&] {
+      return snack() == k.toast ||
+             (k.toast.startsWith(QStringLiteral("搬迁失败：")) && snack().startsWith(k.toast));
+    })) << snack().toStdString();
     EXPECT_EQ(store->dir(), dataDir);
     EXPECT_EQ(labelText("dataDirPath"), dataDir);
     EXPECT_FALSE(QFileInfo::exists(pointerHome + "/Nimbrel/datadir.txt"));
@@ -206,12 +215,18 @@ TEST_F(SettingsDataTest, ExportThenRestoreFromTheDataFolderBringsTheDaysBack) {
   click(QStringLiteral("从备份恢复"));
   ASSERT_TRUE(waitForDialog(QStringLiteral("选择备份文件")));
   QStringList rows;
-  for (auto* row : dialog()->findChildren<QToolButton*>(QStringLiteral("backupRow"))) rows << row->text();
+  for (auto* row : dialog()->findChildren<QToolButton*>(QStringLiteral("backupRow")))
+    rows << row->text();
   EXPECT_EQ(rows, (QStringList{QStringLiteral("backup_2026-03-15_1000.json"),
                                QStringLiteral("backup_2026-03-15_1000-2.json")}));
-  QTest::mouseClick(dialog()->findChildren<QToolButton*>(QStringLiteral("backupRow")).first(), Qt::LeftButton);
+  QTest::mouseClick(dialog()->findChildren<QToolButton*>(QStringLiteral("backupRow")).first(),
+                    Qt::LeftButton);
   ASSERT_TRUE(waitForDialog(QStringLiteral("从备份恢复")));
-  EXPECT_EQ(dialogBody(), QStringLiteral("将恢复 backup_2026-03-15_1000.json。\n与已有记录同一天的，保留里程更大的那份，不会重复累加。"));
+  EXPECT_EQ(
+      dialogBody(),
+      QStringLiteral(
+          "将恢复 "
+          "backup_2026-03-15_1000.json。\n与已有记录同一天的，保留里程更大的那份，不会重复累加。"));
   answer(QStringLiteral("恢复"));
   ASSERT_TRUE(waitForSnack(QStringLiteral("已恢复 3 天记录")));
   EXPECT_EQ(store->days().size(), 2u);
@@ -226,14 +241,16 @@ TEST_F(SettingsDataTest, ExportThenRestoreFromTheDataFolderBringsTheDaysBack) {
   // The same backup again: everything is there already.
   click(QStringLiteral("从备份恢复"));
   ASSERT_TRUE(waitForDialog(QStringLiteral("选择备份文件")));
-  QTest::mouseClick(dialog()->findChildren<QToolButton*>(QStringLiteral("backupRow")).first(), Qt::LeftButton);
+  QTest::mouseClick(dialog()->findChildren<QToolButton*>(QStringLiteral("backupRow")).first(),
+                    Qt::LeftButton);
   ASSERT_TRUE(waitForDialog(QStringLiteral("从备份恢复")));
   answer(QStringLiteral("恢复"));
   EXPECT_TRUE(waitForSnack(QStringLiteral("备份里的记录都已存在")));
 }
 
 TEST_F(SettingsDataTest, RestoreFromAFileReportsWhatItTook) {
-  const QByteArray backupDays = R"("days": {"2026-03-10": {"cm": 500.0}, "acc-9|2026-03-11": {"cm": 40.0}})";
+  const QByteArray backupDays =
+      R"("days": {"2026-03-10": {"cm": 500.0}, "acc-9|2026-03-11": {"cm": 40.0}})";
   auto backup = [&](const char* name, const QByteArray& config, const QByteArray& days) {
     return temp.write(QString::fromLatin1(name),
                       R"({"app": "nimbrel", "schema": 1, "config": )" + config + ", " + days + "}");
@@ -247,7 +264,8 @@ TEST_F(SettingsDataTest, RestoreFromAFileReportsWhatItTook) {
   const std::vector<Case> cases = {
       {"plain", [](AppConfig& c) { c.cloudId = "acc-1"; }, backup("plain.json", "{}", backupDays),
        QStringLiteral("已恢复 2 天记录")},
-      {"device id adopted", [](AppConfig&) {}, backup("dev.json", R"({"device_id": "dev-A"})", backupDays),
+      {"device id adopted", [](AppConfig&) {},
+       backup("dev.json", R"({"device_id": "dev-A"})", backupDays),
        QStringLiteral("已恢复 2 天记录（沿用原设备标识）")},
       {"device id adopted, nothing new", [](AppConfig&) {},
        backup("dev0.json", R"({"device_id": "dev-B"})", R"("days": {})"),
@@ -262,14 +280,16 @@ TEST_F(SettingsDataTest, RestoreFromAFileReportsWhatItTook) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     store.reset();
-    dataDir = temp.mkdir(QString::fromLatin1("data_") + QString::fromLatin1(k.name).replace(' ', '_'));
+    dataDir =
+        temp.mkdir(QString::fromLatin1("data_") + QString::fromLatin1(k.name).replace(' ', '_'));
     openStore();
     k.local(store->config);
     showPage();
     openAnswer = k.file;
     click(QStringLiteral("从文件恢复"));
     ASSERT_TRUE(waitForDialog(QStringLiteral("从备份恢复")));
-    EXPECT_TRUE(dialogBody().startsWith(QStringLiteral("将恢复 ") + QFileInfo(k.file).fileName() + "。"));
+    EXPECT_TRUE(
+        dialogBody().startsWith(QStringLiteral("将恢复 ") + QFileInfo(k.file).fileName() + "。"));
     answer(QStringLiteral("恢复"));
     EXPECT_TRUE(waitForSnack(k.toast)) << lastSnack.toStdString();
     page.reset();
@@ -281,7 +301,8 @@ TEST_F(SettingsDataTest, ABackupThatIsNotOursOrDamagedChangesNothing) {
   openFilledStore();
   showPage();
   const std::vector<QString> files = {
-      temp.write(QStringLiteral("other.json"), R"({"app": "other", "days": {"2026-03-01": {"cm": 9.0}}})"),
+      temp.write(QStringLiteral("other.json"),
+                 R"({"app": "other", "days": {"2026-03-01": {"cm": 9.0}}})"),
       temp.write(QStringLiteral("broken.json"), R"({"app": "nimbrel", "days": {"2026-03-01": )"),
       temp.write(QStringLiteral("picture.json"), QByteArray("\x89PNG\r\n", 6)),
   };
@@ -309,8 +330,9 @@ TEST_F(SettingsDataTest, RestoreWhoseSaveFailsSaysSavingFailed) {
   openStore(options);
   store->config.cloudId = "acc-1";
   showPage();
-  openAnswer = temp.write(QStringLiteral("good.json"),
-                          R"({"app": "nimbrel", "config": {}, "days": {"2026-03-10": {"cm": 500.0}}})");
+  openAnswer =
+      temp.write(QStringLiteral("good.json"),
+                 R"({"app": "nimbrel", "config": {}, "days": {"2026-03-10": {"cm": 500.0}}})");
   *failing = true;
   click(QStringLiteral("从文件恢复"));
   ASSERT_TRUE(waitForDialog(QStringLiteral("从备份恢复")));
@@ -332,7 +354,8 @@ TEST_F(SettingsDataTest, RestoreWithoutBackupsOrCancelledWritesNothing) {
   EXPECT_TRUE(waitForSnack(QStringLiteral("数据文件夹里还没有备份文件")));
   EXPECT_EQ(dialog(), nullptr);
 
-  openAnswer = temp.write(QStringLiteral("b.json"), R"({"app": "nimbrel", "days": {"2026-01-01": {"cm": 1.0}}})");
+  openAnswer = temp.write(QStringLiteral("b.json"),
+                          R"({"app": "nimbrel", "days": {"2026-01-01": {"cm": 1.0}}})");
   click(QStringLiteral("从文件恢复"));
   ASSERT_TRUE(waitForDialog(QStringLiteral("从备份恢复")));
   answer(QStringLiteral("取消"));
@@ -369,11 +392,14 @@ TEST_F(SettingsDataTest, ExportAndShareFallsBackToTheShareFolderWithoutASheet) {
   openFilledStore();
   showPage();
   click(QStringLiteral("导出并分享"));
-  ASSERT_TRUE(waitForSnack(QStringLiteral("已导出到 backup_2026-03-15_1000.json，可手动拖到微信/QQ 窗口发送")))
+  ASSERT_TRUE(waitForSnack(
+      QStringLiteral("已导出到 backup_2026-03-15_1000.json，可手动拖到微信/QQ 窗口发送")))
       << snack().toStdString();
   bool found = false;
-  QDirIterator it(tmp, {QStringLiteral("backup_2026-03-15_1000.json")}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) found = QFileInfo(it.next()).dir().dirName() == QStringLiteral("share") || found;
+  QDirIterator it(tmp, {QStringLiteral("backup_2026-03-15_1000.json")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    found = QFileInfo(it.next()).dir().dirName() == QStringLiteral("share") || found;
   EXPECT_TRUE(found);
 }
 

@@ -188,6 +188,7 @@ class SettingsPageTest : public ::testing::Test {
         },
         [this]() -> QCoro::Task<std::optional<ReconcileReport>> {
           ++calls.reconcile;
+          if (duringReconcile) duringReconcile();
           std::optional<ReconcileReport> answer = reconcileAnswer;
           co_return answer;
         },
@@ -311,6 +312,7 @@ class SettingsPageTest : public ::testing::Test {
   bool profileAnswer = false;
   ResendResult resendAnswer{};
   std::optional<ReconcileReport> reconcileAnswer;
+  std::function<void()> duringReconcile;
 };
 
 }  // namespace settingstest
