@@ -43,8 +43,9 @@ inline QApplication* app() {
   static int argc = 1;
   static char name[] = "settings_page_test";
   static char* argv[] = {name, nullptr};
-  static QApplication instance(argc, argv);
-  return &instance;
+  // Never destroyed: taking it down in the exit handlers, after the platform plugin, crashes.
+  static QApplication* instance = new QApplication(argc, argv);
+  return instance;
 }
 
 // Runs the event loop until the condition holds (the store's writes run on a worker
