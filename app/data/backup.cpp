@@ -7,10 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
-#include <QCoroFuture>
 #include <algorithm>
 #include <ctime>
 #include <exception>
@@ -22,6 +18,7 @@
 
 #include "data/data_location.h"
 #include "data/json_util.h"
+#include "data/off_thread.h"
 #include "data/store.h"
 #include "format.h"
 
@@ -99,49 +96,16 @@ QString writeBackupAt(const QString& path, const std::string& text) {
 
 // ---- the worker thread ----
 
-template <typename T>
-struct JobResult {
-  T value{};
-  std::exception_ptr error{};
-};
-
-// Runs work on the shared worker pool. A plain function, so that no coroutine frame is
-// captured by the job.
-template <typename T>
-QFuture<JobResult<T>> onWorkerThread(std::function<T()> work) {
-  auto promise = std::make_shared<QPromise<JobResult<T>>>();
-  QFuture<JobResult<T>> future = promise->future();
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, work = std::move(work)]() {
-    JobResult<T> result;
-    try {
-      result.value = work();
-    } catch (...) {
-      result.error = std::current_exception();
-    }
-    promise->addResult(std::move(result));
-    promise->finish();
-  });
-  return future;
-}
-
-template <typename T>
-QCoro::Task<T> resultOf(QFuture<JobResult<T>> future) {
-  JobResult<T> result = co_await future;
-  if (result.error) std::rethrow_exception(result.error);
-  co_return std::move(result.value);
-}
-
 QCoro::Task<QString> startNewBackup(QString folder, std::string stamp, std::string text) {
-  return resultOf(onWorkerThread<QString>(
+  return runOffThread(
       [folder = std::move(folder), stamp = std::move(stamp), text = std::move(text)] {
         return writeNewBackup(folder, stamp, text);
-      }));
+      });
 }
 
 QCoro::Task<QString> startBackupAt(QString path, std::string text) {
-  return resultOf(onWorkerThread<QString>(
-      [path = std::move(path), text = std::move(text)] { return writeBackupAt(path, text); }));
+  return runOffThread(
+      [path = std::move(path), text = std::move(text)] { return writeBackupAt(path, text); });
 }
 
 // ---- the text ----
@@ -191,9 +155,7 @@ BackupContent parseBackup(const std::string& text) {
   if (const Json* days = jsonio::readObject(root, "days")) {
     for (const auto& [key, value] : days->items()) {
       if (!value.is_object()) continue;
-      const size_t bar = key.find('|');
-      const std::string owner = bar == std::string::npos ? std::string() : key.substr(0, bar);
-      const std::string date = bar == std::string::npos ? key : key.substr(bar + 1);
+      const auto [owner, date] = splitRecordMemberName(key);
       if (!isBackupDate(date)) continue;
       DayRecord record = DayRecord::fromJson(date, value);
       if (record.ownerId.empty()) record.ownerId = owner;
@@ -233,7 +195,7 @@ std::string _snapshotContent(const OdrixStore& store, system_clock::time_point e
   Json days = Json::object();
   for (const auto* entry : dates) {
     for (const auto& record : entry->second) {
-      days[record->ownerId + "|" + entry->first] = record->toJson();
+      days[recordMemberName(record->ownerId, entry->first)] = record->toJson();
     }
   }
   Json profiles = Json::array();
@@ -270,13 +232,11 @@ QCoro::Task<QString> exportBackupToPath(OdrixStore& store, QString path) {
 }
 
 QCoro::Task<std::vector<QString>> listBackups(QString folder) {
-  return resultOf(onWorkerThread<std::vector<QString>>(
-      [folder = std::move(folder)] { return listWork(folder); }));
+  return runOffThread([folder = std::move(folder)] { return listWork(folder); });
 }
 
 QCoro::Task<std::optional<BackupContent>> readBackup(QString file) {
-  return resultOf(onWorkerThread<std::optional<BackupContent>>(
-      [file = std::move(file)] { return readWork(file); }));
+  return runOffThread([file = std::move(file)] { return readWork(file); });
 }
 
 std::vector<std::string> restoreOrigin(OdrixStore& store, const BackupOrigin& origin) {

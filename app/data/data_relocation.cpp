@@ -3,16 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
-#include <QCoroFuture>
 #include <filesystem>
 #include <functional>
 #include <system_error>
 #include <vector>
 
 #include "data/fs_path.h"
+#include "data/off_thread.h"
 #include "platform.h"
 
 namespace fs = std::filesystem;
@@ -159,18 +156,6 @@ CopyOutcome copyWork(const QString& source, const QString& target) {
   return {CopyOutcome::Kind::Ok, {}, result};
 }
 
-template <typename T, typename Work>
-QFuture<T> onWorkerThread(Work work) {
-  auto promise = std::make_shared<QPromise<T>>();
-  QFuture<T> future = promise->future();
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, work]() mutable {
-    promise->addResult(work());
-    promise->finish();
-  });
-  return future;
-}
-
 }  // namespace
 
 QString DataMoveResult::sizeText() const {
@@ -179,9 +164,6 @@ QString DataMoveResult::sizeText() const {
     return QString::number(double(totalBytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
   return QString::number(double(totalBytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
 }
-
-DataMoveException::DataMoveException(QString text)
-    : message(std::move(text)), _utf8(message.toUtf8()) {}
 
 QCoro::Task<DataMoveResult> copyDataDir(QString source, QString target) {
   // Named locals, not temporaries inside the co_await expression: g++ 12 mishandles
@@ -193,10 +175,9 @@ QCoro::Task<DataMoveResult> copyDataDir(QString source, QString target) {
       return failed(QString::fromLocal8Bit(e.what()));
     }
   };
-  const QFuture<CopyOutcome> future = onWorkerThread<CopyOutcome>(work);
-  const CopyOutcome out = co_await future;
+  const CopyOutcome out = co_await runOffThread(work);
   if (out.kind == CopyOutcome::Kind::Refused) throw DataMoveException(out.message);
-  if (out.kind == CopyOutcome::Kind::Failed) throw std::runtime_error(out.message.toStdString());
+  if (out.kind == CopyOutcome::Kind::Failed) throw InternalError(out.message);
   co_return out.result;
 }
 
@@ -204,7 +185,7 @@ QCoro::Task<void> writeDataDirOverride(QString path, DataLocationContext context
   const QString folder = pointerDir(context);
   const QString file = pointerFile(context);
   if (!QDir().mkpath(folder))
-    throw std::runtime_error(QStringLiteral("无法创建文件夹 %1").arg(folder).toStdString());
+    throw UserError(QStringLiteral("无法创建文件夹 %1").arg(folder));
   platform::writeAndReplace(file, path.trimmed().toUtf8());
   co_return;
 }

@@ -1,6 +1,4 @@
 #include "data/errors.h"
 
-UserError::UserError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
-InternalError::InternalError(const QString& message)
-    : std::runtime_error(message.toStdString()) {}
+UserError::UserError(const QString& text)
+    : std::runtime_error(text.toStdString()), message(text) {}

@@ -1,5 +1,6 @@
 #include "data/secure_store.h"
 
+#include "data/errors.h"
 #include "engine/engine_library.h"
 #include "executable_folder.h"
 
@@ -49,7 +50,7 @@ std::optional<std::string> SecureStore::_callFfi(SecureFn fn, const std::string&
   if (protecting) return bytes.toBase64().toStdString();
   QStringDecoder decoder(QStringDecoder::Utf8);
   const QString text = decoder.decode(bytes);
-  if (decoder.hasError()) throw std::runtime_error("解出的登录凭据不是有效的 UTF-8 文本");
+  if (decoder.hasError()) throw InternalError(QStringLiteral("解出的登录凭据不是有效的 UTF-8 文本"));
   return text.toStdString();
 }
 

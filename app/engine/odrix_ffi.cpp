@@ -21,6 +21,12 @@ void bind(void* handle, Fn& slot, const char* name) {
 }
 
 int32_t asInt(bool b) { return b ? 1 : 0; }
+
+// The library's counters are unsigned and read as signed; their difference is taken the
+// same modular way (a plain signed subtraction could overflow).
+int64_t wrappingSub(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
 bool isFlag(int32_t v) { return v == 1; }
 
 // A text answer of the library by the size-query protocol; empty when there is none.
@@ -44,7 +50,7 @@ Counters Counters::operator-(const Counters& o) const {
   return Counters(moveCounts - o.moveCounts, moveCm - o.moveCm, sumAbsDx - o.sumAbsDx,
                   sumAbsDy - o.sumAbsDy, wheelNotches - o.wheelNotches,
                   hwheelNotches - o.hwheelNotches, absolutePixels - o.absolutePixels,
-                  leftClicks - o.leftClicks, mouseEvents - o.mouseEvents);
+                  wrappingSub(leftClicks, o.leftClicks), wrappingSub(mouseEvents, o.mouseEvents));
 }
 
 QString OdrixEngine::libraryFileName() { return engine_library::fileName(); }
