@@ -1,10 +1,9 @@
-// The settings page's dialogs: a titled frame shown inside the main window through the
-// dialog host, awaited for the value of the action that closed it (none when it was
+// The settings page's dialogs: the shared dialog frame with a title, a content and a row
+// of actions, awaited for the value of the action that closed it (none when it was
 // dismissed by a click outside it or Esc, or its window went away).
 #pragma once
 
 #include <QCoroTask>
-#include <QFrame>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -45,22 +44,6 @@ struct DialogAction {
   QString text;
   int value = 0;
   bool filled = false;  // the main action: a filled accent button
-};
-
-// The frame: at most 420 wide, card colour, rounded; the title (15, primary text), the
-// content, then the actions at the end of a row.
-class SettingsDialog : public QFrame {
-  Q_OBJECT
- public:
-  SettingsDialog(const QString& title, QWidget* content, const std::vector<DialogAction>& actions,
-                 QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- signals:
-  void chosen(int value);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
 };
 
 // A plain text block for dialog content (12.5, muted, wrapped).

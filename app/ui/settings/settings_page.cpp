@@ -750,7 +750,10 @@ QCoro::Task<void> SettingsPage::_showQuickCpiMenu(QPoint globalPos, double value
           .arg(QColor::fromRgba(c.card).name(), QColor::fromRgba(c.border).name(),
                QColor::fromRgba(c.textMain).name(), QColor::fromRgba(c.hover).name()));
   menu->setFont(appFont(12));
-  QAction* remove = menu->addAction(iconFor(QString::fromUtf8("close")), QString::fromUtf8("移出"));
+  QAction* remove =
+      menu->addAction(QIcon(iconPixmap(QString::fromUtf8("close"), QColor::fromRgba(c.textMuted),
+                                       13, devicePixelRatioF())),
+                      QString::fromUtf8("移出"));
   Completion<bool> chosen;
   connect(remove, &QAction::triggered, menu, [chosen] { chosen.complete(true); });
   // The menu hides before its action fires: decide once the action had its turn.
@@ -916,7 +919,9 @@ QCoro::Task<void> SettingsPage::_restoreBackup() {
     auto* row = new QToolButton(list);
     row->setObjectName(QString::fromUtf8("backupRow"));
     row->setText(fileNameOf(files[i]));
-    row->setIcon(iconFor(QString::fromUtf8("document")));
+    row->setIcon(
+        QIcon(iconPixmap(QString::fromUtf8("document"), QColor::fromRgba(appColors().textMuted), 16,
+                         devicePixelRatioF())));
     row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     row->setAutoRaise(true);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -46,39 +45,6 @@ QLabel* textLabel(const QString& text, double px, int weight, QWidget* parent) {
 }
 
 }  // namespace
-
-QIcon iconFor(const QString& name) {
-  const QString own = QStringLiteral(":/icons/%1.svg").arg(name);
-  if (QFile::exists(own)) return QIcon(own);
-  static const QHash<QString, QStyle::StandardPixmap> fallback = {
-      {"folder", QStyle::SP_DirOpenIcon},
-      {"copy", QStyle::SP_FileLinkIcon},
-      {"move_folder", QStyle::SP_DirLinkIcon},
-      {"share", QStyle::SP_ArrowRight},
-      {"backup", QStyle::SP_DriveHDIcon},
-      {"save", QStyle::SP_DialogSaveButton},
-      {"restore", QStyle::SP_BrowserReload},
-      {"open_file", QStyle::SP_DialogOpenButton},
-      {"check_list", QStyle::SP_FileDialogDetailedView},
-      {"cloud_upload", QStyle::SP_ArrowUp},
-      {"delete", QStyle::SP_TrashIcon},
-      {"privacy", QStyle::SP_MessageBoxInformation},
-      {"person_off", QStyle::SP_DialogCancelButton},
-      {"restart", QStyle::SP_BrowserReload},
-      {"sparkle", QStyle::SP_DesktopIcon},
-      {"dock", QStyle::SP_TitleBarMinButton},
-      {"power", QStyle::SP_MediaPlay},
-      {"keyboard", QStyle::SP_ComputerIcon},
-      {"map_pin", QStyle::SP_DirHomeIcon},
-      {"cloud", QStyle::SP_DriveNetIcon},
-      {"pin", QStyle::SP_TitleBarShadeButton},
-      {"eye_off", QStyle::SP_TitleBarUnshadeButton},
-      {"ruler", QStyle::SP_FileDialogInfoView},
-      {"document", QStyle::SP_FileIcon},
-      {"close", QStyle::SP_DialogCloseButton},
-  };
-  return QApplication::style()->standardIcon(fallback.value(name, QStyle::SP_FileIcon));
-}
 
 // ---- FlowLayout ----
 
@@ -143,9 +109,8 @@ int FlowLayout::_arrange(const QRect& rect, bool apply) const {
 // ---- _Section ----
 
 _Section::_Section(const QString& title, const QString& subtitle, QWidget* parent)
-    : QFrame(parent) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(18, 16, 18, 18);
+    : AppCard(QMargins(18, 16, 18, 18), false, parent) {
+  QVBoxLayout* column = contentLayout();
   column->setSpacing(0);
   _title = textLabel(title, 13.5, QFont::DemiBold, this);
   _title->setObjectName(QStringLiteral("sectionTitle"));
@@ -168,17 +133,6 @@ void _Section::_restyle() {
   setLabelColor(_title, appColors().textMain);
   setLabelColor(_subtitle, appColors().textMuted);
   update();
-}
-
-void _Section::paintEvent(QPaintEvent*) {
-  const AppColors& c = appColors();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(path, QColor::fromRgba(c.card));
-  p.setPen(QPen(QColor::fromRgba(c.border), 1));
-  p.drawPath(path);
 }
 
 // ---- _Toggle ----
@@ -245,7 +199,7 @@ void _SwitchRow::_restyle() {
   setLabelColor(_subtitle, c.textMuted);
   _iconBox->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;")
                               .arg(withAlpha(c.accent, 0.12).name(QColor::HexArgb)));
-  _iconBox->setPixmap(iconFor(_icon).pixmap(16, 16));
+  _iconBox->setPixmap(iconPixmap(_icon, QColor::fromRgba(c.accent), 16, devicePixelRatioF()));
 }
 
 // ---- _Chip ----
@@ -338,7 +292,7 @@ void _Button::paintEvent(QPaintEvent*) {
   p.setBrush(_hover && isEnabled() ? QColor::fromRgba(c.hover) : QColor::fromRgba(c.bg));
   p.drawRoundedRect(r, 9, 9);
   p.setOpacity(isEnabled() ? 1.0 : 0.5);
-  iconFor(_iconName).paint(&p, QRect(14, (height() - 14) / 2, 14, 14));
+  paintIcon(p, QRectF(14, (height() - 14) / 2.0, 14, 14), _iconName, QColor::fromRgba(c.textMuted));
   p.setFont(appFont(12.5));
   p.setPen(QColor::fromRgba(c.textMain));
   p.drawText(QRect(34, 0, width() - 34 - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -456,7 +410,8 @@ _InfoBanner::_InfoBanner(const QString& icon, const QString& text, QWidget* pare
 
 void _InfoBanner::_restyle() {
   setLabelColor(_text, appColors().textMain);
-  _icon->setPixmap(iconFor(_iconName).pixmap(14, 14));
+  _icon->setPixmap(
+      iconPixmap(_iconName, QColor::fromRgba(appColors().accent), 14, devicePixelRatioF()));
   update();
 }
 
@@ -487,10 +442,9 @@ void _AddChip::paintEvent(QPaintEvent*) {
   p.setPen(QPen(QColor::fromRgba(c.border), 1));
   p.setBrush(_hover ? QColor::fromRgba(c.hover) : QColor::fromRgba(c.bg));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-  p.setPen(QPen(QColor::fromRgba(c.textMuted), 1.6, Qt::SolidLine, Qt::RoundCap));
   const QPointF m = QRectF(rect()).center();
-  p.drawLine(m + QPointF(-6, 0), m + QPointF(6, 0));
-  p.drawLine(m + QPointF(0, -6), m + QPointF(0, 6));
+  paintIcon(p, QRectF(m.x() - 8, m.y() - 8, 16, 16), QStringLiteral("add"),
+            QColor::fromRgba(c.textMuted));
 }
 
 void _AddChip::enterEvent(QEnterEvent*) {

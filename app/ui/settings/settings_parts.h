@@ -13,14 +13,17 @@
 #include <functional>
 #include <optional>
 
+#include "ui/widgets/app_card.h"
+
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 namespace settings_parts {
 
-// An icon by what it shows: the application's own picture when the resources have one,
-// else the style's nearest standard icon.
-QIcon iconFor(const QString& name);
+// An icon by what it shows (the page's own names), in one colour.
+void paintIcon(QPainter& p, const QRectF& rect, const QString& name, const QColor& color);
+QPixmap iconPixmap(const QString& name, const QColor& color, int size, double dpr = 1.0);
 
 // Lays its items out left to right and wraps to the next line, `spacing` apart both ways.
 class FlowLayout : public QLayout {
@@ -45,16 +48,12 @@ class FlowLayout : public QLayout {
   int _spacing;
 };
 
-// A card (radius 12, card colour, 1-pixel border) holding a title, an optional subtitle
-// and the body; 14 pixels of space follow it.
-class _Section : public QFrame {
+// A card holding a title, an optional subtitle and the body; 14 pixels of space follow it.
+class _Section : public AppCard {
   Q_OBJECT
  public:
   _Section(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
   QVBoxLayout* body() const { return _body; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
 
  private:
   void _restyle();

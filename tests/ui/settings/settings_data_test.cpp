@@ -185,7 +185,9 @@ TEST_F(SettingsDataTest, FailureAfterTheCopyKeepsTheOldFolderInUse) {
   click(QStringLiteral("更改数据位置…"));
   ASSERT_TRUE(waitForDialog(QStringLiteral("更改数据位置")));
   answer(QStringLiteral("开始搬迁"));
-  ASSERT_TRUE(waitForSnackStarting(QStringLiteral("搬迁失败：")));
+  // The data layer's own text, shown unchanged.
+  ASSERT_TRUE(waitForSnackStarting(QStringLiteral("无法创建文件夹 ") + pointerHome))
+      << lastSnack.toStdString();
   EXPECT_EQ(store->dir(), dataDir);
   EXPECT_EQ(labelText("dataDirPath"), dataDir);
   EXPECT_EQ(calls.configChanged, 0);

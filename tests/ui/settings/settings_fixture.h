@@ -33,6 +33,7 @@
 #include "ui/settings/settings_parts.h"
 #include "ui/settings/settings_platform.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/safe_alert_dialog.h"
 
 namespace settingstest {
 
@@ -241,29 +242,29 @@ class SettingsPageTest : public ::testing::Test {
   }
 
   // The newest dialog, or null.
-  settings_parts::SettingsDialog* dialog() {
+  SafeAlertDialog* dialog() {
     const QList<QWidget*> open = DialogHost::openDialogs(window.get());
-    return open.isEmpty() ? nullptr : qobject_cast<settings_parts::SettingsDialog*>(open.last());
+    if (open.isEmpty()) return nullptr;
+    auto* d = qobject_cast<SafeAlertDialog*>(open.last());
+    return d && !d->isFinished() ? d : nullptr;
   }
   bool waitForDialog(const QString& title) {
     return pumpUntil([&] { return dialog() && dialogTitle() == title; });
   }
-  QString dialogTitle() {
-    auto* t = dialog() ? dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle")) : nullptr;
-    return t ? t->text() : QString();
-  }
+  QString dialogTitle() { return dialog() ? dialog()->title() : QString(); }
   // Every text of the dialog's content, one per line.
   QString dialogBody() {
     QStringList texts;
     if (!dialog()) return {};
-    for (QLabel* l : dialog()->findChildren<QLabel*>())
-      if (l->objectName() != QStringLiteral("dialogTitle")) texts << l->text();
+    for (QLabel* l : dialog()->content()->findChildren<QLabel*>()) texts << l->text();
+    if (auto* l = qobject_cast<QLabel*>(dialog()->content())) texts << l->text();
     return texts.join('\n');
   }
   QStringList dialogButtons() {
     QStringList texts;
     if (dialog())
-      for (QPushButton* b : dialog()->findChildren<QPushButton*>()) texts << b->text();
+      for (QWidget* w : dialog()->actions())
+        if (auto* b = qobject_cast<QPushButton*>(w)) texts << b->text();
     return texts;
   }
   void answer(const QString& buttonText) {
@@ -283,7 +284,10 @@ class SettingsPageTest : public ::testing::Test {
   }
   QString lastSnack;
   bool waitForSnackStarting(const QString& prefix) {
-    return pumpUntil([&] { return snack().startsWith(prefix); });
+    return pumpUntil([&] {
+      if (!snack().isEmpty()) lastSnack = snack();
+      return snack().startsWith(prefix);
+    });
   }
 
   void addDay(const std::string& date, double cm, const std::string& owner = "") {
