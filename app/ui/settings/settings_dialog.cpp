@@ -9,6 +9,26 @@
 
 namespace settings_parts {
 
+namespace {
+
+// Asks for a comfortable width: wrapped texts alone would ask for a narrow dialog.
+class PreferredWidth : public QWidget {
+ public:
+  PreferredWidth(QWidget* content, int width) : _width(width) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(content);
+  }
+  QSize sizeHint() const override {
+    return {qMax(_width, QWidget::sizeHint().width()), QWidget::sizeHint().height()};
+  }
+
+ private:
+  int _width;
+};
+
+}  // namespace
+
 QWidget* dialogText(const QString& text, bool bold, bool muted) {
   auto* label = new QLabel(text);
   label->setTextFormat(Qt::PlainText);
@@ -28,7 +48,9 @@ QCoro::Task<std::optional<int>> showDialog(QWidget* context, const QString& titl
   for (const DialogAction& a : actions)
     buttons << new DialogButton(a.text,
                                 a.filled ? DialogButton::Kind::filled : DialogButton::Kind::text);
-  auto* dialog = new SafeAlertDialog(title, content, buttons);
+  // The backup list asks for its own width; texts get the frame's comfortable one.
+  const int width = content->minimumWidth() > 0 ? content->minimumWidth() : 332;
+  auto* dialog = new SafeAlertDialog(title, new PreferredWidth(content, width), buttons);
   for (qsizetype i = 0; i < buttons.size(); ++i) {
     const int value = actions[size_t(i)].value;
     QObject::connect(static_cast<DialogButton*>(buttons[i]), &QPushButton::clicked, dialog,

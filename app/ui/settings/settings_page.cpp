@@ -911,7 +911,7 @@ QCoro::Task<void> SettingsPage::_restoreBackup() {
   }
   auto* list = new QWidget;
   list->setObjectName(QString::fromUtf8("backupList"));
-  list->setMinimumWidth(qMin(380, 420 - 48));
+  list->setMinimumWidth(372);  // as wide as the 420 frame holds inside its padding
   auto* rows = new QVBoxLayout(list);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(2);

@@ -474,7 +474,7 @@ _CpiAddField::_CpiAddField(std::function<void()> onCommit, std::function<void()>
   if (onCancel) connect(this, &SubmitLineEdit::escaped, this, [onCancel] { onCancel(); });
   const auto restyle = [this] {
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Base, QColor::fromRgba(appColors().bg));
     pal.setColor(QPalette::Text, QColor::fromRgba(appColors().textMain));
     pal.setColor(QPalette::PlaceholderText, QColor::fromRgba(appColors().textMuted));
     setPalette(pal);
@@ -484,15 +484,14 @@ _CpiAddField::_CpiAddField(std::function<void()> onCommit, std::function<void()>
 }
 
 void _CpiAddField::paintEvent(QPaintEvent* e) {
-  const AppColors& c = appColors();
-  {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(c.accent), 1.2));
-    p.setBrush(QColor::fromRgba(c.bg));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 9, 9);
-  }
   QLineEdit::paintEvent(e);
+  // The accent outline over whatever the style drew.
+  const AppColors& c = appColors();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor::fromRgba(c.accent), 1.2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 9, 9);
 }
 
 }  // namespace settings_parts
