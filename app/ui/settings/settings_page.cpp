@@ -189,6 +189,8 @@ void SettingsPage::_build() {
 
   auto* content = new QWidget;
   content->setAutoFillBackground(false);
+  // A click anywhere on the page takes the focus from a text field, which submits it.
+  content->setFocusPolicy(Qt::ClickFocus);
   _column = new QVBoxLayout(content);
   _column->setContentsMargins(28, 24, 28, 24);
   _column->setSpacing(14);
@@ -792,6 +794,7 @@ QCoro::Task<void> SettingsPage::_changeDataDir() {
   QPointer<SettingsPage> self(this);
   OdrixStore* store = _store;
   const auto onConfigChanged = _onConfigChanged;
+  const QString startDir = store->dir();
   try {
     const auto choose = SettingsPlatform::current().chooseFolder;
     const QString confirmText = QString::fromUtf8("放到这个文件夹");
@@ -833,8 +836,15 @@ QCoro::Task<void> SettingsPage::_changeDataDir() {
     std::vector<DialogAction> dlgActions2 = {{QString::fromUtf8("知道了"), kYes, true}};
     co_await showDialog(this, dlgTitle2, dlgContent2, std::move(dlgActions2));
   } catch (const DataMoveException& e) {
-    if (self) _toast(e.message);
+    if (store->dir() != startDir && onConfigChanged) onConfigChanged();
+    if (self) {
+      refresh();
+      _toast(e.message);
+    }
   } catch (const std::exception& e) {
+    // A save that failed after the switch leaves the store in the new place: the
+    // application state still hears of it.
+    if (store->dir() != startDir && onConfigChanged) onConfigChanged();
     if (self) {
       refresh();
       _toast(QString::fromUtf8("搬迁失败：") + errorText(e));
@@ -942,7 +952,11 @@ QCoro::Task<void> SettingsPage::_restoreBackup() {
       co_await showDialog(this, dlgTitle3, list, std::move(dlgActions3));
   if (!picked || *picked < 100 || !self) co_return;
   const QString file = files[size_t(*picked - 100)];
-  co_await _restoreFrom(file, fileNameOf(file));
+  try {
+    co_await _restoreFrom(file, fileNameOf(file));
+  } catch (const std::exception& e) {
+    if (self) _toast(QString::fromUtf8("恢复失败：") + errorText(e));
+  }
 }
 
 QCoro::Task<void> SettingsPage::_restoreFromFile() {

@@ -108,8 +108,11 @@ TEST_F(SettingsControlsTest, CustomGoalIsTakenWhenTheFieldLosesTheFocus) {
   goal->setFocus();
   goal->selectAll();
   QTest::keyClicks(goal, QStringLiteral("2000"));
-  field("cpiField")->setFocus();
+  // A click on the card around it, which takes no focus of its own.
+  QTest::mouseClick(page->findChildren<settings_parts::_Section*>().first(), Qt::LeftButton, {},
+                    QPoint(300, 12));
   pump();
+  EXPECT_FALSE(goal->hasFocus());
   EXPECT_EQ(store->config.goalCm, 200000);
   // Focus that only passes through the field submits nothing.
   const int before = calls.configChanged;
