@@ -76,6 +76,8 @@ QString absoluteOf(const QString& path) {
 
 enum Answer { kNo = 0, kYes = 1 };
 
+void colorLabel(QLabel* label);
+
 }  // namespace
 
 std::optional<double> parseFiniteNumber(const QString& text) {
@@ -125,7 +127,12 @@ SettingsPage::SettingsPage(OdrixStore* store, ThemeMode themeMode, AppPalette pa
   _goalField->edit()->setText(noDecimals(_store->config.goalCm / 100));
   _cpiField->edit()->setText(noDecimals(_store->sensitivityX()));
   refresh();
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { refresh(); });
+  // Colours follow the theme; a refresh (every tick's rebuild) leaves them alone.
+  const auto recolor = [this] {
+    for (QLabel* label : _labels) colorLabel(label);
+  };
+  recolor();
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, recolor);
 }
 
 SettingsPage::~SettingsPage() {
@@ -586,7 +593,6 @@ void SettingsPage::refresh() {
                               .arg(_store->days().size())
                               .arg(q(formatDistance(_store->totalCm()))));
   _cloudBlock->setVisible(cloudActive(c) && dataBelongsTo(c.dataOwnerId, c.cloudId));
-  for (QLabel* label : _labels) colorLabel(label);
 }
 
 // ---------------------------------------------------------------- shared routines

@@ -49,6 +49,18 @@ TEST_F(SettingsControlsTest, EachControlWritesItsFieldsMarksTheConfigurationAndC
     page.reset();
     window.reset();
   }
+  // Every change survives a restart.
+  run(store->save());
+  const auto reopened = run(OdrixStore::open(dataDir));
+  const AppConfig& c = reopened->config;
+  EXPECT_EQ(c.goalCm, 0);
+  EXPECT_EQ(c.rangeDays, 30);
+  EXPECT_TRUE(c.micaEnabled);
+  EXPECT_FALSE(c.trayEnabled);
+  EXPECT_TRUE(c.autostart);
+  EXPECT_TRUE(c.keyStatsEnabled);
+  EXPECT_TRUE(c.geocodeEnabled);
+  EXPECT_TRUE(c.overlayEnabled);
 }
 
 TEST_F(SettingsControlsTest, GoalChipsFillTheFieldAndTheStatusFollowsTheGoal) {
