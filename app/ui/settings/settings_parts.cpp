@@ -212,11 +212,20 @@ _Chip::_Chip(const QString& label, std::function<void()> onTap, std::optional<QR
   setFont(appFont(12.5));
   if (onTap) connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  for (Glide* g : {&_selectedAmount, &_hoverAmount})
+    connect(g->animation(), &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void _Chip::setSelected(bool selected) {
   if (_selected == selected) return;
   _selected = selected;
+  // A chip not yet shown takes its look at once; a shown one fades over 200 ms.
+  if (isVisible())
+    _selectedAmount.retarget(selected ? 1 : 0);
+  else {
+    _selectedAmount.setTarget(selected ? 1 : 0);
+    _selectedAmount.animation()->setCurrentTime(_selectedAmount.animation()->duration());
+  }
   update();
 }
 
@@ -231,10 +240,18 @@ void _Chip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QColor fill = _selected ? withAlpha(c.accent, 0.14) : QColor::fromRgba(c.bg);
-  if (_hover && !_selected) fill = QColor::fromRgba(c.hover);
-  p.setPen(QPen(_selected ? QColor::fromRgba(c.accent) : QColor::fromRgba(c.border), 1));
-  p.setBrush(fill);
+  const double sel = _selectedAmount.current();
+  const double hov = _hoverAmount.current() * (1 - sel);
+  const auto mix = [](QColor a, QColor b, double t) {
+    return QColor::fromRgbF(
+        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+  };
+  QColor plain = mix(QColor::fromRgba(c.bg), QColor::fromRgba(c.hover), hov);
+  // The selected tint over the card-coloured page background.
+  QColor tinted = mix(QColor::fromRgba(c.bg), QColor::fromRgba(c.accent), 0.14);
+  p.setPen(QPen(mix(QColor::fromRgba(c.border), QColor::fromRgba(c.accent), sel), 1));
+  p.setBrush(mix(plain, tinted, sel));
   p.drawRoundedRect(r, 9, 9);
   QFont f = appFont(12.5, _selected ? QFont::DemiBold : QFont::Normal);
   p.setFont(f);
@@ -245,7 +262,7 @@ void _Chip::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(x, height() / 2.0 - 5, 10, 10));
     x += 17;
   }
-  p.setPen(_selected ? QColor::fromRgba(c.accent) : QColor::fromRgba(c.textMain));
+  p.setPen(mix(QColor::fromRgba(c.textMain), QColor::fromRgba(c.accent), sel));
   p.drawText(QRect(x, 0, width() - x - 14, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
@@ -260,11 +277,11 @@ void _Chip::mousePressEvent(QMouseEvent* e) {
 
 void _Chip::enterEvent(QEnterEvent*) {
   _hover = true;
-  update();
+  _hoverAmount.retarget(1);
 }
 void _Chip::leaveEvent(QEvent*) {
   _hover = false;
-  update();
+  _hoverAmount.retarget(0);
 }
 
 // ---- _Button ----

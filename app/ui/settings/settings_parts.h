@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/glide.h"
 
 class QLabel;
 class QPainter;
@@ -115,6 +116,8 @@ class _Chip : public QAbstractButton {
   bool _selected = false;
   bool _hover = false;
   std::optional<QRgb> _dot;
+  Glide _selectedAmount{this, 200};  // 0 = plain look, 1 = selected look
+  Glide _hoverAmount{this, 200};
 };
 
 // A rounded, bordered row of an icon and a label to tap.
