@@ -2,6 +2,7 @@
 
 #include "ui/shell/nav_entries.h"
 #include "ui/shell/placeholder_page.h"
+#include "ui/settings/settings_page.h"
 
 namespace {
 ShellPage placeholder(NavSection section, QWidget* parent) {
@@ -13,6 +14,14 @@ ShellPage placeholder(NavSection section, QWidget* parent) {
 ShellPage buildPage(NavSection section, const PageContext& context, QWidget* parent) {
   (void)context;
   switch (section) {
+    case NavSection::settings: {
+      auto* page = new SettingsPage(context.store, context.themeMode, context.palette,
+                                    context.onSetThemeMode, context.onSetPalette, context.onChanged,
+                                    context.onResendAllDays, context.onReconcile,
+                                    context.onRestartOnboarding, parent);
+      return {page, [page] { page->refresh(); }, {},
+              [page](ThemeMode mode, AppPalette palette) { page->setThemeInputs(mode, palette); }};
+    }
     case NavSection::overview:     // OverviewPage(store, engine, onRange, goalHitCount)
     case NavSection::journey:      // JourneyPage(store, engine)
     case NavSection::leaderboard:  // LeaderboardPage(store)
@@ -22,9 +31,6 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
     case NavSection::hours:        // HoursPage(store)
     case NavSection::inputStats:   // InputStatsPage(store, onChanged)
     case NavSection::calibrate:    // CalibrationPage(store, engine, onChanged)
-    case NavSection::settings:     // SettingsPage(store, themeMode, palette, onSetThemeMode,
-                                   //   onSetPalette, onChanged, onResendAllDays, onReconcile,
-                                   //   onRestartOnboarding)
     case NavSection::about:        // AboutPage(store)
       return placeholder(section, parent);
   }

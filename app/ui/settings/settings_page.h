@@ -1,0 +1,162 @@
+// The settings section of the main window: goal, appearance, chart range, start-up and
+// tray, mouse precision, the data folder with backups, cloud checks and clean-up, and the
+// about card. The page keeps only view state; every value it shows is read from the store
+// on each refresh, and every change goes back through the application state's callbacks.
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/cloud.h"
+#include "data/owner.h"
+#include "theme.h"
+
+class OdrixStore;
+class QLabel;
+class QVBoxLayout;
+
+namespace settings_parts {
+class _Chip;
+class _SwitchRow;
+class _NumberField;
+class _AddChip;
+class _CpiAddField;
+class FlowLayout;
+}  // namespace settings_parts
+
+// A number typed by the user: decimal text in the C locale's form, finite. None for
+// anything else (empty text, "1e999", "inf", "nan", stray characters).
+std::optional<double> parseFiniteNumber(const QString& text);
+
+// The last date key that a clean-up keeping `keep` days removes: the date key of now
+// minus max(keep, 1) days of 24 hours, as the store's pruning computes it.
+std::string cleanupCutoffKey(std::chrono::system_clock::time_point now, int keep);
+// The local dates at or before that cut-off: what the clean-up removes.
+std::vector<std::string> cleanupDates(const OdrixStore& store, int keep);
+
+class SettingsPage : public QWidget {
+  Q_OBJECT
+ public:
+  SettingsPage(OdrixStore* store, ThemeMode themeMode, AppPalette palette,
+               std::function<void(ThemeMode)> onSetThemeMode,
+               std::function<void(AppPalette)> onSetPalette, std::function<void()> onConfigChanged,
+               std::function<QCoro::Task<ResendResult>()> onResendAllDays,
+               std::function<QCoro::Task<std::optional<ReconcileReport>>()> onReconcile,
+               std::function<void()> onRestartOnboarding, QWidget* parent = nullptr);
+  ~SettingsPage() override;
+
+  // Reads the store again and updates the shown controls (the text fields keep their text).
+  void refresh();
+
+  // The shell built the page again with new theme inputs: a changed value reaches the
+  // page's own copy, an unchanged one leaves the page's pick alone.
+  void setThemeInputs(ThemeMode themeMode, AppPalette palette);
+
+  // The date preview of a report line: up to six dates joined by "、", then " 等 n 天".
+  static QString _preview(const std::vector<std::string>& dates);
+
+ private:
+  // ---- building ----
+  void _build();
+  QWidget* _buildGoalCard();
+  QWidget* _buildAppearanceCard();
+  QWidget* _buildRangeCard();
+  QWidget* _buildStartupCard();
+  QWidget* _buildPrecisionCard();
+  QWidget* _buildDataCard();
+  QWidget* _buildAboutCard();
+  void _rebuildQuickChips();
+
+  // ---- the two routines every handler uses ----
+  void _apply(const std::function<void(AppConfig&)>& change);
+  void _toast(const QString& text);
+
+  // ---- goal, appearance, range, start-up ----
+  void _submitGoal(const QString& text);
+  void _pickThemeMode(ThemeMode mode);
+  void _pickPalette(AppPalette palette);
+  QCoro::Task<void> _toggleCloud(bool value);
+
+  // ---- mouse precision ----
+  QCoro::Task<void> _changeSensitivity(double value);
+  void _submitCpi(const QString& text);
+  void _beginAddCpi();
+  void _cancelAddCpi();
+  void _commitAddCpi();
+  QCoro::Task<void> _showQuickCpiMenu(QPoint globalPos, double value);
+
+  // ---- data folder ----
+  QCoro::Task<void> _openFolder(QString path);
+  QCoro::Task<void> _copyPath();
+  QCoro::Task<void> _changeDataDir();
+
+  // ---- backups ----
+  QCoro::Task<void> _exportAndShare();
+  QCoro::Task<void> _exportBackup();
+  QCoro::Task<void> _exportAs();
+  QCoro::Task<void> _restoreBackup();
+  QCoro::Task<void> _restoreFromFile();
+  // Returns false when the file could not be used after the confirmation.
+  QCoro::Task<void> _restoreFrom(QString file, QString name);
+
+  // ---- cloud checks and clean-up ----
+  QCoro::Task<void> _reconcile();
+  QCoro::Task<void> _resendAllDays();
+  QCoro::Task<void> _confirmCleanup(int keep);
+
+  // ---- about ----
+  QCoro::Task<void> _openAccount();
+  QCoro::Task<void> _confirmRestartOnboarding();
+
+  // ---- constructor fields ----
+  OdrixStore* _store;
+  ThemeMode _themeModeInput;
+  AppPalette _paletteInput;
+  std::function<void(ThemeMode)> _onSetThemeMode;
+  std::function<void(AppPalette)> _onSetPalette;
+  std::function<void()> _onConfigChanged;
+  std::function<QCoro::Task<ResendResult>()> _onResendAllDays;
+  std::function<QCoro::Task<std::optional<ReconcileReport>>()> _onReconcile;
+  std::function<void()> _onRestartOnboarding;
+
+  // ---- view state ----
+  bool _addingCpi = false;
+  ThemeMode _themeMode;
+  AppPalette _palette;
+
+  // ---- controls updated by refresh ----
+  std::vector<std::pair<double, settings_parts::_Chip*>> _goalChips;
+  settings_parts::_NumberField* _goalField = nullptr;  // _goalCtrl
+  QLabel* _goalStatus = nullptr;
+  std::vector<std::pair<ThemeMode, settings_parts::_Chip*>> _themeChips;
+  std::vector<std::pair<AppPalette, settings_parts::_Chip*>> _paletteChips;
+  settings_parts::_SwitchRow* _micaRow = nullptr;
+  std::vector<std::pair<int, settings_parts::_Chip*>> _rangeChips;
+  settings_parts::_SwitchRow* _trayRow = nullptr;
+  settings_parts::_SwitchRow* _autostartRow = nullptr;
+  settings_parts::_SwitchRow* _keyStatsRow = nullptr;
+  settings_parts::_SwitchRow* _geocodeRow = nullptr;
+  settings_parts::_SwitchRow* _cloudRow = nullptr;
+  settings_parts::_SwitchRow* _overlayRow = nullptr;
+  settings_parts::_SwitchRow* _clickThroughRow = nullptr;
+  QWidget* _cpiChipBox = nullptr;
+  settings_parts::FlowLayout* _cpiFlow = nullptr;
+  std::vector<std::pair<double, settings_parts::_Chip*>> _presetChips;
+  std::vector<std::pair<double, settings_parts::_Chip*>> _quickChips;
+  std::vector<double> _shownQuick;
+  settings_parts::_AddChip* _addChip = nullptr;
+  settings_parts::_CpiAddField* _cpiAddField = nullptr;  // _cpiAddCtrl and _cpiAddFocus
+  settings_parts::_NumberField* _cpiField = nullptr;     // _cpiCtrl
+  QLabel* _dirLabel = nullptr;
+  QLabel* _dayCountLabel = nullptr;
+  QWidget* _cloudBlock = nullptr;
+  QVBoxLayout* _column = nullptr;
+  std::vector<QLabel*> _labels;  // muted and primary texts, recoloured on theme changes
+};

@@ -1,0 +1,225 @@
+// The settings page's own small controls: a card with a title, switch rows, chips,
+// bordered buttons, number fields, the hint banner and the inline input that adds a
+// quick counts-per-inch value. Each paints itself from the theme's colour roles.
+#pragma once
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QIcon>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "ui/widgets/app_card.h"
+#include "ui/widgets/glide.h"
+
+class QLabel;
+class QPainter;
+class QVBoxLayout;
+
+namespace settings_parts {
+
+// An icon by what it shows (the page's own names), in one colour.
+void paintIcon(QPainter& p, const QRectF& rect, const QString& name, const QColor& color);
+QPixmap iconPixmap(const QString& name, const QColor& color, int size, double dpr = 1.0);
+
+// Lays its items out left to right and wraps to the next line, `spacing` apart both ways.
+class FlowLayout : public QLayout {
+ public:
+  explicit FlowLayout(QWidget* parent, int spacing = 8);
+  ~FlowLayout() override;
+
+  void addItem(QLayoutItem* item) override;
+  int count() const override { return int(_items.size()); }
+  QLayoutItem* itemAt(int index) const override;
+  QLayoutItem* takeAt(int index) override;
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize minimumSize() const override;
+  QSize sizeHint() const override;
+  void setGeometry(const QRect& rect) override;
+
+ private:
+  int _arrange(const QRect& rect, bool apply) const;
+  QList<QLayoutItem*> _items;
+  int _spacing;
+};
+
+// A card holding a title, an optional subtitle and the body; 14 pixels of space follow it.
+class _Section : public AppCard {
+  Q_OBJECT
+ public:
+  _Section(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+  QVBoxLayout* body() const { return _body; }
+
+ private:
+  void _restyle();
+  QLabel* _title;
+  QLabel* _subtitle;
+  QVBoxLayout* _body;
+};
+
+// A pill switch.
+class _Toggle : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit _Toggle(QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {40, 22}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+// Icon in a tinted square, title over subtitle, and a switch at the end.
+class _SwitchRow : public QWidget {
+  Q_OBJECT
+ public:
+  _SwitchRow(const QString& icon, const QString& title, const QString& subtitle,
+             std::function<void(bool)> onChanged, QWidget* parent = nullptr);
+  void setValue(bool value);
+  bool value() const;
+  _Toggle* toggle() const { return _toggle; }
+  QString title() const;
+
+ private:
+  void _restyle();
+  QLabel* _iconBox;
+  QLabel* _title;
+  QLabel* _subtitle;
+  _Toggle* _toggle;
+  QString _icon;
+};
+
+// A rounded, bordered label to tap, selected or not, with an optional colour dot.
+class _Chip : public QAbstractButton {
+  Q_OBJECT
+ public:
+  _Chip(const QString& label, std::function<void()> onTap, std::optional<QRgb> dot = {},
+        QWidget* parent = nullptr);
+  void setSelected(bool selected);
+  bool isSelected() const { return _selected; }
+  QSize sizeHint() const override;
+  // Called with the global position on a press of the secondary button.
+  std::function<void(QPoint)> onSecondaryPress;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  bool _selected = false;
+  bool _hover = false;
+  std::optional<QRgb> _dot;
+  Glide _selectedAmount{this, 200};  // 0 = plain look, 1 = selected look
+  Glide _hoverAmount{this, 200};
+};
+
+// A rounded, bordered row of an icon and a label to tap.
+class _Button : public QAbstractButton {
+  Q_OBJECT
+ public:
+  _Button(const QString& icon, const QString& label, std::function<void()> onTap,
+          QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  QString _iconName;
+  bool _hover = false;
+};
+
+// A line edit that reports Enter, and losing the focus after the user typed, as
+// "submitted" (Enter also gives the focus away), and Esc.
+class SubmitLineEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit SubmitLineEdit(QWidget* parent = nullptr);
+
+ signals:
+  void submitted(const QString& text);
+  void escaped();
+  void focusLost();
+
+ protected:
+  void keyPressEvent(QKeyEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
+
+ private:
+  bool _edited = false;
+};
+
+// A dense filled field that takes only 0-9 and ".", with an optional suffix; Enter or a
+// click elsewhere submits its text.
+class _NumberField : public QFrame {
+  Q_OBJECT
+ public:
+  _NumberField(const QString& suffix, std::function<void(const QString&)> onSubmit,
+               QWidget* parent = nullptr);
+  SubmitLineEdit* edit() const { return _edit; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject*, QEvent*) override;
+
+ private:
+  void _restyle();
+  SubmitLineEdit* _edit;
+  QLabel* _suffix;
+};
+
+// A tinted box with an icon and a text; no action.
+class _InfoBanner : public QFrame {
+  Q_OBJECT
+ public:
+  _InfoBanner(const QString& icon, const QString& text, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void _restyle();
+  QLabel* _icon;
+  QLabel* _text;
+  QString _iconName;
+};
+
+// The bordered plus chip that opens the inline input.
+class _AddChip : public QAbstractButton {
+  Q_OBJECT
+ public:
+  _AddChip(std::function<void()> onTap, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {40, 30}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  bool _hover = false;
+};
+
+// The inline input for a new quick value: digits only, Enter commits, Esc cancels,
+// losing the focus commits (through the page's focus listener).
+class _CpiAddField : public SubmitLineEdit {
+  Q_OBJECT
+ public:
+  _CpiAddField(std::function<void()> onCommit, std::function<void()> onCancel,
+               QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace settings_parts

@@ -1,0 +1,118 @@
+#include "ui/settings/settings_platform.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+#include "platform.h"
+// The account dialogs and the policy page come from their own screens; until those are in
+// the tree the page uses the stand-ins below.
+#if __has_include("ui/shell/cloud_hooks.h")
+#include "ui/shell/cloud_hooks.h"
+#define NIMBREL_SETTINGS_SHELL_HOOKS 1
+#endif
+#if __has_include("ui/first_run/privacy_policy_page.h")
+#include "ui/first_run/privacy_policy_page.h"
+#define NIMBREL_SETTINGS_POLICY_PAGE 1
+#endif
+#include "ui/settings/settings_dialog.h"
+#include "ui/widgets/dialog_host.h"
+
+namespace {
+
+using settings_parts::Completion;
+
+// A file dialog shown without a nested event loop; the answer arrives by its signals.
+QCoro::Task<std::optional<QString>> runFileDialog(QFileDialog* dialog) {
+  Completion<std::optional<QString>> done;
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                   [done](const QString& file) { done.complete(file); });
+  QObject::connect(dialog, &QDialog::finished, dialog, [done, dialog](int result) {
+    const QStringList files = dialog->selectedFiles();
+    if (result == QDialog::Accepted && !files.isEmpty()) done.complete(files.first());
+    done.complete(std::nullopt);
+    dialog->deleteLater();
+  });
+  QObject::connect(dialog, &QObject::destroyed, [done] { done.complete(std::nullopt); });
+  dialog->open();
+  co_return co_await done;
+}
+
+QFileDialog* makeDialog(QWidget* context) {
+  auto* dialog = new QFileDialog(context ? context->window() : nullptr);
+  dialog->setWindowModality(Qt::WindowModal);
+  return dialog;
+}
+
+#ifndef NIMBREL_SETTINGS_SHELL_HOOKS
+QCoro::Task<bool> placeholderAccountDialog(QWidget* context, OdrixStore*) {
+  showSnackBar(context, QStringLiteral("云账号功能还没有就绪"), 2000);
+  co_return false;
+}
+#endif
+
+}  // namespace
+
+SettingsPlatform SettingsPlatform::defaults() {
+  SettingsPlatform p;
+  p.chooseFolder = [](QWidget* context, QString confirmText) {
+    QFileDialog* d = makeDialog(context);
+    d->setFileMode(QFileDialog::Directory);
+    d->setOption(QFileDialog::ShowDirsOnly);
+    // The confirm text needs the toolkit's own dialog.
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setLabelText(QFileDialog::Accept, confirmText);
+    return runFileDialog(d);
+  };
+  p.chooseSaveFile = [](QWidget* context, QString suggestedName) {
+    QFileDialog* d = makeDialog(context);
+    d->setAcceptMode(QFileDialog::AcceptSave);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setNameFilter(QStringLiteral("备份文件 (*.json)"));
+    d->selectFile(suggestedName);
+    return runFileDialog(d);
+  };
+  p.chooseOpenFile = [](QWidget* context) {
+    QFileDialog* d = makeDialog(context);
+    d->setAcceptMode(QFileDialog::AcceptOpen);
+    d->setFileMode(QFileDialog::ExistingFile);
+    d->setNameFilter(QStringLiteral("备份文件 (*.json)"));
+    return runFileDialog(d);
+  };
+  p.openFolder = [](const QString& folder) -> std::optional<QString> {
+    if (platform::openFolder(folder)) return std::nullopt;
+    if (!QFileInfo(folder).isDir()) return QStringLiteral("这个文件夹不存在");
+    return QStringLiteral("没有能打开文件夹的文件管理器");
+  };
+  p.shareFile = [](const QString&, const QString&, const QString&) { return false; };
+#ifdef NIMBREL_SETTINGS_SHELL_HOOKS
+  // Through the shell's hooks, as its account card goes: no engine, not the expired prompt.
+  p.showAuthDialog = [](QWidget* context, OdrixStore* store) -> QCoro::Task<bool> {
+    const auto dialog = shellCloudHooks().showAuthDialog;
+    if (!dialog) co_return false;
+    co_return co_await dialog(context, store, nullptr, false);
+  };
+  p.showProfileDialog = [](QWidget* context, OdrixStore* store) -> QCoro::Task<bool> {
+    const auto dialog = shellCloudHooks().showProfileDialog;
+    if (!dialog) co_return false;
+    co_return co_await dialog(context, nullptr, store);
+  };
+#else
+  p.showAuthDialog = placeholderAccountDialog;
+  p.showProfileDialog = placeholderAccountDialog;
+#endif
+#ifdef NIMBREL_SETTINGS_POLICY_PAGE
+  p.openPrivacyPolicy = [](QWidget* context) { PrivacyPolicyPage::open(context); };
+#else
+  p.openPrivacyPolicy = [](QWidget* context) {
+    showSnackBar(context, QStringLiteral("隐私政策页面还没有就绪"), 2000);
+  };
+#endif
+  return p;
+}
+
+SettingsPlatform& SettingsPlatform::current() {
+  static SettingsPlatform platform = defaults();
+  return platform;
+}

@@ -1,0 +1,128 @@
+// The settings page: signed out, with the cloud on, with the quick-value input open, and
+// each of its dialogs over it.
+#include <QAbstractButton>
+#include <QTimer>
+
+#include "data/backup.h"
+#include "data/store.h"
+#include "screen_registry.h"
+#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_platform.h"
+
+namespace {
+
+// The page on the fixture store; `setup` adjusts the configuration for this shot only
+// (it is put back when the page goes), `then` runs once the page is shown.
+QWidget* settingsPage(ScreenContext& ctx, std::function<void(AppConfig&)> setup = {},
+                      std::function<void(SettingsPage*)> then = {}) {
+  OdrixStore* store = ctx.store;
+  const AppConfig saved = store->config;
+  if (setup) setup(store->config);
+  auto* page = new SettingsPage(
+      store, ThemeMode::light, ctx.palette, [](ThemeMode) {}, [](AppPalette) {}, [] {},
+      []() -> QCoro::Task<ResendResult> { co_return ResendResult{}; },
+      []() -> QCoro::Task<std::optional<ReconcileReport>> {
+        ReconcileReport report;
+        report.localOnly = {"2026-01-03", "2026-01-04", "2026-01-09", "2026-01-10",
+                            "2026-01-11", "2026-01-17", "2026-01-18", "2026-02-01"};
+        report.cloudOnly = {"2025-12-30"};
+        co_return report;
+      },
+      [] {});
+  QObject::connect(page, &QObject::destroyed, [store, saved] {
+    store->config = saved;
+    SettingsPlatform::current() = SettingsPlatform::defaults();
+  });
+  if (then) QTimer::singleShot(0, page, [page, then] { then(page); });
+  return page;
+}
+
+void press(QWidget* page, const QString& text) {
+  for (auto* b : page->findChildren<QAbstractButton*>())
+    if (b->text() == text || b->accessibleName() == text) {
+      b->click();
+      return;
+    }
+}
+
+void signedIn(AppConfig& c) {
+  c.cloudEnabled = true;
+  c.cloudToken = "screenshot-token";
+  c.cloudId = "u_1024";
+  c.dataOwnerId = "u_1024";
+  c.nickname = "晨跑的鼠标";
+}
+
+const QSize kWhole(820, 2450);
+const QSize kDialog(820, 760);
+
+}  // namespace
+
+NIMBREL_SCREEN("settings", kWhole, [](ScreenContext& ctx) { return settingsPage(ctx); });
+
+NIMBREL_SCREEN("settings-cloud", kWhole, [](ScreenContext& ctx) {
+  return settingsPage(ctx, [](AppConfig& c) {
+    signedIn(c);
+    c.overlayEnabled = true;
+    c.quickCpis = {600, 750, 3200};
+  });
+});
+
+NIMBREL_SCREEN("settings-add-cpi", kWhole, [](ScreenContext& ctx) {
+  return settingsPage(
+      ctx, [](AppConfig& c) { c.quickCpis = {600}; },
+      [](SettingsPage* p) { press(p, QStringLiteral("加一个常用的精度")); });
+});
+
+NIMBREL_SCREEN("settings-dialog-restart", kDialog, [](ScreenContext& ctx) {
+  return settingsPage(ctx, {},
+                      [](SettingsPage* p) { press(p, QStringLiteral("重新运行首次引导")); });
+});
+
+NIMBREL_SCREEN("settings-dialog-cleanup", kDialog, [](ScreenContext& ctx) {
+  return settingsPage(ctx, {}, [](SettingsPage* p) { press(p, QStringLiteral("保留 7 天")); });
+});
+
+NIMBREL_SCREEN("settings-dialog-clear-all", kDialog, [](ScreenContext& ctx) {
+  return settingsPage(ctx, {}, [](SettingsPage* p) { press(p, QStringLiteral("清理全部数据")); });
+});
+
+NIMBREL_SCREEN("settings-dialog-report", kDialog, [](ScreenContext& ctx) {
+  return settingsPage(ctx, signedIn,
+                      [](SettingsPage* p) { press(p, QStringLiteral("检查云端是否缺天")); });
+});
+
+NIMBREL_SCREEN("settings-dialog-resend", kDialog, [](ScreenContext& ctx) {
+  return settingsPage(ctx, signedIn,
+                      [](SettingsPage* p) { press(p, QStringLiteral("重新上传本机记录")); });
+});
+
+NIMBREL_SCREEN("settings-dialog-move", kDialog, [](ScreenContext& ctx) {
+  return settingsPage(ctx, {}, [](SettingsPage* p) {
+    SettingsPlatform::current().chooseFolder = [](QWidget*,
+                                                  QString) -> QCoro::Task<std::optional<QString>> {
+      co_return QStringLiteral("D:/便携/Nimbrel数据");
+    };
+    press(p, QStringLiteral("更改数据位置…"));
+  });
+});
+
+NIMBREL_SCREEN("settings-dialog-restore-list", kDialog, [](ScreenContext& ctx) {
+  OdrixStore* store = ctx.store;
+  // Two backups in the fixture's data folder to choose from.
+  if (QCoro::waitFor(listBackups(store->dir())).empty()) {
+    QCoro::waitFor(exportBackup(*store));
+    QCoro::waitFor(exportBackup(*store));
+  }
+  return settingsPage(ctx, {}, [](SettingsPage* p) { press(p, QStringLiteral("从备份恢复")); });
+});
+
+NIMBREL_SCREEN("settings-dialog-restore", kDialog, [](ScreenContext& ctx) {
+  return settingsPage(ctx, {}, [](SettingsPage* p) {
+    SettingsPlatform::current().chooseOpenFile =
+        [](QWidget*) -> QCoro::Task<std::optional<QString>> {
+      co_return QStringLiteral("/home/user/桌面/nimbrel_backup_2026-03-07_0905.json");
+    };
+    press(p, QStringLiteral("从文件恢复"));
+  });
+});

@@ -1,0 +1,392 @@
+// The goal, appearance, range, start-up and precision controls: what each writes to the
+// configuration, what it marks and which callback it runs.
+#include <QMenu>
+
+#include "settings_fixture.h"
+
+namespace settingstest {
+namespace {
+
+struct ControlCase {
+  const char* name;
+  std::function<void(SettingsPageTest&)> act;
+  std::function<bool(const AppConfig&)> holds;
+};
+
+class SettingsControlsTest : public SettingsPageTest {};
+
+TEST_F(SettingsControlsTest, EachControlWritesItsFieldsMarksTheConfigurationAndCallsBack) {
+  const std::vector<ControlCase> cases = {
+      {"goal chip 500 米", [](auto& t) { t.click(QStringLiteral("500 米")); },
+       [](const AppConfig& c) { return c.goalCm == 50000; }},
+      {"goal chip 不设目标", [](auto& t) { t.click(QStringLiteral("不设目标")); },
+       [](const AppConfig& c) { return c.goalCm == 0; }},
+      {"range chip 30 天", [](auto& t) { t.click(QStringLiteral("30 天")); },
+       [](const AppConfig& c) { return c.rangeDays == 30; }},
+      {"Mica", [](auto& t) { t.flip(QStringLiteral("Mica 云母背景")); },
+       [](const AppConfig& c) { return c.micaEnabled; }},
+      {"tray off", [](auto& t) { t.flip(QStringLiteral("托盘常驻")); },
+       [](const AppConfig& c) { return !c.trayEnabled; }},
+      {"autostart", [](auto& t) { t.flip(QStringLiteral("开机自动启动")); },
+       [](const AppConfig& c) { return c.autostart; }},
+      {"key statistics", [](auto& t) { t.flip(QStringLiteral("按键统计")); },
+       [](const AppConfig& c) { return c.keyStatsEnabled; }},
+      {"place search", [](auto& t) { t.flip(QStringLiteral("在线查询目的地距离")); },
+       [](const AppConfig& c) { return c.geocodeEnabled; }},
+      {"overlay", [](auto& t) { t.flip(QStringLiteral("桌面悬浮窗")); },
+       [](const AppConfig& c) { return c.overlayEnabled; }},
+  };
+  for (const ControlCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    showPage();
+    run(store->save());  // nothing dirty before the control
+    ASSERT_FALSE(store->configDirty());
+    const int before = calls.configChanged;
+    k.act(*this);
+    EXPECT_TRUE(k.holds(store->config));
+    EXPECT_TRUE(store->configDirty());
+    EXPECT_EQ(calls.configChanged, before + 1);
+    page.reset();
+    window.reset();
+  }
+  // Every change survives a restart.
+  run(store->save());
+  const auto reopened = run(OdrixStore::open(dataDir));
+  const AppConfig& c = reopened->config;
+  EXPECT_EQ(c.goalCm, 0);
+  EXPECT_EQ(c.rangeDays, 30);
+  EXPECT_TRUE(c.micaEnabled);
+  EXPECT_FALSE(c.trayEnabled);
+  EXPECT_TRUE(c.autostart);
+  EXPECT_TRUE(c.keyStatsEnabled);
+  EXPECT_TRUE(c.geocodeEnabled);
+  EXPECT_TRUE(c.overlayEnabled);
+}
+
+TEST_F(SettingsControlsTest, GoalChipsFillTheFieldAndTheStatusFollowsTheGoal) {
+  showPage();
+  click(QStringLiteral("500 米"));
+  EXPECT_EQ(field("goalField")->text(), QStringLiteral("500"));
+  EXPECT_EQ(labelText("goalStatus"), QStringLiteral("当前 500.00 米"));
+  EXPECT_TRUE(chip(QStringLiteral("500 米"))->isSelected());
+  EXPECT_FALSE(chip(QStringLiteral("1 公里"))->isSelected());
+}
+
+TEST_F(SettingsControlsTest, CustomGoalTakesFiniteNonNegativeNumbersAndIgnoresTheRest) {
+  struct Case {
+    const char* text;
+    std::optional<double> goalCm;  // none: unchanged
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      {"1000", 100000, "当前 1.00 公里"},
+      {"0", 0, "当前未设目标"},
+      {"12.5", 1250, "当前 12.50 米"},
+      {"1e999", {}, nullptr},
+      {"inf", {}, nullptr},
+      {"nan", {}, nullptr},
+      {"1e307", {}, nullptr},  // finite metres, but not as centimetres
+      {"", {}, nullptr},
+      {"1.2.3", {}, nullptr},
+      {"-5", {}, nullptr},
+      {"abc", {}, nullptr},
+  };
+  showPage();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    store->config.goalCm = 70000;
+    page->refresh();
+    const int before = calls.configChanged;
+    typeAndEnter(field("goalField"), QString::fromLatin1(k.text));
+    EXPECT_EQ(field("goalField")->text(), QString::fromLatin1(k.text))
+        << "the field keeps the text";
+    if (k.goalCm) {
+      EXPECT_EQ(store->config.goalCm, *k.goalCm);
+      EXPECT_EQ(labelText("goalStatus"), QString::fromUtf8(k.status));
+      EXPECT_EQ(calls.configChanged, before + 1);
+    } else {
+      EXPECT_EQ(store->config.goalCm, 70000);
+      EXPECT_EQ(calls.configChanged, before);
+    }
+  }
+  // 1000 m selects the chip that has that value.
+  typeAndEnter(field("goalField"), QStringLiteral("1000"));
+  EXPECT_TRUE(chip(QStringLiteral("1 公里"))->isSelected());
+}
+
+TEST_F(SettingsControlsTest, CustomGoalIsTakenWhenTheFieldLosesTheFocus) {
+  showPage();
+  QLineEdit* goal = field("goalField");
+  goal->setFocus();
+  goal->selectAll();
+  QTest::keyClicks(goal, QStringLiteral("2000"));
+  // A click on the card around it, which takes no focus of its own.
+  QTest::mouseClick(page->findChildren<settings_parts::_Section*>().first(), Qt::LeftButton, {},
+                    QPoint(300, 12));
+  pump();
+  EXPECT_FALSE(goal->hasFocus());
+  EXPECT_EQ(store->config.goalCm, 200000);
+  // Focus that only passes through the field submits nothing.
+  const int before = calls.configChanged;
+  goal->setFocus();
+  field("cpiField")->setFocus();
+  field("goalField")->setFocus();
+  pump();
+  EXPECT_EQ(calls.configChanged, before);
+}
+
+TEST_F(SettingsControlsTest, ThemeAndPaletteChipsCallTheirOwnCallbacksOnly) {
+  showPage(ThemeMode::light, AppPalette::classic);
+  click(QStringLiteral("深色"));
+  click(QStringLiteral("深色"));  // already selected: still stored by the application state
+  click(QStringLiteral("护眼绿"));
+  EXPECT_EQ(calls.themeModes, (std::vector<ThemeMode>{ThemeMode::dark, ThemeMode::dark}));
+  EXPECT_EQ(calls.palettes, std::vector<AppPalette>{AppPalette::green});
+  EXPECT_EQ(calls.configChanged, 0);
+  EXPECT_TRUE(chip(QStringLiteral("深色"))->isSelected());
+  EXPECT_FALSE(chip(QStringLiteral("浅色"))->isSelected());
+  EXPECT_TRUE(chip(QStringLiteral("护眼绿"))->isSelected());
+
+  // A change made elsewhere reaches the chips; an unchanged input keeps the page's pick.
+  page->setThemeInputs(ThemeMode::light, AppPalette::classic);
+  EXPECT_TRUE(chip(QStringLiteral("深色"))->isSelected());
+  page->setThemeInputs(ThemeMode::system, AppPalette::classic);
+  EXPECT_TRUE(chip(QStringLiteral("跟随系统"))->isSelected());
+  EXPECT_TRUE(chip(QStringLiteral("护眼绿"))->isSelected());
+}
+
+TEST_F(SettingsControlsTest, ClickThroughRowShowsOnlyWithTheOverlayAndKeepsItsValue) {
+  openStore();
+  store->config.overlayEnabled = true;
+  store->config.overlayClickThrough = true;
+  showPage();
+  ASSERT_TRUE(switchRow(QStringLiteral("鼠标穿透"))->isVisibleTo(window.get()));
+  flip(QStringLiteral("桌面悬浮窗"));
+  EXPECT_FALSE(store->config.overlayEnabled);
+  EXPECT_FALSE(switchRow(QStringLiteral("鼠标穿透"))->isVisibleTo(window.get()));
+  EXPECT_TRUE(store->config.overlayClickThrough);
+  flip(QStringLiteral("桌面悬浮窗"));
+  ASSERT_TRUE(switchRow(QStringLiteral("鼠标穿透"))->isVisibleTo(window.get()));
+  EXPECT_TRUE(switchRow(QStringLiteral("鼠标穿透"))->value());
+  flip(QStringLiteral("鼠标穿透"));
+  EXPECT_FALSE(store->config.overlayClickThrough);
+}
+
+TEST_F(SettingsControlsTest, CloudSwitchAsksForASignInOnlyWithoutAStoredLogin) {
+  showPage();
+  // No login, dialog cancelled: the switch stays off and nothing is written.
+  flip(QStringLiteral("云功能"));
+  EXPECT_EQ(calls.authDialog, 1);
+  EXPECT_FALSE(store->config.cloudEnabled);
+  EXPECT_FALSE(switchRow(QStringLiteral("云功能"))->value());
+  EXPECT_EQ(calls.configChanged, 0);
+
+  // The dialog signs in: on, the invitation reset.
+  authSignsIn = true;
+  store->config.cloudPromptDismissed = true;
+  flip(QStringLiteral("云功能"));
+  EXPECT_TRUE(store->config.cloudEnabled);
+  EXPECT_FALSE(store->config.cloudPromptDismissed);
+  EXPECT_TRUE(switchRow(QStringLiteral("云功能"))->value());
+  EXPECT_EQ(calls.configChanged, 1);
+
+  // Off keeps the login; on again needs no dialog.
+  flip(QStringLiteral("云功能"));
+  EXPECT_FALSE(store->config.cloudEnabled);
+  EXPECT_TRUE(isSignedIn(store->config));
+  flip(QStringLiteral("云功能"));
+  EXPECT_TRUE(store->config.cloudEnabled);
+  EXPECT_EQ(calls.authDialog, 2);
+  EXPECT_EQ(calls.configChanged, 3);
+}
+
+// ---- mouse precision ----
+
+TEST_F(SettingsControlsTest, PresetChipSetsBothAxesOfTheActiveProfileAsTypedIn) {
+  showPage();
+  ASSERT_NE(store->activeProfile(), nullptr);
+  EXPECT_TRUE(chip(QStringLiteral("普通办公鼠标"))->isSelected());
+  click(QStringLiteral("游戏鼠标"));
+  EXPECT_EQ(store->activeProfile()->cpiX, 1600);
+  EXPECT_EQ(store->activeProfile()->cpiY, 1600);
+  EXPECT_EQ(store->activeProfile()->source, ProfileSource::manual);
+  EXPECT_TRUE(store->profilesDirty());
+  EXPECT_EQ(field("cpiField")->text(), QStringLiteral("1600"));
+  EXPECT_TRUE(chip(QStringLiteral("游戏鼠标"))->isSelected());
+  EXPECT_FALSE(chip(QStringLiteral("普通办公鼠标"))->isSelected());
+  EXPECT_EQ(calls.configChanged, 1);
+  EXPECT_EQ(snack(), QStringLiteral("已更新，只影响以后的记录"));
+}
+
+TEST_F(SettingsControlsTest, ChipWithoutAnActiveProfileSaysNothingChanged) {
+  openStore();
+  store->config.activeProfileId = "gone";
+  run(store->save());
+  showPage();
+  EXPECT_TRUE(chip(QStringLiteral("普通办公鼠标"))->isSelected());
+  click(QStringLiteral("游戏鼠标"));
+  EXPECT_NE(snack(), QStringLiteral("已更新，只影响以后的记录"));
+  EXPECT_EQ(snack(), QStringLiteral("没有正在使用的鼠标档案，精度没有改动，仍按 800 换算"));
+  EXPECT_EQ(field("cpiField")->text(), QStringLiteral("800"));
+  EXPECT_FALSE(store->profilesDirty());
+  EXPECT_TRUE(chip(QStringLiteral("普通办公鼠标"))->isSelected());
+  for (const Profile& p : store->profiles) EXPECT_EQ(p.cpiX, 800) << p.id;
+}
+
+TEST_F(SettingsControlsTest, MeasuredValueSelectsNoChipAndShowsWithoutDecimals) {
+  openStore();
+  store->profiles.front().cpiX = 812.4;
+  store->profiles.front().source = ProfileSource::measured;
+  showPage();
+  EXPECT_EQ(field("cpiField")->text(), QStringLiteral("812"));
+  for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))
+                     ->findChildren<settings_parts::_Chip*>())
+    EXPECT_FALSE(c->isSelected()) << c->text().toStdString();
+}
+
+TEST_F(SettingsControlsTest, ManualFieldTakesValuesInRangeOnly) {
+  showPage();
+  typeAndEnter(field("cpiField"), QStringLiteral("70000"));
+  EXPECT_EQ(store->activeProfile()->cpiX, 800);
+  EXPECT_EQ(field("cpiField")->text(), QStringLiteral("70000"));
+  EXPECT_EQ(calls.configChanged, 0);
+  typeAndEnter(field("cpiField"), QStringLiteral("49.9"));
+  EXPECT_EQ(store->activeProfile()->cpiX, 800);
+  typeAndEnter(field("cpiField"), QStringLiteral("1e999"));
+  EXPECT_EQ(store->activeProfile()->cpiX, 800);
+  typeAndEnter(field("cpiField"), QStringLiteral("950.5"));
+  EXPECT_EQ(store->activeProfile()->cpiX, 950.5);
+  EXPECT_EQ(field("cpiField")->text(), QStringLiteral("951"));
+  EXPECT_EQ(calls.configChanged, 1);
+}
+
+QStringList quickChipTexts(QWidget* page) {
+  QStringList out;
+  for (auto* c : page->findChildren<settings_parts::_Chip*>(QStringLiteral("quickCpiChip")))
+    if (c->isVisible()) out << c->text();
+  return out;
+}
+
+TEST_F(SettingsControlsTest, QuickValuesHidePresetsAndTheInlineInputRefusesWithAReason) {
+  openStore();
+  store->config.quickCpis = {600, 800};
+  showPage();
+  EXPECT_EQ(quickChipTexts(page.get()), QStringList{QStringLiteral("600")});
+
+  auto add = [&](const QString& text) {
+    click(QStringLiteral("加一个常用的精度"));
+    pumpUntil(
+        [&] { return page->findChild<QLineEdit*>(QStringLiteral("cpiAddField"))->hasFocus(); },
+        2000);
+    auto* input = page->findChild<QLineEdit*>(QStringLiteral("cpiAddField"));
+    EXPECT_TRUE(input->isVisibleTo(window.get()));
+    input->setText(text);
+    QTest::keyClick(input, Qt::Key_Return);
+    pump();
+    EXPECT_FALSE(input->isVisibleTo(window.get())) << "every outcome closes the input";
+    EXPECT_TRUE(button(QStringLiteral("加一个常用的精度"))->isVisibleTo(window.get()));
+  };
+  struct Case {
+    const char* text;
+    const char* toast;  // null: none expected
+    std::vector<double> list;
+  };
+  const std::vector<Case> cases = {
+      {"800", "上面已经有 800 了", {600, 800}},        {"49", "精度应在 50~60000 之间", {600, 800}},
+      {"60001", "精度应在 50~60000 之间", {600, 800}}, {"750", nullptr, {600, 750, 800}},
+      {"750", "已经加过了", {600, 750, 800}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    showSnackBar(window.get(), QString(), 1);  // clear the last text
+    const int before = calls.configChanged;
+    add(QString::fromLatin1(k.text));
+    if (k.toast) {
+      EXPECT_EQ(snack(), QString::fromUtf8(k.toast));
+      EXPECT_EQ(calls.configChanged, before);
+    } else {
+      EXPECT_EQ(calls.configChanged, before + 1);
+      EXPECT_TRUE(store->configDirty());
+    }
+    EXPECT_EQ(store->config.quickCpis, k.list);
+  }
+  EXPECT_EQ(quickChipTexts(page.get()),
+            (QStringList{QStringLiteral("600"), QStringLiteral("750")}));
+  EXPECT_EQ(store->activeProfile()->cpiX, 800) << "a new quick value is only offered";
+}
+
+TEST_F(SettingsControlsTest, InlineInputCommitsOnClickElsewhereAndEscDiscards) {
+  showPage();
+  auto* input = page->findChild<QLineEdit*>(QStringLiteral("cpiAddField"));
+  click(QStringLiteral("加一个常用的精度"));
+  ASSERT_TRUE(pumpUntil([&] { return input->hasFocus(); }, 2000));
+  QTest::keyClicks(input, QStringLiteral("600"));
+  field("goalField")->setFocus();
+  pump();
+  EXPECT_EQ(store->config.quickCpis, std::vector<double>{600});
+  EXPECT_FALSE(input->isVisibleTo(window.get()));
+
+  click(QStringLiteral("加一个常用的精度"));
+  ASSERT_TRUE(pumpUntil([&] { return input->hasFocus(); }, 2000));
+  input->setText(QStringLiteral("700"));
+  QTest::keyClick(input, Qt::Key_Escape);
+  pump();
+  EXPECT_EQ(store->config.quickCpis, std::vector<double>{600});
+  EXPECT_FALSE(input->isVisibleTo(window.get()));
+  EXPECT_EQ(input->text(), QString());
+}
+
+TEST_F(SettingsControlsTest, RemovingTheQuickValueInUseKeepsTheProfile) {
+  openStore();
+  store->config.quickCpis = {600};
+  showPage();
+  click(QStringLiteral("600"));
+  ASSERT_EQ(store->activeProfile()->cpiX, 600);
+  auto* quick = chip(QStringLiteral("600"));
+  QTest::mousePress(quick, Qt::RightButton);
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(
+      pumpUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("移出"));
+  const int before = calls.configChanged;
+  menu->actions().first()->trigger();
+  menu->close();
+  ASSERT_TRUE(pumpUntil([&] { return store->config.quickCpis.empty(); }));
+  EXPECT_EQ(calls.configChanged, before + 1);
+  EXPECT_EQ(store->activeProfile()->cpiX, 600);
+  EXPECT_TRUE(quickChipTexts(page.get()).isEmpty());
+  for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))
+                     ->findChildren<settings_parts::_Chip*>())
+    EXPECT_FALSE(c->isSelected() && c->isVisible()) << c->text().toStdString();
+}
+
+TEST_F(SettingsControlsTest, ClosingTheQuickMenuOtherwiseRemovesNothing) {
+  openStore();
+  store->config.quickCpis = {600};
+  showPage();
+  QTest::mousePress(chip(QStringLiteral("600")), Qt::RightButton);
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(
+      pumpUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
+  menu->close();
+  pump();
+  EXPECT_EQ(store->config.quickCpis, std::vector<double>{600});
+  EXPECT_EQ(calls.configChanged, 0);
+}
+
+TEST_F(SettingsControlsTest, FieldsAreReadAgainWhenTheSectionIsEnteredAgain) {
+  showPage();
+  store->config.goalCm = 250000;
+  store->profiles.front().cpiX = 1234;
+  page->refresh();
+  EXPECT_EQ(field("goalField")->text(), QStringLiteral("1000")) << "not rewritten while shown";
+  page.reset();
+  window.reset();
+  showPage();
+  EXPECT_EQ(field("goalField")->text(), QStringLiteral("2500"));
+  EXPECT_EQ(field("cpiField")->text(), QStringLiteral("1234"));
+}
+
+}  // namespace
+}  // namespace settingstest

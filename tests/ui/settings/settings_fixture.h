@@ -1,0 +1,323 @@
+// Shared by the settings page tests: a widget application, a window holding the page, a
+// store on a temporary folder with a clock the test sets, recorded callbacks and stand-ins
+// for the choosers and the account dialogs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/models.h"
+#include "data/secure_store.h"
+#include "data/store.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+#include "ui/settings/settings_dialog.h"
+#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_parts.h"
+#include "ui/settings/settings_platform.h"
+#include "ui/widgets/dialog_host.h"
+#include "ui/widgets/safe_alert_dialog.h"
+
+namespace settingstest {
+
+using namespace std::chrono;
+
+inline QApplication* app() {
+  if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) return a;
+  static int argc = 1;
+  static char name[] = "settings_page_test";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: taking it down in the exit handlers, after the platform plugin, crashes.
+  static QApplication* instance = new QApplication(argc, argv);
+  return instance;
+}
+
+// Runs the event loop until the condition holds (the store's writes run on a worker
+// thread); the limit only ends a failing test.
+inline bool pumpUntil(const std::function<bool()>& condition, int limitMs = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!condition()) {
+    if (t.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+inline void pump() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+template <typename T>
+T run(QCoro::Task<T> task) {
+  auto out = runTask(std::move(task));
+  if (out.error) std::rethrow_exception(out.error);
+  return std::move(*out.value);
+}
+inline void run(QCoro::Task<void> task) {
+  auto out = runTask(std::move(task));
+  if (out.error) std::rethrow_exception(out.error);
+}
+
+inline system_clock::time_point localTime(int y, int mo, int d, int h, int mi = 0) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_isdst = -1;
+  return system_clock::from_time_t(std::mktime(&tm));
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QString& value) : _name(name) {
+    if (const char* old = std::getenv(name)) _old = old;
+    ::setenv(name, value.toUtf8().constData(), 1);
+    ::tzset();
+  }
+  ~ScopedEnv() {
+    if (_old)
+      ::setenv(_name, _old->c_str(), 1);
+    else
+      ::unsetenv(_name);
+    ::tzset();
+  }
+
+ private:
+  const char* _name;
+  std::optional<std::string> _old;
+};
+
+struct Calls {
+  int configChanged = 0;
+  std::vector<ThemeMode> themeModes;
+  std::vector<AppPalette> palettes;
+  int restartOnboarding = 0;
+  int resend = 0;
+  int reconcile = 0;
+  int authDialog = 0;
+  int profileDialog = 0;
+};
+
+class SettingsPageTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    app();
+    SecureStore::setLibraryFolder(QStringLiteral(FAKE_SECURE_DIR));
+    now = localTime(2026, 3, 15, 10);
+    dataDir = temp.mkdir(QStringLiteral("data"));
+    pointerHome = temp.mkdir(QStringLiteral("localappdata"));
+    localAppData = std::make_unique<ScopedEnv>("LOCALAPPDATA", pointerHome);
+    platform = SettingsPlatform::current();
+    auto& p = SettingsPlatform::current();
+    p.chooseFolder = [this](QWidget*, QString confirm) -> QCoro::Task<std::optional<QString>> {
+      lastConfirmText = confirm;
+      std::optional<QString> answer = folderAnswer;
+      co_return answer;
+    };
+    p.chooseSaveFile = [this](QWidget*, QString suggested) -> QCoro::Task<std::optional<QString>> {
+      lastSuggestedName = suggested;
+      std::optional<QString> answer = saveAnswer;
+      co_return answer;
+    };
+    p.chooseOpenFile = [this](QWidget*) -> QCoro::Task<std::optional<QString>> {
+      std::optional<QString> answer = openAnswer;
+      co_return answer;
+    };
+    p.openFolder = [this](const QString& folder) -> std::optional<QString> {
+      openedFolders.push_back(folder);
+      return openFolderError;
+    };
+    p.shareFile = [](const QString&, const QString&, const QString&) { return false; };
+    p.showAuthDialog = [this](QWidget*, OdrixStore* s) -> QCoro::Task<bool> {
+      ++calls.authDialog;
+      if (authSignsIn) s->config.cloudToken = "token-from-dialog";
+      co_return authSignsIn;
+    };
+    p.showProfileDialog = [this](QWidget*, OdrixStore*) -> QCoro::Task<bool> {
+      ++calls.profileDialog;
+      co_return profileAnswer;
+    };
+    p.openPrivacyPolicy = [](QWidget*) {};
+  }
+
+  void TearDown() override {
+    page.reset();
+    window.reset();
+    pump();
+    SettingsPlatform::current() = platform;
+    if (store) run(store->save()), void();
+  }
+
+  void openStore(OdrixStore::Options options = {}) {
+    if (!options.clock) options.clock = [this] { return now; };
+    store = run(OdrixStore::open(dataDir, options));
+  }
+
+  void showPage(ThemeMode mode = ThemeMode::light, AppPalette palette = AppPalette::classic) {
+    if (!store) openStore();
+    window = std::make_unique<QWidget>();
+    window->resize(900, 800);
+    page = std::make_unique<SettingsPage>(
+        store.get(), mode, palette, [this](ThemeMode m) { calls.themeModes.push_back(m); },
+        [this](AppPalette p) { calls.palettes.push_back(p); }, [this] { ++calls.configChanged; },
+        [this]() -> QCoro::Task<ResendResult> {
+          ++calls.resend;
+          ResendResult answer = resendAnswer;
+          co_return answer;
+        },
+        [this]() -> QCoro::Task<std::optional<ReconcileReport>> {
+          ++calls.reconcile;
+          if (duringReconcile) duringReconcile();
+          std::optional<ReconcileReport> answer = reconcileAnswer;
+          co_return answer;
+        },
+        [this] { ++calls.restartOnboarding; }, window.get());
+    page->resize(window->size());
+    window->show();
+    pump();
+  }
+
+  // ---- what a person sees and does ----
+  template <typename T = QAbstractButton>
+  T* button(const QString& text, QWidget* root = nullptr) {
+    for (T* b : (root ? root : page.get())->template findChildren<T*>())
+      if (b->text() == text || b->accessibleName() == text) return b;
+    return nullptr;
+  }
+  void click(const QString& text) {
+    QAbstractButton* b = button(text);
+    ASSERT_NE(b, nullptr) << text.toStdString();
+    ASSERT_TRUE(b->isVisibleTo(window.get())) << text.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+    pump();
+  }
+  settings_parts::_Chip* chip(const QString& text) { return button<settings_parts::_Chip>(text); }
+  settings_parts::_SwitchRow* switchRow(const QString& title) {
+    for (auto* row : page->findChildren<settings_parts::_SwitchRow*>())
+      if (row->title() == title) return row;
+    return nullptr;
+  }
+  void flip(const QString& title) {
+    auto* row = switchRow(title);
+    ASSERT_NE(row, nullptr) << title.toStdString();
+    QTest::mouseClick(row->toggle(), Qt::LeftButton);
+    pump();
+  }
+  QLineEdit* field(const char* name) {
+    auto* f = page->findChild<settings_parts::_NumberField*>(QString::fromLatin1(name));
+    return f ? f->edit() : nullptr;
+  }
+  QString labelText(const char* name) {
+    auto* l = page->findChild<QLabel*>(QString::fromLatin1(name));
+    return l ? l->text() : QStringLiteral("<none>");
+  }
+  void typeAndEnter(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    pump();
+  }
+
+  // The newest dialog, or null.
+  SafeAlertDialog* dialog() {
+    const QList<QWidget*> open = DialogHost::openDialogs(window.get());
+    if (open.isEmpty()) return nullptr;
+    auto* d = qobject_cast<SafeAlertDialog*>(open.last());
+    return d && !d->isFinished() ? d : nullptr;
+  }
+  bool waitForDialog(const QString& title) {
+    return pumpUntil([&] { return dialog() && dialogTitle() == title; });
+  }
+  QString dialogTitle() { return dialog() ? dialog()->title() : QString(); }
+  // Every text of the dialog's content, one per line.
+  QString dialogBody() {
+    QStringList texts;
+    if (!dialog()) return {};
+    for (QLabel* l : dialog()->content()->findChildren<QLabel*>()) texts << l->text();
+    if (auto* l = qobject_cast<QLabel*>(dialog()->content())) texts << l->text();
+    return texts.join('\n');
+  }
+  QStringList dialogButtons() {
+    QStringList texts;
+    if (dialog())
+      for (QWidget* w : dialog()->actions())
+        if (auto* b = qobject_cast<QPushButton*>(w)) texts << b->text();
+    return texts;
+  }
+  void answer(const QString& buttonText) {
+    ASSERT_NE(dialog(), nullptr);
+    QPushButton* b = button<QPushButton>(buttonText, dialog());
+    ASSERT_NE(b, nullptr) << buttonText.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+    pump();
+  }
+  QString snack() { return currentSnackBarText(window.get()); }
+  // Waits for the text; the last text seen stays in lastSnack for the failure message.
+  bool waitForSnack(const QString& text) {
+    return pumpUntil([&] {
+      if (!snack().isEmpty()) lastSnack = snack();
+      return snack() == text;
+    });
+  }
+  QString lastSnack;
+  bool waitForSnackStarting(const QString& prefix) {
+    return pumpUntil([&] {
+      if (!snack().isEmpty()) lastSnack = snack();
+      return snack().startsWith(prefix);
+    });
+  }
+
+  void addDay(const std::string& date, double cm, const std::string& owner = "") {
+    DayRecord r{.date = date, .cm = cm, .ownerId = owner};
+    store->importBackupRecords({r});
+  }
+
+  TempDir temp;
+  QString dataDir;
+  QString pointerHome;
+  std::unique_ptr<ScopedEnv> localAppData;
+  system_clock::time_point now;
+  std::unique_ptr<OdrixStore> store;
+  std::unique_ptr<QWidget> window;
+  std::unique_ptr<SettingsPage> page;
+  Calls calls;
+  SettingsPlatform platform;
+
+  std::optional<QString> folderAnswer;
+  std::optional<QString> saveAnswer;
+  std::optional<QString> openAnswer;
+  std::optional<QString> openFolderError;
+  std::vector<QString> openedFolders;
+  QString lastConfirmText;
+  QString lastSuggestedName;
+  bool authSignsIn = false;
+  bool profileAnswer = false;
+  ResendResult resendAnswer{};
+  std::optional<ReconcileReport> reconcileAnswer;
+  std::function<void()> duringReconcile;
+};
+
+}  // namespace settingstest
