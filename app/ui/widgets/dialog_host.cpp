@@ -90,8 +90,8 @@ class DialogLayer : public QWidget {
     QSize hint = dialog_->sizeHint().expandedTo(dialog_->minimumSizeHint());
     hint = hint.boundedTo(dialog_->maximumSize());
     const int w = qMin(hint.width(), room.width());
-    const int h = qMin(dialog_->hasHeightForWidth() ? dialog_->heightForWidth(w) : hint.height(),
-                       room.height());
+    const int wanted = dialog_->hasHeightForWidth() ? dialog_->heightForWidth(w) : hint.height();
+    const int h = qMin(qMin(wanted, dialog_->maximumHeight()), room.height());
     dialog_->setGeometry((room.width() - w) / 2, (room.height() - h) / 2, w, qMax(0, h));
   }
 

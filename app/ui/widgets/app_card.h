@@ -1,0 +1,56 @@
+// The bordered card every page section sits in: background `card`, a 1 px `border`, corner
+// radius 12, inner spacing `padding`. A hoverable card fades (150 ms, linear) to a border of
+// `textMuted` at alpha 0.5 and a soft shadow while the pointer is over it.
+//
+//   auto* card = new AppCard(QMargins(16, 16, 16, 16), /*hoverable=*/false, parent);
+//   card->contentLayout()->addWidget(title);    // a QVBoxLayout inside the padding
+//   card->setChild(widget);                     // or one child that fills it
+#pragma once
+
+#include <QMargins>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <QVariantAnimation>
+class QGraphicsDropShadowEffect;
+
+class AppCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AppCard(QMargins padding = QMargins(16, 16, 16, 16), bool hoverable = false,
+                   QWidget* parent = nullptr);
+
+  QVBoxLayout* contentLayout() const { return layout_; }
+  // Puts child in the card (the card owns it); a previous child set this way is deleted.
+  void setChild(QWidget* child);
+  QWidget* child() const { return child_; }
+  void setPadding(QMargins padding);
+  QMargins padding() const { return layout_->contentsMargins(); }
+
+  bool hoverable() const { return hoverable_; }
+  bool isHovered() const { return hovered_; }
+  // 0 = resting look, 1 = hovered look; in between while fading.
+  double hoverAmount() const;
+  QVariantAnimation* hoverAnimation() const { return hoverAnim_; }
+
+  // The colours the card draws with now (for tests and for cards that paint more).
+  QColor borderColor() const;
+  double shadowAlpha() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  void setHovered(bool on);
+  void applyShadow();
+
+  QVBoxLayout* layout_;
+  QPointer<QWidget> child_;
+  bool hoverable_;
+  bool hovered_ = false;
+  QVariantAnimation* hoverAnim_ = nullptr;
+  QPointer<QGraphicsDropShadowEffect> shadow_;
+};

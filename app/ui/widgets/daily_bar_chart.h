@@ -1,0 +1,66 @@
+// One bar per day, oldest first: value labels over the tall bars, today and the highlighted
+// (best) day, axis labels under them, a tooltip with the date and distance on each column.
+// Bars grow (420 ms, ease-out cubic) staggered by 40 ms a day; on a rebuild a day that stays
+// keeps its bar, which glides to its new height, and a new day grows from zero.
+// Stateless otherwise: today comes from WidgetClock at each setData.
+//
+//   auto* chart = new DailyBarChart(days, 196, 26, best ? std::optional(best->date) : std::nullopt);
+//   chart->setData(days, 196, 26, bestKey);   // in refresh()
+#pragma once
+
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/models.h"
+
+class DailyBarColumn;
+class GrowBar;
+
+class DailyBarChart : public QWidget {
+  Q_OBJECT
+ public:
+  DailyBarChart(std::vector<DayRecord> days, double height, double barWidth,
+                std::optional<std::string> highlightKey, QWidget* parent = nullptr);
+  ~DailyBarChart() override;
+
+  void setData(std::vector<DayRecord> days, double height, double barWidth,
+               std::optional<std::string> highlightKey);
+
+  // The axis label of the day at `index` of `count` days whose date falls on `weekday`
+  // (1 = Monday … 7 = Sunday); "" means no label (a dot stands there).
+  static QString _label(const DayRecord& day, int weekday, int index, int count);
+
+  // What one column shows, for tests and for the pages' own checks.
+  enum class Tone { normal, today, highlighted };
+  struct ColumnView {
+    QString key;
+    Tone tone = Tone::normal;
+    double barHeight = 0;  // the height the bar grows to
+    QString valueText;     // "" when no value label
+    QString axisText;      // "" when a dot stands in its place
+    bool axisBold = false;
+    QString toolTip;
+  };
+  int columnCount() const { return int(columns_.size()); }
+  ColumnView column(int i) const;
+  QWidget* columnWidget(int i) const;
+  // The growing bar of column i.
+  GrowBar* columnBar(int i) const;
+  double barAreaHeight() const { return height_ - 42; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void layoutColumns();
+
+  double height_;
+  double barWidth_;
+  std::vector<DailyBarColumn*> columns_;
+};

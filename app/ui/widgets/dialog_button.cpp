@@ -1,0 +1,68 @@
+#include "ui/widgets/dialog_button.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "theme.h"
+
+DialogButton::DialogButton(const QString& text, Kind kind, QWidget* parent)
+    : QPushButton(text, parent), kind_(kind) {
+  setCursor(Qt::PointingHandCursor);
+  setFont(appFont(13, QFont::DemiBold));
+  setAutoDefault(false);
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize DialogButton::sizeHint() const {
+  const QFontMetricsF fm(font());
+  return QSize(qMax(64, int(std::ceil(fm.horizontalAdvance(text()))) + 32),
+               qMax(36, int(std::ceil(fm.height())) + 16));
+}
+
+void DialogButton::enterEvent(QEnterEvent* e) {
+  hovered_ = true;
+  update();
+  QPushButton::enterEvent(e);
+}
+
+void DialogButton::leaveEvent(QEvent* e) {
+  hovered_ = false;
+  update();
+  QPushButton::leaveEvent(e);
+}
+
+void DialogButton::paintEvent(QPaintEvent*) {
+  const AppColors& c = appColors();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+  QColor accent = QColor::fromRgba(c.accent);
+  if (!isEnabled()) accent = QColor::fromRgba(c.textMuted);
+  if (kind_ == Kind::filled) {
+    QColor fill = accent;
+    if (isDown()) fill = fill.darker(112);
+    else if (hovered_) fill = fill.lighter(106);
+    if (!isEnabled()) fill.setAlphaF(0.35);
+    p.fillPath(path, fill);
+    p.setPen(QColor::fromRgba(kOnAccent));
+  } else {
+    if (hovered_ || isDown()) {
+      QColor tint = accent;
+      tint.setAlphaF(isDown() ? 0.16 : 0.08);
+      p.fillPath(path, tint);
+    }
+    p.setPen(accent);
+  }
+  if (hasFocus()) {
+    QPen ring(accent, 1.5);
+    p.save();
+    p.setPen(ring);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 17, 17);
+    p.restore();
+  }
+  p.setFont(font());
+  p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}

@@ -1,0 +1,48 @@
+// One line of plain text (never rich text: nicknames and service texts go through it),
+// cut with an ellipsis when the room is short, in a TextStyle whose colour role is read at
+// paint time. Optionally with tabular digits, or shrunk to fit instead of cut.
+//
+//   auto* l = new ElidedLabel("概览", {appFont(12.5, QFont::DemiBold), &AppColors::textMain});
+//   l->setText(nickname);        // plain text, whatever it contains
+//   l->setStyle({...});          // a new look on a rebuild
+#pragma once
+
+#include <QWidget>
+
+#include "ui/widgets/text_style.h"
+
+class ElidedLabel : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Overflow { ellipsis, shrink };
+
+  explicit ElidedLabel(const QString& text = {}, const TextStyle& style = {},
+                       QWidget* parent = nullptr);
+
+  QString text() const { return text_; }
+  void setText(const QString& text);
+  const TextStyle& style() const { return style_; }
+  void setStyle(const TextStyle& style);
+  void setAlignment(Qt::Alignment a);
+  void setTabularDigits(bool on);
+  void setOverflow(Overflow o);
+  // Extra height factor of the line (1.0 = the font's own line height).
+  void setLineHeight(double factor);
+  // The text as drawn in the current width (with its ellipsis when cut).
+  QString shownText() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  double textWidth() const;
+  QString text_;
+  TextStyle style_;
+  Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;
+  bool tabular_ = false;
+  Overflow overflow_ = Overflow::ellipsis;
+  double lineHeight_ = 0;
+};

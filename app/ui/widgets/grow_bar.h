@@ -1,0 +1,50 @@
+// A bar that grows to its height: 420 ms, ease-out cubic, after `delayMs` for its first
+// growth (a bar removed during the delay never starts). Later heights glide from the height
+// shown, without delay. It paints a box of the shown height standing on its bottom edge,
+// as wide as the widget, with the decoration's fill, corners and outline.
+//
+//   auto* bar = new GrowBar(120, 40 * i, BarDecoration{[](const AppColors& c) {
+//       return QColor::fromRgba(c.accent); }, 5, 2}, parent);
+//   bar->setTargetHeight(80);   // on a rebuild
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "theme.h"
+#include "ui/widgets/glide.h"
+
+struct BarDecoration {
+  std::function<QColor(const AppColors&)> fill{};
+  double topRadius = 0;
+  double bottomRadius = 0;
+  std::function<QColor(const AppColors&)> outline{};  // none when empty
+  double outlineWidth = 0;
+};
+
+class GrowBar : public QWidget {
+  Q_OBJECT
+ public:
+  GrowBar(double height, int delayMs, BarDecoration decoration, QWidget* parent = nullptr);
+
+  void setTargetHeight(double height);
+  double targetHeight() const { return glide_.to(); }
+  double currentHeight() const { return glide_.current(); }
+  void setDecoration(BarDecoration decoration);
+  const BarDecoration& decoration() const { return decoration_; }
+
+  // Whether the first growth still waits for its delay.
+  bool waitingForDelay() const { return delay_.isActive(); }
+  // Ends the wait now (what the delay's timer does); for tests.
+  void fireDelay();
+  QVariantAnimation* animation() const { return glide_.animation(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  BarDecoration decoration_;
+  Glide glide_;
+  QTimer delay_;
+};

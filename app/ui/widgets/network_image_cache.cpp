@@ -1,0 +1,83 @@
+#include "ui/widgets/network_image_cache.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+NetworkImageCache& NetworkImageCache::instance() {
+  static NetworkImageCache* cache = new NetworkImageCache;
+  return *cache;
+}
+
+NetworkImageCache::NetworkImageCache() : nam_(new QNetworkAccessManager(this)) {}
+
+QString NetworkImageCache::keyOf(const QUrl& url, int width) {
+  return QString::number(width) + u'|' + url.toString(QUrl::FullyEncoded);
+}
+
+NetworkImageCache::State NetworkImageCache::state(const QUrl& url, int width) const {
+  auto it = entries_.constFind(keyOf(url, width));
+  return it == entries_.constEnd() ? State::absent : it->state;
+}
+
+QImage NetworkImageCache::image(const QUrl& url, int width) const {
+  auto it = entries_.constFind(keyOf(url, width));
+  return it == entries_.constEnd() ? QImage() : it->image;
+}
+
+void NetworkImageCache::clear() { entries_.clear(); }
+
+QImage NetworkImageCache::decode(const QByteArray& bytes, int width) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  QSize size = reader.size();
+  if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+  if (size.isValid() && size.width() > 0 && width > 0) {
+    const int h = qMax(1, qRound(double(size.height()) * width / size.width()));
+    // The reader scales before it rotates: give it the size in the file's own orientation.
+    QSize scaled(width, h);
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) scaled.transpose();
+    reader.setScaledSize(scaled);
+  }
+  return reader.read();
+}
+
+void NetworkImageCache::load(const QUrl& url, int width, QObject* receiver, Callback callback) {
+  const QString key = keyOf(url, width);
+  Entry& e = entries_[key];
+  if (e.state == State::loaded || e.state == State::failed) {
+    if (callback) callback(e.image, e.state == State::loaded);
+    return;
+  }
+  e.waiting.emplace_back(receiver, std::move(callback));
+  if (e.state == State::loading) return;
+  e.state = State::loading;
+  ++requests_;
+  QNetworkRequest request(url);
+  request.setTransferTimeout(10000);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::NoLessSafeRedirectPolicy);
+  QNetworkReply* reply = nam_->get(request);
+  connect(reply, &QNetworkReply::finished, this, [this, reply, key, width] {
+    reply->deleteLater();
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return;  // cleared meanwhile
+    QImage img;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::NoError && (status == 0 || status == 200))
+      img = decode(reply->readAll(), width);
+    it->state = img.isNull() ? State::failed : State::loaded;
+    it->image = img;
+    auto waiting = std::move(it->waiting);
+    it->waiting.clear();
+    const bool ok = !img.isNull();
+    for (auto& [receiver, cb] : waiting) {
+      if (receiver && cb) cb(img, ok);
+    }
+  });
+}

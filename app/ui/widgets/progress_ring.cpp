@@ -1,0 +1,176 @@
+#include "ui/widgets/progress_ring.h"
+
+#include <QConicalGradient>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <numbers>
+
+#include "format.h"
+#include "theme.h"
+#include "ui/widgets/ease.h"
+#include "ui/widgets/tabular_text.h"
+#include <QVariantAnimation>
+#include <algorithm>
+
+namespace {
+constexpr double kStroke = 11;
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+QColor withAlpha(QColor c, double a) {
+  c.setAlphaF(a);
+  return c;
+}
+
+// Qt measures angles counter-clockwise in degrees; ours grow clockwise in radians.
+double toQtDegrees(double radians) { return -radians * 180.0 / std::numbers::pi; }
+}  // namespace
+
+ProgressRing::ProgressRing(double progress, double value, const QString& caption, double size,
+                           QWidget* parent)
+    : QWidget(parent), size_(size), caption_(caption), controller_(new QVariantAnimation(this)) {
+  const int side = int(std::ceil(size));
+  setFixedSize(side, side);
+  controller_->setStartValue(0.0);
+  controller_->setEndValue(1.0);
+  controller_->setDuration(450);
+  controller_->setEasingCurve(easeOutCubicCurve());
+  connect(controller_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  toProgress_ = progress;
+  toValue_ = value;
+  controller_->start();
+}
+
+double ProgressRing::eased() const { return controller_->currentValue().toDouble(); }
+
+double ProgressRing::shownProgress() const {
+  return fromProgress_ + (toProgress_ - fromProgress_) * eased();
+}
+
+double ProgressRing::shownValue() const { return fromValue_ + (toValue_ - fromValue_) * eased(); }
+
+void ProgressRing::setCaption(const QString& caption) {
+  if (caption == caption_) return;
+  caption_ = caption;
+  update();
+}
+
+void ProgressRing::setData(double progress, double value, const QString& caption) {
+  setCaption(caption);
+  // NaN is never equal, so a NaN always restarts.
+  if (progress == toProgress_ && value == toValue_) return;
+  fromProgress_ = shownProgress();
+  fromValue_ = shownValue();
+  toProgress_ = progress;
+  toValue_ = value;
+  controller_->stop();
+  controller_->setCurrentTime(0);
+  controller_->start();
+  update();
+}
+
+QString ProgressRing::numberText() const {
+  return QString::fromStdString(splitDistance(shownValue()).first);
+}
+
+QString ProgressRing::unitText() const {
+  return QString::fromStdString(splitDistance(shownValue()).second);
+}
+
+ProgressRing::Geometry ProgressRing::geometry(double p) {
+  Geometry g;
+  if (std::isnan(p)) return g;
+  const double a = std::clamp(p, 0.0, 1.0);
+  g.mainSweep = a * kTwoPi;
+  if (p > 1) {
+    g.overflowSweep = std::clamp(p - 1, 0.0, 1.0) * kTwoPi;
+  }
+  if (g.overflowSweep > 0) {
+    g.dot = DotColor::overflow;
+    g.dotAngle = -std::numbers::pi / 2 + g.overflowSweep;
+  } else if (g.mainSweep > 0) {
+    g.dot = DotColor::gradientEnd;
+    g.dotAngle = -std::numbers::pi / 2 + g.mainSweep;
+  }
+  return g;
+}
+
+QSize ProgressRing::sizeHint() const {
+  const int side = int(std::ceil(size_));
+  return QSize(side, side);
+}
+
+void ProgressRing::paintEvent(QPaintEvent*) {
+  const AppColors& c = appColors();
+  const QColor track = QColor::fromRgba(c.track);
+  const QColor start = QColor::fromRgba(c.accent);
+  const QColor end = QColor::fromRgba(kRingGradientEnd);
+  const QColor overflow = QColor::fromRgba(c.positive);
+
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double w = qMin(width(), height());
+  const QPointF centre(width() / 2.0, height() / 2.0);
+  const double r = (w - kStroke) / 2;
+  const QRectF box(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+
+  QPen pen(track, kStroke, Qt::SolidLine, Qt::RoundCap);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(box);
+
+  const Geometry g = geometry(shownProgress());
+  if (g.mainSweep > 0) {
+    // Qt's conical gradient runs counter-clockwise from its angle; ours runs clockwise
+    // from twelve o'clock, so the clockwise fraction f sits at the gradient's 1 - f.
+    QConicalGradient cw(centre, 90);
+    cw.setColorAt(0.0, end);
+    cw.setColorAt(1.0, start);
+    pen.setBrush(QBrush(cw));
+    p.setPen(pen);
+    QPainterPath arc;
+    arc.arcMoveTo(box, 90);
+    arc.arcTo(box, 90, toQtDegrees(g.mainSweep));
+    p.drawPath(arc);
+  }
+  if (g.overflowSweep > 0) {
+    pen.setBrush(overflow);
+    p.setPen(pen);
+    QPainterPath arc;
+    arc.arcMoveTo(box, 90);
+    arc.arcTo(box, 90, toQtDegrees(g.overflowSweep));
+    p.drawPath(arc);
+  }
+  if (g.dot != DotColor::none) {
+    const QColor dot = g.dot == DotColor::overflow ? overflow : end;
+    const QPointF at = centre + QPointF(r * std::cos(g.dotAngle), r * std::sin(g.dotAngle));
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(dot, 0.25));
+    p.drawEllipse(at, 9.35, 9.35);
+    p.setBrush(dot);
+    p.drawEllipse(at, 4.95, 4.95);
+  }
+
+  // The figure: number, unit, caption, centred as one column.
+  const QFont numFont = appFont(38, QFont::Bold);
+  const QFont unitFont = appFont(13);
+  const QFont capFont = appFont(11);
+  const QFontMetricsF nf(numFont), uf(unitFont), cf(capFont);
+  const double numH = numFont.pixelSize() * 1.0 + 4;
+  const double total = numH + 2 + uf.height() + 6 + cf.height();
+  double y = (height() - total) / 2;
+  p.setPen(QColor::fromRgba(c.textMain));
+  TabularText::draw(p, QRectF(kStroke, y, width() - 2 * kStroke, numH), Qt::AlignCenter, numFont,
+                    numberText());
+  y += numH + 2;
+  p.setFont(unitFont);
+  p.setPen(QColor::fromRgba(c.textMuted));
+  p.drawText(QRectF(0, y, width(), uf.height()), Qt::AlignCenter, unitText());
+  y += uf.height() + 6;
+  p.setFont(capFont);
+  const double capW = width() - 2 * (kStroke + 8);
+  p.drawText(QRectF((width() - capW) / 2, y, capW, cf.height()), Qt::AlignCenter,
+             cf.elidedText(caption_, Qt::ElideRight, capW));
+}

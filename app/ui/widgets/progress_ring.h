@@ -1,0 +1,57 @@
+// Today's distance inside a ring that fills towards the goal and continues in `positive`
+// beyond it. Both the ring and the figure glide (450 ms, ease-out cubic) to new values from
+// what is shown; a fresh ring fills from empty. The figure is splitDistance of the shown
+// distance: the number (38 px, bold, tabular digits), the unit under it and the caption.
+//
+//   auto* ring = new ProgressRing(todayCm / goalCm, todayCm, "目标 5 公里", 176, parent);
+//   ring->setData(todayCm / goalCm, todayCm, caption);   // in refresh()
+#pragma once
+
+#include <QWidget>
+
+#include <QVariantAnimation>
+
+class ProgressRing : public QWidget {
+  Q_OBJECT
+ public:
+  ProgressRing(double progress, double value, const QString& caption, double size = 176,
+               QWidget* parent = nullptr);
+
+  void setData(double progress, double value, const QString& caption);
+  void setCaption(const QString& caption);
+
+  double shownProgress() const;
+  double shownValue() const;
+  double targetProgress() const { return toProgress_; }
+  double targetValue() const { return toValue_; }
+  // The number and unit texts shown at this frame.
+  QString numberText() const;
+  QString unitText() const;
+  QString caption() const { return caption_; }
+  // The one controller of both glides; tests set its time.
+  QVariantAnimation* animation() const { return controller_; }
+
+  // What the ring draws for a shown progress p (angles in radians, clockwise from three
+  // o'clock): the gradient arc from twelve o'clock, the overflow arc on top of it and the
+  // end dot.
+  enum class DotColor { none, gradientEnd, overflow };
+  struct Geometry {
+    double mainSweep = 0;      // 0 .. 2π
+    double overflowSweep = 0;  // 0 .. 2π
+    double dotAngle = 0;
+    DotColor dot = DotColor::none;
+  };
+  static Geometry geometry(double p);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  double size_;
+  QString caption_;
+  double eased() const;
+  QVariantAnimation* controller_;
+  double fromProgress_ = 0, toProgress_ = 0, fromValue_ = 0, toValue_ = 0;
+};

@@ -1,0 +1,259 @@
+#include "ui/widgets/safe_alert_dialog.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputMethod>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "theme.h"
+#include "ui/widgets/dialog_host.h"
+
+namespace {
+std::optional<int>& insetOverride() {
+  static std::optional<int> v;
+  return v;
+}
+
+constexpr int kTitleTop = 24, kSide = 24, kActionsBottom = 20, kActionsTop = 0;
+
+// A scroll view that asks for its content's whole height; the dialog decides how much of
+// it fits.
+class DialogScroll : public QScrollArea {
+ public:
+  DialogScroll() {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setContentsMargins(0, 0, 0, 0);
+    setViewportMargins(0, 0, 0, 0);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+  }
+  QSize sizeHint() const override {
+    QWidget* w = widget();
+    return w ? w->sizeHint() : QSize(0, 0);
+  }
+  QSize minimumSizeHint() const override { return QSize(0, 0); }
+};
+
+int contentHeightFor(QWidget* content, int width) {
+  if (!content) return 0;
+  if (content->hasHeightForWidth()) return content->heightForWidth(width);
+  return content->sizeHint().height();
+}
+}  // namespace
+
+QScrollArea* safeDialogContent(QWidget* content) {
+  auto* scroll = new DialogScroll;
+  scroll->setWidget(content);
+  content->setAutoFillBackground(false);  // setWidget turned it on; the dialog paints
+  return scroll;
+}
+
+void SafeAlertDialog::ResultAwaiter::State::complete(const QVariant& v) {
+  if (done) return;
+  done = true;
+  result = v;
+  if (handle) {
+    auto h = handle;
+    handle = {};
+    // Resume from the event loop, never from inside the click or close that finished us.
+    QTimer::singleShot(0, qApp, [h] { h.resume(); });
+  }
+}
+
+SafeAlertDialog::SafeAlertDialog(std::optional<QString> title, QWidget* content,
+                                 QList<QWidget*> actions, std::optional<QColor> backgroundColor,
+                                 std::optional<double> cornerRadius,
+                                 std::optional<QMargins> contentPadding, QWidget* parent)
+    : QWidget(parent),
+      content_(content),
+      actions_(std::move(actions)),
+      background_(backgroundColor),
+      radius_(cornerRadius.value_or(16)),
+      padding_(contentPadding.value_or(title ? QMargins(24, 16, 24, 24) : QMargins(24, 24, 24, 24))) {
+  setObjectName(QStringLiteral("safeAlertDialog"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (title) {
+    titleLabel_ = new QLabel(*title, this);
+    titleLabel_->setTextFormat(Qt::PlainText);
+    titleLabel_->setWordWrap(true);
+    titleLabel_->setFont(appFont(17, QFont::DemiBold));
+    titleLabel_->setContentsMargins(kSide, kTitleTop, kSide, 0);
+    column->addWidget(titleLabel_);
+  }
+  scroll_ = safeDialogContent(content_ ? content_ : new QWidget);
+  auto* padded = new QWidget(this);
+  auto* paddedLayout = new QVBoxLayout(padded);
+  paddedLayout->setContentsMargins(padding_);
+  paddedLayout->addWidget(scroll_);
+  column->addWidget(padded, 1);
+  if (!actions_.isEmpty()) {
+    actionRow_ = new QWidget(this);
+    auto* row = new QHBoxLayout(actionRow_);
+    row->setContentsMargins(kSide, kActionsTop, kSide, kActionsBottom);
+    row->setSpacing(8);
+    row->addStretch(1);
+    for (QWidget* a : actions_) row->addWidget(a);
+    column->addWidget(actionRow_);
+  }
+  applyColors();
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
+    applyColors();
+    update();
+  });
+  if (auto* im = QGuiApplication::inputMethod())
+    connect(im, &QInputMethod::keyboardRectangleChanged, this, [this] { applyLimits(); });
+}
+
+QString SafeAlertDialog::title() const { return titleLabel_ ? titleLabel_->text() : QString(); }
+
+QColor SafeAlertDialog::backgroundColor() const {
+  return background_ ? *background_ : QColor::fromRgba(appColors().card);
+}
+
+void SafeAlertDialog::applyColors() {
+  QPalette pal = palette();
+  const AppColors& c = appColors();
+  pal.setColor(QPalette::WindowText, QColor::fromRgba(c.textMain));
+  pal.setColor(QPalette::Text, QColor::fromRgba(c.textMain));
+  setPalette(pal);
+  if (titleLabel_) titleLabel_->setPalette(pal);
+}
+
+int SafeAlertDialog::bottomInset(const QWidget* window) {
+  if (insetOverride()) return *insetOverride();
+  auto* im = QGuiApplication::inputMethod();
+  if (!im || !window || !im->isVisible()) return 0;
+  const QRectF kb = im->keyboardRectangle();
+  if (kb.isEmpty()) return 0;
+  const QRect win(window->mapToGlobal(QPoint(0, 0)), window->size());
+  const int covered = win.bottom() - int(kb.top()) + 1;
+  return qBound(0, covered, win.height());
+}
+
+void SafeAlertDialog::setBottomInsetOverride(std::optional<int> inset) {
+  insetOverride() = inset;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (auto* d = qobject_cast<SafeAlertDialog*>(w)) d->applyLimits();
+  }
+}
+
+int SafeAlertDialog::verticalMargin() const {
+  return bottomInset(window() != this ? window() : nullptr) > 0 ? 12 : 24;
+}
+
+bool SafeAlertDialog::event(QEvent* e) {
+  if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) {
+    QWidget* win = window() != this ? window() : nullptr;
+    if (win != watchedWindow_) {
+      if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+      watchedWindow_ = win;
+      if (win) win->installEventFilter(this);
+    }
+    applyLimits();
+  }
+  return QWidget::event(e);
+}
+
+bool SafeAlertDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow_ && event->type() == QEvent::Resize) applyLimits();
+  return QWidget::eventFilter(watched, event);
+}
+
+void SafeAlertDialog::applyLimits() {
+  QWidget* win = watchedWindow_;
+  if (!win) {
+    setMaximumSize(kMaxWidth, QWIDGETSIZE_MAX);
+    return;
+  }
+  const int maxW = qMax(0, qMin(kMaxWidth, win->width() - 2 * horizontalMargin()));
+  const int maxH = qMax(0, win->height() - 2 * verticalMargin());
+  const QSize limit(maxW, maxH);
+  if (maximumSize() != limit) {
+    setMaximumSize(limit);
+    // The host places dialogs on layout requests: ask it to place us again.
+    if (parentWidget()) QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
+  }
+}
+
+QSize SafeAlertDialog::sizeHint() const {
+  int w = content_ ? content_->sizeHint().width() + padding_.left() + padding_.right() : 0;
+  if (titleLabel_) {
+    const int natural = titleLabel_->fontMetrics().horizontalAdvance(titleLabel_->text()) + 2 * kSide;
+    w = qMax(w, natural);
+  }
+  if (actionRow_) w = qMax(w, actionRow_->sizeHint().width());
+  w = qMin(w, qMin(kMaxWidth, maximumWidth()));
+  return QSize(w, heightForWidth(w));
+}
+
+QSize SafeAlertDialog::minimumSizeHint() const { return QSize(0, 0); }
+
+int SafeAlertDialog::heightForWidth(int w) const {
+  int h = 0;
+  if (titleLabel_) h += titleLabel_->heightForWidth(w);
+  h += padding_.top() + padding_.bottom() +
+       contentHeightFor(content_, qMax(0, w - padding_.left() - padding_.right()));
+  if (actionRow_) h += actionRow_->sizeHint().height();
+  return qMin(h, maximumHeight());
+}
+
+void SafeAlertDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), radius_, radius_);
+  p.fillPath(path, backgroundColor());
+}
+
+void SafeAlertDialog::closeWith(const QVariant& result) {
+  if (finished_) return;
+  finished_ = true;
+  emit finished(result);
+  DialogHost::close(this);
+}
+
+void SafeAlertDialog::markDismissed() {
+  if (finished_) return;
+  finished_ = true;
+  emit finished(QVariant());
+}
+
+void SafeAlertDialog::open(QWidget* context, SafeAlertDialog* dialog,
+                           std::function<void(const QVariant&)> onResult, bool dismissible) {
+  if (onResult) {
+    connect(dialog, &SafeAlertDialog::finished, dialog,
+            [cb = std::move(onResult)](const QVariant& r) { cb(r); });
+  }
+  QPointer<SafeAlertDialog> guard(dialog);
+  DialogHost::show(context, dialog, [guard] {
+    if (guard) guard->markDismissed();
+  }, dismissible);
+}
+
+SafeAlertDialog::ResultAwaiter SafeAlertDialog::present(QWidget* context, SafeAlertDialog* dialog,
+                                                        bool dismissible) {
+  auto state = std::make_shared<ResultAwaiter::State>();
+  // A dialog that goes away without finishing (its window closed) counts as dismissed.
+  connect(dialog, &QObject::destroyed, qApp, [state] { state->complete(QVariant()); });
+  connect(dialog, &SafeAlertDialog::finished, qApp, [state](const QVariant& r) { state->complete(r); });
+  QPointer<SafeAlertDialog> guard(dialog);
+  QWidget* window = context ? context->window() : nullptr;
+  DialogHost::show(context, dialog, [guard] {
+    if (guard) guard->markDismissed();
+  }, dismissible);
+  if (!window) state->complete(QVariant());  // the host deleted it: nothing to show on
+  return ResultAwaiter(state);
+}

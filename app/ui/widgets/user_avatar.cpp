@@ -1,0 +1,143 @@
+#include "ui/widgets/user_avatar.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QTextBoundaryFinder>
+#include <cmath>
+
+#include "theme.h"
+#include "ui/widgets/app_resources.h"
+#include "ui/widgets/avatar_url.h"
+#include "ui/widgets/network_image_cache.h"
+
+namespace {
+constexpr double kFrameScale = 1.33;
+}
+
+UserAvatar::UserAvatar(const QString& userId, int avatarVersion, const QString& name,
+                       double diameter, const QString& frame, QWidget* parent)
+    : QWidget(parent) {
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  setData(userId, avatarVersion, name, diameter, frame);
+}
+
+void UserAvatar::setData(const QString& userId, int avatarVersion, const QString& name,
+                         double diameter, const QString& frame) {
+  const bool addressChanged = userId != userId_ || avatarVersion != version_ || diameter != size_;
+  userId_ = userId;
+  version_ = avatarVersion;
+  name_ = name;
+  size_ = diameter;
+  frame_ = frame;
+  const int side = int(std::ceil(boxSide() - 1e-9));
+  if (size() != QSize(side, side)) setFixedSize(side, side);
+  if (addressChanged || !url_) {
+    url_ = avatarUrl(userId_, version_);
+    image_ = QImage();
+    failed_ = false;
+    startLoad();
+  }
+  update();
+}
+
+int UserAvatar::decodeWidth() const { return qMax(1, int(std::lround(2 * size_))); }
+
+void UserAvatar::startLoad() {
+  if (!url_) return;
+  const QUrl url = *url_;
+  const int width = decodeWidth();
+  NetworkImageCache::instance().load(url, width, this, [this, url](const QImage& img, bool ok) {
+    if (!url_ || *url_ != url) return;  // the address changed meanwhile
+    image_ = img;
+    failed_ = !ok;
+    update();
+  });
+}
+
+UserAvatar::Look UserAvatar::look() const {
+  if (!url_ || failed_) return Look::initial;
+  return image_.isNull() ? Look::loading : Look::picture;
+}
+
+double UserAvatar::boxSide() const { return frame_.isEmpty() ? size_ : size_ * kFrameScale; }
+
+QSize UserAvatar::sizeHint() const {
+  const int side = int(std::ceil(boxSide() - 1e-9));
+  return QSize(side, side);
+}
+
+QString UserAvatar::initialOf(const QString& name) {
+  if (name.isEmpty()) return QStringLiteral("?");
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+  finder.toStart();
+  const qsizetype end = finder.toNextBoundary();
+  const QString first = name.left(end > 0 ? end : name.size());
+  return first.toUpper();
+}
+
+QStringList UserAvatar::knownFrames() {
+  static const QStringList ids = [] {
+    ensureAppResources();
+    QStringList out;
+    for (const QString& f : QDir(QStringLiteral(":/assets/frames")).entryList({QStringLiteral("*.png")}))
+      out << f.chopped(4);
+    return out;
+  }();
+  return ids;
+}
+
+QString UserAvatar::frameResource(const QString& frameId) {
+  // Only an exact shipped id: the text from the service never becomes part of a path.
+  if (frameId.isEmpty() || !knownFrames().contains(frameId)) return {};
+  return QStringLiteral(":/assets/frames/") + frameId + QStringLiteral(".png");
+}
+
+void UserAvatar::paintEvent(QPaintEvent*) {
+  const AppColors& c = appColors();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const double box = boxSide();
+  const QPointF centre(width() / 2.0, height() / 2.0);
+  const QRectF disc(centre.x() - size_ / 2, centre.y() - size_ / 2, size_, size_);
+  QPainterPath circle;
+  circle.addEllipse(disc);
+
+  const Look shown = look();
+  if (shown == Look::picture) {
+    p.save();
+    p.setClipPath(circle);
+    // Cover the disc, cropping a picture that is not square around its centre.
+    const QSizeF src = image_.size();
+    const double scale = std::max(disc.width() / src.width(), disc.height() / src.height());
+    const QSizeF drawn = src * scale;
+    p.drawImage(QRectF(centre.x() - drawn.width() / 2, centre.y() - drawn.height() / 2,
+                       drawn.width(), drawn.height()),
+                image_);
+    p.restore();
+  } else if (shown == Look::initial) {
+    QColor tint = QColor::fromRgba(c.accent);
+    tint.setAlphaF(0.14);
+    p.fillPath(circle, tint);
+    QFont f = appFont(0.46 * size_, QFont::Bold);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(c.accent));
+    p.drawText(disc, Qt::AlignCenter | Qt::TextSingleLine, initial());
+  }
+
+  const QString frame = framePicture();
+  if (!frame.isEmpty()) {
+    static auto& frames = *new QHash<QString, QImage>;
+    auto it = frames.find(frame);
+    if (it == frames.end()) it = frames.insert(frame, QImage(frame));
+    const QImage& img = *it;
+    if (!img.isNull()) {
+      const QSizeF fit = QSizeF(img.size()).scaled(QSizeF(box, box), Qt::KeepAspectRatio);
+      p.drawImage(QRectF(centre.x() - fit.width() / 2, centre.y() - fit.height() / 2, fit.width(),
+                         fit.height()),
+                  img);
+    }
+  }
+}

@@ -1,0 +1,60 @@
+// The circular picture of an account: the uploaded picture when the account has one (loaded
+// from avatarUrl, decoded at twice the diameter, cached by address), otherwise — and while
+// a load fails — the upper-cased first user-perceived character of the name ("?" when
+// empty) on a disc of the accent at alpha 0.14. A worn frame makes the avatar a square of
+// 1.33 × the diameter with the disc centred and the frame picture over it; only frame ids
+// compiled into the resources draw (any other id draws nothing in the frame's place).
+//
+//   auto* a = new UserAvatar(config.cloudId, config.avatarVersion, nickname, 26, config.frame);
+//   a->setData(id, version, name, 26, frame);   // in refresh()
+#pragma once
+
+#include <QImage>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+#include <optional>
+
+class UserAvatar : public QWidget {
+  Q_OBJECT
+ public:
+  UserAvatar(const QString& userId, int avatarVersion, const QString& name, double size,
+             const QString& frame, QWidget* parent = nullptr);
+
+  void setData(const QString& userId, int avatarVersion, const QString& name, double size,
+               const QString& frame);
+
+  // What is shown.
+  enum class Look { initial, loading, picture };
+  Look look() const;
+  QString initial() const { return initialOf(name_); }
+  std::optional<QUrl> address() const { return url_; }
+  // The side of the square the avatar takes: size, or 1.33 × size with a frame.
+  double boxSide() const;
+  // The frame picture drawn, or "" when none (no frame, or an unknown id).
+  QString framePicture() const { return frameResource(frame_); }
+
+  // The first grapheme cluster of name, upper-cased; "?" for an empty name.
+  static QString initialOf(const QString& name);
+  // The resource path of a shipped frame, or "" for any other id.
+  static QString frameResource(const QString& frameId);
+  static QStringList knownFrames();
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void startLoad();
+  int decodeWidth() const;
+
+  QString userId_;
+  int version_ = 0;
+  QString name_;
+  double size_ = 26;
+  QString frame_;
+  std::optional<QUrl> url_;
+  QImage image_;
+  bool failed_ = false;
+};

@@ -1,0 +1,144 @@
+// The dialog frame's width and margins, its scrolling content and its results.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "support/run_task.h"
+#include "theme.h"
+#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/dialog_host.h"
+#include "ui/widgets/safe_alert_dialog.h"
+#include "widget_test_app.h"
+
+namespace {
+
+class Dialog : public ::testing::Test {
+ protected:
+  void SetUp() override { ensureWidgetApp(); }
+  void TearDown() override { SafeAlertDialog::setBottomInsetOverride(std::nullopt); }
+
+  static QLabel* text(const QString& t) {
+    auto* l = new QLabel(t);
+    l->setWordWrap(true);
+    return l;
+  }
+  static QWidget* tall(int lines) {
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    for (int i = 0; i < lines; ++i) col->addWidget(new QLabel(QStringLiteral("第 %1 行").arg(i)));
+    return w;
+  }
+};
+
+TEST_F(Dialog, WidthIsCappedAndMarginsHoldInASmallWindow) {
+  QWidget window;
+  window.resize(1200, 800);
+  window.show();
+  auto* wide = new SafeAlertDialog(QStringLiteral("标题"), text(QString(400, QChar(u'字'))),
+                                   {new DialogButton("好")});
+  DialogHost::show(&window, wide);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(wide->width(), 420);
+
+  auto* narrow = new SafeAlertDialog(std::nullopt, new QLabel("好"));
+  DialogHost::show(&window, narrow);
+  QCoreApplication::processEvents();
+  EXPECT_LT(narrow->width(), 200);  // no minimum width
+
+  window.resize(300, 500);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(wide->width(), 300 - 2 * 24);
+  const QRect g = wide->geometry();
+  EXPECT_GE(g.left(), 24);
+  EXPECT_LE(g.right(), 300 - 24);
+}
+
+TEST_F(Dialog, TallContentScrollsAndAnInputPanelShrinksTheVerticalMargins) {
+  QWidget window;
+  window.resize(600, 400);
+  window.show();
+  auto* ok = new DialogButton("确定", DialogButton::Kind::filled);
+  auto* d = new SafeAlertDialog(QStringLiteral("很长的内容"), tall(60), {ok});
+  DialogHost::show(&window, d);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(d->verticalMargin(), 24);
+  EXPECT_EQ(d->height(), 400 - 2 * 24);
+  EXPECT_GT(d->contentScroll()->verticalScrollBar()->maximum(), 0);
+  // Title and buttons stay inside the dialog.
+  EXPECT_TRUE(d->rect().contains(ok->mapTo(d, ok->rect().bottomRight())));
+
+  SafeAlertDialog::setBottomInsetOverride(120);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(d->verticalMargin(), 12);
+  EXPECT_EQ(d->horizontalMargin(), 24);
+  EXPECT_EQ(d->height(), 400 - 2 * 12);
+  SafeAlertDialog::setBottomInsetOverride(0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(d->height(), 400 - 2 * 24);
+}
+
+TEST_F(Dialog, ResultsByAwaitAndByCallback) {
+  QWidget window;
+  window.resize(600, 400);
+  window.show();
+
+  // A button closes it with its result.
+  auto* yes = new DialogButton("删除", DialogButton::Kind::filled);
+  auto* d = new SafeAlertDialog(QStringLiteral("删除？"), text("不能撤销"), {yes});
+  QObject::connect(yes, &QPushButton::clicked, d, [d] { d->closeWith(true); });
+  QTimer::singleShot(0, yes, [yes] { QTest::mouseClick(yes, Qt::LeftButton); });
+  const auto answered = runTask(showSafeDialog<bool>(&window, d));
+  ASSERT_TRUE(answered.ok());
+  EXPECT_EQ(*answered.value, std::optional<bool>(true));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(DialogHost::openDialogs(&window).isEmpty());
+
+  // A click outside closes it without a result.
+  auto* d2 = new SafeAlertDialog(QStringLiteral("提示"), text("点外面关闭"));
+  QTimer::singleShot(0, &window, [&window] {
+    QWidget* layer = DialogHost::openDialogs(&window).value(0)->parentWidget();
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
+  });
+  const auto dismissed = runTask(showSafeDialog<bool>(&window, d2));
+  ASSERT_TRUE(dismissed.ok());
+  EXPECT_EQ(*dismissed.value, std::nullopt);
+
+  // Not dismissible: a click outside does nothing; the callback gets the result.
+  QVariant got;
+  int calls = 0;
+  auto* d3 = new SafeAlertDialog(QStringLiteral("更新"), text("必须更新"));
+  SafeAlertDialog::open(&window, d3, [&](const QVariant& r) {
+    got = r;
+    ++calls;
+  }, false);
+  QTest::mouseClick(d3->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(DialogHost::openDialogs(&window).size(), 1);
+  d3->closeWith(QStringLiteral("later"));
+  d3->closeWith(QStringLiteral("twice"));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(got.toString(), "later");
+}
+
+TEST_F(Dialog, DefaultsFillMissingParts) {
+  auto* d = new SafeAlertDialog(std::nullopt, text("只有内容"));
+  EXPECT_EQ(d->title(), "");
+  EXPECT_TRUE(d->actions().isEmpty());
+  EXPECT_EQ(d->cornerRadius(), 16);
+  EXPECT_EQ(d->backgroundColor(), QColor::fromRgba(appColors().card));
+  EXPECT_EQ(d->contentScroll()->widget()->layout() ? 0 : d->contentScroll()->contentsMargins().top(), 0);
+  auto* given = new SafeAlertDialog(QStringLiteral("t"), text("c"), {}, QColor(Qt::black), 12,
+                                    QMargins(20, 20, 20, 18));
+  EXPECT_EQ(given->cornerRadius(), 12);
+  EXPECT_EQ(given->backgroundColor(), QColor(Qt::black));
+  EXPECT_EQ(given->contentPadding(), QMargins(20, 20, 20, 18));
+  delete d;
+  delete given;
+}
+
+}  // namespace
