@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 
 #include "scripted_engine.h"
-#include "support/qt_app.h"
+#include "page_test_support.h"
 #include "ui/calibration/calibration_state.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 class CalibrationStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureQtApp();
+    pagetest::app();
     ASSERT_NE(fake.state, nullptr);
     ASSERT_NE(fake.engine, nullptr);
     state = std::make_unique<CalibrationState>(fake.engine.get());
