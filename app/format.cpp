@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "data/date_time.h"
@@ -12,10 +13,17 @@ namespace {
 
 using namespace std::chrono;
 
-std::string dateKeyOfDay(sys_days day) {
-  const year_month_day ymd{day};
-  return std::to_string(int(ymd.year())) + "-" + _two(unsigned(ymd.month())) + "-" +
-         _two(unsigned(ymd.day()));
+int digits(std::string_view s, size_t pos, size_t len) {
+  int v = 0;
+  for (size_t i = 0; i < len; ++i) v = v * 10 + (s[pos + i] - '0');
+  return v;
+}
+
+bool allDigits(std::string_view s, std::initializer_list<size_t> positions) {
+  for (size_t i : positions) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
 }
 
 // The exact decimal expansion of v rounded to `decimals` digits (ties to even), whatever
@@ -28,9 +36,37 @@ std::string printFixed(double v, int decimals) {
 
 }  // namespace
 
-std::string dateKey(system_clock::time_point instant) {
-  return dateKeyOfDay(floor<days>(floor<microseconds>(instant) + hours{8}));
+sys_days keyDayOf(system_clock::time_point instant) { return floor<days>(instant + hours{8}); }
+
+std::string dateKeyOf(int year, unsigned month, unsigned day) {
+  char buf[32];
+  const int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", year, month % 100, day % 100);
+  return std::string(buf, size_t(std::max(n, 0)));
 }
+
+std::string dateKeyOfDay(sys_days day) {
+  const year_month_day ymd{day};
+  return dateKeyOf(int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
+}
+
+bool isDateKey(std::string_view s) { return dayOfDateKey(s).has_value(); }
+
+std::optional<sys_days> dayOfDateKey(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+  if (!allDigits(s, {0, 1, 2, 3, 5, 6, 8, 9})) return std::nullopt;
+  const year_month_day ymd{year{digits(s, 0, 4)}, month{unsigned(digits(s, 5, 2))},
+                           day{unsigned(digits(s, 8, 2))}};
+  if (!ymd.ok()) return std::nullopt;
+  return sys_days{ymd};
+}
+
+bool isMonthKey(std::string_view s) {
+  if (s.size() != 7 || s[4] != '-' || !allDigits(s, {0, 1, 2, 3, 5, 6})) return false;
+  const int mon = digits(s, 5, 2);
+  return mon >= 1 && mon <= 12;
+}
+
+std::string dateKey(system_clock::time_point instant) { return dateKeyOfDay(keyDayOf(instant)); }
 
 std::string dateKey(const DateTime& instant) {
   return dateKeyOfDay(floor<days>(instant.instant + hours{8}));

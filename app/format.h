@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 struct DateTime;
@@ -15,6 +17,20 @@ class QDateTime;
 std::string dateKey(std::chrono::system_clock::time_point instant);
 std::string dateKey(const DateTime& instant);
 std::string dateKey(const QDateTime& instant);  // an invalid QDateTime counts as the epoch
+
+// The UTC+8 calendar day of an instant: the day whose key dateKey gives. Date keys follow
+// UTC at a fixed offset, so one calendar day back is always 24 hours back.
+std::chrono::sys_days keyDayOf(std::chrono::system_clock::time_point instant);
+// The key of a calendar day; the year is written with at least four digits.
+std::string dateKeyOfDay(std::chrono::sys_days day);
+// The key of a calendar date given by its fields, which must name a real date.
+std::string dateKeyOf(int year, unsigned month, unsigned day);
+// Whether text is the key of a real date: "YYYY-MM-DD", all digits, the day within its month.
+bool isDateKey(std::string_view text);
+// The day a date key names; none when text is not a date key.
+std::optional<std::chrono::sys_days> dayOfDateKey(std::string_view text);
+// Whether text is a month key "YYYY-MM" with a month from 01 to 12.
+bool isMonthKey(std::string_view text);
 
 // Decimal text of n, padded on the left with "0" to at least two characters.
 std::string _two(int64_t n);

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include "executable_folder.h"
+#include "platform.h"
 
 namespace {
 
@@ -17,31 +18,13 @@ QString trimmedVar(const QProcessEnvironment& env, const char* name) {
 QString localAppDataOf(const QProcessEnvironment& env) {
   const QString local = trimmedVar(env, "LOCALAPPDATA");
   if (!local.isEmpty()) return local;
-#if defined(Q_OS_WIN)
-  return {};
-#else
-  const QString xdg = trimmedVar(env, "XDG_DATA_HOME");
-  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
-  const QString home = trimmedVar(env, "HOME");
-  if (!home.isEmpty()) return joinPath(joinPath(home, QStringLiteral(".local")), QStringLiteral("share"));
-  return {};
-#endif
+  return platform::localAppDataFallback(env);
 }
 
 }  // namespace
 
 DataLocationContext DataLocationContext::system() {
   return DataLocationContext{QProcessEnvironment::systemEnvironment(), ::executableFolder()};
-}
-
-DataLocationError::DataLocationError(const QString& message)
-    : std::runtime_error(message.toStdString()) {}
-
-QString joinPath(const QString& folder, const QString& name) {
-  const QString base = QDir::toNativeSeparators(folder);
-  const QChar sep = QDir::separator();
-  if (base.endsWith(sep)) return base + name;
-  return base + sep + name;
 }
 
 QString pointerDir(const DataLocationContext& context) {

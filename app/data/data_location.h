@@ -10,6 +10,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "data/errors.h"
+#include "data/fs_path.h"
+
 // What the choice reads: the environment and the executable's folder. Tests pass their own.
 struct DataLocationContext {
   QProcessEnvironment environment;
@@ -19,14 +22,8 @@ struct DataLocationContext {
 };
 
 // The pointer file cannot be placed: LOCALAPPDATA (and any stand-in) is missing or blank.
-class DataLocationError : public std::runtime_error {
- public:
-  explicit DataLocationError(const QString& message);
-  QString message() const { return QString::fromUtf8(what()); }
-};
+using DataLocationError = UserError;
 
-// Joins a folder path and a name with one platform separator.
-QString joinPath(const QString& folder, const QString& name);
 
 QCoro::Task<QString> resolveDataDir(DataLocationContext context = DataLocationContext::system());
 QCoro::Task<QString> defaultDataDir(DataLocationContext context = DataLocationContext::system());

@@ -3,22 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
-#include <QCoroFuture>
 #include <filesystem>
 #include <functional>
 #include <system_error>
 #include <vector>
 
-#if defined(Q_OS_WIN)
-#include <io.h>
-#include <windows.h>
-#else
-#include <cstdio>
-#include <unistd.h>
-#endif
+#include "data/fs_path.h"
+#include "data/off_thread.h"
+#include "platform.h"
 
 namespace fs = std::filesystem;
 
@@ -32,8 +24,8 @@ const QString kNotEmpty = QStringLiteral("这个文件夹不是空的，请换�
 const QString kNotWritable = QStringLiteral(
     "这个位置写不进去，请换一个（不要选 Program Files、系统盘根目录、只读盘）");
 
-fs::path toPath(const QString& s) { return fs::path(s.toStdU16String()); }
-QString fromPath(const fs::path& p) { return QString::fromStdU16String(p.u16string()); }
+fs::path toPath(const QString& s) { return toFsPath(s); }
+QString fromPath(const fs::path& p) { return fromFsPath(p); }
 QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message().c_str()); }
 
 // An absolute, cleaned path with the links of its existing part resolved, so that two
@@ -53,20 +45,12 @@ QString normalised(const QString& path) {
 }
 
 bool samePath(const QString& a, const QString& b) {
-#if defined(Q_OS_WIN)
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-#else
-  return a == b;
-#endif
+  return a.compare(b, platform::fileNameCase()) == 0;
 }
 
 bool isInside(const QString& inner, const QString& outer) {
   const QString prefix = outer.endsWith('/') ? outer : outer + '/';
-#if defined(Q_OS_WIN)
-  return inner.startsWith(prefix, Qt::CaseInsensitive);
-#else
-  return inner.startsWith(prefix);
-#endif
+  return inner.startsWith(prefix, platform::fileNameCase());
 }
 
 // The outcome of the work done off the user-interface thread; exceptions stay on this
@@ -172,37 +156,6 @@ CopyOutcome copyWork(const QString& source, const QString& target) {
   return {CopyOutcome::Kind::Ok, {}, result};
 }
 
-template <typename T, typename Work>
-QFuture<T> onWorkerThread(Work work) {
-  auto promise = std::make_shared<QPromise<T>>();
-  QFuture<T> future = promise->future();
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, work]() mutable {
-    promise->addResult(work());
-    promise->finish();
-  });
-  return future;
-}
-
-bool syncToDisk(QFile& f) {
-  if (!f.flush()) return false;
-#if defined(Q_OS_WIN)
-  return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(f.handle()))) != 0;
-#else
-  return ::fsync(f.handle()) == 0;
-#endif
-}
-
-bool replaceFile(const QString& from, const QString& to) {
-#if defined(Q_OS_WIN)
-  return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                     reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
-}
-
 }  // namespace
 
 QString DataMoveResult::sizeText() const {
@@ -211,9 +164,6 @@ QString DataMoveResult::sizeText() const {
     return QString::number(double(totalBytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
   return QString::number(double(totalBytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
 }
-
-DataMoveException::DataMoveException(QString text)
-    : message(std::move(text)), _utf8(message.toUtf8()) {}
 
 QCoro::Task<DataMoveResult> copyDataDir(QString source, QString target) {
   // Named locals, not temporaries inside the co_await expression: g++ 12 mishandles
@@ -225,10 +175,9 @@ QCoro::Task<DataMoveResult> copyDataDir(QString source, QString target) {
       return failed(QString::fromLocal8Bit(e.what()));
     }
   };
-  const QFuture<CopyOutcome> future = onWorkerThread<CopyOutcome>(work);
-  const CopyOutcome out = co_await future;
+  const CopyOutcome out = co_await runOffThread(work);
   if (out.kind == CopyOutcome::Kind::Refused) throw DataMoveException(out.message);
-  if (out.kind == CopyOutcome::Kind::Failed) throw std::runtime_error(out.message.toStdString());
+  if (out.kind == CopyOutcome::Kind::Failed) throw InternalError(out.message);
   co_return out.result;
 }
 
@@ -236,21 +185,7 @@ QCoro::Task<void> writeDataDirOverride(QString path, DataLocationContext context
   const QString folder = pointerDir(context);
   const QString file = pointerFile(context);
   if (!QDir().mkpath(folder))
-    throw std::runtime_error(QStringLiteral("无法创建文件夹 %1").arg(folder).toStdString());
-  const QString temp = file + QStringLiteral(".tmp");
-  QFile out(temp);
-  const QByteArray bytes = path.trimmed().toUtf8();
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
-      !syncToDisk(out)) {
-    const QString why = out.errorString();
-    out.close();
-    QFile::remove(temp);
-    throw std::runtime_error(QStringLiteral("无法写入 %1（%2）").arg(temp, why).toStdString());
-  }
-  out.close();
-  if (!replaceFile(temp, file)) {
-    QFile::remove(temp);
-    throw std::runtime_error(QStringLiteral("无法替换 %1").arg(file).toStdString());
-  }
+    throw UserError(QStringLiteral("无法创建文件夹 %1").arg(folder));
+  platform::writeAndReplace(file, path.trimmed().toUtf8());
   co_return;
 }

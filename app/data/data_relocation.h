@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "data/data_location.h"
+#include "data/errors.h"
 
 struct DataMoveResult {
   int fileCount = 0;
@@ -18,25 +19,15 @@ struct DataMoveResult {
   QString sizeText() const;
 };
 
-// A refused or failed move; message is shown to the user unchanged.
-class DataMoveException : public std::exception {
- public:
-  explicit DataMoveException(QString text);
-  const char* what() const noexcept override { return _utf8.constData(); }
-
-  QString message;
-
- private:
-  QByteArray _utf8;
-};
+// A refused move; its message is shown to the user unchanged.
+using DataMoveException = UserError;
 
 // Copies source into target and verifies every copied file. Fails with a
-// DataMoveException for the refusals and the verification, and with a
-// std::runtime_error naming the file and the system's reason when creating, listing or
-// copying fails. Files ending ".tmp" and links are left out.
+// DataMoveException for the refusals and the verification, and with an InternalError
+// naming the file and the system's reason when creating, listing or copying fails. Files ending ".tmp" and links are left out.
 QCoro::Task<DataMoveResult> copyDataDir(QString source, QString target);
 
 // Writes the trimmed path into the pointer file, atomically. Fails with DataLocationError
-// when there is no pointer folder, and with std::runtime_error when writing fails.
+// when there is no pointer folder or writing fails.
 QCoro::Task<void> writeDataDirOverride(QString path,
                                        DataLocationContext context = DataLocationContext::system());

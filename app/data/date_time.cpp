@@ -1,5 +1,7 @@
 #include "data/date_time.h"
 
+#include "platform.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,10 @@
 namespace {
 
 using namespace std::chrono;
+
+// Microseconds since the epoch hold about 292 000 years either way: a date-time text
+// beyond this is read as no date-time, never as another one.
+constexpr int kYearLimit = 290000;
 
 struct Fields {
   int year = 0, month = 1, day = 1, hour = 0, minute = 0, second = 0;
@@ -29,7 +35,8 @@ Fields fieldsOf(DateTime::Micros t, bool utc) {
     f.minute = int(hms.minutes().count());
     f.second = int(hms.seconds().count());
   } else {
-    const std::tm tm = localCalendar(std::chrono::system_clock::time_point(secs));
+    // Straight from the seconds: a clock time point could not hold every instant.
+    const std::tm tm = platform::localCalendar(std::time_t(secs.time_since_epoch().count()));
     f.year = tm.tm_year + 1900;
     f.month = tm.tm_mon + 1;
     f.day = tm.tm_mday;
@@ -171,6 +178,7 @@ std::optional<DateTime> DateTime::parseIso8601(std::string_view s) {
 
   const year_month_day ymd{year{f.year}, month{unsigned(f.month)}, day{unsigned(f.day)}};
   if (!ymd.ok() || f.hour > 23 || f.minute > 59 || f.second > 59) return std::nullopt;
+  if (f.year < -kYearLimit || f.year > kYearLimit) return std::nullopt;
 
   if (utc) {
     const auto t = sys_days{ymd} + hours{f.hour} + minutes{f.minute} + seconds{f.second} +
@@ -192,12 +200,5 @@ std::optional<DateTime> DateTime::parseIso8601(std::string_view s) {
 }
 
 std::tm localCalendar(std::chrono::system_clock::time_point t) {
-  const std::time_t tt = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &tt);
-#else
-  localtime_r(&tt, &tm);
-#endif
-  return tm;
+  return platform::localCalendar(std::chrono::system_clock::to_time_t(t));
 }

@@ -1,23 +1,15 @@
-// Conversions between Qt path texts and std::filesystem paths in the platform's own
-// encoding (UTF-16 on Windows, the locale's file-name bytes elsewhere).
+// Path helpers of the data layer: conversions to std::filesystem paths in the system's
+// own encoding, and joining a folder and a name.
 #pragma once
 
-#include <QFile>
 #include <QString>
 #include <filesystem>
 
-inline std::filesystem::path toFsPath(const QString& path) {
-#if defined(_WIN32)
-  return std::filesystem::path(path.toStdWString());
-#else
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
+#include "platform.h"
 
-inline QString fromFsPath(const std::filesystem::path& path) {
-#if defined(_WIN32)
-  return QString::fromStdWString(path.wstring());
-#else
-  return QFile::decodeName(QByteArray::fromStdString(path.string()));
-#endif
-}
+using platform::fromFsPath;
+using platform::toFsPath;
+
+// Joins a folder path and a name with one native separator; the folder is written with
+// native separators, and one it already ends with is not doubled.
+QString joinPath(const QString& folder, const QString& name);

@@ -159,9 +159,6 @@ std::optional<double> parseCoordinate(const nlohmann::json& v) {
 
 }  // namespace
 
-GeocodeException::GeocodeException(QString text)
-    : message(std::move(text)), _utf8(message.toUtf8()) {}
-
 GeocodeEndpoint geocodeProductionEndpoint() {
   GeocodeEndpoint e;
   e.base = QUrl(QStringLiteral("https://nominatim.openstreetmap.org"));

@@ -10,21 +10,15 @@
 #include <chrono>
 #include <exception>
 
+#include "data/errors.h"
+
 struct GeocodeResult {
   double lat = 0.0;  // degrees, north positive
   double lon = 0.0;  // degrees, east positive
 };
 
-class GeocodeException : public std::exception {
- public:
-  explicit GeocodeException(QString text);
-  const char* what() const noexcept override { return _utf8.constData(); }
-
-  QString message;
-
- private:
-  QByteArray _utf8;
-};
+// Every failure of the search: the text says what the user can do.
+using GeocodeException = UserError;
 
 // Asynchronous; yields the best match or fails with a GeocodeException.
 QCoro::Task<GeocodeResult> geocodePlace(QString name);

@@ -19,16 +19,14 @@
 #include <string_view>
 
 #include "data/date_time.h"
+#include "data/errors.h"
 
 namespace jsonio {
 
 using Json = nlohmann::ordered_json;
 
 // A value of the wrong kind, or text that is not JSON.
-class JsonReadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using JsonReadError = InternalError;
 
 // The member under key, or nullptr when it is absent or null. obj must be an object.
 const Json* member(const Json& obj, std::string_view key);

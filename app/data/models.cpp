@@ -2,12 +2,30 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <type_traits>
+#include <variant>
 
 #include "data/json_util.h"
 #include "data/quick_cpi.h"
+#include "data/saturating.h"
 
 using jsonio::Json;
 using jsonio::JsonReadError;
+
+// ---- member names ----
+
+std::string recordMemberName(std::string_view ownerId, std::string_view date) {
+  std::string name;
+  name.reserve(ownerId.size() + 1 + date.size());
+  name.append(ownerId).append("|").append(date);
+  return name;
+}
+
+std::pair<std::string, std::string> splitRecordMemberName(std::string_view name) {
+  const size_t bar = name.rfind('|');
+  if (bar == std::string_view::npos) return {std::string(), std::string(name)};
+  return {std::string(name.substr(0, bar)), std::string(name.substr(bar + 1))};
+}
 
 // ---- KeyCounts ----
 
@@ -18,7 +36,7 @@ KeyCounts::KeyCounts(std::initializer_list<Entry> entries) {
 void KeyCounts::add(std::string_view label, int64_t n) {
   for (auto& entry : _entries) {
     if (entry.first == label) {
-      entry.second += n;
+      entry.second = saturatingAdd(entry.second, n);
       return;
     }
   }
@@ -43,7 +61,7 @@ bool KeyCounts::contains(std::string_view label) const {
 
 int64_t DayRecord::totalKeys() const {
   int64_t sum = 0;
-  for (const auto& entry : keys) sum += entry.second;
+  for (const auto& entry : keys) sum = saturatingAdd(sum, entry.second);
   return sum;
 }
 
@@ -53,10 +71,10 @@ void DayRecord::add(const DayRecord& source) {
   counts += source.counts;
   cm += source.cm;
   wheel += source.wheel;
-  clicks += source.clicks;
-  screens += source.screens;
-  taps += source.taps;
-  shorts += source.shorts;
+  clicks = saturatingAdd(clicks, source.clicks);
+  screens = saturatingAdd(screens, source.screens);
+  taps = saturatingAdd(taps, source.taps);
+  shorts = saturatingAdd(shorts, source.shorts);
   videoCm += source.videoCm;
   videoDwellS += source.videoDwellS;
   for (size_t i = 0; i < kHours; ++i) byHour[i] += source.byHour[i];
@@ -253,150 +271,205 @@ Json CustomLeg::toJson() const {
 
 // ---- AppConfig ----
 
-AppConfig AppConfig::fromJson(const Json& obj) {
+namespace {
+
+// How a key is written to config.json.
+enum class Written {
+  Always,
+  UnlessDefault,  // left out while it holds the default value
+  WhenPositive,   // left out at 0 and below
+  Never,          // read for older files, never written
+};
+
+using Field = std::variant<bool AppConfig::*, int AppConfig::*, int64_t AppConfig::*,
+                           double AppConfig::*, std::string AppConfig::*>;
+
+// A key whose value is more than one field: read and written by its own functions.
+struct Compound {
+  void (*read)(AppConfig& c, const Json& obj, const char* key);
+  void (*write)(const AppConfig& c, Json& obj, const char* key);
+};
+
+struct ConfigKey {
+  const char* name;
+  std::variant<Field, Compound> field;
+  Written written = Written::UnlessDefault;
+};
+
+void readAi(AppConfig& c, const Json& obj, const char* key) {
   using namespace jsonio;
-  requireObject(obj, "config");
-  const AppConfig d;
-  AppConfig c;
-  c.goalCm = readDouble(obj, "goal_cm", d.goalCm);
-  c.activeProfileId = readText(obj, "active_profile_id", d.activeProfileId);
-  c.autostart = readBool(obj, "autostart", d.autostart);
-  c.trayEnabled = readBool(obj, "tray_enabled", d.trayEnabled);
-  c.keyStatsEnabled = readBool(obj, "key_stats_enabled", d.keyStatsEnabled);
-  c.onboarded = readBool(obj, "onboarded", d.onboarded);
-  c.a11yLastOkAt = readText(obj, "a11y_last_ok_at", d.a11yLastOkAt);
-  c.cloudRestoreNoticeShown =
-      readBool(obj, "cloud_restore_notice_shown", d.cloudRestoreNoticeShown);
-  c.weeklyNoticeSunday = readText(obj, "weekly_notice_sunday", d.weeklyNoticeSunday);
-  c.privacyAgreedVersion = readText(obj, "privacy_agreed_version", d.privacyAgreedVersion);
-  c.privacyAgreedAt = readText(obj, "privacy_agreed_at", d.privacyAgreedAt);
-  c.statusNotification = readBool(obj, "status_notification", d.statusNotification);
-  c.autoBoard = readBool(obj, "auto_board", d.autoBoard);
-  c.themeMode = readText(obj, "theme_mode", d.themeMode);
-  c.themePalette = readText(obj, "theme_palette", d.themePalette);
-  c.micaEnabled = readBool(obj, "mica_enabled", d.micaEnabled);
-  c.rangeDays = readInt(obj, "range_days", d.rangeDays);
-  if (const Json* ai = readObject(obj, "ai")) {
+  if (const Json* ai = readObject(obj, key)) {
     c.aiEnabled = readBool(*ai, "enabled", false);
     c.aiProvider = readText(*ai, "provider", "");
     c.aiEndpoint = readText(*ai, "endpoint", "");
     c.aiModel = readText(*ai, "model", "");
   }
-  c.geocodeEnabled = readBool(obj, "geocode_enabled", d.geocodeEnabled);
-  if (const Json* legs = readArray(obj, "custom_legs")) {
+}
+
+void writeAi(const AppConfig& c, Json& obj, const char* key) {
+  obj[key] = Json{{"enabled", c.aiEnabled},
+                  {"provider", c.aiProvider},
+                  {"endpoint", c.aiEndpoint},
+                  {"model", c.aiModel}};
+}
+
+void readLegs(AppConfig& c, const Json& obj, const char* key) {
+  if (const Json* legs = jsonio::readArray(obj, key)) {
     for (const Json& leg : *legs) {
       if (leg.is_object()) c.customLegs.push_back(CustomLeg::fromJson(leg));
     }
   }
-  if (const Json* quick = readArray(obj, "quick_cpis")) {
+}
+
+void writeLegs(const AppConfig& c, Json& obj, const char* key) {
+  if (c.customLegs.empty()) return;
+  Json legs = Json::array();
+  for (const CustomLeg& leg : c.customLegs) legs.push_back(leg.toJson());
+  obj[key] = std::move(legs);
+}
+
+void readQuickCpis(AppConfig& c, const Json& obj, const char* key) {
+  if (const Json* quick = jsonio::readArray(obj, key)) {
     std::vector<double> values;
     for (const Json& v : *quick) {
       if (v.is_number()) values.push_back(v.get<double>());
     }
     c.quickCpis = sanitizeQuickCpis(values);
   }
-  c.overlayEnabled = readBool(obj, "overlay_enabled", d.overlayEnabled);
-  c.overlayClickThrough = readBool(obj, "overlay_click_through", d.overlayClickThrough);
-  c.cloudToken = readText(obj, "cloud_token", d.cloudToken);
-  // Files from before the switch existed: a stored token meant the cloud was on.
-  c.cloudEnabled =
-      member(obj, "cloud_enabled") ? readBool(obj, "cloud_enabled", false) : !c.cloudToken.empty();
-  c.cloudPromptDismissed = readBool(obj, "cloud_prompt_dismissed", d.cloudPromptDismissed);
-  c.cloudAccount = readText(obj, "cloud_account", d.cloudAccount);
-  c.cloudId = readText(obj, "cloud_id", d.cloudId);
-  c.cloudEmail = readText(obj, "cloud_email", d.cloudEmail);
-  c.emailBindPromptDismissed =
-      readBool(obj, "email_bind_prompt_dismissed", d.emailBindPromptDismissed);
-  c.nickname = readText(obj, "nickname", d.nickname);
-  c.reportSeq = readInt(obj, "report_seq", d.reportSeq);
-  c.reportSeqDate = readText(obj, "report_seq_date", d.reportSeqDate);
-  c.avatarVersion = readInt(obj, "avatar_version", d.avatarVersion);
-  c.avatarPending = readBool(obj, "avatar_pending", d.avatarPending);
-  c.bio = readText(obj, "bio", d.bio);
-  c.bioPendingText = readText(obj, "bio_pending_text", d.bioPendingText);
-  c.bioStatus = readText(obj, "bio_status", d.bioStatus);
-  c.intro = readText(obj, "intro", d.intro);
-  c.statusMode = readInt(obj, "status_mode", d.statusMode);
-  c.statusText = readText(obj, "status_text", d.statusText);
-  c.frame = readText(obj, "frame", d.frame);
-  c.rememberAccount = readBool(obj, "remember_account", d.rememberAccount);
-  c.autoLogin = readBool(obj, "auto_login", d.autoLogin);
-  c.deviceId = readText(obj, "device_id", d.deviceId);
-  c.dataOwnerId = readText(obj, "data_owner_id", d.dataOwnerId);
-  c.syncSince = readInt64(obj, "sync_since", d.syncSince);
-  c.reportedUpTo = readText(obj, "reported_up_to", d.reportedUpTo);
-  c.uploadedDatesJson = readText(obj, "uploaded_dates", d.uploadedDatesJson);
+}
+
+void writeQuickCpis(const AppConfig& c, Json& obj, const char* key) {
+  if (c.quickCpis.empty()) return;
+  Json quick = Json::array();
+  for (const double v : c.quickCpis) quick.push_back(jsonio::jsonNumber(v));
+  obj[key] = std::move(quick);
+}
+
+// Files from before the switch existed: a stored token meant the cloud was on. Read
+// after "cloud_token".
+void readCloudEnabled(AppConfig& c, const Json& obj, const char* key) {
+  c.cloudEnabled = jsonio::member(obj, key) ? jsonio::readBool(obj, key, false)
+                                            : !c.cloudToken.empty();
+}
+
+void writeCloudEnabled(const AppConfig& c, Json& obj, const char* key) {
+  if (c.cloudEnabled) obj[key] = true;
+}
+
+using C = AppConfig;
+using W = Written;
+
+// Every key of config.json after "schema", in the order it is written; reading goes
+// through the same list.
+const ConfigKey kConfigKeys[] = {
+    {"goal_cm", &C::goalCm, W::Always},
+    {"active_profile_id", &C::activeProfileId, W::Always},
+    {"autostart", &C::autostart, W::Always},
+    {"tray_enabled", &C::trayEnabled, W::Always},
+    {"key_stats_enabled", &C::keyStatsEnabled, W::Always},
+    {"onboarded", &C::onboarded, W::Always},
+    {"privacy_agreed_version", &C::privacyAgreedVersion},
+    {"privacy_agreed_at", &C::privacyAgreedAt},
+    {"a11y_last_ok_at", &C::a11yLastOkAt},
+    {"cloud_restore_notice_shown", &C::cloudRestoreNoticeShown},
+    {"weekly_notice_sunday", &C::weeklyNoticeSunday},
+    {"status_notification", &C::statusNotification},
+    {"auto_board", &C::autoBoard},
+    {"theme_mode", &C::themeMode, W::Always},
+    {"theme_palette", &C::themePalette, W::Always},
+    {"mica_enabled", &C::micaEnabled, W::Always},
+    {"range_days", &C::rangeDays, W::Always},
+    {"ai", Compound{readAi, writeAi}, W::Always},
+    {"geocode_enabled", &C::geocodeEnabled},
+    {"overlay_enabled", &C::overlayEnabled},
+    {"overlay_click_through", &C::overlayClickThrough},
+    {"cloud_token", &C::cloudToken, W::Never},
+    {"cloud_enabled", Compound{readCloudEnabled, writeCloudEnabled}},
+    {"cloud_prompt_dismissed", &C::cloudPromptDismissed},
+    {"cloud_account", &C::cloudAccount},
+    {"cloud_id", &C::cloudId},
+    {"cloud_email", &C::cloudEmail},
+    {"email_bind_prompt_dismissed", &C::emailBindPromptDismissed},
+    {"nickname", &C::nickname},
+    {"report_seq", &C::reportSeq, W::WhenPositive},
+    {"report_seq_date", &C::reportSeqDate},
+    {"avatar_version", &C::avatarVersion, W::WhenPositive},
+    {"avatar_pending", &C::avatarPending},
+    {"bio", &C::bio},
+    {"bio_pending_text", &C::bioPendingText},
+    {"bio_status", &C::bioStatus},
+    {"intro", &C::intro},
+    {"status_mode", &C::statusMode},
+    {"status_text", &C::statusText},
+    {"frame", &C::frame},
+    {"remember_account", &C::rememberAccount},
+    {"auto_login", &C::autoLogin},
+    {"device_id", &C::deviceId},
+    {"sync_since", &C::syncSince},
+    {"reported_up_to", &C::reportedUpTo},
+    {"uploaded_dates", &C::uploadedDatesJson},
+    {"data_owner_id", &C::dataOwnerId},
+    {"custom_legs", Compound{readLegs, writeLegs}},
+    {"quick_cpis", Compound{readQuickCpis, writeQuickCpis}},
+};
+
+void readValue(const Json& obj, const char* key, bool& v) { v = jsonio::readBool(obj, key, v); }
+void readValue(const Json& obj, const char* key, int& v) { v = jsonio::readInt(obj, key, v); }
+void readValue(const Json& obj, const char* key, int64_t& v) { v = jsonio::readInt64(obj, key, v); }
+void readValue(const Json& obj, const char* key, double& v) { v = jsonio::readDouble(obj, key, v); }
+void readValue(const Json& obj, const char* key, std::string& v) {
+  v = jsonio::readText(obj, key, v);
+}
+
+Json written(double v) { return jsonio::jsonNumber(v); }
+template <typename T>
+Json written(const T& v) {
+  return Json(v);
+}
+
+template <typename T>
+bool positive(const T& v) {
+  if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+    return v > 0;
+  } else {
+    return true;
+  }
+}
+
+}  // namespace
+
+AppConfig AppConfig::fromJson(const Json& obj) {
+  jsonio::requireObject(obj, "config");
+  AppConfig c;  // every key absent or null keeps its default
+  for (const ConfigKey& key : kConfigKeys) {
+    if (const auto* compound = std::get_if<Compound>(&key.field)) {
+      compound->read(c, obj, key.name);
+      continue;
+    }
+    std::visit([&](auto member) { readValue(obj, key.name, c.*member); },
+               std::get<Field>(key.field));
+  }
   return c;
 }
 
 Json AppConfig::toJson() const {
-  using jsonio::jsonNumber;
+  static const AppConfig defaults;
   Json j = Json::object();
-  const auto text = [&j](const char* key, const std::string& value) {
-    if (!value.empty()) j[key] = value;
-  };
-  const auto flag = [&j](const char* key, bool value) {
-    if (value) j[key] = true;
-  };
   j["schema"] = 1;
-  j["goal_cm"] = jsonNumber(goalCm);
-  j["active_profile_id"] = activeProfileId;
-  j["autostart"] = autostart;
-  j["tray_enabled"] = trayEnabled;
-  j["key_stats_enabled"] = keyStatsEnabled;
-  j["onboarded"] = onboarded;
-  text("privacy_agreed_version", privacyAgreedVersion);
-  text("privacy_agreed_at", privacyAgreedAt);
-  text("a11y_last_ok_at", a11yLastOkAt);
-  flag("cloud_restore_notice_shown", cloudRestoreNoticeShown);
-  text("weekly_notice_sunday", weeklyNoticeSunday);
-  flag("status_notification", statusNotification);
-  if (!autoBoard) j["auto_board"] = false;
-  j["theme_mode"] = themeMode;
-  j["theme_palette"] = themePalette;
-  j["mica_enabled"] = micaEnabled;
-  j["range_days"] = rangeDays;
-  j["ai"] = Json{{"enabled", aiEnabled},
-                 {"provider", aiProvider},
-                 {"endpoint", aiEndpoint},
-                 {"model", aiModel}};
-  flag("geocode_enabled", geocodeEnabled);
-  flag("overlay_enabled", overlayEnabled);
-  flag("overlay_click_through", overlayClickThrough);
-  flag("cloud_enabled", cloudEnabled);
-  flag("cloud_prompt_dismissed", cloudPromptDismissed);
-  text("cloud_account", cloudAccount);
-  text("cloud_id", cloudId);
-  text("cloud_email", cloudEmail);
-  flag("email_bind_prompt_dismissed", emailBindPromptDismissed);
-  text("nickname", nickname);
-  if (reportSeq > 0) j["report_seq"] = reportSeq;
-  text("report_seq_date", reportSeqDate);
-  if (avatarVersion > 0) j["avatar_version"] = avatarVersion;
-  flag("avatar_pending", avatarPending);
-  text("bio", bio);
-  text("bio_pending_text", bioPendingText);
-  if (bioStatus != "none") j["bio_status"] = bioStatus;
-  text("intro", intro);
-  if (statusMode != 1) j["status_mode"] = statusMode;
-  text("status_text", statusText);
-  text("frame", frame);
-  flag("remember_account", rememberAccount);
-  flag("auto_login", autoLogin);
-  text("device_id", deviceId);
-  if (syncSince != 0) j["sync_since"] = syncSince;
-  text("reported_up_to", reportedUpTo);
-  text("uploaded_dates", uploadedDatesJson);
-  text("data_owner_id", dataOwnerId);
-  if (!customLegs.empty()) {
-    Json legs = Json::array();
-    for (const CustomLeg& leg : customLegs) legs.push_back(leg.toJson());
-    j["custom_legs"] = std::move(legs);
-  }
-  if (!quickCpis.empty()) {
-    Json quick = Json::array();
-    for (const double v : quickCpis) quick.push_back(jsonNumber(v));
-    j["quick_cpis"] = std::move(quick);
+  for (const ConfigKey& key : kConfigKeys) {
+    if (key.written == Written::Never) continue;
+    if (const auto* compound = std::get_if<Compound>(&key.field)) {
+      compound->write(*this, j, key.name);
+      continue;
+    }
+    std::visit(
+        [&](auto member) {
+          const auto& value = this->*member;
+          if (key.written == Written::UnlessDefault && value == defaults.*member) return;
+          if (key.written == Written::WhenPositive && !positive(value)) return;
+          j[key.name] = written(value);
+        },
+        std::get<Field>(key.field));
   }
   return j;
 }

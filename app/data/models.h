@@ -83,6 +83,13 @@ struct DayRecord {
   bool operator==(const DayRecord&) const = default;
 };
 
+// The name a record is filed under in month files and backups: its owner id, "|" and its
+// date key (an unowned record's name begins with the bar).
+std::string recordMemberName(std::string_view ownerId, std::string_view date);
+// (owner id, date key) of a member name, split at its last "|": a date key has none, an
+// owner id may. A name without a bar is a date key of the owner "".
+std::pair<std::string, std::string> splitRecordMemberName(std::string_view name);
+
 enum class ProfileSource { preset, manual, measured };
 
 // "preset", "manual", "measured".

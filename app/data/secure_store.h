@@ -9,8 +9,6 @@
 #include <optional>
 #include <string>
 
-class QLibrary;
-
 class SecureStore {
  public:
   using SecureFn = int32_t (*)(const char* in, uint8_t* out, int32_t cap);
@@ -35,7 +33,7 @@ class SecureStore {
                                              bool protecting);
 
  private:
-  static inline QLibrary* _library = nullptr;
+  static inline void* _library = nullptr;
   static inline SecureFn _protectFn = nullptr;
   static inline SecureFn _unprotectFn = nullptr;
   static inline std::optional<QString> _folder{};

@@ -2,9 +2,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QPromise>
-#include <QThreadPool>
-#include <QCoroFuture>
 #include <algorithm>
 #include <cmath>
 #include <coroutine>
@@ -17,15 +14,13 @@
 #include "data/date_time.h"
 #include "data/fs_path.h"
 #include "data/json_util.h"
+#include "data/off_thread.h"
 #include "data/owner.h"
+#include "data/saturating.h"
 #include "data/secure_store.h"
 #include "format.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform.h"
 
 namespace fs = std::filesystem;
 using jsonio::Json;
@@ -39,20 +34,7 @@ void ChangeCounter::setValue(int value) {
   emit changed(value);
 }
 
-StoreError::StoreError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
 namespace {
-
-QString joinPath(const QString& folder, const char* name) {
-  // The folder text stays as it was given; only the separator is added.
-#if defined(_WIN32)
-  const QChar sep = u'\\';
-#else
-  const QChar sep = u'/';
-#endif
-  if (folder.endsWith(u'/') || folder.endsWith(sep)) return folder + QString::fromUtf8(name);
-  return folder + sep + QString::fromUtf8(name);
-}
 
 QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message()); }
 
@@ -114,113 +96,9 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-struct JobOutcome {
-  std::exception_ptr error;
-};
-
-QCoro::Task<void> awaitJob(QFuture<void> future, std::shared_ptr<JobOutcome> outcome) {
-  co_await future;
-  if (outcome->error) std::rethrow_exception(outcome->error);
-}
-
-// Runs job on the shared worker pool; the task completes on the calling thread with job's
-// error. Not a coroutine itself, so that the job is never captured from a coroutine frame.
-QCoro::Task<void> runOffThread(std::function<void()> job) {
-  auto outcome = std::make_shared<JobOutcome>();
-  auto promise = std::make_shared<QPromise<void>>();
-  QFuture<void> future = promise->future();
-  promise->start();
-  QThreadPool::globalInstance()->start([job = std::move(job), outcome, promise]() {
-    try {
-      job();
-    } catch (...) {
-      outcome->error = std::current_exception();
-    }
-    promise->finish();
-  });
-  return awaitJob(std::move(future), std::move(outcome));
-}
-
-// The day number (days since 1970-01-01) of a date key's date, or none.
-std::optional<sys_days> dayOfKey(std::string_view key) {
-  if (!OdrixStore::isDateKey(key)) return std::nullopt;
-  const auto num = [&](size_t pos, size_t len) {
-    int v = 0;
-    for (size_t i = 0; i < len; ++i) v = v * 10 + (key[pos + i] - '0');
-    return v;
-  };
-  return sys_days{year{num(0, 4)} / month{unsigned(num(5, 2))} / day{unsigned(num(8, 2))}};
-}
-
-// The UTC+8 calendar day of an instant: the day whose key dateKey gives.
-sys_days keyDayOf(system_clock::time_point t) { return floor<days>(t + hours{8}); }
-
-// dateKey of a day number, without going through an instant.
-void formatKey(sys_days d, char (&out)[11]) {
-  const year_month_day ymd{d};
-  int y = int(ymd.year());
-  const unsigned m = unsigned(ymd.month()), dd = unsigned(ymd.day());
-  if (y < 0 || y > 9999) y = std::clamp(y, 0, 9999);  // keys outside are never stored
-  out[0] = char('0' + y / 1000);
-  out[1] = char('0' + y / 100 % 10);
-  out[2] = char('0' + y / 10 % 10);
-  out[3] = char('0' + y % 10);
-  out[4] = '-';
-  out[5] = char('0' + m / 10);
-  out[6] = char('0' + m % 10);
-  out[7] = '-';
-  out[8] = char('0' + dd / 10);
-  out[9] = char('0' + dd % 10);
-  out[10] = '\0';
-}
-
-// Steps a date key back one calendar day in place (a streak can run for years).
-void previousKey(char (&key)[11]) {
-  const auto two = [&](size_t pos) { return (key[pos] - '0') * 10 + (key[pos + 1] - '0'); };
-  const auto setTwo = [&](size_t pos, int v) {
-    key[pos] = char('0' + v / 10);
-    key[pos + 1] = char('0' + v % 10);
-  };
-  const int d = two(8);
-  if (d > 1) {
-    setTwo(8, d - 1);
-    return;
-  }
-  const int m = two(5);
-  int y = (key[0] - '0') * 1000 + (key[1] - '0') * 100 + two(2);
-  if (m > 1) {
-    const unsigned end = unsigned((year{y} / month{unsigned(m - 1)} / std::chrono::last).day());
-    setTwo(5, m - 1);
-    setTwo(8, int(end));
-    return;
-  }
-  if (y == 0) return;
-  --y;
-  key[0] = char('0' + y / 1000);
-  key[1] = char('0' + y / 100 % 10);
-  setTwo(2, y % 100);
-  setTwo(5, 12);
-  setTwo(8, 31);
-}
-
-std::string keyOfDay(sys_days d) {
-  char buf[11];
-  formatKey(d, buf);
-  return std::string(buf, 10);
-}
-
 int localHourOf(system_clock::time_point t) {
   const std::tm tm = localCalendar(t);
   return std::clamp(tm.tm_hour, 0, 23);
-}
-
-bool isMonthKey(std::string_view m) {
-  if (m.size() != 7 || m[4] != '-') return false;
-  for (size_t i : {0, 1, 2, 3, 5, 6}) {
-    if (m[i] < '0' || m[i] > '9') return false;
-  }
-  const int mon = (m[5] - '0') * 10 + (m[6] - '0');
-  return mon >= 1 && mon <= 12;
 }
 
 double dateCm(const OdrixStore::OwnerRecords& records) {
@@ -287,16 +165,7 @@ QString OdrixStore::_profilesFile() const { return joinPath(_dir, "profiles.json
 QString OdrixStore::_credentialFile() const { return joinPath(_dir, "credential.enc"); }
 QString OdrixStore::_dailyDir() const { return joinPath(_dir, "daily"); }
 
-bool OdrixStore::isDateKey(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (s[i] < '0' || s[i] > '9') return false;
-  }
-  const int y = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
-  const unsigned m = unsigned((s[5] - '0') * 10 + (s[6] - '0'));
-  const unsigned d = unsigned((s[8] - '0') * 10 + (s[9] - '0'));
-  return year_month_day{year{y}, month{m}, day{d}}.ok();
-}
+bool OdrixStore::isDateKey(std::string_view s) { return ::isDateKey(s); }
 
 // ---- opening ----
 
@@ -443,16 +312,26 @@ void OdrixStore::_loadMonths() {
     }
     bool lostRecords = false;
     if (!daysObj) continue;
+    // The month this file is named after; a record of another month is filed under its
+    // own, and both files are rewritten at the next save, so it lands where it belongs.
+    const std::string fileMonth = file.stem().string();
     for (const auto& [name, value] : daysObj->items()) {
       if (!value.is_object()) continue;
-      const size_t bar = name.find('|');
-      std::string owner = bar == std::string::npos ? std::string() : name.substr(0, bar);
-      std::string date = bar == std::string::npos ? name : name.substr(bar + 1);
-      // Only real date keys: the date names the month file a later save writes.
-      if (!isDateKey(date)) continue;
+      auto [owner, date] = splitRecordMemberName(name);
+      // Only real date keys: the date names the month file a later save writes. A record
+      // under any other name would vanish at that write, so the file is kept aside.
+      if (!isDateKey(date)) {
+        lostRecords = true;
+        continue;
+      }
       try {
         DayRecord record = DayRecord::fromJson(date, value);
         record.ownerId = std::move(owner);
+        const std::string month = _monthOfDateKey(record.date);
+        if (month != fileMonth) {
+          _markMonth(month);
+          if (isMonthKey(fileMonth)) _markMonth(fileMonth);
+        }
         _putRecord(std::move(record));
       } catch (const std::exception&) {
         // One unreadable record costs only itself.
@@ -478,33 +357,7 @@ void OdrixStore::_putRecord(DayRecord record) {
 // ---- saving ----
 
 void OdrixStore::atomicWriteFile(const QString& path, const std::string& text) {
-  const fs::path target = toFsPath(path);
-  std::error_code ec;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  if (ec) {
-    throw StoreError(
-        QStringLiteral("无法创建文件夹 %1：%2").arg(fromFsPath(target.parent_path()), reason(ec)));
-  }
-  const QString tmpPath = path + QStringLiteral(".tmp");
-  {
-    QFile tmp(tmpPath);
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      throw StoreError(QStringLiteral("无法写入 %1：%2").arg(tmpPath, tmp.errorString()));
-    }
-    const qint64 n = tmp.write(text.data(), qint64(text.size()));
-    bool ok = n == qint64(text.size()) && tmp.flush();
-#if defined(_WIN32)
-    ok = ok && _commit(tmp.handle()) == 0;
-#else
-    ok = ok && ::fsync(tmp.handle()) == 0;
-#endif
-    if (!ok) {
-      throw StoreError(QStringLiteral("无法写入 %1：%2").arg(tmpPath, tmp.errorString()));
-    }
-    tmp.close();
-  }
-  fs::rename(toFsPath(tmpPath), target, ec);
-  if (ec) throw StoreError(QStringLiteral("无法替换 %1：%2").arg(path, reason(ec)));
+  platform::writeAndReplace(path, QByteArray::fromStdString(text));
 }
 
 // Not a coroutine itself (see runOffThread).
@@ -606,7 +459,7 @@ std::string OdrixStore::_monthText(const std::string& month) const {
     for (const auto& r : *owners) sorted.push_back(r.get());
     std::sort(sorted.begin(), sorted.end(),
               [](const DayRecord* a, const DayRecord* b) { return a->ownerId < b->ownerId; });
-    for (const DayRecord* r : sorted) daysObj[r->ownerId + "|" + *date] = r->toJson();
+    for (const DayRecord* r : sorted) daysObj[recordMemberName(r->ownerId, *date)] = r->toJson();
   }
   Json root = Json::object();
   root["schema"] = 1;
@@ -619,7 +472,7 @@ QCoro::Task<void> OdrixStore::_writeMonth(std::string month) {
   // Month keys come from checked date keys; this keeps any other text out of the path.
   if (!isMonthKey(month)) co_return;
   std::string text = _monthText(month);
-  const QString file = joinPath(_dailyDir(), (month + ".json").c_str());
+  const QString file = joinPath(_dailyDir(), QString::fromStdString(month + ".json"));
   co_await _atomicWrite(file, std::move(text));
 }
 
@@ -679,12 +532,12 @@ void OdrixStore::ingest(double cm, double counts, const IngestExtras& extras) {
   record->counts += counts;
   record->cm += cm;
   record->wheel += x.wheel;
-  record->clicks += x.clicks;
+  record->clicks = saturatingAdd(record->clicks, x.clicks);
   record->videoCm += x.videoCm;
   record->videoDwellS += x.videoDwellS;
-  if (x.screens > 0) record->screens += x.screens;
-  if (x.taps > 0) record->taps += x.taps;
-  if (x.shorts > 0) record->shorts += x.shorts;
+  if (x.screens > 0) record->screens = saturatingAdd(record->screens, x.screens);
+  if (x.taps > 0) record->taps = saturatingAdd(record->taps, x.taps);
+  if (x.shorts > 0) record->shorts = saturatingAdd(record->shorts, x.shorts);
   for (const auto& [label, n] : x.keys) {
     if (n > 0) record->keys.add(label, n);
   }
@@ -775,18 +628,16 @@ std::optional<double> OdrixStore::todayBeatFraction() const {
 }
 
 int OdrixStore::streak() const {
-  // Date keys follow UTC at a fixed offset, so each 24-hour step back is one key back.
-  char key[11];
-  formatKey(keyDayOf(now()), key);
+  sys_days day = keyDayOf(now());
   const auto active = [&] {
-    const OwnerRecords* owners = _bucket(std::string_view(key, 10));
+    const OwnerRecords* owners = _bucket(dateKeyOfDay(day));
     return owners && dateCm(*owners) > 0;
   };
-  if (!active()) previousKey(key);
+  if (!active()) day -= std::chrono::days{1};
   int count = 0;
   while (active()) {
     ++count;
-    previousKey(key);
+    day -= std::chrono::days{1};
   }
   return count;
 }
@@ -798,7 +649,7 @@ std::vector<OdrixStore::DayRef> OdrixStore::lastDays(int n) const {
   // Ends at today's key in every zone, one UTC+8 calendar day per step.
   const sys_days today = keyDayOf(now());
   for (int k = n - 1; k >= 0; --k) {
-    std::string key = keyOfDay(today - std::chrono::days{k});
+    std::string key = dateKeyOfDay(today - std::chrono::days{k});
     if (const OwnerRecords* owners = _bucket(key)) {
       out.push_back(_viewOf(key, *owners));
     } else {
@@ -814,7 +665,7 @@ std::vector<OdrixStore::DayRef> OdrixStore::daysSinceFirstRecord() const {
     if (!first || date < *first) first = &date;
   }
   if (!first) return {};
-  const auto firstDay = dayOfKey(*first);
+  const auto firstDay = dayOfDateKey(*first);
   if (!firstDay) return lastDays(1);
   // Whole days from the first date to today's; a first date after today (a clock set
   // back) leaves no days to show.

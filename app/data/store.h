@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "data/errors.h"
 #include "data/models.h"
 #include "data/ordered_map.h"
 
@@ -40,11 +41,7 @@ class ChangeCounter : public QObject {
 };
 
 // A failure of the data folder, with a text for the user.
-class StoreError : public std::runtime_error {
- public:
-  explicit StoreError(const QString& message);
-  QString message() const { return QString::fromUtf8(what()); }
-};
+using StoreError = UserError;
 
 // The optional parts of one recorded sample.
 struct IngestExtras {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/models.h"
+#include "format.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -41,9 +42,7 @@ std::optional<qint64> _parseDay(const std::string& text) {
 // The date key of the local date of an instant, year padded to four digits.
 std::string _key(qint64 msSinceEpoch) {
   const QDate d = QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime).date();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
-  return buf;
+  return dateKeyOf(d.year(), unsigned(d.month()), unsigned(d.day()));
 }
 
 double _round2(double x) { return std::round(x * 100) / 100; }

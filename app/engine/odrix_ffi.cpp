@@ -6,80 +6,36 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/engine_library.h"
 #include "executable_folder.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "platform.h"
 
 namespace {
 
-// Texts from the library are short (an error line, a device interface name); a size
-// answer beyond this is treated as no text rather than trusted with an allocation.
-constexpr int32_t kMaxTextBytes = 1 << 20;
-
-struct Library {
-  void* handle = nullptr;
-  QString error;
-};
-
-Library loadLibrary(const QString& path) {
-  Library lib;
-#if defined(_WIN32)
-  // An absolute path, and the DLL's own dependencies only from its folder and System32:
-  // never the current folder or PATH.
-  const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
-  HMODULE h = LoadLibraryExW(wide.c_str(), nullptr,
-                             LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!h) lib.error = QStringLiteral("error %1").arg(GetLastError());
-  lib.handle = reinterpret_cast<void*>(h);
-#else
-  // A path with a slash is opened as it is; dlopen searches nothing.
-  lib.handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib.handle) lib.error = QString::fromLocal8Bit(dlerror());
-#endif
-  return lib;
-}
-
-void closeLibrary(void* handle) {
-#if defined(_WIN32)
-  FreeLibrary(reinterpret_cast<HMODULE>(handle));
-#else
-  dlclose(handle);
-#endif
-}
-
-void* lookUp(void* handle, const char* name) {
-#if defined(_WIN32)
-  return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
-#else
-  return dlsym(handle, name);
-#endif
-}
-
 template <typename Fn>
 void bind(void* handle, Fn& slot, const char* name) {
-  void* symbol = lookUp(handle, name);
+  void* symbol = engine_library::symbol(handle, name);
   if (!symbol)
     throw OdrixEngineLoadError(std::string("the engine library has no export ") + name);
   slot = reinterpret_cast<Fn>(symbol);
 }
 
 int32_t asInt(bool b) { return b ? 1 : 0; }
+
+// The library's counters are unsigned and read as signed; their difference is taken the
+// same modular way (a plain signed subtraction could overflow).
+int64_t wrappingSub(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
 bool isFlag(int32_t v) { return v == 1; }
 
-// The size-query text protocol: ask for the length with no buffer, then fetch into a
-// zero-filled buffer of length + 1 (owned here, so freed on every path).
+// A text answer of the library by the size-query protocol; empty when there is none.
 template <typename Call>
 QString readText(Call call) {
-  const int32_t n = call(nullptr, 0);
-  if (n < 1 || n > kMaxTextBytes) return {};
-  std::vector<char> buffer(static_cast<size_t>(n) + 1, '\0');
-  call(buffer.data(), n + 1);
-  const auto end = std::find(buffer.begin(), buffer.end(), '\0');
-  return QString::fromUtf8(buffer.data(), end - buffer.begin());
+  const auto bytes = engine_library::readSized(
+      [&](uint8_t* buf, int32_t cap) { return call(reinterpret_cast<char*>(buf), cap); },
+      engine_library::Sized::Text);
+  return bytes ? QString::fromUtf8(*bytes) : QString();
 }
 
 }  // namespace
@@ -94,34 +50,20 @@ Counters Counters::operator-(const Counters& o) const {
   return Counters(moveCounts - o.moveCounts, moveCm - o.moveCm, sumAbsDx - o.sumAbsDx,
                   sumAbsDy - o.sumAbsDy, wheelNotches - o.wheelNotches,
                   hwheelNotches - o.hwheelNotches, absolutePixels - o.absolutePixels,
-                  leftClicks - o.leftClicks, mouseEvents - o.mouseEvents);
+                  wrappingSub(leftClicks, o.leftClicks), wrappingSub(mouseEvents, o.mouseEvents));
 }
 
-QString OdrixEngine::libraryFileName() {
-#if defined(_WIN32)
-  return QStringLiteral("odrix_engine.dll");
-#else
-  return QStringLiteral("libodrix_engine.so");
-#endif
-}
+QString OdrixEngine::libraryFileName() { return engine_library::fileName(); }
 
 std::unique_ptr<OdrixEngine> OdrixEngine::open() { return openFrom(executableFolder()); }
 
 std::unique_ptr<OdrixEngine> OdrixEngine::openFrom(const QString& folder) {
-  if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
-    throw OdrixEngineLoadError("the engine library folder is not an absolute path: " +
-                               folder.toStdString());
-  const QString path = QDir(folder).absoluteFilePath(libraryFileName());
-  if (!QFileInfo(path).isFile())
-    throw OdrixEngineLoadError("the engine library is missing: " + path.toStdString());
-  Library lib = loadLibrary(path);
-  if (!lib.handle)
-    throw OdrixEngineLoadError("the engine library cannot be loaded: " + path.toStdString() +
-                               " (" + lib.error.toStdString() + ")");
+  const engine_library::Opened lib = engine_library::open(folder);
+  if (!lib.handle) throw OdrixEngineLoadError(lib.error);
   try {
     return std::unique_ptr<OdrixEngine>(new OdrixEngine(lib.handle));
   } catch (...) {
-    closeLibrary(lib.handle);
+    platform::unloadLibrary(lib.handle);
     throw;
   }
 }

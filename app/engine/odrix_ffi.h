@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/errors.h"
 #include "odrix_engine.h"
 
 // The application's copy of one OdrixCounters record.
@@ -44,10 +45,8 @@ inline constexpr Counters kZeroCounters{};
 
 // Raised by OdrixEngine::open when the library is missing, cannot be loaded or lacks an
 // export; no partly bound engine ever exists.
-class OdrixEngineLoadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// The library is missing, cannot be loaded or lacks an export.
+using OdrixEngineLoadError = InternalError;
 
 class OdrixEngine {
  public:

@@ -213,7 +213,9 @@ TEST_F(BackupTest, ReadSplitsKeysIntoOwnerAndDateAndSkipsWhatNamesNoDay) {
                      {"u1", "2024-05-01", 1.0},
                      {"", "2024-05-01", 2.0},
                      {"", "2024-05-02", 3.0},
-                     {"u2", "2024-05-03", 4.0}}));
+                     {"u2", "2024-05-03", 4.0},
+                     // An owner id may hold a bar; the date follows the last one.
+                     {"a|b", "2024-05-05", 9.0}}));
 
   const auto bare = readText(tmp, R"({"app": "nimbrel", "days": null})");
   ASSERT_TRUE(bare);

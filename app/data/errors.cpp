@@ -1,0 +1,4 @@
+#include "data/errors.h"
+
+UserError::UserError(const QString& text)
+    : std::runtime_error(text.toStdString()), message(text) {}
