@@ -94,8 +94,12 @@ void MeasurePad::setState(bool measuring, double liveCounts, bool engineReady) {
   _hint->setPlainText(measuring ? kRunHint : kIdleHint);
   setCursor(engineReady || measuring ? Qt::PointingHandCursor : Qt::ArrowCursor);
   if (changed) {
+    // From the look shown now, so a quick stop after a start fades back without a jump.
+    const double from = _fade->state() == QAbstractAnimation::Running ? _fade->currentValue().toDouble()
+                                                                      : (measuring ? 0.0 : 1.0);
     _fade->stop();
-    _fade->setDirection(measuring ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    _fade->setStartValue(from);
+    _fade->setEndValue(measuring ? 1.0 : 0.0);
     _fade->start();
   }
   update();
