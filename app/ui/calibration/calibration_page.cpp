@@ -55,6 +55,16 @@ class KeysFocus : public QWidget {
   }
 };
 
+// The name dialog's body: as wide as a comfortable line of its text, which wrapped text
+// alone would not ask for.
+class NameDialogBody : public QWidget {
+ public:
+  QSize sizeHint() const override {
+    const QSize s = QWidget::sizeHint();
+    return QSize(qMax(s.width(), 330), s.height());
+  }
+};
+
 // A 1 px line in the border colour.
 class Divider : public QWidget {
  public:
@@ -436,7 +446,7 @@ QCoro::Task<std::optional<QString>> CalibrationPage::_askName() {
   OdrixEngine* engine = _engine;  // lives as long as the process; the page may not
   const QString suggested = suggestedName(_store->now());
 
-  auto* content = new QWidget;
+  auto* content = new NameDialogBody;
   auto* v = new QVBoxLayout(content);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(14);

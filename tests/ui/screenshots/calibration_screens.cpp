@@ -80,3 +80,18 @@ NIMBREL_SCREEN("calibration-no-engine", QSize(900, 1500), [](ScreenContext& ctx)
 });
 
 }  // namespace
+
+namespace {
+
+NIMBREL_SCREEN("calibration-save-dialog", QSize(900, 900), [](ScreenContext& ctx) -> QWidget* {
+  CalibrationPage* page = makePage(ctx);
+  if (!scripted().state) return page;
+  run(page, 4000);
+  // The name dialog over the page, as "保存为档案" opens it (closed with the page).
+  page->resize(900, 900);
+  page->show();
+  [](CalibrationPage* p) -> QCoro::Task<void> { co_await p->_askName(); }(page);
+  return page;
+});
+
+}  // namespace
