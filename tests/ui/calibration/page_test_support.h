@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "data/store.h"
 #include "support/run_task.h"
@@ -59,11 +61,17 @@ struct StoreFixture {
   TempDir dir;
   std::chrono::system_clock::time_point now = localTime(2026, 3, 7, 10, 30);
   std::unique_ptr<OdrixStore> store;
+  // While set, every file write of the store fails (writes run on a worker thread).
+  std::atomic<bool> failWrites{false};
 
   StoreFixture() {
     app();
     OdrixStore::Options options;
     options.clock = [this] { return now; };
+    options.writer = [this](const QString& path, const std::string& text) {
+      if (failWrites) throw std::runtime_error("disk full");
+      OdrixStore::atomicWriteFile(path, text);
+    };
     auto out = runTask(OdrixStore::open(dir.path(), options));
     if (out.value) store = std::move(*out.value);
   }
