@@ -10,14 +10,18 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
+void makeFolders(const QString& folder) {
+  std::error_code ec;
+  fs::create_directories(toFsPath(folder), ec);
+  if (ec) {
+    throw UserError(
+        QStringLiteral("无法创建文件夹 %1：%2").arg(folder, QString::fromLocal8Bit(ec.message())));
+  }
+}
+
 void writeAndReplace(const QString& path, const QByteArray& bytes) {
   const fs::path target = toFsPath(path);
-  std::error_code ec;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  if (ec) {
-    throw UserError(QStringLiteral("无法创建文件夹 %1：%2")
-                        .arg(fromFsPath(target.parent_path()), QString::fromLocal8Bit(ec.message())));
-  }
+  if (target.has_parent_path()) makeFolders(fromFsPath(target.parent_path()));
   const QString tmp = path + QStringLiteral(".tmp");
   writeNewFile(tmp, bytes, Access::Default);
   try {

@@ -30,6 +30,9 @@ QString localAppDataFallback(const QProcessEnvironment& environment);
 
 // ---- files ----
 
+// Creates folder with any missing parents. Throws UserError naming the folder on failure.
+void makeFolders(const QString& folder);
+
 // Pushes what was written through file to the disk (flush, then fsync or
 // FlushFileBuffers). False when either step fails.
 bool flushToDisk(QFile& file);

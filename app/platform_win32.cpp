@@ -73,12 +73,7 @@ QString privateTempFolder(const QString& tempRoot, const QString& name) {
   // The temporary folder is the user's own here; the folder must not be a link.
   const QString base = QDir::toNativeSeparators(tempRoot);
   const QString folder = base.endsWith(u'\\') ? base + name : base + u'\\' + name;
-  std::error_code ec;
-  fs::create_directories(toFsPath(folder), ec);
-  if (ec) {
-    throw UserError(
-        QStringLiteral("无法创建文件夹 %1：%2").arg(folder, QString::fromLocal8Bit(ec.message())));
-  }
+  makeFolders(folder);
   const QFileInfo info(folder);
   if (info.isSymLink() || info.isJunction() || !info.isDir()) {
     throw UserError(QStringLiteral("临时文件夹 %1 是一个链接，已停止导出").arg(folder));

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QElapsedTimer>
+#include <QProxyStyle>
+#include <QTimer>
+#include <memory>
 
 const AppColors AppColors::classicLight{0xFFF6F7F9, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFE6E8EC,
                                         0xFF1F2328, 0xFF8A9099, 0xFFECEEF1, 0xFFFF7A45,
@@ -127,4 +131,82 @@ void ThemeBus::setColors(const AppColors& colors) {
       if (w->isVisible()) w->update();
     }
   }
+}
+
+namespace {
+
+// The stock style with our tooltip delay: tooltips show after the pointer rests 300 ms.
+class AppStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_ToolTip_WakeUpDelay) return 300;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+}  // namespace
+
+void installAppTheme(const AppTheme& theme) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  if (!app->property("nimbrelStyle").toBool()) {
+    QApplication::setStyle(new AppStyle(QStringLiteral("Fusion")));
+    app->setProperty("nimbrelStyle", true);
+    QApplication::setFont(appFont(14));
+  }
+  QApplication::setPalette(theme.qpalette);
+  if (app->styleSheet() != theme.styleSheet) app->setStyleSheet(theme.styleSheet);
+  ThemeBus::instance().setBrightness(theme.brightness);
+}
+
+ThemeAnimator::ThemeAnimator(QObject* parent) : QObject(parent) {
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  clock_ = [started] { return started->elapsed(); };
+  timer_ = new QTimer(this);
+  timer_->setInterval(16);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    if (!step()) timer_->stop();
+  });
+}
+
+void ThemeAnimator::setClock(ClockMs clock) {
+  clock_ = std::move(clock);
+  manual_ = true;
+  timer_->stop();
+}
+
+void ThemeAnimator::setTarget(const AppTheme& theme, bool animate) {
+  const bool first = !hasTarget_;
+  hasTarget_ = true;
+  target_ = theme;
+  ThemeBus::instance().setBrightness(theme.brightness);
+  if (first || !animate || ThemeBus::instance().colors() == theme.colors) {
+    finish();
+    return;
+  }
+  from_ = ThemeBus::instance().colors();
+  startMs_ = clock_();
+  running_ = true;
+  if (!manual_) timer_->start();
+}
+
+bool ThemeAnimator::step() {
+  if (!running_) return false;
+  const double t = double(clock_() - startMs_) / kDurationMs;
+  if (t >= 1) {
+    finish();
+    return false;
+  }
+  ThemeBus::instance().setColors(from_.lerp(&target_.colors, std::max(0.0, t)));
+  return true;
+}
+
+void ThemeAnimator::finish() {
+  running_ = false;
+  timer_->stop();
+  ThemeBus::instance().setColors(target_.colors);
+  installAppTheme(target_);
 }

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QRgb>
 #include <QStringList>
+#include <functional>
 
 enum class AppPalette { classic = 0, green = 1 };
 
@@ -80,3 +81,42 @@ class ThemeBus : public QObject {
 inline const AppColors& appColors() { return ThemeBus::instance().colors(); }
 
 inline QColor roleColor(QRgb rgba) { return QColor::fromRgba(rgba); }
+
+// Makes `theme` the look of the whole application: the stock widgets' palette, the font
+// family list, the tooltip look and its 300 ms delay. Needs a QApplication; without one
+// it does nothing.
+void installAppTheme(const AppTheme& theme);
+
+// The animated change from the colours shown now to a new theme's set: every frame pushes
+// the interpolated set into ThemeBus; the end installs the theme itself. Driven by a timer
+// in the program and by step() with a settable clock in tests.
+class ThemeAnimator : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kDurationMs = 200;
+  using ClockMs = std::function<qint64()>;
+
+  explicit ThemeAnimator(QObject* parent = nullptr);
+  // Replaces the clock (milliseconds, any origin) and stops driving frames by a timer.
+  void setClock(ClockMs clock);
+
+  // Starts the change to `theme` from the colours shown now; the first call (or one with
+  // animate false) shows the theme at once.
+  void setTarget(const AppTheme& theme, bool animate = true);
+  // Shows the frame for the clock's time; false once the change has ended.
+  bool step();
+  bool running() const { return running_; }
+  const AppTheme& target() const { return target_; }
+
+ private:
+  void finish();
+
+  ClockMs clock_;
+  class QTimer* timer_ = nullptr;
+  bool manual_ = false;
+  bool hasTarget_ = false;
+  bool running_ = false;
+  qint64 startMs_ = 0;
+  AppColors from_ = AppColors::classicLight;
+  AppTheme target_{};
+};

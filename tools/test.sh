@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build (application, engine, tests)
-# on a private Xvfb display, then the Windows engine build under Wine.
+# on a private Xvfb display, the data tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the Windows engine build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 
 jobs=$(nproc)
+
+# Unit tests run once: one that fails has failed. Only tests labelled "display" (they
+# drive a real X server or Wine, shared with whatever else runs there) get a second try;
+# the first failure stays in the log.
+run_tests() {
+  local preset=$1 parallel=$2
+  ctest --preset "$preset" -j "$parallel" -LE display --no-tests=ignore
+  ctest --preset "$preset" -j "$parallel" -L display --no-tests=ignore --repeat until-pass:2
+}
+
 cmake --preset default
 cmake --build --preset default -j "$jobs"
 
 source tools/xvfb.sh
 start_xvfb
-# The X11 and Wine tests drive real windows on shared servers; a test that fails is run
-# once more before the run counts as failed, and its first failure stays in the log.
-ctest --preset default -j "$jobs" --repeat until-pass:2
+run_tests default "$jobs"
+
+# Any report of either sanitizer ends its test program with a failure.
+cmake --preset sanitize
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs"
 
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 source tools/wine-env.sh
-ctest --preset windows -j 1 --repeat until-pass:2
+run_tests windows 1

@@ -34,11 +34,6 @@ namespace {
 
 QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message()); }
 
-void makeFolders(const QString& folder) {
-  std::error_code ec;
-  fs::create_directories(toFsPath(folder), ec);
-  if (ec) throw StoreError(QStringLiteral("无法创建文件夹 %1：%2").arg(folder, reason(ec)));
-}
 
 // Whether anything, a link included, is at path.
 bool taken(const QString& path) {
@@ -79,7 +74,7 @@ QString backupName(const std::string& stamp, int k) {
 }
 
 QString writeNewBackup(const QString& folder, const std::string& stamp, const std::string& text) {
-  makeFolders(folder);
+  platform::makeFolders(folder);
   for (int k = 1; k <= 100000; ++k) {
     const QString path = joinPath(folder, backupName(stamp, k));
     if (taken(path)) continue;
@@ -89,7 +84,7 @@ QString writeNewBackup(const QString& folder, const std::string& stamp, const st
 }
 
 QString writeBackupAt(const QString& path, const std::string& text) {
-  makeFolders(QFileInfo(path).path());
+  platform::makeFolders(QFileInfo(path).path());
   writeBackupFile(path, text, true);
   return path;
 }

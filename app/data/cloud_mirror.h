@@ -4,18 +4,49 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
-#include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 #include "data/models.h"
+#include "data/ordered_map.h"
 
 class CloudMirror {
  public:
-  // Reads cloud_mirror.json in `dataDir`; a missing or unreadable file gives an empty mirror.
+  // One day record object as the service sent it (an object with text keys).
+  using Record = std::shared_ptr<const nlohmann::ordered_json>;
+  // Device id → record, in the order first seen; never empty inside `days`.
+  using Devices = OrderedMap<Record>;
+
+  // Reads cloud_mirror.json in `dataDir`; a missing or unreadable file gives an empty (or
+  // partial) mirror and never fails. A file that cannot be read whole is first copied aside
+  // as "cloud_mirror.json.broken", so the next save does not lose it unseen.
   static QCoro::Task<CloudMirror> load(QString dataDir);
 
+  // Stores every entry {"date", "device_id", "record"} of a pull that is an object, names
+  // a date and a device other than `ownDeviceId` and carries an object record; a later
+  // entry of the same date and device replaces the earlier one. Nothing is removed.
+  void merge(const std::vector<nlohmann::ordered_json>& entries, const std::string& ownDeviceId);
+  // Same, for the answer's list as it came (elements of any kind).
+  void mergeList(const nlohmann::ordered_json& list, const std::string& ownDeviceId);
+
+  // Writes {"schema": 1, "days": …} to cloud_mirror.json atomically; failures reach the caller.
+  QCoro::Task<void> save(QString dataDir) const;
+
+  // The file text that save writes.
+  std::string fileText() const;
+
+  static QString _file(const QString& dataDir);
+
   bool empty() const { return days.empty(); }
+  void clear() {
+    days.clear();
+    accountId.clear();
+  }
 
   QString dataDir{};
-  std::map<std::string, DayRecord> days{};  // by date key
+  OrderedMap<Devices> days{};  // by date key
+  // The account whose pulls filled this mirror in this run ("" when only loaded).
+  std::string accountId{};
 };

@@ -38,11 +38,6 @@ namespace {
 
 QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message()); }
 
-void makeFolder(const QString& folder) {
-  std::error_code ec;
-  fs::create_directories(toFsPath(folder), ec);
-  if (ec) throw StoreError(QStringLiteral("无法创建文件夹 %1：%2").arg(folder, reason(ec)));
-}
 
 std::string readFileText(const QString& path) {
   QFile file(path);
@@ -181,8 +176,8 @@ QCoro::Task<std::unique_ptr<OdrixStore>> OdrixStore::open() {
 }
 
 QCoro::Task<void> OdrixStore::_load() {
-  makeFolder(_dir);
-  makeFolder(_dailyDir());
+  platform::makeFolders(_dir);
+  platform::makeFolders(_dailyDir());
   _loadConfig();
   co_await _loadToken();
   _loadProfiles();
@@ -754,8 +749,8 @@ int OdrixStore::pruneOlderThan(int keepDays) {
 
 QCoro::Task<void> OdrixStore::relocate(QString newDir) {
   _dir = std::move(newDir);
-  makeFolder(_dir);
-  makeFolder(_dailyDir());
+  platform::makeFolders(_dir);
+  platform::makeFolders(_dailyDir());
   _configDirty = true;
   _profilesDirty = true;
   _dirtyMonths.clear();

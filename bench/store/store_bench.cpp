@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "data/store.h"
+#include "support/run_task.h"
 
 namespace {
 
@@ -27,20 +28,12 @@ QCoreApplication& app() {
   return instance;
 }
 
+// Runs a task to its end; a failure ends the benchmark.
 template <typename T>
-QCoro::Task<T> noThrow(QCoro::Task<T> task) {
-  try {
-    co_return co_await std::move(task);
-  } catch (const std::exception& e) {
-    qFatal("%s", e.what());
-  }
-}
-QCoro::Task<void> noThrow(QCoro::Task<void> task) {
-  try {
-    co_await std::move(task);
-  } catch (const std::exception& e) {
-    qFatal("%s", e.what());
-  }
+auto finished(QCoro::Task<T> task) {
+  auto out = runTask(std::move(task));
+  if (out.error) qFatal("%s", out.what().c_str());
+  return std::move(*out.value);
 }
 
 OdrixStore::Options fixedClock() {
@@ -53,7 +46,7 @@ QString dataFolder() {
   static bool made = false;
   if (!made) {
     app();
-    auto store = QCoro::waitFor(noThrow(OdrixStore::open(tmp.path(), fixedClock())));
+    auto store = finished(OdrixStore::open(tmp.path(), fixedClock()));
     std::vector<DayRecord> records;
     const sys_days last = floor<days>(kNow + hours{8});
     for (int d = 0; d < kYears * 365; ++d) {
@@ -74,7 +67,7 @@ QString dataFolder() {
       }
     }
     store->importBackupRecords(records);
-    QCoro::waitFor(noThrow(store->save()));
+    finished(store->save());
     made = true;
   }
   return tmp.path();
@@ -84,7 +77,7 @@ void BM_Open(benchmark::State& state) {
   const QString folder = dataFolder();
   size_t dates = 0;
   for (auto _ : state) {
-    auto store = QCoro::waitFor(noThrow(OdrixStore::open(folder, fixedClock())));
+    auto store = finished(OdrixStore::open(folder, fixedClock()));
     dates = store->dayBuckets().size();
     benchmark::DoNotOptimize(store.get());
   }
@@ -93,7 +86,7 @@ void BM_Open(benchmark::State& state) {
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_TickIngestAndStatistics(benchmark::State& state) {
-  auto store = QCoro::waitFor(noThrow(OdrixStore::open(dataFolder(), fixedClock())));
+  auto store = finished(OdrixStore::open(dataFolder(), fixedClock()));
   int streak = 0;
   for (auto _ : state) {
     store->ingest(0.8, 25.0, {.clicks = 1, .keys = {{"Key3", 1}}});
@@ -108,17 +101,17 @@ BENCHMARK(BM_TickIngestAndStatistics)->Unit(benchmark::kMicrosecond);
 
 // Not a goal: what a page pays for the per-date view of all ten years.
 void BM_PerDateView(benchmark::State& state) {
-  auto store = QCoro::waitFor(noThrow(OdrixStore::open(dataFolder(), fixedClock())));
+  auto store = finished(OdrixStore::open(dataFolder(), fixedClock()));
   for (auto _ : state) benchmark::DoNotOptimize(store->days());
 }
 BENCHMARK(BM_PerDateView)->Unit(benchmark::kMillisecond);
 
 void BM_SaveTodaysMonth(benchmark::State& state) {
-  auto store = QCoro::waitFor(noThrow(OdrixStore::open(dataFolder(), fixedClock())));
-  QCoro::waitFor(noThrow(store->save()));
+  auto store = finished(OdrixStore::open(dataFolder(), fixedClock()));
+  finished(store->save());
   for (auto _ : state) {
     store->ingest(0.8, 25.0);
-    QCoro::waitFor(noThrow(store->save()));
+    finished(store->save());
   }
 }
 BENCHMARK(BM_SaveTodaysMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/date_time.h"
+#include "support/time_zone.h"
 #include "format.h"
 
 namespace {
@@ -23,17 +24,8 @@ sys_time<microseconds> utcInstant(int y, unsigned m, unsigned d, int hh, int mm,
 // Runs body with TZ set to zone, restoring the previous zone afterwards.
 template <typename F>
 void inZone(const char* zone, F body) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old ? old : "";
-  setenv("TZ", zone, 1);
-  tzset();
+  const ScopedTimeZone pinned(zone);
   body();
-  if (old) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 TEST(DateKey, DayTurnsAtSixteenUtcInEveryZone) {

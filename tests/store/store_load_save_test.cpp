@@ -12,30 +12,21 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-class StoreFiles : public ::testing::Test {
+class StoreFiles : public StoreFixture {
  protected:
   void SetUp() override {
-    ensureApp();
+    StoreFixture::SetUp();
     ::unsetenv("FAKE_SECURE_MODE");
     ::unsetenv("FAKE_SECURE_CALLS");
     useFakeSecureLibrary();
-    ASSERT_TRUE(_tmp.isValid());
-    _dir = _tmp.filePath("data");
+    now = utcTime(2024, 5, 1, 4);  // 12:00 at UTC+8
   }
   void TearDown() override { ::unsetenv("FAKE_SECURE_MODE"); }
 
-  std::unique_ptr<OdrixStore> open() {
-    return run(OdrixStore::open(_dir, {.clock = [this] { return _now; }, .writer = _writer.writer()}));
-  }
   QString path(const char* name) const { return _dir + "/" + name; }
   void put(const char* name, const std::string& text) const { writeText(path(name), text); }
   Json readJson(const char* name) const { return Json::parse(readAll(path(name))); }
   bool exists(const char* name) const { return QFileInfo::exists(path(name)); }
-
-  QTemporaryDir _tmp;
-  QString _dir;
-  FailingWriter _writer;
-  system_clock::time_point _now = utcTime(2024, 5, 1, 4);  // 12:00 at UTC+8
 };
 
 std::string monthFile(const std::string& month, const std::string& daysBody) {
@@ -161,7 +152,7 @@ TEST_F(StoreFiles, UnreadableFilesAreCopiedAsideBeforeASaveReplacesThem) {
   put("daily/2024-03.json", monthFile("2024-03", R"("|2024-03-01": {"cm": 3.0})"));
   {
     auto store = open();
-    store->ingest(1.0, 10.0, {.at = _now});  // today's month is 2024-05: rewritten below
+    store->ingest(1.0, 10.0, {.at = now});  // today's month is 2024-05: rewritten below
     run(store->save());
   }
   EXPECT_EQ(readAll(path("config.json.broken")), brokenConfig);
@@ -340,7 +331,7 @@ TEST_F(StoreFiles, AChangedTokenThatCannotBeProtectedRemovesTheOldCredential) {
   ASSERT_TRUE(exists("credential.enc"));
   store->config.cloudToken = "account-C-token";
   store->markTokenDirty();
-  _writer.failOn("credential.enc");
+  writer.failOn("credential.enc");
   EXPECT_NE(errorOf(store->save()), "");
   EXPECT_FALSE(exists("credential.enc"));
 }
@@ -352,17 +343,17 @@ TEST_F(StoreFiles, AFailingTokenWriteDoesNotStopTheOtherFiles) {
   store->config.cloudToken = "tok-xyz";
   store->markTokenDirty();
   store->ingest(12.0, 100.0);
-  _writer.failOn("credential.enc");
+  writer.failOn("credential.enc");
   const std::string error = errorOf(store->save());
   EXPECT_NE(error.find("credential.enc"), std::string::npos);
-  EXPECT_EQ(_writer.takeWritten(), (std::set<QString>{"config.json", "profiles.json", "2024-05.json"}));
+  EXPECT_EQ(writer.takeWritten(), (std::set<QString>{"config.json", "profiles.json", "2024-05.json"}));
   EXPECT_TRUE(store->tokenDirty());
   EXPECT_FALSE(store->configDirty());
   EXPECT_TRUE(store->dirtyMonths().empty());
 
-  _writer.heal();
+  writer.heal();
   EXPECT_EQ(errorOf(store->save()), "");
-  EXPECT_EQ(_writer.takeWritten(), std::set<QString>{"credential.enc"});
+  EXPECT_EQ(writer.takeWritten(), std::set<QString>{"credential.enc"});
   EXPECT_FALSE(store->tokenDirty());
   EXPECT_EQ(open()->config.cloudToken, "tok-xyz");
 }
@@ -370,21 +361,21 @@ TEST_F(StoreFiles, AFailingTokenWriteDoesNotStopTheOtherFiles) {
 TEST_F(StoreFiles, AFailingMonthStaysDirtyAndTheOthersAreWritten) {
   auto store = open();
   run(store->save());
-  _writer.takeWritten();
+  writer.takeWritten();
   for (auto d : {utcTime(2024, 5, 1, 4), utcTime(2024, 2, 1, 4), utcTime(2024, 3, 1, 4)}) {
     store->ingest(1.0, 1.0, {.at = d});
   }
   store->markConfigDirty();
-  _writer.failOn("2024-03.json");
-  _writer.failOn("config.json");
+  writer.failOn("2024-03.json");
+  writer.failOn("config.json");
   EXPECT_NE(errorOf(store->save()).find("config.json"), std::string::npos);  // the first error
-  EXPECT_EQ(_writer.takeWritten(), (std::set<QString>{"2024-02.json", "2024-05.json"}));
+  EXPECT_EQ(writer.takeWritten(), (std::set<QString>{"2024-02.json", "2024-05.json"}));
   EXPECT_EQ(store->dirtyMonths(), std::vector<std::string>{"2024-03"});
   EXPECT_TRUE(store->configDirty());
 
-  _writer.heal();
+  writer.heal();
   run(store->save());
-  EXPECT_EQ(_writer.takeWritten(), (std::set<QString>{"config.json", "2024-03.json"}));
+  EXPECT_EQ(writer.takeWritten(), (std::set<QString>{"config.json", "2024-03.json"}));
   EXPECT_TRUE(store->dirtyMonths().empty());
   auto reopened = open();
   EXPECT_EQ(reopened->dayBuckets().size(), 3u);

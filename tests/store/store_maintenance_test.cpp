@@ -10,18 +10,13 @@ using namespace storetest;
 
 namespace {
 
-class StoreMaintenance : public ::testing::Test {
+class StoreMaintenance : public StoreFixture {
  protected:
   void SetUp() override {
-    ensureApp();
+    StoreFixture::SetUp();
     useFakeSecureLibrary();
-    ASSERT_TRUE(_tmp.isValid());
-    _dir = _tmp.filePath("data");
     store = open(_dir);
     run(store->save());
-  }
-  std::unique_ptr<OdrixStore> open(const QString& dir) {
-    return run(OdrixStore::open(dir, {.clock = [this] { return now; }, .writer = writer.writer()}));
   }
   void put(const std::string& date, double cm, const std::string& owner = "") {
     store->importBackupRecords({DayRecord{.date = date, .cm = cm, .ownerId = owner}});
@@ -31,10 +26,6 @@ class StoreMaintenance : public ::testing::Test {
     writer.takeWritten();
   }
 
-  QTemporaryDir _tmp;
-  QString _dir;
-  FailingWriter writer;
-  system_clock::time_point now = utcTime(2024, 5, 10, 4);
   std::unique_ptr<OdrixStore> store;
 };
 

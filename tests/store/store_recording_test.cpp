@@ -10,13 +10,12 @@ using namespace storetest;
 
 namespace {
 
-class StoreRecording : public ::testing::Test {
+class StoreRecording : public StoreFixture {
  protected:
   void SetUp() override {
-    ensureApp();
+    StoreFixture::SetUp();
     useFakeSecureLibrary();
-    ASSERT_TRUE(_tmp.isValid());
-    store = run(OdrixStore::open(_tmp.filePath("data"), {.clock = [this] { return now; }}));
+    store = open();
     run(store->save());
   }
 
@@ -30,8 +29,6 @@ class StoreRecording : public ::testing::Test {
     return out;
   }
 
-  QTemporaryDir _tmp;
-  system_clock::time_point now = utcTime(2024, 5, 10, 4);  // 12:00 at UTC+8
   std::unique_ptr<OdrixStore> store;
 };
 

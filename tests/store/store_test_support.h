@@ -1,6 +1,6 @@
-// Shared by the store tests: a Qt application object for the worker-thread writes, a
-// task runner that carries exceptions out, a clock the test moves, a pinned time zone and
-// a writer that fails on request.
+// Shared by the store tests: a task runner that carries exceptions out, times, file
+// helpers and the stand-in protection library; the store fixture (clock, writer) and the
+// time-zone guard come from tests/support.
 #pragma once
 
 #include <QCoreApplication>
@@ -13,15 +13,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "data/secure_store.h"
 #include "data/store.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
+#include "support/store_fixture.h"
+#include "support/time_zone.h"
 
 namespace storetest {
 
@@ -69,58 +69,7 @@ inline system_clock::time_point utcTime(int y, unsigned mo, unsigned d, int h, i
   return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi};
 }
 
-// Sets TZ for the life of the object.
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* zone) {
-    if (const char* old = std::getenv("TZ")) _old = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTz() {
-    if (_old) {
-      ::setenv("TZ", _old->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> _old;
-};
-
-// Writes like the store does, except to paths whose file name is in `failing`.
-struct FailingWriter {
-  std::mutex mutex;
-  std::set<QString> failing;  // file names, e.g. "config.json", "2024-03.json"
-  std::set<QString> written;  // file names written, in any order
-
-  void failOn(const QString& name) {
-    std::lock_guard lock(mutex);
-    failing.insert(name);
-  }
-  void heal() {
-    std::lock_guard lock(mutex);
-    failing.clear();
-  }
-  OdrixStore::FileWriter writer() {
-    return [this](const QString& path, const std::string& text) {
-      const QString name = QFileInfo(path).fileName();
-      {
-        std::lock_guard lock(mutex);
-        if (failing.count(name)) throw StoreError(QStringLiteral("注入的写入失败：") + name);
-      }
-      OdrixStore::atomicWriteFile(path, text);
-      std::lock_guard lock(mutex);
-      written.insert(name);
-    };
-  }
-  std::set<QString> takeWritten() {
-    std::lock_guard lock(mutex);
-    return std::exchange(written, {});
-  }
-};
+using ScopedTz = ScopedTimeZone;
 
 inline std::string readAll(const QString& path) {
   QFile f(path);

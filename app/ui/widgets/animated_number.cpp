@@ -46,8 +46,9 @@ QString AnimatedNumber::text() const {
 
 QSize AnimatedNumber::sizeHint() const {
   // Room for the larger of the start and the end text, so the layout does not jump.
-  const double w = qMax(TabularText::width(style_.font, text()),
-                        formatter_ ? TabularText::width(style_.font, formatter_(glide_.to())) : 0.0);
+  const double w =
+      qMax(TabularText::width(style_.font, text()),
+           formatter_ ? TabularText::width(style_.font, formatter_(glide_.to())) : 0.0);
   return QSize(int(std::ceil(w)) + 1, int(std::ceil(QFontMetricsF(style_.font).height())));
 }
 

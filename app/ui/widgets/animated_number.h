@@ -3,7 +3,8 @@
 // A freshly made number counts up from 0. The text is formatter(shown value), one line, cut
 // with an ellipsis, with tabular digits so it does not wobble while it counts.
 //
-//   auto* n = new AnimatedNumber(cm, [](double v) { return QString::fromStdString(formatDistance(v)); },
+//   auto* n = new AnimatedNumber(cm, [](double v) { return
+//   QString::fromStdString(formatDistance(v)); },
 //                                {appFont(22, QFont::Bold), &AppColors::textMain}, 450, parent);
 //   n->setValue(newCm);     // in refresh(); an equal value changes nothing
 #pragma once

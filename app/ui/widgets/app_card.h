@@ -10,9 +10,8 @@
 #include <QMargins>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <QWidget>
-
 #include <QVariantAnimation>
+#include <QWidget>
 class QGraphicsDropShadowEffect;
 
 class AppCard : public QWidget {

@@ -104,8 +104,9 @@ QPointF ConfettiBurst::offsetAt(const ConfettiParticle& p, double t) {
   return QPointF(std::cos(p.angle) * p.speed * s, std::sin(p.angle) * p.speed * s + 310 * s * s);
 }
 
-void ConfettiBurst::paintParticles(QPainter& painter, const std::vector<ConfettiParticle>& particles,
-                                   QPointF centre, double t) {
+void ConfettiBurst::paintParticles(QPainter& painter,
+                                   const std::vector<ConfettiParticle>& particles, QPointF centre,
+                                   double t) {
   if (t <= 0 || particles.empty()) return;
   const double alpha = opacityAt(t);
   if (alpha <= 0) return;

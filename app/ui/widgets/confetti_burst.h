@@ -10,15 +10,14 @@
 #pragma once
 
 #include <QColor>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <vector>
 
 #include "theme.h"
-
-#include <QVariantAnimation>
 
 struct ConfettiParticle {
   double angle = 0;  // radians, upwards: between -165° and -15°

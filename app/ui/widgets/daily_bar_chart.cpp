@@ -2,8 +2,10 @@
 
 #include <QDate>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <unordered_map>
 
 #include "format.h"
@@ -17,12 +19,16 @@ constexpr QRgb kDarkAmber = 0xFFFFA000;
 constexpr double kValueRow = 14, kGapAbove = 4, kGapBelow = 8, kAxisRow = 16;
 
 // Draws text in one line centred in rect, shrunk (never enlarged) to fit its width.
-void drawShrunk(QPainter& p, const QRectF& rect, QFont font, const QString& text) {
-  const double w = QFontMetricsF(font).horizontalAdvance(text);
+void drawShrunk(QPainter& p, const QRectF& rect, const QFont& font, const QFontMetricsF& fm,
+                const QString& text) {
+  const double w = fm.horizontalAdvance(text);
   if (w > rect.width() && w > 0) {
-    font.setPixelSize(qMax(1, int(font.pixelSize() * rect.width() / w)));
+    QFont small = font;
+    small.setPixelSize(qMax(1, int(font.pixelSize() * rect.width() / w)));
+    p.setFont(small);
+  } else {
+    p.setFont(font);
   }
-  p.setFont(font);
   p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
@@ -30,68 +36,22 @@ int weekdayOf(const std::string& key) {
   const QDate d = QDate::fromString(QString::fromStdString(key), Qt::ISODate);
   return d.isValid() ? d.dayOfWeek() : 1;
 }
+
+QColor barColor(DailyBarChart::Tone tone, const AppColors& c) {
+  if (tone == DailyBarChart::Tone::highlighted) return QColor::fromRgba(kAmber);
+  QColor a = QColor::fromRgba(c.accent);
+  if (tone != DailyBarChart::Tone::today) a.setAlphaF(0.42);
+  return a;
+}
+
 }  // namespace
-
-// One day's column: the value label, the growing bar, the axis label; its tooltip.
-class DailyBarColumn : public QWidget {
- public:
-  DailyBarColumn(const std::string& key, int delayMs, QWidget* parent)
-      : QWidget(parent), key_(key) {
-    bar_ = new GrowBar(0, delayMs, {}, this);
-    bar_->setDecoration(decoration());
-  }
-
-  void set(DailyBarChart::ColumnView view, double barWidth, double barArea) {
-    const bool toneChanged = view.tone != view_.tone;
-    view_ = std::move(view);
-    barWidth_ = barWidth;
-    barArea_ = barArea;
-    setToolTip(view_.toolTip);
-    if (toneChanged) bar_->setDecoration(decoration());
-    // A fresh bar grows from 0 after its delay; one that stays glides from where it is.
-    bar_->setTargetHeight(view_.barHeight);
-    placeBar();
-    update();
-  }
-
-  const DailyBarChart::ColumnView& view() const { return view_; }
-  GrowBar* bar() const { return bar_; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { placeBar(); }
-
- private:
-  BarDecoration decoration() const {
-    const DailyBarChart::Tone tone = view_.tone;
-    return BarDecoration{[tone](const AppColors& c) {
-                           if (tone == DailyBarChart::Tone::highlighted) return QColor::fromRgba(kAmber);
-                           QColor a = QColor::fromRgba(c.accent);
-                           if (tone != DailyBarChart::Tone::today) a.setAlphaF(0.42);
-                           return a;
-                         },
-                         5, 2};
-  }
-
-  void placeBar() {
-    const double bw = qMin(barWidth_, double(width()));
-    bar_->setGeometry(QRectF((width() - bw) / 2, kValueRow + kGapAbove, bw, barArea_).toRect());
-  }
-
-  std::string key_;
-  DailyBarChart::ColumnView view_;
-  GrowBar* bar_;
-  double barWidth_ = 10;
-  double barArea_ = 0;
-};
 
 DailyBarChart::DailyBarChart(std::vector<DayRecord> days, double height, double barWidth,
                              std::optional<std::string> highlightKey, QWidget* parent)
     : QWidget(parent), height_(height), barWidth_(barWidth) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
-    update();
-    for (auto* col : columns_) col->bar()->update();
-  });
+  setMouseTracking(true);
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   setData(std::move(days), height, barWidth, std::move(highlightKey));
 }
 
@@ -119,9 +79,10 @@ void DailyBarChart::setData(std::vector<DayRecord> days, double height, double b
   const double area = barAreaHeight();
   const int n = int(days.size());
 
-  std::unordered_map<std::string, DailyBarColumn*> old;
-  for (auto* col : columns_) old.emplace(col->view().key.toStdString(), col);
-  std::vector<DailyBarColumn*> next;
+  // Bars are kept by date key: a day that stays keeps its animation.
+  std::unordered_map<std::string, GrowBar*> old;
+  for (auto& col : columns_) old.emplace(col.view.key.toStdString(), col.bar);
+  std::vector<Column> next;
   next.reserve(days.size());
   for (int i = 0; i < n; ++i) {
     const DayRecord& d = days[size_t(i)];
@@ -139,28 +100,39 @@ void DailyBarChart::setData(std::vector<DayRecord> days, double height, double b
     v.toolTip = v.key + u'\n' + QString::fromStdString(formatDistance(d.cm));
     if (highlighted) v.toolTip += QStringLiteral("\n🏆 历史最佳");
 
-    DailyBarColumn* col = nullptr;
+    GrowBar* bar = nullptr;
     if (auto it = old.find(d.date); it != old.end()) {
-      col = it->second;
+      bar = it->second;
       old.erase(it);
     } else {
-      col = new DailyBarColumn(d.date, 40 * i, this);
+      // The chart paints the bars itself (one paint for all of them); the hidden GrowBar
+      // keeps each bar's growth.
+      bar = new GrowBar(0, 40 * i, {}, this);
+      bar->hide();
+      connect(bar->animation(), &QVariantAnimation::valueChanged, this,
+              qOverload<>(&QWidget::update));
     }
-    col->set(std::move(v), barWidth_, area);
-    next.push_back(col);
+    const Tone tone = v.tone;
+    bar->setDecoration({[tone](const AppColors& c) { return barColor(tone, c); }, 5, 2});
+    // A fresh bar grows from 0 after its delay; one that stays glides from where it is.
+    bar->setTargetHeight(v.barHeight);
+    next.push_back({std::move(v), bar});
   }
-  for (auto& [key, col] : old) delete col;
+  for (auto& [key, bar] : old) delete bar;
   columns_ = std::move(next);
-  layoutColumns();
   update();
-  for (auto* col : columns_) col->show();
 }
 
-QWidget* DailyBarChart::columnWidget(int i) const { return columns_.at(size_t(i)); }
+QRectF DailyBarChart::columnRect(int i) const {
+  const double w = double(width()) / std::max<size_t>(1, columns_.size());
+  return QRectF(i * w, 0, w, height());
+}
 
-GrowBar* DailyBarChart::columnBar(int i) const { return columns_.at(size_t(i))->bar(); }
-
-DailyBarChart::ColumnView DailyBarChart::column(int i) const { return columns_.at(size_t(i))->view(); }
+int DailyBarChart::columnAt(double x) const {
+  if (columns_.empty() || width() <= 0) return -1;
+  const int i = int(x / (double(width()) / columns_.size()));
+  return i >= 0 && i < int(columns_.size()) ? i : -1;
+}
 
 QSize DailyBarChart::sizeHint() const {
   return QSize(int(columns_.size() * (barWidth_ + 8)), int(std::ceil(height_)));
@@ -170,11 +142,22 @@ QSize DailyBarChart::minimumSizeHint() const {
   return QSize(int(columns_.size() * 4), int(std::ceil(height_)));
 }
 
-void DailyBarChart::resizeEvent(QResizeEvent*) { layoutColumns(); }
+bool DailyBarChart::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int i = columnAt(help->pos().x());
+    if (i < 0) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), columns_[size_t(i)].view.toolTip, this,
+                         columnRect(i).toAlignedRect());
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}
 
 void DailyBarChart::paintEvent(QPaintEvent*) {
-  // The labels are painted here rather than by the columns, so that a sparse axis label
-  // may use the room of the unlabelled columns beside it.
   const int n = int(columns_.size());
   if (n == 0) return;
   const AppColors& c = appColors();
@@ -182,42 +165,53 @@ void DailyBarChart::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   const double area = barAreaHeight();
-  const double axisTop = kValueRow + kGapAbove + area + kGapBelow;
+  const double areaTop = kValueRow + kGapAbove;
+  const double axisTop = areaTop + area + kGapBelow;
+  // A sparse axis label may use the room of the unlabelled columns beside it.
   const double axisRoom = n >= 15 ? 3 : 1;
-  for (DailyBarColumn* col : columns_) {
-    const ColumnView& v = col->view();
-    const QRectF r = col->geometry();
+  // Made once and never destroyed (fonts must not outlive the application at exit).
+  static const QFont& valueFont = *new QFont(appFont(10, QFont::DemiBold));
+  static const QFont& axisFont = *new QFont(appFont(10.5, QFont::Normal));
+  static const QFont& axisBoldFont = *new QFont(appFont(10.5, QFont::Bold));
+  static const QFontMetricsF& valueFm = *new QFontMetricsF(valueFont);
+  static const QFontMetricsF& axisFm = *new QFontMetricsF(axisFont);
+  static const QFontMetricsF& axisBoldFm = *new QFontMetricsF(axisBoldFont);
+  QColor dot = QColor::fromRgba(c.textMuted);
+  dot.setAlphaF(0.35);
+
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < n; ++i) {
+    const Column& col = columns_[size_t(i)];
+    const QRectF r = columnRect(i);
+    const double h = std::min(area, col.bar->currentHeight());
+    if (h > 0) {
+      const double bw = std::min(barWidth_, r.width());
+      const QRectF bar(r.center().x() - bw / 2, areaTop + area - h, bw, h);
+      GrowBar::paintBox(p, bar, 5, 2, barColor(col.view.tone, c));
+    }
+    if (col.view.axisText.isEmpty()) {
+      p.setBrush(dot);
+      p.drawEllipse(QPointF(r.center().x(), axisTop + kAxisRow / 2), 1, 1);
+      p.setBrush(Qt::NoBrush);
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const ColumnView& v = columns_[size_t(i)].view;
+    const QRectF r = columnRect(i);
     if (!v.valueText.isEmpty()) {
       p.setPen(v.tone == Tone::highlighted ? QColor::fromRgba(kDarkAmber)
                : v.tone == Tone::today     ? QColor::fromRgba(c.accent)
                                            : QColor::fromRgba(c.textMuted));
-      drawShrunk(p, QRectF(r.left(), 0, r.width(), kValueRow), appFont(10, QFont::DemiBold),
-                 v.valueText);
+      drawShrunk(p, QRectF(r.left(), 0, r.width(), kValueRow), valueFont, valueFm, v.valueText);
     }
-    if (v.axisText.isEmpty()) {
-      QColor dot = QColor::fromRgba(c.textMuted);
-      dot.setAlphaF(0.35);
-      p.setPen(Qt::NoPen);
-      p.setBrush(dot);
-      p.drawEllipse(QPointF(r.center().x(), axisTop + kAxisRow / 2), 1, 1);
-    } else {
+    if (!v.axisText.isEmpty()) {
       const double w = r.width() * axisRoom;
-      p.setPen(QColor::fromRgba(v.axisBold ? c.accent : c.textMuted));
       // Kept inside the chart: the first and last labels do not spill over its edges.
       const double left = std::clamp(r.center().x() - w / 2, 0.0, std::max(0.0, width() - w));
+      p.setPen(QColor::fromRgba(v.axisBold ? c.accent : c.textMuted));
       drawShrunk(p, QRectF(left, axisTop, std::min(w, double(width())), kAxisRow),
-                 appFont(10.5, v.axisBold ? QFont::Bold : QFont::Normal), v.axisText);
+                 v.axisBold ? axisBoldFont : axisFont, v.axisBold ? axisBoldFm : axisFm,
+                 v.axisText);
     }
-  }
-}
-
-void DailyBarChart::layoutColumns() {
-  const int n = int(columns_.size());
-  if (n == 0) return;
-  const double w = double(width()) / n;
-  for (int i = 0; i < n; ++i) {
-    const int x0 = int(std::round(i * w));
-    const int x1 = int(std::round((i + 1) * w));
-    columns_[size_t(i)]->setGeometry(x0, 0, x1 - x0, height());
   }
 }

@@ -4,8 +4,8 @@
 // keeps its bar, which glides to its new height, and a new day grows from zero.
 // Stateless otherwise: today comes from WidgetClock at each setData.
 //
-//   auto* chart = new DailyBarChart(days, 196, 26, best ? std::optional(best->date) : std::nullopt);
-//   chart->setData(days, 196, 26, bestKey);   // in refresh()
+//   auto* chart = new DailyBarChart(days, 196, 26, best ? std::optional(best->date) :
+//   std::nullopt); chart->setData(days, 196, 26, bestKey);   // in refresh()
 #pragma once
 
 #include <QWidget>
@@ -15,7 +15,6 @@
 
 #include "data/models.h"
 
-class DailyBarColumn;
 class GrowBar;
 
 class DailyBarChart : public QWidget {
@@ -44,23 +43,28 @@ class DailyBarChart : public QWidget {
     QString toolTip;
   };
   int columnCount() const { return int(columns_.size()); }
-  ColumnView column(int i) const;
-  QWidget* columnWidget(int i) const;
-  // The growing bar of column i.
-  GrowBar* columnBar(int i) const;
+  ColumnView column(int i) const { return columns_.at(size_t(i)).view; }
+  // The growing bar of column i (it keeps the animation; the chart paints it).
+  GrowBar* columnBar(int i) const { return columns_.at(size_t(i)).bar; }
+  // The column under x, or -1.
+  int columnAt(double x) const;
   double barAreaHeight() const { return height_ - 42; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
-  void resizeEvent(QResizeEvent*) override;
   void paintEvent(QPaintEvent*) override;
+  bool event(QEvent* e) override;
 
  private:
-  void layoutColumns();
+  struct Column {
+    ColumnView view;
+    GrowBar* bar = nullptr;
+  };
+  QRectF columnRect(int i) const;
 
   double height_;
   double barWidth_;
-  std::vector<DailyBarColumn*> columns_;
+  std::vector<Column> columns_;
 };

@@ -42,8 +42,10 @@ void DialogButton::paintEvent(QPaintEvent*) {
   if (!isEnabled()) accent = QColor::fromRgba(c.textMuted);
   if (kind_ == Kind::filled) {
     QColor fill = accent;
-    if (isDown()) fill = fill.darker(112);
-    else if (hovered_) fill = fill.lighter(106);
+    if (isDown())
+      fill = fill.darker(112);
+    else if (hovered_)
+      fill = fill.lighter(106);
     if (!isEnabled()) fill.setAlphaF(0.35);
     p.fillPath(path, fill);
     p.setPen(QColor::fromRgba(kOnAccent));

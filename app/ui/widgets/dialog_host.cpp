@@ -18,7 +18,10 @@ namespace {
 class DialogLayer : public QWidget {
  public:
   DialogLayer(QWidget* window, QWidget* dialog, std::function<void()> onDismiss, bool dismissible)
-      : QWidget(window), dialog_(dialog), onDismiss_(std::move(onDismiss)), dismissible_(dismissible) {
+      : QWidget(window),
+        dialog_(dialog),
+        onDismiss_(std::move(onDismiss)),
+        dismissible_(dismissible) {
     setObjectName(QStringLiteral("dialogLayer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
@@ -103,7 +106,8 @@ class DialogLayer : public QWidget {
 
 DialogLayer* layerOf(QWidget* dialog) {
   for (QWidget* w = dialog; w; w = w->parentWidget()) {
-    if (auto* layer = dynamic_cast<DialogLayer*>(w); layer && layer->dialog() == dialog) return layer;
+    if (auto* layer = dynamic_cast<DialogLayer*>(w); layer && layer->dialog() == dialog)
+      return layer;
   }
   return nullptr;
 }
@@ -185,7 +189,8 @@ QList<QWidget*> openDialogs(QWidget* context) {
   QWidget* window = windowOf(context);
   if (!window) return out;
   for (QObject* child : window->children()) {
-    if (auto* layer = dynamic_cast<DialogLayer*>(child); layer && layer->isVisible() && layer->dialog())
+    if (auto* layer = dynamic_cast<DialogLayer*>(child);
+        layer && layer->isVisible() && layer->dialog())
       out.append(layer->dialog());
   }
   return out;

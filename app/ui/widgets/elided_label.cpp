@@ -53,7 +53,7 @@ double ElidedLabel::textWidth() const {
 }
 
 QString ElidedLabel::shownText() const {
-  if (overflow_ == Overflow::shrink || textWidth() <= width() + 0.5) return text_;
+  if (overflow_ != Overflow::ellipsis || textWidth() <= width() + 0.5) return text_;
   return QFontMetricsF(style_.font).elidedText(text_, Qt::ElideRight, width());
 }
 
@@ -64,7 +64,7 @@ QSize ElidedLabel::sizeHint() const {
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
-  return QSize(overflow_ == Overflow::shrink ? 1 : qMin(sizeHint().width(), 12),
+  return QSize(overflow_ == Overflow::ellipsis ? qMin(sizeHint().width(), 12) : 1,
                sizeHint().height());
 }
 
@@ -87,9 +87,8 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     return;
   }
   p.setFont(font);
-  const QString shown =
-      overflow_ == Overflow::shrink
-          ? text_
-          : QFontMetricsF(font).elidedText(text_, Qt::ElideRight, r.width());
+  const QString shown = overflow_ != Overflow::ellipsis
+                            ? text_
+                            : QFontMetricsF(font).elidedText(text_, Qt::ElideRight, r.width());
   p.drawText(r, int(align_) | Qt::TextSingleLine, shown);
 }

@@ -1,6 +1,6 @@
 // One line of plain text (never rich text: nicknames and service texts go through it),
 // cut with an ellipsis when the room is short, in a TextStyle whose colour role is read at
-// paint time. Optionally with tabular digits, or shrunk to fit instead of cut.
+// paint time. Optionally with tabular digits, shrunk to fit, or plainly clipped.
 //
 //   auto* l = new ElidedLabel("概览", {appFont(12.5, QFont::DemiBold), &AppColors::textMain});
 //   l->setText(nickname);        // plain text, whatever it contains
@@ -14,7 +14,7 @@
 class ElidedLabel : public QWidget {
   Q_OBJECT
  public:
-  enum class Overflow { ellipsis, shrink };
+  enum class Overflow { ellipsis, shrink, clip };
 
   explicit ElidedLabel(const QString& text = {}, const TextStyle& style = {},
                        QWidget* parent = nullptr);

@@ -2,12 +2,14 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 GrowBar::GrowBar(double height, int delayMs, BarDecoration decoration, QWidget* parent)
     : QWidget(parent), decoration_(std::move(decoration)), glide_(this, 420) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   glide_.setTarget(height);
-  connect(glide_.animation(), &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  connect(glide_.animation(), &QVariantAnimation::valueChanged, this,
+          qOverload<>(&QWidget::update));
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   delay_.setSingleShot(true);
   // The timer belongs to the bar: when the bar goes, so does its pending start.
@@ -40,13 +42,68 @@ void GrowBar::setDecoration(BarDecoration decoration) {
   update();
 }
 
+void GrowBar::paintBox(QPainter& p, const QRectF& box, double topRadius, double bottomRadius,
+                       const QColor& color) {
+  const int left = int(std::lround(box.left()));
+  const int right = std::max(left + 1, int(std::lround(box.right())));
+  const int bottom = int(std::lround(box.bottom()));
+  const int top = std::min(bottom - 1, int(std::lround(box.top())));
+  if (bottom - top <= 0 || box.height() <= 0) return;
+  const int w = right - left, h = bottom - top;
+  const int tr = int(std::ceil(std::min(topRadius, std::min(w, h) / 2.0)));
+  const int br = int(std::ceil(std::min(bottomRadius, std::min(w, h) / 2.0)));
+  const int topCap = std::min(tr, h);
+  const int bottomCap = std::min(br, h - topCap);
+  const bool aa = p.testRenderHint(QPainter::Antialiasing);
+  if (topCap > 0) {
+    QPainterPath cap;
+    cap.moveTo(left, top + topCap);
+    cap.lineTo(left, top + tr);
+    cap.arcTo(QRectF(left, top, 2 * tr, 2 * tr), 180, -90);
+    cap.lineTo(right - tr, top);
+    cap.arcTo(QRectF(right - 2 * tr, top, 2 * tr, 2 * tr), 90, -90);
+    cap.lineTo(right, top + topCap);
+    cap.closeSubpath();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillPath(cap, color);
+  }
+  if (bottomCap > 0) {
+    QPainterPath cap;
+    cap.moveTo(left, bottom - bottomCap);
+    cap.lineTo(right, bottom - bottomCap);
+    cap.lineTo(right, bottom - br);
+    cap.arcTo(QRectF(right - 2 * br, bottom - 2 * br, 2 * br, 2 * br), 0, -90);
+    cap.lineTo(left + br, bottom);
+    cap.arcTo(QRectF(left, bottom - 2 * br, 2 * br, 2 * br), 270, -90);
+    cap.closeSubpath();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillPath(cap, color);
+  }
+  p.setRenderHint(QPainter::Antialiasing, false);
+  constexpr int kRun = 48;
+  for (int y = top + topCap; y < bottom - bottomCap; y += kRun) {
+    const int rows = std::min(kRun, bottom - bottomCap - y);
+    p.fillRect(QRect(left, y, w, rows), color);
+  }
+  p.setRenderHint(QPainter::Antialiasing, aa);
+}
+
 void GrowBar::paintEvent(QPaintEvent*) {
   const double h = qMin(double(height()), currentHeight());
   if (h <= 0 || width() <= 0) return;
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r(0, height() - h, width(), h);
+  const bool outlined = decoration_.outline && decoration_.outlineWidth > 0;
+  if (!outlined) {
+    if (decoration_.fill)
+      paintBox(p, QRectF(0, height() - h, width(), h), decoration_.topRadius,
+               decoration_.bottomRadius, decoration_.fill(c));
+    return;
+  }
+  // An outline is drawn inside the bar's box, so the widget's edges do not cut it.
+  const double inset = decoration_.outlineWidth / 2;
+  const QRectF r = QRectF(0, height() - h, width(), h).adjusted(inset, inset, -inset, -inset);
   const double tr = qMin(decoration_.topRadius, qMin(r.width(), r.height()) / 2);
   const double br = qMin(decoration_.bottomRadius, qMin(r.width(), r.height()) / 2);
   QPainterPath path;
@@ -61,10 +118,7 @@ void GrowBar::paintEvent(QPaintEvent*) {
   path.arcTo(QRectF(r.left(), r.bottom() - 2 * br, 2 * br, 2 * br), 270, -90);
   path.closeSubpath();
   if (decoration_.fill) p.fillPath(path, decoration_.fill(c));
-  if (decoration_.outline && decoration_.outlineWidth > 0) {
-    const double w = decoration_.outlineWidth;
-    p.setPen(QPen(decoration_.outline(c), w));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-  }
+  p.setPen(QPen(decoration_.outline(c), decoration_.outlineWidth));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
 }

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <QTimer>
+
+class QPainter;
 #include <QWidget>
 #include <functional>
 
@@ -39,6 +41,12 @@ class GrowBar : public QWidget {
   // Ends the wait now (what the delay's timer does); for tests.
   void fireDelay();
   QVariantAnimation* animation() const { return glide_.animation(); }
+
+  // Fills a bar box with rounded top and bottom corners. The box is snapped to whole pixels
+  // and its straight middle is filled in short runs of rows without antialiasing: Qt hands
+  // tall fills to a thread pool, which costs more than the fill itself for thin bars.
+  static void paintBox(QPainter& p, const QRectF& box, double topRadius, double bottomRadius,
+                       const QColor& color);
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -113,7 +113,8 @@ bool HourHeatBar::labelEmphasised(int hour) const { return hour == currentHour_;
 
 QString HourHeatBar::legendText() const {
   if (sum_ > 0 && peak_ >= 0) {
-    return QStringLiteral("最活跃 %1 点 · ").arg(peak_) + QString::fromStdString(formatDistance(max_));
+    return QStringLiteral("最活跃 %1 点 · ").arg(peak_) +
+           QString::fromStdString(formatDistance(max_));
   }
   return QStringLiteral("今天还没有数据");
 }

@@ -26,8 +26,8 @@ class HourHeatBar : public QWidget {
   QString labelOf(int hour) const;  // "" for hours without a label
   bool labelEmphasised(int hour) const;
   bool outlined(int hour) const;
-  double barHeightOf(int hour) const;  // the height the bar grows to
-  double barOpacityOf(int hour) const; // 0 for an empty hour (track colour)
+  double barHeightOf(int hour) const;   // the height the bar grows to
+  double barOpacityOf(int hour) const;  // 0 for an empty hour (track colour)
   GrowBar* bar(int hour) const;
   int currentHour() const { return currentHour_; }
   // The earliest hour holding the largest value above 0, or -1.

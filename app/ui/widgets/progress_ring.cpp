@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -11,8 +13,6 @@
 #include "theme.h"
 #include "ui/widgets/ease.h"
 #include "ui/widgets/tabular_text.h"
-#include <QVariantAnimation>
-#include <algorithm>
 
 namespace {
 constexpr double kStroke = 11;

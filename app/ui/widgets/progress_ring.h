@@ -7,9 +7,8 @@
 //   ring->setData(todayCm / goalCm, todayCm, caption);   // in refresh()
 #pragma once
 
-#include <QWidget>
-
 #include <QVariantAnimation>
+#include <QWidget>
 
 class ProgressRing : public QWidget {
   Q_OBJECT

@@ -80,7 +80,8 @@ SafeAlertDialog::SafeAlertDialog(std::optional<QString> title, QWidget* content,
       actions_(std::move(actions)),
       background_(backgroundColor),
       radius_(cornerRadius.value_or(16)),
-      padding_(contentPadding.value_or(title ? QMargins(24, 16, 24, 24) : QMargins(24, 24, 24, 24))) {
+      padding_(
+          contentPadding.value_or(title ? QMargins(24, 16, 24, 24) : QMargins(24, 24, 24, 24))) {
   setObjectName(QStringLiteral("safeAlertDialog"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -184,14 +185,16 @@ void SafeAlertDialog::applyLimits() {
   if (maximumSize() != limit) {
     setMaximumSize(limit);
     // The host places dialogs on layout requests: ask it to place us again.
-    if (parentWidget()) QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
+    if (parentWidget())
+      QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
   }
 }
 
 QSize SafeAlertDialog::sizeHint() const {
   int w = content_ ? content_->sizeHint().width() + padding_.left() + padding_.right() : 0;
   if (titleLabel_) {
-    const int natural = titleLabel_->fontMetrics().horizontalAdvance(titleLabel_->text()) + 2 * kSide;
+    const int natural =
+        titleLabel_->fontMetrics().horizontalAdvance(titleLabel_->text()) + 2 * kSide;
     w = qMax(w, natural);
   }
   if (actionRow_) w = qMax(w, actionRow_->sizeHint().width());
@@ -238,9 +241,12 @@ void SafeAlertDialog::open(QWidget* context, SafeAlertDialog* dialog,
             [cb = std::move(onResult)](const QVariant& r) { cb(r); });
   }
   QPointer<SafeAlertDialog> guard(dialog);
-  DialogHost::show(context, dialog, [guard] {
-    if (guard) guard->markDismissed();
-  }, dismissible);
+  DialogHost::show(
+      context, dialog,
+      [guard] {
+        if (guard) guard->markDismissed();
+      },
+      dismissible);
 }
 
 SafeAlertDialog::ResultAwaiter SafeAlertDialog::present(QWidget* context, SafeAlertDialog* dialog,
@@ -248,12 +254,16 @@ SafeAlertDialog::ResultAwaiter SafeAlertDialog::present(QWidget* context, SafeAl
   auto state = std::make_shared<ResultAwaiter::State>();
   // A dialog that goes away without finishing (its window closed) counts as dismissed.
   connect(dialog, &QObject::destroyed, qApp, [state] { state->complete(QVariant()); });
-  connect(dialog, &SafeAlertDialog::finished, qApp, [state](const QVariant& r) { state->complete(r); });
+  connect(dialog, &SafeAlertDialog::finished, qApp,
+          [state](const QVariant& r) { state->complete(r); });
   QPointer<SafeAlertDialog> guard(dialog);
   QWidget* window = context ? context->window() : nullptr;
-  DialogHost::show(context, dialog, [guard] {
-    if (guard) guard->markDismissed();
-  }, dismissible);
+  DialogHost::show(
+      context, dialog,
+      [guard] {
+        if (guard) guard->markDismissed();
+      },
+      dismissible);
   if (!window) state->complete(QVariant());  // the host deleted it: nothing to show on
   return ResultAwaiter(state);
 }

@@ -16,8 +16,8 @@
 //   // nullopt: dismissed (click outside, Esc, or the window went away)
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QMargins>
 #include <QPointer>
 #include <QVariant>

@@ -10,10 +10,9 @@
 
 namespace {
 QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
-                          a.greenF() + (b.greenF() - a.greenF()) * t,
-                          a.blueF() + (b.blueF() - a.blueF()) * t,
-                          a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+  return QColor::fromRgbF(
+      a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+      a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 QColor transparentOf(QRgb rgb) {
   QColor c = QColor::fromRgba(rgb);
@@ -43,15 +42,16 @@ void SegmentButton::setChosen(bool chosen, bool animate) {
   anim_->setStartValue(animate ? now : (chosen ? 1.0 : 0.0));
   anim_->setEndValue(chosen ? 1.0 : 0.0);
   anim_->setCurrentTime(0);
-  if (animate) anim_->start();
-  else anim_->setCurrentTime(anim_->duration());
+  if (animate)
+    anim_->start();
+  else
+    anim_->setCurrentTime(anim_->duration());
   update();
 }
 
 QSize SegmentButton::sizeHint() const {
   const QFontMetricsF fm(appFont(12, QFont::DemiBold));
-  return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 28,
-               int(std::ceil(fm.height())) + 12);
+  return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 28, int(std::ceil(fm.height())) + 12);
 }
 
 void SegmentButton::paintEvent(QPaintEvent*) {

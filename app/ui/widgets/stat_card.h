@@ -14,8 +14,8 @@ class StatCardChip;
 class StatCard : public AppCard {
   Q_OBJECT
  public:
-  StatCard(const QString& icon, const QString& label, const QString& value,
-           const QString& footnote, bool highlight = false, QWidget* parent = nullptr);
+  StatCard(const QString& icon, const QString& label, const QString& value, const QString& footnote,
+           bool highlight = false, QWidget* parent = nullptr);
 
   void setIcon(const QString& icon);
   void setLabel(const QString& label);
@@ -23,8 +23,8 @@ class StatCard : public AppCard {
   void setFootnote(const QString& footnote);
   void setHighlight(bool highlight);
   // All five at once, as a rebuild gives them.
-  void set(const QString& icon, const QString& label, const QString& value,
-           const QString& footnote, bool highlight);
+  void set(const QString& icon, const QString& label, const QString& value, const QString& footnote,
+           bool highlight);
 
   QString label() const;
   QString value() const;

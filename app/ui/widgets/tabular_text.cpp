@@ -41,12 +41,17 @@ void draw(QPainter& p, const QRectF& rect, Qt::Alignment align, const QFont& fon
     return;
   }
   double x = rect.left();
-  if (align & Qt::AlignHCenter) x = rect.left() + (rect.width() - total) / 2;
-  else if (align & Qt::AlignRight) x = rect.right() - total;
+  if (align & Qt::AlignHCenter)
+    x = rect.left() + (rect.width() - total) / 2;
+  else if (align & Qt::AlignRight)
+    x = rect.right() - total;
   double baseline;
-  if (align & Qt::AlignTop) baseline = rect.top() + fm.ascent();
-  else if (align & Qt::AlignBottom) baseline = rect.bottom() - fm.descent();
-  else baseline = rect.top() + (rect.height() - fm.height()) / 2 + fm.ascent();
+  if (align & Qt::AlignTop)
+    baseline = rect.top() + fm.ascent();
+  else if (align & Qt::AlignBottom)
+    baseline = rect.bottom() - fm.descent();
+  else
+    baseline = rect.top() + (rect.height() - fm.height()) / 2 + fm.ascent();
   const double cell = digitCell(fm);
   QString run;
   auto flush = [&] {

@@ -81,7 +81,8 @@ QStringList UserAvatar::knownFrames() {
   static const QStringList ids = [] {
     ensureAppResources();
     QStringList out;
-    for (const QString& f : QDir(QStringLiteral(":/assets/frames")).entryList({QStringLiteral("*.png")}))
+    for (const QString& f :
+         QDir(QStringLiteral(":/assets/frames")).entryList({QStringLiteral("*.png")}))
       out << f.chopped(4);
     return out;
   }();

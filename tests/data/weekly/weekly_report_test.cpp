@@ -8,6 +8,7 @@
 
 #include "data/models.h"
 #include "data/weekly_report.h"
+#include "support/time_zone.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -214,10 +215,7 @@ TEST(WeeklyReportTest, TotalsRoundToTwoDecimals) {
 
 // Steps of 24 hours from local midnight follow the machine's zone across a clock change.
 TEST(WeeklyReportTest, DaylightSavingStepsTakeTheirDateKeys) {
-  const char* saved = std::getenv("TZ");
-  const std::string old = saved ? saved : "";
-  setenv("TZ", "America/New_York", 1);
-  tzset();
+  const ScopedTimeZone pinned("America/New_York");
   // Clocks went forward on 2024-03-10: 24 h before 03-11 00:00 EDT is 03-09 23:00 EST.
   Days days;
   put(days, "2024-03-10", 50.0);
@@ -225,8 +223,6 @@ TEST(WeeklyReportTest, DaylightSavingStepsTakeTheirDateKeys) {
   const Json r = computeWeeklyReport(days, "2024-03-12");
   EXPECT_EQ(r["range"]["from"], "2024-03-05");
   EXPECT_EQ(r["totalCm"], 7.0) << "03-10 is not one of the steps";
-  setenv("TZ", old.c_str(), 1);
-  tzset();
 }
 
 }  // namespace

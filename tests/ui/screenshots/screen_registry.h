@@ -47,7 +47,9 @@ struct ScreenRegistration {
 
 #define NIMBREL_SCREEN_CAT2(a, b) a##b
 #define NIMBREL_SCREEN_CAT(a, b) NIMBREL_SCREEN_CAT2(a, b)
-#define NIMBREL_SCREEN(name, size, ...) \
-  static ScreenRegistration NIMBREL_SCREEN_CAT(screenRegistration_, __LINE__)(name, size, __VA_ARGS__)
-#define NIMBREL_COLLAPSIBLE_SCREEN(name, size, ...) \
-  static ScreenRegistration NIMBREL_SCREEN_CAT(screenRegistration_, __LINE__)(name, size, __VA_ARGS__, true)
+#define NIMBREL_SCREEN(name, size, ...)                                                   \
+  static ScreenRegistration NIMBREL_SCREEN_CAT(screenRegistration_, __LINE__)(name, size, \
+                                                                              __VA_ARGS__)
+#define NIMBREL_COLLAPSIBLE_SCREEN(name, size, ...)                                       \
+  static ScreenRegistration NIMBREL_SCREEN_CAT(screenRegistration_, __LINE__)(name, size, \
+                                                                              __VA_ARGS__, true)

@@ -2,11 +2,11 @@
 //   nimbrel_screenshots [--out DIR] [--list] [screen ...]
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVariantAnimation>
-#include <QCoro/QCoroTask>
 #include <cstdio>
 #include <random>
 
@@ -55,7 +55,8 @@ void fillFixture(OdrixStore& store) {
       extras.at = dayStart + hours(h) + minutes(20);
       extras.clicks = int64_t(cm / 6);
       extras.wheel = cm / 40;
-      extras.keys = KeyCounts{{"A", int64_t(cm / 30)}, {"空格", int64_t(cm / 20)}, {"回车", int64_t(cm / 90)}};
+      extras.keys = KeyCounts{
+          {"A", int64_t(cm / 30)}, {"空格", int64_t(cm / 20)}, {"回车", int64_t(cm / 90)}};
       store.ingest(cm, cm * 400 / 2.54, extras);
     }
   }
@@ -85,10 +86,16 @@ int main(int argc, char** argv) {
   QString out = QStringLiteral("build/screenshots");
   QStringList wanted;
   bool list = false;
+  bool onlyFirst = false;  // one colour set (classic light), expanded only
   for (int i = 0; i < args.size(); ++i) {
-    if (args[i] == "--out" && i + 1 < args.size()) out = args[++i];
-    else if (args[i] == "--list") list = true;
-    else wanted << args[i];
+    if (args[i] == "--out" && i + 1 < args.size())
+      out = args[++i];
+    else if (args[i] == "--list")
+      list = true;
+    else if (args[i] == "--only-first")
+      onlyFirst = true;
+    else
+      wanted << args[i];
   }
   if (list) {
     for (const auto& e : screenRegistry()) std::printf("%s\n", qPrintable(e.name));
@@ -109,6 +116,9 @@ int main(int argc, char** argv) {
       for (AppBrightness b : {AppBrightness::light, AppBrightness::dark}) {
         for (bool collapsed : {false, true}) {
           if (collapsed && !entry.collapsible) continue;
+          if (onlyFirst &&
+              (collapsed || palette != AppPalette::classic || b != AppBrightness::light))
+            continue;
           const AppTheme theme = buildTheme(b, false, palette);
           ThemeBus::instance().setBrightness(b);
           ThemeBus::instance().setColors(theme.colors);
@@ -127,12 +137,14 @@ int main(int argc, char** argv) {
           w->show();
           QCoreApplication::processEvents();
           finishAnimations(w);
-          const QString file = QStringLiteral("%1/%2-%3-%4%5.png")
-                                   .arg(out, entry.name, paletteName(palette),
-                                        b == AppBrightness::dark ? "dark" : "light",
-                                        collapsed ? "-collapsed" : "");
-          if (!w->grab().save(file)) ++failures;
-          else std::printf("%s\n", qPrintable(QDir(file).absolutePath()));
+          const QString file =
+              QStringLiteral("%1/%2-%3-%4%5.png")
+                  .arg(out, entry.name, paletteName(palette),
+                       b == AppBrightness::dark ? "dark" : "light", collapsed ? "-collapsed" : "");
+          if (!w->grab().save(file))
+            ++failures;
+          else
+            std::printf("%s\n", qPrintable(QDir(file).absolutePath()));
           delete w;
           QCoreApplication::processEvents();
         }

@@ -1,4 +1,6 @@
 // The shared controls side by side, on the page background, and a dialog over them.
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
@@ -54,20 +56,31 @@ QWidget* gallery(ScreenContext& ctx, bool withDialog) {
 
   auto* stats = new QGridLayout;
   stats->setSpacing(12);
-  stats->addWidget(new StatCard("directions_walk", "今日距离", qs(formatDistance(today->cm)), "比昨天多 12%", true), 0, 0);
+  stats->addWidget(new StatCard("directions_walk", "今日距离", qs(formatDistance(today->cm)),
+                                "比昨天多 12%", true),
+                   0, 0);
   stats->addWidget(new StatCard("ads_click", "点击", "1,284", "左键点击次数"), 0, 1);
-  stats->addWidget(new StatCard("swap_vert", "滚动距离一个很长很长很长的标签", "12.5 米", "相当于一层楼还多一点点点点点点点"), 0, 2);
+  stats->addWidget(new StatCard("swap_vert", "滚动距离一个很长很长很长的标签", "12.5 米",
+                                "相当于一层楼还多一点点点点点点点"),
+                   0, 2);
   grid->addLayout(stats, 0, 1);
 
   auto* chartCard = new AppCard(QMargins(16, 16, 16, 16), true);
   auto* head = new QHBoxLayout;
-  head->addWidget(new ElidedLabel("最近 30 天", {appFont(14, QFont::DemiBold), &AppColors::textMain}));
+  head->addWidget(
+      new ElidedLabel("最近 30 天", {appFont(14, QFont::DemiBold), &AppColors::textMain}));
   head->addStretch(1);
-  head->addWidget(new SegmentedSelector<int>({{7, "7 天"}, {14, "14 天"}, {30, "30 天"}}, 30, [](int) {}));
+  head->addWidget(
+      new SegmentedSelector<int>({{7, "7 天"}, {14, "14 天"}, {30, "30 天"}}, 30, [](int) {}));
   chartCard->contentLayout()->addLayout(head);
   chartCard->contentLayout()->addSpacing(10);
   chartCard->contentLayout()->addWidget(new DailyBarChart(lastDays(store, 30), 210, 10, bestKey));
   grid->addWidget(chartCard, 1, 1);
+  // Shown as if under the pointer, to see the hover border and shadow.
+  QTimer::singleShot(0, chartCard, [chartCard] {
+    QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(chartCard, &e);
+  });
 
   auto* weekCard = new AppCard;
   weekCard->contentLayout()->addWidget(new DailyBarChart(lastDays(store, 7), 196, 26, bestKey));
@@ -95,8 +108,9 @@ QWidget* gallery(ScreenContext& ctx, bool withDialog) {
   grid->setRowStretch(4, 1);
 
   if (withDialog) {
-    auto* body = new QLabel("这是一段较长的说明文字，用来查看对话框的宽度上限、内边距和按钮行。"
-                            "内容过长时只有这里滚动，标题和按钮始终可见。");
+    auto* body = new QLabel(
+        "这是一段较长的说明文字，用来查看对话框的宽度上限、内边距和按钮行。"
+        "内容过长时只有这里滚动，标题和按钮始终可见。");
     body->setWordWrap(true);
     auto* cancel = new DialogButton("取消");
     auto* ok = new DialogButton("确定", DialogButton::Kind::filled);
@@ -108,6 +122,7 @@ QWidget* gallery(ScreenContext& ctx, bool withDialog) {
 }
 
 NIMBREL_SCREEN("widgets", QSize(1180, 980), [](ScreenContext& ctx) { return gallery(ctx, false); });
-NIMBREL_SCREEN("widgets-dialog", QSize(900, 560), [](ScreenContext& ctx) { return gallery(ctx, true); });
+NIMBREL_SCREEN("widgets-dialog", QSize(900, 560),
+               [](ScreenContext& ctx) { return gallery(ctx, true); });
 
 }  // namespace

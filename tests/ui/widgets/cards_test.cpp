@@ -65,8 +65,8 @@ TEST_F(Cards, PlainCardNeverChangesAndFollowsTheTheme) {
 }
 
 TEST_F(Cards, StatCardCutsLongTextsOnOneLine) {
-  StatCard card("schedule_outlined", "一个非常非常长的标签文字会被截断显示",
-                "123,456,789.00 公里", "脚注也很长很长很长很长很长很长很长很长", true);
+  StatCard card("schedule_outlined", "一个非常非常长的标签文字会被截断显示", "123,456,789.00 公里",
+                "脚注也很长很长很长很长很长很长很长很长", true);
   card.resize(140, 110);
   card.show();
   QCoreApplication::processEvents();

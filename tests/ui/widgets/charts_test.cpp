@@ -77,8 +77,8 @@ TEST_F(Charts, TodayAndTheBestDayStandOut) {
   EXPECT_EQ(best.valueText, QString::fromStdString(formatCompact(1000)));
   EXPECT_TRUE(best.axisBold);  // today, whatever else
   EXPECT_EQ(best.axisText, "日");
-  EXPECT_EQ(best.toolTip, "2025-03-16\n" + QString::fromStdString(formatDistance(1000)) +
-                              "\n🏆 历史最佳");
+  EXPECT_EQ(best.toolTip,
+            "2025-03-16\n" + QString::fromStdString(formatDistance(1000)) + "\n🏆 历史最佳");
   EXPECT_EQ(best.barHeight, 154);
 
   const auto exactlyHalfAndMore = chart.column(1);  // 0.55 of the maximum: no label
@@ -127,11 +127,11 @@ TEST_F(Charts, RebuildKeepsTheBarsOfDaysThatStay) {
   chart.setData(next, 196, 26, std::nullopt);
   ASSERT_EQ(chart.columnCount(), 3);
   EXPECT_EQ(chart.columnBar(1), kept);
-  EXPECT_FALSE(kept->waitingForDelay());        // no delay the second time
-  EXPECT_EQ(kept->currentHeight(), 154);        // glides from where it stood
+  EXPECT_FALSE(kept->waitingForDelay());  // no delay the second time
+  EXPECT_EQ(kept->currentHeight(), 154);  // glides from where it stood
   EXPECT_EQ(kept->targetHeight(), 154 * 0.5);
   GrowBar* added = chart.columnBar(2);
-  EXPECT_TRUE(added->waitingForDelay());        // grows from zero after 80 ms
+  EXPECT_TRUE(added->waitingForDelay());  // grows from zero after 80 ms
   EXPECT_EQ(added->currentHeight(), 0);
 }
 
@@ -149,7 +149,8 @@ TEST_F(Charts, HourBarWithAllZeros) {
   EXPECT_FALSE(heat.labelEmphasised(12));
   EXPECT_EQ(heat.labelOf(10), "");
   EXPECT_TRUE(heat.outlined(9));
-  EXPECT_EQ(heat.toolTipOf(9), QString("9:00 \u2013 9:59\n") + QString::fromStdString(formatDistance(0)));
+  EXPECT_EQ(heat.toolTipOf(9),
+            QString("9:00 \u2013 9:59\n") + QString::fromStdString(formatDistance(0)));
 }
 
 TEST_F(Charts, HourBarNamesTheEarliestPeakAndScalesBars) {

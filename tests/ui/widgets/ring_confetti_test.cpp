@@ -29,10 +29,10 @@ TEST_F(RingConfetti, RingGeometryAtAndBeyondTheGoal) {
   } cases[] = {
       {0, 0, 0, D::none, 0},
       {-0.5, 0, 0, D::none, 0},
-      {0.5, kPi, 0, D::gradientEnd, kPi / 2},          // six o'clock
-      {1, 2 * kPi, 0, D::gradientEnd, 3 * kPi / 2},    // back at twelve
-      {1.25, 2 * kPi, kPi / 2, D::overflow, 0},        // three o'clock
-      {2, 2 * kPi, 2 * kPi, D::overflow, 3 * kPi / 2}, // all round, dot at twelve
+      {0.5, kPi, 0, D::gradientEnd, kPi / 2},           // six o'clock
+      {1, 2 * kPi, 0, D::gradientEnd, 3 * kPi / 2},     // back at twelve
+      {1.25, 2 * kPi, kPi / 2, D::overflow, 0},         // three o'clock
+      {2, 2 * kPi, 2 * kPi, D::overflow, 3 * kPi / 2},  // all round, dot at twelve
       {3.5, 2 * kPi, 2 * kPi, D::overflow, 3 * kPi / 2},
   };
   for (const Case& c : cases) {
@@ -88,7 +88,8 @@ TEST_F(RingConfetti, ConfettiFiresOnlyWhenTheTriggerRisesAboveZero) {
   window.show();
   EXPECT_FALSE(burst->bursting());
   EXPECT_TRUE(burst->particles().empty());
-  const Step steps[] = {{5, false}, {0, false}, {1, true}, {1, false}, {0, false}, {3, true}, {-2, false}};
+  const Step steps[] = {{5, false}, {0, false}, {1, true},  {1, false},
+                        {0, false}, {3, true},  {-2, false}};
   for (const Step& s : steps) {
     burst->animation()->stop();
     burst->setTrigger(s.trigger);

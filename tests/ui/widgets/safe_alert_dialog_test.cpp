@@ -1,4 +1,6 @@
 // The dialog frame's width and margins, its scrolling content and its results.
+#include "ui/widgets/safe_alert_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -12,7 +14,6 @@
 #include "theme.h"
 #include "ui/widgets/dialog_button.h"
 #include "ui/widgets/dialog_host.h"
-#include "ui/widgets/safe_alert_dialog.h"
 #include "widget_test_app.h"
 
 namespace {
@@ -112,10 +113,13 @@ TEST_F(Dialog, ResultsByAwaitAndByCallback) {
   QVariant got;
   int calls = 0;
   auto* d3 = new SafeAlertDialog(QStringLiteral("更新"), text("必须更新"));
-  SafeAlertDialog::open(&window, d3, [&](const QVariant& r) {
-    got = r;
-    ++calls;
-  }, false);
+  SafeAlertDialog::open(
+      &window, d3,
+      [&](const QVariant& r) {
+        got = r;
+        ++calls;
+      },
+      false);
   QTest::mouseClick(d3->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(DialogHost::openDialogs(&window).size(), 1);
@@ -131,7 +135,8 @@ TEST_F(Dialog, DefaultsFillMissingParts) {
   EXPECT_TRUE(d->actions().isEmpty());
   EXPECT_EQ(d->cornerRadius(), 16);
   EXPECT_EQ(d->backgroundColor(), QColor::fromRgba(appColors().card));
-  EXPECT_EQ(d->contentScroll()->widget()->layout() ? 0 : d->contentScroll()->contentsMargins().top(), 0);
+  EXPECT_EQ(
+      d->contentScroll()->widget()->layout() ? 0 : d->contentScroll()->contentsMargins().top(), 0);
   auto* given = new SafeAlertDialog(QStringLiteral("t"), text("c"), {}, QColor(Qt::black), 12,
                                     QMargins(20, 20, 20, 18));
   EXPECT_EQ(given->cornerRadius(), 12);

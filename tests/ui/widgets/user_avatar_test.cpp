@@ -1,4 +1,6 @@
 // The avatar's initial, picture address, fallbacks and frame rule.
+#include "ui/widgets/user_avatar.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -8,7 +10,6 @@
 #include "support/fake_http_server.h"
 #include "ui/widgets/avatar_url.h"
 #include "ui/widgets/network_image_cache.h"
-#include "ui/widgets/user_avatar.h"
 #include "widget_test_app.h"
 
 namespace {
@@ -27,21 +28,26 @@ TEST_F(Avatar, InitialIsTheFirstCharacterUpperCased) {
       {"alice", "A"},
       {"张三", "张"},
       {"", "?"},
-      {QString::fromUtf8("👩‍👩‍👧 family"), QString::fromUtf8("👩‍👩‍👧")},  // one cluster
+      {QString::fromUtf8("👩‍👩‍👧 family"),
+       QString::fromUtf8("👩‍👩‍👧")},                          // one cluster
       {QString::fromUtf8("e\u0301clair"), QString::fromUtf8("E\u0301")},  // combined mark
       {"ßig", "SS"},
       {"7days", "7"},
   };
-  for (const auto& [name, initial] : cases) EXPECT_EQ(UserAvatar::initialOf(name), initial) << name.toStdString();
+  for (const auto& [name, initial] : cases)
+    EXPECT_EQ(UserAvatar::initialOf(name), initial) << name.toStdString();
 }
 
 TEST_F(Avatar, AddressRules) {
-  EXPECT_EQ(avatarUrl("u1", 3, "https://svc.example")->toString(), "https://svc.example/v1/avatar/u1?v=3");
-  EXPECT_EQ(avatarUrl("u1", 3, "https://svc.example/")->toString(), "https://svc.example/v1/avatar/u1?v=3");
+  EXPECT_EQ(avatarUrl("u1", 3, "https://svc.example")->toString(),
+            "https://svc.example/v1/avatar/u1?v=3");
+  EXPECT_EQ(avatarUrl("u1", 3, "https://svc.example/")->toString(),
+            "https://svc.example/v1/avatar/u1?v=3");
   // The id is one path segment, whatever it holds.
   const auto odd = avatarUrl("../a/b?c#d", 1, "https://svc.example");
   ASSERT_TRUE(odd);
-  EXPECT_EQ(odd->toString(QUrl::FullyEncoded), "https://svc.example/v1/avatar/..%2Fa%2Fb%3Fc%23d?v=1");
+  EXPECT_EQ(odd->toString(QUrl::FullyEncoded),
+            "https://svc.example/v1/avatar/..%2Fa%2Fb%3Fc%23d?v=1");
   EXPECT_EQ(odd->path(QUrl::FullyEncoded), "/v1/avatar/..%2Fa%2Fb%3Fc%23d");
   EXPECT_FALSE(avatarUrl("u1", 0, "https://svc.example"));
   EXPECT_FALSE(avatarUrl("u1", -2, "https://svc.example"));

@@ -1,0 +1,425 @@
+#include "data/cloud_sync.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "data/json_util.h"
+#include "format.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const char kPlatform[] = "windows";
+
+// The record of date owned by owner, or none (also for owner "").
+OdrixStore::DayRef ownedRecord(const OdrixStore& store, const std::string& date,
+                               const std::string& owner) {
+  if (owner.empty()) return nullptr;
+  for (const OdrixStore::DayRef& r : store.recordsOf(date))
+    if (r && r->ownerId == owner) return r;
+  return nullptr;
+}
+
+std::vector<std::string> localDates(const OdrixStore& store) {
+  std::vector<std::string> out = store.dayBuckets().keys();
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+QString numberText(double x) {
+  // The service's number as it would be written: whole values without a fraction.
+  if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 1e15)
+    return QString::number(static_cast<long long>(x));
+  return QString::number(x, 'g', 17);
+}
+
+}  // namespace
+
+CloudSync::CloudSync(CloudSyncFields fields) : _f(fields) {}
+CloudSync::CloudSync(CloudSyncFields fields, Hooks h) : hooks(std::move(h)), _f(fields) {}
+
+void CloudSync::detach(QCoro::Task<void> task) {
+  auto guard = [](QCoro::Task<void> t) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (const std::exception& e) {
+      cloudLog(QStringLiteral("后台任务失败：") + QString::fromUtf8(e.what()));
+    } catch (...) {
+      cloudLog(QStringLiteral("后台任务失败"));
+    }
+  };
+  (void)guard(std::move(task));
+}
+
+// ---- day reporting ----
+
+void CloudSync::maybeUploadTick(OdrixStore& store, bool changed) {
+  if (!changed) return;
+  if (*_f.uploading) return;
+  if (!cloudActive(store.config)) return;
+  if (_now(store) - *_f.lastUpload > kReportSpacing) detach(uploadDay(store, _now(store)));
+}
+
+QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
+  AppConfig& c = store.config;
+  if (*_f.uploading || !cloudActive(c)) co_return;
+  const std::string key = dateKey(at);
+  const OdrixStore::DayRef record = ownedRecord(store, key, c.cloudId);
+  if (!record) co_return;
+
+  *_f.uploading = true;
+  try {
+    if (c.reportSeqDate != key) {
+      c.reportSeq = 0;
+      c.reportSeqDate = key;
+    }
+    c.reportSeq += 1;
+    store.markConfigDirty();
+    const int seq = c.reportSeq;
+
+    Json body = Json::object();
+    body["date"] = key;
+    body["device_id"] = c.deviceId;
+    body["seq"] = seq;
+    body["platform"] = kPlatform;
+    body["record"] = record->toJson();
+    const CloudResult r = co_await CloudApi::report(c.cloudToken, std::move(body));
+
+    // A failed report waits the same spacing as a successful one, so an unreachable or
+    // refusing service is not asked again at every active tick.
+    *_f.lastUpload = _now(store);
+    if (!r.ok() && r.status == 409) {
+      if (r.hasData() && r.number("seq")) {
+        const int64_t theirs = r.integer("seq");
+        if (theirs >= c.reportSeq) {
+          c.reportSeq = jsonio::clampToInt(std::min<int64_t>(theirs, std::numeric_limits<int>::max() - 1) + 1);
+          store.markConfigDirty();
+        }
+      } else if (const auto cm = r.number("cm")) {
+        cloudLog(QStringLiteral("本机这天的值比云端小，未上传（云端 %1）").arg(numberText(*cm)));
+      }
+    }
+  } catch (...) {
+  }
+  *_f.uploading = false;
+}
+
+QCoro::Task<void> CloudSync::uploadDayWithin(OdrixStore& store, TimePoint at, int limitMs) {
+  auto gate = std::make_shared<QTimer>();
+  gate->setSingleShot(true);
+  auto finished = std::make_shared<bool>(false);
+  auto runner = [](QCoro::Task<void> t, std::shared_ptr<QTimer> g,
+                   std::shared_ptr<bool> done) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+    }
+    *done = true;
+    g->start(0);
+  };
+  QCoro::Task<void> running = runner(uploadDay(store, at), gate, finished);
+  if (*finished) co_return;
+  gate->start(limitMs);
+  co_await qCoro(*gate).waitForTimeout();
+}
+
+// ---- start-up ----
+
+QCoro::Task<void> CloudSync::cloudStartup(OdrixStore& store) {
+  if (*_f.cloudStartupRunning) co_return;
+  *_f.cloudStartupRunning = true;
+  try {
+    co_await cloudStartupBody(store);
+  } catch (...) {
+    *_f.cloudStartupRunning = false;
+    throw;
+  }
+  *_f.cloudStartupRunning = false;
+  detach(maybePromptBindEmail(store));
+}
+
+QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
+  AppConfig& c = store.config;
+  if (!cloudActive(c) || *_f.uploading) co_return;
+
+  // A. Pull other devices' days.
+  const CloudResult pulled = co_await CloudApi::sync(c.cloudToken, c.syncSince);
+  if (pulled.ok()) {
+    std::optional<CloudMirror>& mirror = *_f.cloudMirror;
+    if (!mirror) mirror = co_await CloudMirror::load(store.dir());
+    // Days pulled for another account in this run stay out of this account's file.
+    if (!mirror->accountId.empty() && mirror->accountId != c.cloudId) mirror->clear();
+    mirror->accountId = c.cloudId;
+    mirror->mergeList(pulled.data().contains("days") ? pulled.data().at("days") : Json::array(),
+                      c.deviceId);
+    try {
+      co_await mirror->save(store.dir());
+    } catch (...) {
+      // The merged mirror stays in memory; the next successful pull writes it.
+    }
+    if (pulled.number("server_time")) {
+      const int64_t serverTime = pulled.integer("server_time");
+      if (serverTime != c.syncSince) {
+        c.syncSince = serverTime;
+        store.markConfigDirty();
+      }
+    }
+    if (_mounted()) _rebuild();
+
+    if (!c.cloudRestoreNoticeShown && store.dayBuckets().empty() && !(*_f.cloudMirror)->empty()) {
+      c.cloudRestoreNoticeShown = true;
+      store.markConfigDirty();
+      if (_mounted() && hooks.snackBar) {
+        hooks.snackBar(QStringLiteral("云端有 %1 天的历史记录，已在旅程页合并显示——你的数据没有丢。")
+                           .arg((*_f.cloudMirror)->days.size()),
+                       6000);
+      }
+    }
+  }
+
+  // B. Local data of another account: say so once per run.
+  if (hasForeignData(c.dataOwnerId, c.cloudId) && !*_f.foreignNoticeShown) {
+    *_f.foreignNoticeShown = true;
+    if (hooks.snackBar) {
+      hooks.snackBar(
+          QStringLiteral("本机这些记录属于另一个账号，不会上传到当前账号。如需并入，请在账号页确认。"),
+          7000);
+    }
+  }
+
+  // C. Back-fill.
+  co_await _backfill(store);
+}
+
+QCoro::Task<void> CloudSync::_backfill(OdrixStore& store) {
+  AppConfig& c = store.config;
+  const std::vector<std::string> local = localDates(store);
+  if (local.empty()) co_return;
+  const std::string today = dateKey(_now(store));
+
+  if (c.uploadedDatesJson.empty() && !c.reportedUpTo.empty()) {
+    c.uploadedDatesJson = migrateUploadedDates(local, c.reportedUpTo);
+    store.markConfigDirty();
+  }
+
+  std::map<std::string, OdrixStore::DayRef> owned;
+  std::map<std::string, std::string> ownerByDate;
+  std::vector<std::string> ownedDates;
+  for (const std::string& d : local) {
+    if (OdrixStore::DayRef r = ownedRecord(store, d, c.cloudId)) {
+      owned.emplace(d, std::move(r));
+      ownerByDate.emplace(d, c.cloudId);
+      ownedDates.push_back(d);
+    }
+  }
+  const std::vector<std::string> candidates =
+      uploadableDays(c.cloudId, c.dataOwnerId, ownerByDate, ownedDates, c.reportedUpTo, today,
+                     c.uploadedDatesJson);
+  std::vector<std::string> toSend;
+  for (const std::string& d : candidates)
+    if (owned.count(d)) toSend.push_back(d);
+  if (toSend.empty()) co_return;
+
+  *_f.uploading = true;
+  try {
+    Json days = Json::array();
+    for (const std::string& d : toSend) {
+      Json e = Json::object();
+      e["date"] = d;
+      e["device_id"] = c.deviceId;
+      e["platform"] = kPlatform;
+      e["record"] = owned.at(d)->toJson();
+      days.push_back(std::move(e));
+    }
+    Json body = Json::object();
+    body["days"] = std::move(days);
+    const CloudResult r = co_await CloudApi::report(c.cloudToken, std::move(body));
+    if (!r.ok()) {
+      *_f.lastUploadError = *r.error;
+      cloudLog(QStringLiteral("补报被拒：%1 %2").arg(r.status).arg(*r.error));
+    } else {
+      co_await store.recordUploaded(toSend);
+      c.reportedUpTo = local.back();
+      store.markConfigDirty();
+      *_f.lastUpload = _now(store);
+    }
+  } catch (...) {
+  }
+  *_f.uploading = false;
+}
+
+QCoro::Task<void> CloudSync::maybePromptBindEmail(OdrixStore& store) {
+  AppConfig& c = store.config;
+  if (*_f.bindPromptOpen) co_return;
+  if (!isSignedIn(c) || !c.cloudEmail.empty() || c.emailBindPromptDismissed) co_return;
+  if (!hooks.showBindEmailDialog || !_canShowDialogs() || !_mounted()) co_return;
+  *_f.bindPromptOpen = true;
+  try {
+    const bool bound = co_await hooks.showBindEmailDialog();
+    if (!bound) {
+      c.emailBindPromptDismissed = true;
+      store.markConfigDirty();
+      co_await store.save();
+    }
+  } catch (...) {
+    *_f.bindPromptOpen = false;
+    throw;
+  }
+  if (_mounted()) _rebuild();
+  *_f.bindPromptOpen = false;
+}
+
+// ---- the settings page's checks ----
+
+QCoro::Task<ResendResult> CloudSync::resendAllDays(OdrixStore& store) {
+  AppConfig& c = store.config;
+  if (!cloudActive(c)) co_return ResendResult{QStringLiteral("云功能没开或未登录，先把云功能打开"), false};
+  if (!dataBelongsTo(c.dataOwnerId, c.cloudId))
+    co_return ResendResult{QStringLiteral("本机这些记录不属于当前账号，不能上传"), false};
+  if (store.dayBuckets().empty()) co_return ResendResult{QStringLiteral("本机没有记录可上传"), false};
+  co_await store.forgetAllUploaded();
+  *_f.lastUploadError = std::nullopt;
+  co_await cloudStartup(store);
+  if (!*_f.lastUploadError)
+    co_return ResendResult{QStringLiteral("已重新上传本机 %1 天记录").arg(store.dayBuckets().size()),
+                           true};
+  co_return ResendResult{QStringLiteral("上传被拒：") + **_f.lastUploadError, false};
+}
+
+QCoro::Task<std::optional<ReconcileReport>> CloudSync::reconcile(OdrixStore& store) {
+  AppConfig& c = store.config;
+  if (!cloudActive(c) || !dataBelongsTo(c.dataOwnerId, c.cloudId)) co_return std::nullopt;
+  const CloudResult r = co_await CloudApi::syncDates(c.cloudToken);
+  if (!r.ok()) co_return std::nullopt;
+  std::vector<std::string> cloudDates;
+  for (const Json& e : r.objects("days"))
+    if (cloudjson::isText(e, "date")) cloudDates.push_back(cloudjson::text(e, "date"));
+  co_return reconcileDays(cloudDates, localDates(store));
+}
+
+// ---- the login ----
+
+QCoro::Task<void> CloudSync::restoreSession(OdrixStore& store) {
+  AppConfig& c = store.config;
+  const CloudResult r = co_await CloudApi::me(c.cloudToken);
+  if (!_mounted() || !r.ok()) co_return;
+  bool changed = false;
+  const auto take = [&](const char* key, std::string& field) {
+    if (!cloudjson::isText(r.data(), key)) return;
+    std::string v = r.text(key);
+    if (v != field) {
+      field = std::move(v);
+      changed = true;
+    }
+  };
+  take("nickname", c.nickname);
+  take("bio", c.bio);
+  take("intro", c.intro);
+  take("email", c.cloudEmail);
+  if (changed) {
+    store.markConfigDirty();
+    co_await store.save();
+  }
+  _rebuild();
+  detach(cloudStartup(store));
+}
+
+QCoro::Task<void> CloudSync::promptRelogin(OdrixStore& store) {
+  if (*_f.reloginOpen || !_mounted() || !_visible() || !hooks.showAuthDialog || !_canShowDialogs())
+    co_return;
+  *_f.reloginOpen = true;
+  bool signedIn = false;
+  try {
+    signedIn = co_await hooks.showAuthDialog(true);
+  } catch (...) {
+    *_f.reloginOpen = false;
+    throw;
+  }
+  if (!_mounted()) {
+    *_f.reloginOpen = false;
+    co_return;
+  }
+  if (signedIn) {
+    *_f.knownToken = store.config.cloudToken;
+    *_f.knownCloudEnabled = store.config.cloudEnabled;
+    _rebuild();
+    detach(cloudStartup(store));
+  } else if (hooks.snackBar) {
+    hooks.snackBar(QStringLiteral("已退出登录。想恢复云同步，点左下角头像重新登录。"), 5000);
+  }
+  *_f.reloginOpen = false;
+}
+
+QCoro::Task<void> CloudSync::authExpired(OdrixStore& store) {
+  co_await signOutExpired(store);
+  if (!_mounted()) co_return;
+  _rebuild();
+  co_await promptRelogin(store);
+}
+
+void CloudSync::installAuthExpiredHook(OdrixStore& store) {
+  OdrixStore* s = &store;
+  CloudApi::onAuthExpired = [this, s] { return authExpired(*s); };
+  CloudApi::currentToken = [s] { return s->config.cloudToken; };
+}
+
+QCoro::Task<void> CloudSync::clearCloudMirror(OdrixStore& store) {
+  if (*_f.cloudMirror) (*_f.cloudMirror)->clear();
+  co_await store.clearCloudMirror();
+}
+
+QCoro::Task<void> signOutExpired(OdrixStore& store) {
+  store.config.cloudToken.clear();
+  store.config.autoLogin = false;
+  store.config.cloudEnabled = false;
+  store.markTokenDirty();
+  store.markConfigDirty();
+  co_await store.save();
+}
+
+QCoro::Task<bool> syncAccountFromCloud(AppConfig& config) {
+  if (!cloudActive(config)) co_return false;
+  const CloudResult me = co_await CloudApi::me(config.cloudToken);
+  if (!me.ok()) co_return false;
+
+  const int avatarVersion = jsonio::clampToInt(me.integer("av", 0));
+  const bool avatarPending = me.text("av_status") == "pending";
+  std::string nickname = me.text("nickname", config.nickname);
+  std::string bioPending = me.text("bio_pending", "");
+  std::string bioStatus = me.text("bio_status", "none");
+  const int statusMode = jsonio::clampToInt(me.integer("status_mode", 1));
+  std::string statusText = me.text("status_text", "");
+  std::string frame = me.text("frame", "");
+
+  bool changed = avatarVersion != config.avatarVersion || avatarPending != config.avatarPending ||
+                 nickname != config.nickname || bioPending != config.bioPendingText ||
+                 bioStatus != config.bioStatus || statusMode != config.statusMode ||
+                 statusText != config.statusText || frame != config.frame;
+  config.avatarVersion = avatarVersion;
+  config.avatarPending = avatarPending;
+  config.nickname = std::move(nickname);
+  config.bioPendingText = std::move(bioPending);
+  config.bioStatus = std::move(bioStatus);
+  config.statusMode = statusMode;
+  config.statusText = std::move(statusText);
+  config.frame = std::move(frame);
+  config.bio = me.text("bio", config.bio);
+  config.intro = me.text("intro", config.intro);
+
+  const CloudResult persona = co_await CloudApi::personaSync(config.cloudToken);
+  if (persona.ok()) {
+    std::string wear = persona.text("wear", "");
+    if (wear != config.frame) changed = true;
+    config.frame = std::move(wear);
+  }
+  co_return changed;
+}

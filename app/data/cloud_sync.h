@@ -1,0 +1,133 @@
+// The cloud work of the application state without any widget: day reports, the cloud
+// start-up with its pull, mirror merge, notices and back-fill, the settings page's two
+// checks and the upkeep of the login. The state keeps the bookkeeping fields; CloudSync
+// works on them through pointers, and reaches the screens only through its hooks.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "data/cloud.h"
+#include "data/cloud_mirror.h"
+#include "data/owner.h"
+#include "data/store.h"
+
+// Where the bookkeeping lives (the application state's members). Every pointer is set.
+struct CloudSyncFields {
+  OdrixStore::TimePoint* lastUpload = nullptr;
+  bool* uploading = nullptr;
+  bool* cloudStartupRunning = nullptr;
+  std::optional<QString>* lastUploadError = nullptr;
+  bool* foreignNoticeShown = nullptr;
+  std::string* knownToken = nullptr;
+  bool* knownCloudEnabled = nullptr;
+  bool* bindPromptOpen = nullptr;
+  bool* reloginOpen = nullptr;
+  std::optional<CloudMirror>* cloudMirror = nullptr;
+};
+
+// The bookkeeping owned in one place, for a CloudSync of its own (tests, tools).
+struct CloudBookkeeping {
+  OdrixStore::TimePoint lastUpload{};  // the epoch: the first due check passes at once
+  bool uploading = false;
+  bool cloudStartupRunning = false;
+  std::optional<QString> lastUploadError{};
+  bool foreignNoticeShown = false;
+  std::string knownToken{};
+  bool knownCloudEnabled = false;
+  bool bindPromptOpen = false;
+  bool reloginOpen = false;
+  std::optional<CloudMirror> cloudMirror{};
+
+  CloudSyncFields fields() {
+    return {&lastUpload,         &uploading,         &cloudStartupRunning, &lastUploadError,
+            &foreignNoticeShown, &knownToken,        &knownCloudEnabled,   &bindPromptOpen,
+            &reloginOpen,        &cloudMirror};
+  }
+};
+
+class CloudSync {
+ public:
+  using TimePoint = OdrixStore::TimePoint;
+
+  // What the screens offer; an absent hook means "not available now".
+  struct Hooks {
+    std::function<TimePoint()> clock{};  // absent: the store's clock
+    std::function<bool()> mounted{};  // absent: mounted
+    std::function<bool()> visible{};  // absent: visible
+    std::function<void()> rebuild{};
+    // A floating snack bar (size 12.5) for ms; absent when no messenger is there.
+    std::function<void(const QString& text, int ms)> snackBar{};
+    // Whether dialogs can be shown now (a window to show them over); absent: yes.
+    std::function<bool()> canShowDialogs{};
+    // The sign-in dialog; absent when there is no navigator.
+    std::function<QCoro::Task<bool>(bool expired)> showAuthDialog{};
+    // The bind-e-mail dialog; absent when there is no navigator.
+    std::function<QCoro::Task<bool>()> showBindEmailDialog{};
+  };
+
+  // The minimum spacing of reports from the tick (300 s, measured in microseconds).
+  static constexpr std::chrono::microseconds kReportSpacing{299'999'999};
+  // The most days one back-fill sends.
+  static constexpr size_t kBatchLimit = 400;
+
+  explicit CloudSync(CloudSyncFields fields);
+  CloudSync(CloudSyncFields fields, Hooks hooks);
+
+  Hooks hooks;
+
+  // ---- day reporting ----
+  QCoro::Task<void> uploadDay(OdrixStore& store, TimePoint at);
+  void maybeUploadTick(OdrixStore& store, bool changed);
+  // The quit's report of today: at most limitMs, every failure ignored.
+  QCoro::Task<void> uploadDayWithin(OdrixStore& store, TimePoint at, int limitMs = 2000);
+
+  // ---- start-up and back-fill ----
+  QCoro::Task<void> cloudStartup(OdrixStore& store);
+  QCoro::Task<void> cloudStartupBody(OdrixStore& store);
+  QCoro::Task<void> maybePromptBindEmail(OdrixStore& store);
+
+  // ---- the settings page's checks ----
+  QCoro::Task<ResendResult> resendAllDays(OdrixStore& store);
+  QCoro::Task<std::optional<ReconcileReport>> reconcile(OdrixStore& store);
+
+  // ---- the login ----
+  QCoro::Task<void> restoreSession(OdrixStore& store);
+  QCoro::Task<void> promptRelogin(OdrixStore& store);
+  // The expired-login hook's work: sign out locally, then offer the login again.
+  QCoro::Task<void> authExpired(OdrixStore& store);
+  // Installs authExpired as CloudApi's hook and the store's token as the current one.
+  void installAuthExpiredHook(OdrixStore& store);
+
+  // Deletes cloud_mirror.json and empties the mirror held here, so another account's
+  // days never reach the next start-up.
+  QCoro::Task<void> clearCloudMirror(OdrixStore& store);
+
+  // Starts a task nobody waits for; whatever it throws goes to the debug log.
+  static void detach(QCoro::Task<void> task);
+
+  const CloudSyncFields& fields() const { return _f; }
+
+ private:
+  TimePoint _now(const OdrixStore& store) const { return hooks.clock ? hooks.clock() : store.now(); }
+  bool _mounted() const { return !hooks.mounted || hooks.mounted(); }
+  bool _visible() const { return !hooks.visible || hooks.visible(); }
+  bool _canShowDialogs() const { return !hooks.canShowDialogs || hooks.canShowDialogs(); }
+  void _rebuild() const {
+    if (hooks.rebuild) hooks.rebuild();
+  }
+  QCoro::Task<void> _backfill(OdrixStore& store);
+
+  CloudSyncFields _f;
+};
+
+// Signs out after an expired login: token "", automatic login and cloud switch off, the
+// token and the configuration marked and saved. The changes are made before the first wait.
+QCoro::Task<void> signOutExpired(OdrixStore& store);
+
+// Copies the account's profile, review states, status and worn frame into config; true
+// when a compared field changed. Never saves.
+QCoro::Task<bool> syncAccountFromCloud(AppConfig& config);

@@ -1,0 +1,701 @@
+#include "nimbrel_app.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <cmath>
+#include <exception>
+
+#include "data/date_time.h"
+#include "format.h"
+#include "platform.h"
+#include "ui/widgets/dialog_host.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kSplashFloor = 550ms;
+constexpr auto kUpdateCheckDelay = 2000ms;
+constexpr auto kQuitUploadLimit = 2000ms;
+constexpr const char* kPolicyVersion = "1.3";
+
+QString errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const StoreError& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QStringLiteral("未知错误");
+}
+
+// Signals the end of a task that is not waited for directly, so a wait can be bounded.
+class Latch : public QObject {
+  Q_OBJECT
+ public:
+  bool done = false;
+ signals:
+  void finished();
+};
+
+QCoro::Task<void> runToLatch(QCoro::Task<void> task, std::shared_ptr<Latch> latch) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+  }
+  latch->done = true;
+  emit latch->finished();
+}
+
+// Waits for task at most limit; true when it ended in time. The task keeps running after
+// a time-out, its end then goes nowhere; what it throws is swallowed.
+QCoro::Task<bool> within(QCoro::Task<void> task, std::chrono::milliseconds limit) {
+  auto latch = std::make_shared<Latch>();
+  runToLatch(std::move(task), latch);
+  if (latch->done) co_return true;
+  const auto result = co_await qCoro(latch.get(), &Latch::finished, limit);
+  co_return result.has_value() || latch->done;
+}
+
+// The expired-login routine, held by the cloud client for the life of the process.
+QCoro::Task<void> authExpiredFor(QPointer<_NimbrelAppState> self) {
+  if (!self || !self->_store) co_return;
+  OdrixStore* store = self->_store.get();
+  co_await self->_hooks.signOutExpired(*store);
+  if (!self || !self->_mounted) co_return;
+  self->rebuild();
+  co_await self->_promptRelogin(*store);
+}
+
+QCoro::Task<void> updateCheckLater(QPointer<_NimbrelAppState> self,
+                                   std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep) {
+  co_await sleep(kUpdateCheckDelay);
+  if (!self || !self->_mounted || !self->_dialogContext || !self->_hooks.checkForUpdate) co_return;
+  self->_hooks.checkForUpdate(self->_dialogContext);
+}
+
+// The local sign-out after an expired login: token gone, automatic login and the cloud
+// switch off, written at once.
+QCoro::Task<void> defaultSignOutExpired(OdrixStore& store) {
+  store.config.cloudToken.clear();
+  store.config.autoLogin = false;
+  store.config.cloudEnabled = false;
+  store.markTokenDirty();
+  store.markConfigDirty();
+  co_await store.save();
+}
+
+QCoro::Task<void> timerSleep(std::chrono::milliseconds ms) {
+  if (ms.count() <= 0) co_return;
+  co_await QCoro::sleepFor(ms);
+}
+
+}  // namespace
+
+// ---- the tick's arithmetic ----
+
+TickDeltas tickDeltas(const Counters& previous, const Counters& current, bool keyStats,
+                      const OdrixEngine::KeyCounts& currentKeys,
+                      std::map<int, int64_t>& keyBaseline) {
+  TickDeltas d;
+  d.counts = std::max(0.0, current.moveCounts - previous.moveCounts);
+  d.cm = std::max(0.0, current.moveCm - previous.moveCm);
+  if (!(d.counts >= 0)) d.counts = 0;  // NaN
+  if (!(d.cm >= 0)) d.cm = 0;
+  const double wheel = current.wheelNotches - previous.wheelNotches;
+  d.wheel = wheel == 0 || !std::isfinite(wheel) ? 0.0 : std::abs(wheel);
+  d.rawClicks = current.leftClicks - previous.leftClicks;
+  d.clicks = d.rawClicks < 1 ? 0 : d.rawClicks;
+  if (keyStats) {
+    for (const auto& [vk, count] : currentKeys) {
+      const auto it = keyBaseline.find(vk);
+      const int64_t before = it == keyBaseline.end() ? 0 : it->second;
+      const int64_t delta = count - before;
+      if (delta > 0) d.keys.add(keyLabel(vk), delta);
+      keyBaseline[vk] = count;
+    }
+  }
+  return d;
+}
+
+ThemeMode _parseThemeMode(const std::string& text) {
+  if (text == "dark") return ThemeMode::dark;
+  if (text == "system") return ThemeMode::system;
+  return ThemeMode::light;
+}
+
+AppPalette _parsePalette(const std::string& text) {
+  return text == "green" ? AppPalette::green : AppPalette::classic;
+}
+
+// ---- the state ----
+
+_NimbrelAppState::_NimbrelAppState(Hooks hooks, QObject* parent)
+    : QObject(parent), _hooks(std::move(hooks)) {
+  if (!_hooks.openStore) _hooks.openStore = [] { return OdrixStore::open(); };
+  if (!_hooks.openEngine) _hooks.openEngine = [] { return OdrixEngine::open(); };
+  if (!_hooks.clock) _hooks.clock = [] { return std::chrono::system_clock::now(); };
+  if (!_hooks.sleep) _hooks.sleep = timerSleep;
+  if (!_hooks.loadMirror) _hooks.loadMirror = [](QString dir) { return CloudMirror::load(std::move(dir)); };
+  if (!_hooks.signOutExpired) _hooks.signOutExpired = defaultSignOutExpired;
+  if (!_hooks.systemPrefersDark) _hooks.systemPrefersDark = [] { return platform::systemPrefersDark(); };
+  if (!_hooks.exitProcess) _hooks.exitProcess = [](int code) { QCoreApplication::exit(code); };
+}
+
+_NimbrelAppState::~_NimbrelAppState() { dispose(); }
+
+NimbrelApp::NimbrelApp(_NimbrelAppState::Hooks hooks)
+    : _state(std::make_unique<_NimbrelAppState>(std::move(hooks))) {}
+
+void _NimbrelAppState::initState() {
+  _mounted = true;
+  _systemDark = _hooks.systemPrefersDark();
+  _detach(_boot(), QStringLiteral("[启动]"));
+}
+
+_NimbrelAppState::TimePoint _NimbrelAppState::now() const { return _hooks.clock(); }
+
+void _NimbrelAppState::rebuild() {
+  if (_mounted) emit rebuilt();
+}
+
+void _NimbrelAppState::_log(const QString& line) const {
+  if (_hooks.log) _hooks.log(line);
+}
+
+void _NimbrelAppState::_detach(QCoro::Task<void> task, const QString& area) {
+  [](QCoro::Task<void> t, QPointer<_NimbrelAppState> self, QString area) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+      if (self) self->_log(area + QStringLiteral(" ") + errorText(std::current_exception()));
+    }
+  }(std::move(task), QPointer(this), area);
+}
+
+QCoro::Task<void> _NimbrelAppState::_delay(std::chrono::milliseconds ms) { return _hooks.sleep(ms); }
+
+HomeScreen _NimbrelAppState::home() const {
+  if (_fatal) return HomeScreen::fatal;
+  if (_ready && _store) {
+    if (_needPrivacy) return HomeScreen::consent;
+    if (!_store->config.onboarded) return HomeScreen::onboarding;
+    return HomeScreen::shell;
+  }
+  return HomeScreen::splash;
+}
+
+void _NimbrelAppState::_setPhase(const QString& text, double progress) {
+  if (!_mounted) return;
+  _phaseText = text;
+  _phaseProgress = progress;
+  rebuild();
+}
+
+void _NimbrelAppState::_setFatal(const QString& text) {
+  if (!_mounted) return;
+  _fatal = text;
+  rebuild();
+}
+
+// ---- start-up ----
+
+QCoro::Task<void> _NimbrelAppState::_boot() {
+  const TimePoint t0 = now();
+  try {
+    _setPhase(QStringLiteral("准备数据目录…"), 0.15);
+    _store = co_await _hooks.openStore();
+    OdrixStore& store = *_store;
+
+    connect(&store.revision, &ChangeCounter::changed, this, [this] {
+      if (_store) _startCloudStartup(*_store);
+    });
+    CloudApi::onAuthExpired = [self = QPointer(this)] { return authExpiredFor(self); };
+
+    _setPhase(QStringLiteral("读取历史记录…"), 0.45);
+    _themeMode = _parseThemeMode(store.config.themeMode);
+    _palette = _parsePalette(store.config.themePalette);
+    _watchBrightness();
+
+    _log(QStringLiteral("[数据] 目录 ") + store.dir());
+    _log(QStringLiteral("[数据] %1 天历史，累计 %2")
+             .arg(store.days().size())
+             .arg(QString::fromStdString(formatDistance(store.totalCm()))));
+
+    if (store.config.deviceId.empty()) {
+      store.config.deviceId = CloudApi::generateDeviceId().toStdString();
+      store.markConfigDirty();
+    }
+    _cloudMirror = co_await _hooks.loadMirror(store.dir());
+    _knownToken = store.config.cloudToken;
+    _knownCloudEnabled = store.config.cloudEnabled;
+
+    if (store.config.privacyAgreedVersion != kPolicyVersion) {
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - t0);
+      if (elapsed < kSplashFloor) co_await _delay(kSplashFloor - elapsed);
+      _setPhase(QStringLiteral("就绪"), 1);
+      if (_mounted) {
+        _needPrivacy = true;
+        _ready = true;
+        rebuild();
+      }
+      co_return;
+    }
+    co_await _startCollecting(store, t0);
+  } catch (...) {
+    _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
+  }
+}
+
+QCoro::Task<void> _NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint startedAt) {
+  // One collection per run, however often consent is given.
+  if (_sampleTimer || _quitting) co_return;
+  try {
+    _setPhase(QStringLiteral("启动采集引擎…"), 0.75);
+    std::unique_ptr<OdrixEngine> engine;
+    try {
+      engine = _hooks.openEngine();
+      engine->setSensitivity(store.sensitivityX(), store.sensitivityY());
+      if (!engine->start()) {
+        _setFatal(QStringLiteral("采集引擎启动失败：") + engine->lastError());
+        co_return;
+      }
+    } catch (const std::exception& e) {
+      _log(QStringLiteral("[引擎] 采集引擎不可用，降级运行：") + QString::fromUtf8(e.what()));
+      engine.reset();
+    }
+    _engine = std::move(engine);
+    _setPhase(QStringLiteral("就绪"), 1);
+
+    const double todayCm = store.today()->cm;
+    if (store.config.goalCm > 0) {
+      _goalFraction = todayCm / store.config.goalCm;
+      if (_goalFraction >= 1) _goalReachedDate = dateKey(now());
+    }
+    _dayKey = dateKey(now());
+    const auto best = store.recordToBeat();
+    _recordToBeatCm = best ? best->cm : 0;
+    if (_recordToBeatCm > 0 && todayCm > _recordToBeatCm) _recordBeatenDate = _dayKey;
+
+    _applyTray();
+    _applyKeyCapture();
+    _applyMica();
+    _applyOverlay();
+    if (_engine) _engine->setImeEnabled(false);
+
+    _sampleTimer = new QTimer(this);
+    _sampleTimer->setInterval(300);
+    connect(_sampleTimer, &QTimer::timeout, this, &_NimbrelAppState::_sample);
+    _sampleTimer->start();
+    _persistTimer = new QTimer(this);
+    _persistTimer->setInterval(10000);
+    connect(_persistTimer, &QTimer::timeout, this, [this] { _detach(_persist(), QStringLiteral("[数据]")); });
+    _persistTimer->start();
+
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - startedAt);
+    if (elapsed < kSplashFloor) co_await _delay(kSplashFloor - elapsed);
+    if (_mounted) {
+      _ready = true;
+      rebuild();
+    }
+
+    _detach(updateCheckLater(QPointer(this), _hooks.sleep), QStringLiteral("[云端]"));
+    if (store.config.autoLogin && !store.config.cloudToken.empty()) _startRestoreSession(store);
+  } catch (...) {
+    _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
+  }
+}
+
+void _NimbrelAppState::_onPrivacyAgreed() {
+  if (!_store) return;
+  OdrixStore& store = *_store;
+  store.config.privacyAgreedVersion = kPolicyVersion;
+  store.config.privacyAgreedAt = DateTime::local(now()).toIso8601();
+  store.markConfigDirty();
+  _needPrivacy = false;
+  rebuild();
+  _detach([](OdrixStore& s) -> QCoro::Task<void> { co_await s.save(); }(store), QStringLiteral("[数据] 落盘失败:"));
+  _detach(_startCollecting(store, now()), QStringLiteral("[启动]"));
+}
+
+void _NimbrelAppState::_onPrivacyRefused() {
+  // Without consent nothing is kept: the run ends without a save.
+  _saveOnExit = false;
+  _quitting = true;
+  _hooks.exitProcess(0);
+}
+
+ShellArgs _NimbrelAppState::shellArgs() {
+  ShellArgs a;
+  a.store = _store.get();
+  a.engine = _engine.get();
+  a.themeMode = _themeMode;
+  a.palette = _palette;
+  QPointer self(this);
+  a.onToggleTheme = [self] {
+    if (self) self->_toggleTheme();
+  };
+  a.onSetThemeMode = [self](ThemeMode m) {
+    if (self) self->_setThemeMode(m);
+  };
+  a.onSetPalette = [self](AppPalette p) {
+    if (self) self->_setPalette(p);
+  };
+  a.onConfigChanged = [self] {
+    if (self) self->_detach(self->_onConfigChanged(), QStringLiteral("[设置]"));
+  };
+  a.onRestartOnboarding = [self] {
+    if (self) self->_restartOnboarding();
+  };
+  a.onResendAllDays = [this] { return _resendAllDays(); };
+  a.onReconcile = [this] { return _reconcile(); };
+  a.initialSection = _section;
+  a.goalHitCount = _goalHitCount;
+  a.micaEnabled = _store && _store->config.micaEnabled;
+  return a;
+}
+
+void _NimbrelAppState::_onOnboardingDone(bool goCalibrate) {
+  _section = goCalibrate ? NavSection::calibrate : NavSection::overview;
+  rebuild();
+  _detach(_onConfigChanged(), QStringLiteral("[设置]"));
+}
+
+// ---- the tick ----
+
+void _NimbrelAppState::_sample() {
+  if (!_store || _quitting) return;
+  OdrixStore& store = *_store;
+  if (!_engine) {
+    _tickBookkeeping(store, false);
+    return;
+  }
+  const Counters snap = _engine->snapshot();
+  const bool keyStats = store.config.keyStatsEnabled;
+  const OdrixEngine::KeyCounts current = keyStats ? _engine->keyCounts() : OdrixEngine::KeyCounts{};
+  TickDeltas d = tickDeltas(_lastCounters, snap, keyStats, current, _lastKeyCounts);
+  _lastCounters = snap;
+
+  IngestExtras extras;
+  extras.wheel = d.wheel;
+  extras.clicks = d.clicks;
+  extras.keys = d.keys;
+  store.ingest(d.cm, d.counts, extras);
+
+  _pollTrayCommands();
+  _pollOverlayCommands();
+  if (_engine->overlayIsEnabled()) {
+    _engine->overlayUpdate(_effectiveDark(), store.today()->cm, store.config.goalCm);
+  }
+  const bool changed = d.changed();
+  _tickBookkeeping(store, changed);
+  // Rebuilt after the bookkeeping, so a goal crossed by this tick's movement shows at once.
+  if (_mounted && _visible && changed) rebuild();
+}
+
+void _NimbrelAppState::_pollTrayCommands() {
+  if (!_engine) return;
+  switch (_engine->trayTakeCommand()) {
+    case 1:
+      if (_hooks.showWindow) _hooks.showWindow();
+      _engine->windowShow();
+      _visible = true;
+      rebuild();
+      break;
+    case 2:
+      _detach(_quitFromTray(), QStringLiteral("[退出]"));
+      break;
+    case 3:
+      if (_store) {
+        _store->config.overlayEnabled = !_store->config.overlayEnabled;
+        _store->markConfigDirty();
+        _detach(_onConfigChanged(), QStringLiteral("[设置]"));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void _NimbrelAppState::_pollOverlayCommands() {
+  if (!_engine || !_store) return;
+  if (_engine->overlayTakeCommand() != 1) return;
+  _engine->setOverlayEnabled(false);
+  if (_store->config.overlayEnabled) {
+    _store->config.overlayEnabled = false;
+    _store->markConfigDirty();
+    _detach(_persist(), QStringLiteral("[数据]"));
+    rebuild();
+  }
+}
+
+void _NimbrelAppState::_tickBookkeeping(OdrixStore& store, bool changed) {
+  const double todayCm = store.today()->cm;
+  const std::string today = dateKey(now());
+  if (store.config.goalCm > 0) {
+    const double f = todayCm / store.config.goalCm;
+    if (_goalFraction < 1 && f >= 1 && _goalReachedDate != today) {
+      _goalReachedDate = today;
+      ++_goalHitCount;
+    }
+    _goalFraction = f;
+  }
+  if (_dayKey != today) {
+    if (cloudActive(store.config)) {
+      _detach(_callUploadDay(store, now() - std::chrono::seconds(86400)), QStringLiteral("[云端]"));
+    }
+    _dayKey = today;
+    const auto best = store.recordToBeat();
+    _recordToBeatCm = best ? best->cm : 0;
+  }
+  if (_recordToBeatCm > 0 && _recordBeatenDate != today && todayCm > _recordToBeatCm) {
+    _recordBeatenDate = today;
+    if (_visible && _mounted) _showRecordSnack(todayCm);
+  }
+  if (_hooks.maybeUploadTick) _hooks.maybeUploadTick(store, changed);
+  else _maybeUploadTick(store, changed);
+}
+
+void _NimbrelAppState::_showRecordSnack(double cm) {
+  const QString text = QStringLiteral("新纪录！今天已走 ") + QString::fromStdString(formatDistance(cm)) +
+                       QStringLiteral("，超越了你的历史最佳");
+  emit recordSnackRequested(text);
+  if (_dialogContext) showSnackBar(_dialogContext, QStringLiteral("🏆  ") + text, 5000);
+}
+
+// ---- the cloud operations as started here ----
+
+QCoro::Task<void> _NimbrelAppState::_callUploadDay(OdrixStore& store, OdrixStore::TimePoint at) {
+  return _hooks.uploadDay ? _hooks.uploadDay(store, at) : _uploadDay(store, at);
+}
+
+void _NimbrelAppState::_startCloudStartup(OdrixStore& store) {
+  _detach(_hooks.cloudStartup ? _hooks.cloudStartup(store) : _cloudStartup(store), QStringLiteral("[云端]"));
+}
+
+void _NimbrelAppState::_startRestoreSession(OdrixStore& store) {
+  _detach(_hooks.restoreSession ? _hooks.restoreSession(store) : _restoreSession(store), QStringLiteral("[云端]"));
+}
+
+// ---- saving and stopping ----
+
+QCoro::Task<void> _NimbrelAppState::_persist() {
+  QPointer self(this);
+  try {
+    if (_store) co_await _store->save();
+    if (!self) co_return;
+    _updateTrayTooltip();
+  } catch (...) {
+    if (self) _log(QStringLiteral("[数据] 落盘失败: ") + errorText(std::current_exception()));
+  }
+}
+
+void _NimbrelAppState::_updateTrayTooltip() {
+  if (!_store || !_engine || !_engine->trayIsEnabled()) return;
+  _engine->traySetTooltip(QStringLiteral("Nimbrel · 今日 ") +
+                          QString::fromStdString(formatDistance(_store->today()->cm)));
+}
+
+QCoro::Task<void> _NimbrelAppState::_quitFromTray() {
+  if (_quitting) co_return;
+  _quitting = true;
+  QPointer self(this);
+  co_await within(_persist(), 3000ms);
+  if (!self) co_return;
+  if (_store && cloudActive(_store->config)) {
+    co_await within(_callUploadDay(*_store, now()), kQuitUploadLimit);
+    if (!self) co_return;
+  }
+  if (_engine) _engine->trayDisable();
+  _hooks.exitProcess(0);
+}
+
+QCoro::Task<void> _NimbrelAppState::shutdown(std::chrono::milliseconds limit) {
+  _quitting = true;
+  if (_sampleTimer) _sampleTimer->stop();
+  if (_persistTimer) _persistTimer->stop();
+  QPointer self(this);
+  if (_saveOnExit) co_await within(_persist(), limit);
+  if (!self) co_return;
+  if (_engine) _engine->stop();
+}
+
+bool _NimbrelAppState::closeHidesToTray() const {
+  const HomeScreen screen = home();
+  if (screen != HomeScreen::shell && screen != HomeScreen::onboarding) return false;
+  return _store && _store->config.trayEnabled && _engine && _engine->trayIsEnabled();
+}
+
+void _NimbrelAppState::quit(int code) {
+  _quitting = true;
+  _hooks.exitProcess(code);
+}
+
+void _NimbrelAppState::didChangeAppLifecycleState(AppLifecycle state) {
+  switch (state) {
+    case AppLifecycle::hidden:
+    case AppLifecycle::paused:
+    case AppLifecycle::detached:
+      _visible = false;
+      _detach(_persist(), QStringLiteral("[数据]"));
+      break;
+    case AppLifecycle::resumed:
+      _visible = true;
+      rebuild();
+      break;
+    case AppLifecycle::inactive:
+      break;
+  }
+}
+
+void _NimbrelAppState::didChangePlatformBrightness() {
+  _systemDark = _hooks.systemPrefersDark();
+  _applyMica();
+  // In the system mode the theme follows the platform at once.
+  if (_themeMode == ThemeMode::system) rebuild();
+}
+
+void _NimbrelAppState::_checkSystemBrightness() {
+  if (_hooks.systemPrefersDark() != _systemDark) didChangePlatformBrightness();
+}
+
+void _NimbrelAppState::_watchBrightness() {
+  // Only the system mode needs to hear of changes, and only from a system that answers.
+  const bool watch = _mounted && _themeMode == ThemeMode::system && _systemDark.has_value();
+  if (!watch) {
+    if (_brightnessTimer) _brightnessTimer->stop();
+    return;
+  }
+  if (!_brightnessTimer) {
+    _brightnessTimer = new QTimer(this);
+    _brightnessTimer->setInterval(5000);
+    connect(_brightnessTimer, &QTimer::timeout, this, &_NimbrelAppState::_checkSystemBrightness);
+  }
+  _brightnessTimer->start();
+}
+
+void _NimbrelAppState::dispose() {
+  if (_disposed) return;
+  _disposed = true;
+  if (_sampleTimer) _sampleTimer->stop();
+  if (_persistTimer) _persistTimer->stop();
+  if (_brightnessTimer) _brightnessTimer->stop();
+  // The last save owns the store from here: saves still running finish before it goes.
+  if (_store) {
+    [](std::unique_ptr<OdrixStore> store, bool save) -> QCoro::Task<void> {
+      try {
+        if (save) co_await store->save();
+      } catch (...) {
+      }
+    }(std::move(_store), _saveOnExit);
+  }
+  if (_engine) _engine->stop();
+  _mounted = false;
+  if (CloudApi::onAuthExpired) CloudApi::onAuthExpired = {};
+}
+
+// ---- settings ----
+
+QCoro::Task<void> _NimbrelAppState::_onConfigChanged() {
+  QPointer self(this);
+  if (_store && _engine) {
+    _engine->setSensitivity(_store->sensitivityX(), _store->sensitivityY());
+    _engine->autostartSetEnabled(_store->config.autostart);
+  }
+  _applyTray();
+  _applyKeyCapture();
+  _applyMica();
+  _applyOverlay();
+  co_await _persist();
+  if (!self) co_return;
+  rebuild();
+  const std::string token = _store ? _store->config.cloudToken : std::string();
+  const bool enabled = _store ? _store->config.cloudEnabled : false;
+  if (_store && ((!token.empty() && token != _knownToken) || (enabled && !_knownCloudEnabled))) {
+    _startCloudStartup(*_store);
+  }
+  _knownToken = token;
+  _knownCloudEnabled = enabled;
+}
+
+void _NimbrelAppState::_applyTray() {
+  if (!_store || !_engine) return;
+  const bool on = _store->config.trayEnabled;
+  _engine->setCloseToTray(on);
+  if (on) {
+    if (!_engine->trayIsEnabled()) _engine->trayEnable();
+  } else if (_engine->trayIsEnabled()) {
+    _engine->trayDisable();
+  }
+}
+
+void _NimbrelAppState::_applyKeyCapture() {
+  if (!_store || !_engine) return;
+  const bool on = _store->config.keyStatsEnabled;
+  if (on != _engine->keyCaptureEnabled()) _engine->setKeyCapture(on);
+  if (!on) _lastKeyCounts.clear();
+}
+
+void _NimbrelAppState::_applyMica() {
+  if (!_store || !_engine) return;
+  _engine->setMicaEnabled(_store->config.micaEnabled, _effectiveDark());
+}
+
+void _NimbrelAppState::_applyOverlay() {
+  if (!_store || !_engine) return;
+  const bool on = _store->config.overlayEnabled;
+  if (on != _engine->overlayIsEnabled()) _engine->setOverlayEnabled(on);
+  _engine->setOverlayClickThrough(on && _store->config.overlayClickThrough);
+}
+
+bool _NimbrelAppState::_effectiveDark() const {
+  switch (_themeMode) {
+    case ThemeMode::dark:
+      return true;
+    case ThemeMode::light:
+      return false;
+    case ThemeMode::system:
+      return _systemDark.value_or(false);
+  }
+  return false;
+}
+
+void _NimbrelAppState::_setThemeMode(ThemeMode mode) {
+  if (!_store) return;
+  _themeMode = mode;
+  if (mode == ThemeMode::system) _systemDark = _hooks.systemPrefersDark();
+  _watchBrightness();
+  rebuild();
+  _store->config.themeMode = mode == ThemeMode::dark ? "dark" : mode == ThemeMode::system ? "system" : "light";
+  _store->markConfigDirty();
+  _detach(_persist(), QStringLiteral("[数据]"));
+  _applyMica();
+}
+
+void _NimbrelAppState::_setPalette(AppPalette palette) {
+  if (!_store) return;
+  _palette = palette;
+  rebuild();
+  _store->config.themePalette = static_cast<int>(palette) > 0 ? "green" : "classic";
+  _store->markConfigDirty();
+  _detach(_persist(), QStringLiteral("[数据]"));
+}
+
+void _NimbrelAppState::_toggleTheme() {
+  _setThemeMode(_themeMode == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark);
+}
+
+void _NimbrelAppState::_restartOnboarding() {
+  if (!_store) return;
+  _store->config.onboarded = false;
+  _store->markConfigDirty();
+  _section = NavSection::overview;
+  rebuild();
+  _detach(_persist(), QStringLiteral("[数据]"));
+}
+
+#include "nimbrel_app.moc"

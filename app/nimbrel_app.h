@@ -1,0 +1,248 @@
+// The application root and its one state object. The state owns the store and the engine
+// binding for the life of the process, runs the start-up in phases, the 300 ms sampling
+// tick and the 10 s save, obeys the tray and overlay commands and applies settings to the
+// engine. It holds no widgets: the root widget (ui/app_root) shows what it says, and tests
+// drive the tick and the settings handling as plain calls.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <QCoroTask>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "data/cloud.h"
+#include "data/cloud_mirror.h"
+#include "data/owner.h"
+#include "data/store.h"
+#include "engine/odrix_ffi.h"
+#include "theme.h"
+#include "ui/shell/shell_args.h"
+
+class QTimer;
+
+// ---- the tick's arithmetic ----
+
+// One tick's non-negative deltas against the previous snapshot.
+struct TickDeltas {
+  double counts = 0;  // pointer counts, never below 0
+  double cm = 0;      // centimetres, never below 0
+  double wheel = 0;   // |difference| of the signed wheel total: up and down cancel
+  int64_t clicks = 0;  // left clicks, 0 when the difference is below 1
+  int64_t rawClicks = 0;  // the click difference before clamping
+  KeyCounts keys{};       // presses per key label, labels shared by two keys added up
+
+  // Whether the tick counted anything (movement shows in counts, so cm is not tested).
+  bool changed() const { return counts > 0 || wheel > 0 || rawClicks > 0 || !keys.empty(); }
+};
+
+// The deltas from the previous to the current counters, and, when key statistics are on,
+// from the previous to the current key counts. `keyBaseline` holds the previous count per
+// virtual key and is updated only for the keys present in `currentKeys`, so a key missing
+// from one reading is not counted again from zero when it returns.
+TickDeltas tickDeltas(const Counters& previous, const Counters& current, bool keyStats,
+                      const OdrixEngine::KeyCounts& currentKeys,
+                      std::map<int, int64_t>& keyBaseline);
+
+// ---- the state ----
+
+// What the platform tells the application about its window.
+enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
+
+// The top-level screen the root shows.
+enum class HomeScreen { splash, fatal, consent, onboarding, shell };
+
+ThemeMode _parseThemeMode(const std::string& text);
+AppPalette _parsePalette(const std::string& text);
+
+// Everything the state reaches outside itself, replaceable by tests. Unset members get
+// the real ones.
+struct AppStateHooks {
+  using TimePoint = OdrixStore::TimePoint;
+  std::function<QCoro::Task<std::unique_ptr<OdrixStore>>()> openStore{};
+  std::function<std::unique_ptr<OdrixEngine>()> openEngine{};
+  std::function<TimePoint()> clock{};
+  std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep{};
+  std::function<QCoro::Task<CloudMirror>(QString dataDir)> loadMirror{};
+  // The update check, run 2 s after the start-up with the dialog context.
+  std::function<void(QWidget* context)> checkForUpdate{};
+  // The local sign-out after an expired login.
+  std::function<QCoro::Task<void>(OdrixStore&)> signOutExpired{};
+  // Whether the system asks for a dark look; none when it does not say.
+  std::function<std::optional<bool>()> systemPrefersDark{};
+  // Ends the run with the exit code (the runner ends its event loop).
+  std::function<void(int code)> exitProcess{};
+  // Brings the main window up (tray command 1), before the engine raises it.
+  std::function<void()> showWindow{};
+  // A debug-log line; the program discards them.
+  std::function<void(const QString&)> log{};
+  // In place of the state's own cloud operations (tests record them instead of reaching
+  // the service); unset runs the operations.
+  std::function<QCoro::Task<void>(OdrixStore&, OdrixStore::TimePoint)> uploadDay{};
+  std::function<void(OdrixStore&, bool)> maybeUploadTick{};
+  std::function<QCoro::Task<void>(OdrixStore&)> cloudStartup{};
+  std::function<QCoro::Task<void>(OdrixStore&)> restoreSession{};
+};
+
+class _NimbrelAppState : public QObject {
+  Q_OBJECT
+ public:
+  using TimePoint = OdrixStore::TimePoint;
+  using Hooks = AppStateHooks;
+
+  explicit _NimbrelAppState(Hooks hooks = {}, QObject* parent = nullptr);
+  ~_NimbrelAppState() override;
+
+  // Registers for lifecycle and brightness (the root forwards them) and starts _boot.
+  void initState();
+  // Stops the timers, starts a last save and stops capture (the state's end).
+  void dispose();
+
+  // The first screen to show now.
+  HomeScreen home() const;
+  // Asks every view of the state to show it afresh.
+  void rebuild();
+  TimePoint now() const;
+
+  // ---- start-up ----
+  QCoro::Task<void> _boot();
+  QCoro::Task<void> _startCollecting(OdrixStore& store, TimePoint startedAt);
+  void _setPhase(const QString& text, double progress);
+  void _setFatal(const QString& text);
+  void _onPrivacyAgreed();
+  void _onPrivacyRefused();
+  void _onOnboardingDone(bool goCalibrate);
+  ShellArgs shellArgs();
+
+  // ---- the tick and saving ----
+  void _sample();
+  void _pollTrayCommands();
+  void _pollOverlayCommands();
+  void _tickBookkeeping(OdrixStore& store, bool changed);
+  void _showRecordSnack(double cm);
+  QCoro::Task<void> _persist();
+  void _updateTrayTooltip();
+  QCoro::Task<void> _quitFromTray();
+  void didChangeAppLifecycleState(AppLifecycle state);
+  // The platform's brightness changed: asks it again and re-applies what depends on it.
+  void didChangePlatformBrightness();
+  // Asks the platform and reports a change; the root calls it on a theme-change event and
+  // a timer every 5 s while the theme follows a system that answers.
+  void _checkSystemBrightness();
+  // Saves (waiting at most `limit`) and stops capture: every way of quitting ends here.
+  QCoro::Task<void> shutdown(std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
+  // Quits the run: the runner saves through shutdown() before the process ends.
+  void quit(int code = 0);
+  // Whether closing the main window hides it to the tray: only while the tray icon is
+  // really shown and the window shows the onboarding or the shell; otherwise closing
+  // would hide the only window with no way back, so it quits.
+  bool closeHidesToTray() const;
+
+  // ---- settings ----
+  QCoro::Task<void> _onConfigChanged();
+  void _applyTray();
+  void _applyKeyCapture();
+  void _applyMica();
+  void _applyOverlay();
+  bool _effectiveDark() const;
+  void _setThemeMode(ThemeMode mode);
+  void _setPalette(AppPalette palette);
+  void _toggleTheme();
+  void _restartOnboarding();
+
+  // ---- cloud operations (defined with the cloud client, nimbrel_app_cloud.cpp) ----
+  QCoro::Task<void> _uploadDay(OdrixStore& store, OdrixStore::TimePoint at);
+  void _maybeUploadTick(OdrixStore& store, bool changed);
+  QCoro::Task<void> _cloudStartup(OdrixStore& store);
+  QCoro::Task<void> _restoreSession(OdrixStore& store);
+  QCoro::Task<void> _promptRelogin(OdrixStore& store);
+  QCoro::Task<ResendResult> _resendAllDays();
+  QCoro::Task<std::optional<ReconcileReport>> _reconcile();
+
+  // The cloud operations as the rest of the state starts them (through the hooks).
+  QCoro::Task<void> _callUploadDay(OdrixStore& store, OdrixStore::TimePoint at);
+  void _startCloudStartup(OdrixStore& store);
+  void _startRestoreSession(OdrixStore& store);
+
+  // Starts a task nobody waits for; what it throws goes to the debug log.
+  void _detach(QCoro::Task<void> task, const QString& area);
+  void _log(const QString& line) const;
+
+  // ---- fields ----
+  std::unique_ptr<OdrixStore> _store{};
+  std::unique_ptr<OdrixEngine> _engine{};
+  QTimer* _sampleTimer = nullptr;
+  QTimer* _persistTimer = nullptr;
+  QTimer* _brightnessTimer = nullptr;
+  // The system's last answer on dark mode, asked once and then on changes only, since
+  // asking may take a round trip to the desktop.
+  std::optional<bool> _systemDark{};
+  Counters _lastCounters = kZeroCounters;
+  std::map<int, int64_t> _lastKeyCounts{};
+  bool _visible = true;
+  double _goalFraction = 0;
+  std::optional<std::string> _goalReachedDate{};
+  int _goalHitCount = 0;
+  double _recordToBeatCm = 0;
+  std::optional<std::string> _dayKey{};
+  std::optional<std::string> _recordBeatenDate{};
+  // In place of the messenger and navigator keys: the widget over whose window snack bars
+  // and dialogs are shown; null while no window shows the state (and in widget-free tests).
+  QPointer<QWidget> _dialogContext{};
+  // Cloud bookkeeping.
+  TimePoint _lastUpload{};
+  bool _uploading = false;
+  bool _cloudStartupRunning = false;
+  std::optional<QString> _lastUploadError{};
+  bool _foreignNoticeShown = false;
+  std::string _knownToken{};
+  bool _knownCloudEnabled = false;
+  bool _bindPromptOpen = false;
+  bool _reloginOpen = false;
+  std::optional<CloudMirror> _cloudMirror{};
+  // Theme and screens.
+  ThemeMode _themeMode = ThemeMode::light;
+  AppPalette _palette = AppPalette::classic;
+  NavSection _section = NavSection::overview;
+  bool _needPrivacy = false;
+  double _phaseProgress = 0;
+  QString _phaseText = QStringLiteral("正在启动…");
+  std::optional<QString> _fatal{};
+  bool _ready = false;
+
+  // The state is part of the shown tree from initState to dispose.
+  bool _mounted = false;
+  // Set once the run is ending: no more ticks, and a refused consent saves nothing.
+  bool _quitting = false;
+  bool _saveOnExit = true;
+  bool _disposed = false;
+  Hooks _hooks;
+
+ signals:
+  // The state changed what the screen shows; views refresh from it.
+  void rebuilt();
+  // A snack bar with a trophy: the new-record message (text without the icon).
+  void recordSnackRequested(const QString& text);
+
+ private:
+  QCoro::Task<void> _authExpired();
+  QCoro::Task<void> _delay(std::chrono::milliseconds ms);
+  void _watchBrightness();
+};
+
+// The application root: it only makes its state.
+class NimbrelApp {
+ public:
+  explicit NimbrelApp(_NimbrelAppState::Hooks hooks = {});
+  _NimbrelAppState& state() { return *_state; }
+
+ private:
+  std::unique_ptr<_NimbrelAppState> _state;
+};

@@ -1,0 +1,54 @@
+// The root widget: shows the one top-level screen the state chooses (splash, fatal screen,
+// consent page, onboarding or shell), keeps the theme in step with the state (animated
+// over 200 ms), and is the context the state shows its snack bars and dialogs over.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "nimbrel_app.h"
+#include "theme.h"
+#include "ui/app_root/screens.h"
+
+class SplashScreen;
+class ErrorScreen;
+class QVBoxLayout;
+
+class AppRoot : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AppRoot(_NimbrelAppState& state, QWidget* parent = nullptr);
+  ~AppRoot() override;
+
+  // Shows what the state says now: a new screen when the choice changed, else the shown
+  // one refreshed in place.
+  void refresh();
+
+  HomeScreen shownScreen() const { return kind_; }
+  QWidget* currentScreen() const { return current_; }
+  ThemeAnimator& themeAnimator() { return *animator_; }
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void applyTheme();
+  void replaceScreen(HomeScreen kind);
+
+  _NimbrelAppState& state_;
+  QVBoxLayout* layout_ = nullptr;
+  QPointer<QWidget> current_;
+  HomeScreen kind_ = HomeScreen::splash;
+  bool hasScreen_ = false;
+  NavSection section_ = NavSection::overview;
+  SplashScreen* splash_ = nullptr;
+  ErrorScreen* error_ = nullptr;
+  ShellScreen shell_{};
+  ThemeAnimator* animator_ = nullptr;
+  bool themed_ = false;
+  AppBrightness themeBrightness_ = AppBrightness::light;
+  bool themeMica_ = false;
+  AppPalette themePalette_ = AppPalette::classic;
+};

@@ -1,0 +1,54 @@
+#include "ui/app_root/main_window.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+#include "ui/app_root/app_root.h"
+
+MainWindow::MainWindow(_NimbrelAppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setWindowTitle(QStringLiteral("Nimbrel"));
+  setObjectName(QStringLiteral("mainWindow"));
+  resize(1100, 720);
+  setMinimumSize(860, 560);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  root_ = new AppRoot(state_, this);
+  layout->addWidget(root_);
+}
+
+void MainWindow::showFromTray() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  if (state_.closeHidesToTray()) {
+    e->ignore();
+    hide();
+    return;
+  }
+  // No way back from the tray: closing ends the run, saved first by the runner.
+  e->ignore();
+  state_.quit(0);
+}
+
+void MainWindow::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!isMinimized()) state_.didChangeAppLifecycleState(AppLifecycle::resumed);
+}
+
+void MainWindow::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  if (!e->spontaneous()) state_.didChangeAppLifecycleState(AppLifecycle::hidden);
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange) {
+    state_.didChangeAppLifecycleState(isMinimized() ? AppLifecycle::hidden : AppLifecycle::resumed);
+  } else if (e->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) {
+    state_.didChangeAppLifecycleState(AppLifecycle::inactive);
+  }
+}

@@ -1,0 +1,65 @@
+#include "ui/app_root/single_instance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace {
+constexpr const char* kShowRequest = "show\n";
+}
+
+SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {
+  // The runtime folder belongs to the user alone (Qt makes it 0700 when it makes it), so
+  // no other user can take the lock or the socket name first.
+  if (folder_.isEmpty()) folder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder_.isEmpty()) folder_ = QDir::tempPath();
+  QDir().mkpath(folder_);
+}
+
+SingleInstance::~SingleInstance() {
+  if (server_) server_->close();
+}
+
+QString SingleInstance::lockPath() const { return QDir(folder_).filePath(QStringLiteral("nimbrel.lock")); }
+QString SingleInstance::socketPath() const { return QDir(folder_).filePath(QStringLiteral("nimbrel.sock")); }
+
+bool SingleInstance::claim() {
+  lock_ = std::make_unique<QLockFile>(lockPath());
+  // Never stale by age: only a lock whose program is gone is taken over.
+  lock_->setStaleLockTime(0);
+  if (lock_->tryLock(0)) {
+    listen();
+    return true;
+  }
+  lock_.reset();
+  QLocalSocket socket;
+  socket.connectToServer(socketPath());
+  if (socket.waitForConnected(1000)) {
+    socket.write(kShowRequest);
+    socket.waitForBytesWritten(1000);
+    socket.disconnectFromServer();
+  }
+  return false;
+}
+
+void SingleInstance::listen() {
+  // The lock is ours, so a socket file left by a program that crashed can go.
+  QLocalServer::removeServer(socketPath());
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(socketPath())) return;
+  connect(server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* s = server_->nextPendingConnection()) {
+      connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      connect(s, &QLocalSocket::readyRead, this, [this, s] {
+        // Only the one request is understood; anything else is ignored.
+        while (s->canReadLine()) {
+          if (s->readLine() == kShowRequest && onShowRequested) onShowRequested();
+        }
+        if (s->bytesAvailable() > 64) s->abort();
+      });
+    }
+  });
+}

@@ -1,0 +1,221 @@
+#include "ui/cloud/update_checker.h"
+
+#include <QCoroTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QFontMetricsF>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "data/cloud.h"
+#include "theme.h"
+#include "ui/cloud/open_external_link.h"
+#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/dialog_host.h"
+
+namespace {
+
+long long pieceValue(const QStringList& pieces, qsizetype i) {
+  if (i >= pieces.size()) return 0;
+  bool ok = false;
+  const long long v = pieces[i].trimmed().toLongLong(&ok, 10);
+  return ok ? v : 0;
+}
+
+// A small downward arrow over a line, drawn in the button's text colour.
+QIcon downloadIcon(const QColor& color) {
+  QPixmap pm(32, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(color, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.drawLine(QPointF(16, 5), QPointF(16, 20));
+  p.drawPolyline(QPolygonF({QPointF(9, 14), QPointF(16, 21), QPointF(23, 14)}));
+  p.drawLine(QPointF(7, 27), QPointF(25, 27));
+  return QIcon(pm);
+}
+
+}  // namespace
+
+bool isNewerVersion(const QString& remote) {
+  const QStringList theirs = remote.split(QLatin1Char('.'));
+  const QStringList ours = QString::fromLatin1(kAppVersion).split(QLatin1Char('.'));
+  const qsizetype n = std::max(theirs.size(), ours.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    const long long a = pieceValue(theirs, i);
+    const long long b = pieceValue(ours, i);
+    if (a != b) return a > b;
+  }
+  return false;
+}
+
+std::optional<QUrl> updateDownloadAddress(const QString& url) {
+  const QUrl base(CloudApi::baseUrl());
+  const auto onServiceHost = [&](const QUrl& u) {
+    return u.isValid() && u.userInfo().isEmpty() &&
+           u.host().compare(base.host(), Qt::CaseInsensitive) == 0;
+  };
+  // A path under the service address: one "/" first, no host of its own.
+  if (url.startsWith(QLatin1Char('/')) && !url.startsWith(QStringLiteral("//")) &&
+      !url.contains(QLatin1Char('\\'))) {
+    const QUrl joined = QUrl(CloudApi::baseUrl() + url, QUrl::StrictMode);
+    if (onServiceHost(joined) && joined.scheme() == base.scheme() && joined.port() == base.port())
+      return joined;
+    return std::nullopt;
+  }
+  const QUrl absolute(url, QUrl::StrictMode);
+  if (absolute.scheme() == QLatin1String("https") && onServiceHost(absolute)) return absolute;
+  return std::nullopt;
+}
+
+namespace {
+
+// The main action with a download arrow before its label.
+class DownloadButton : public DialogButton {
+ public:
+  explicit DownloadButton(QWidget* parent = nullptr)
+      : DialogButton(QStringLiteral("去下载"), DialogButton::Kind::filled, parent) {
+    setObjectName(QStringLiteral("updateDownload"));
+  }
+  QSize sizeHint() const override {
+    const QSize s = DialogButton::sizeHint();
+    return QSize(s.width() + 22, s.height());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const AppColors& c = appColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    QColor fill = QColor::fromRgba(c.accent);
+    if (isDown()) fill = fill.darker(112);
+    else if (underMouse()) fill = fill.lighter(106);
+    p.fillPath(path, fill);
+    const QColor ink = QColor::fromRgba(kOnAccent);
+    const QFontMetricsF fm(font());
+    const double textW = fm.horizontalAdvance(text());
+    const double iconW = 16, gap = 6;
+    const double x = (width() - (iconW + gap + textW)) / 2;
+    const QIcon icon = downloadIcon(ink);
+    icon.paint(&p, QRect(int(x), (height() - int(iconW)) / 2, int(iconW), int(iconW)));
+    p.setPen(ink);
+    p.setFont(font());
+    p.drawText(QRectF(x + iconW + gap, 0, textW + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               text());
+  }
+};
+
+}  // namespace
+
+struct _UpdateDialog::Parts {
+  QWidget* content = nullptr;
+  QPushButton* later = nullptr;
+  QPushButton* download = nullptr;
+  QList<QWidget*> actions;
+
+  Parts(const QString& version, const QString& url, const QString& notes, bool force) {
+    const AppColors& c = appColors();
+    content = new QWidget();
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    auto* title = new QLabel(QStringLiteral("发现新版本 v") + version, content);
+    title->setObjectName(QStringLiteral("updateTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setFont(appFont(20, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMain).name(QColor::HexArgb)));
+    layout->addWidget(title);
+
+    auto* current = new QLabel(QStringLiteral("当前版本 v") + QString::fromLatin1(kAppVersion), content);
+    current->setObjectName(QStringLiteral("updateCurrent"));
+    current->setFont(appFont(12));
+    current->setStyleSheet(
+        QStringLiteral("color: %1;").arg(roleColor(c.textMuted).name(QColor::HexArgb)));
+    layout->addWidget(current);
+
+    if (!notes.isEmpty()) {
+      auto* text = new QLabel(content);
+      text->setObjectName(QStringLiteral("updateNotes"));
+      text->setTextFormat(Qt::PlainText);
+      text->setText(notes);
+      text->setWordWrap(true);
+      text->setFont(appFont(14));
+      text->setContentsMargins(0, 10, 0, 0);
+      text->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMain).name(QColor::HexArgb)));
+      layout->addWidget(text);
+    }
+
+    if (!force) {
+      later = new DialogButton(QStringLiteral("下次再说"), DialogButton::Kind::text);
+      later->setObjectName(QStringLiteral("updateLater"));
+      actions.append(later);
+    }
+    if (updateDownloadAddress(url)) {
+      download = new DownloadButton();
+      actions.append(download);
+    }
+  }
+};
+
+_UpdateDialog::_UpdateDialog(QString v, QString u, QString n, bool f, QWidget* parent)
+    : _UpdateDialog(Parts(v, u, n, f), v, u, n, f, parent) {}
+
+_UpdateDialog::_UpdateDialog(Parts parts, QString v, QString u, QString n, bool f, QWidget* parent)
+    : SafeAlertDialog(std::nullopt, parts.content, parts.actions, std::nullopt, std::nullopt,
+                      std::nullopt, parent),
+      version(std::move(v)),
+      url(std::move(u)),
+      notes(std::move(n)),
+      force(f),
+      _download(parts.download),
+      _later(parts.later) {
+  setObjectName(QStringLiteral("updateDialog"));
+  if (_later) connect(_later, &QPushButton::clicked, this, [this] { closeWith(false); });
+  if (_download) connect(_download, &QPushButton::clicked, this, [this] { _downloadNow(); });
+}
+
+void _UpdateDialog::_downloadNow() {
+  const std::optional<QUrl> address = updateDownloadAddress(url);
+  if (!address) return;
+  if (openExternalLink(*address)) return;
+  if (isVisible()) {
+    showSnackBar(this, QStringLiteral("无法打开浏览器，请手动访问 ") +
+                           address->toString(QUrl::FullyEncoded));
+  }
+}
+
+QCoro::Task<void> checkForUpdate(QPointer<QWidget> context) {
+  try {
+    const CloudResult r = co_await CloudApi::fetchVersion();
+    if (!r.ok()) co_return;
+    const auto& d = r.data();
+    // A member of another kind than text ends the check, as an absent one does.
+    if (!cloudjson::isText(d, "version") || !cloudjson::isText(d, "url")) co_return;
+    if (d.contains("notes") && !d.at("notes").is_null() && !cloudjson::isText(d, "notes")) co_return;
+    const QString version = QString::fromStdString(r.text("version"));
+    const QString url = QString::fromStdString(r.text("url"));
+    if (version.isEmpty() || url.isEmpty() || !isNewerVersion(version)) co_return;
+    const QString notes = QString::fromStdString(r.text("notes"));
+    const bool force = r.flag("force");
+    if (!context) co_return;
+
+    auto* dialog = new _UpdateDialog(version, url, notes, force);
+    (void)co_await showSafeDialog<bool>(context, dialog, !force);
+  } catch (const std::exception& e) {
+    cloudLog(QStringLiteral("更新检查失败：") + QString::fromUtf8(e.what()));
+  } catch (...) {
+  }
+}

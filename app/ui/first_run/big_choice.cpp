@@ -1,0 +1,138 @@
+#include "ui/first_run/big_choice.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "theme.h"
+#include "ui/first_run/themed_label.h"
+
+namespace {
+
+// The small accent pill with white bold text.
+class Badge : public QLabel {
+ public:
+  Badge(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setForegroundRole(QPalette::WindowText);
+    setText(text);
+    setFont(appFont(11, QFont::Bold));
+    setContentsMargins(8, 2, 8, 2);
+    setAlignment(Qt::AlignCenter);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgba(kOnAccent));
+    setPalette(p);
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(appColors().accent));
+    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.end();
+    QLabel::paintEvent(e);
+  }
+};
+
+}  // namespace
+
+_BigChoice::_BigChoice(Glyph icon, const QString& title, const QString& subtitle, std::function<void()> onTap,
+                       std::optional<QString> badge, bool highlighted, QWidget* parent)
+    : QAbstractButton(parent), onTap_(std::move(onTap)), highlighted_(highlighted) {
+  setObjectName(QStringLiteral("bigChoice"));
+  setText(title);
+  setAccessibleName(title);
+  setAccessibleDescription(subtitle);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_Hover);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    auto tap = onTap_;  // the tap may end the guide and with it this card
+    if (tap) tap();
+  });
+
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(16, 14, 16, 14);
+  col->setSpacing(0);
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(0, 0, 0, 0);
+  icon_ = new GlyphView(icon, 26, highlighted ? &AppColors::accent : &AppColors::textMuted, this);
+  top->addWidget(icon_, 0, Qt::AlignLeft | Qt::AlignTop);
+  top->addStretch(1);
+  if (badge) {
+    auto* pill = new Badge(*badge, this);
+    pill->setObjectName(QStringLiteral("bigChoiceBadge"));
+    top->addWidget(pill, 0, Qt::AlignRight | Qt::AlignTop);
+  }
+  col->addLayout(top);
+  col->addSpacing(10);
+  title_ = new ThemedLabel(title, &AppColors::textMain, appFont(15, QFont::DemiBold), this);
+  title_->setObjectName(QStringLiteral("bigChoiceTitle"));
+  title_->setWordWrap(true);
+  col->addWidget(title_);
+  col->addSpacing(3);
+  auto* sub = new ThemedLabel(subtitle, &AppColors::textMuted, appFont(12), this);
+  sub->setObjectName(QStringLiteral("bigChoiceSubtitle"));
+  sub->setWordWrap(true);
+  col->addWidget(sub);
+  col->addStretch(1);
+}
+
+QString _BigChoice::title() const { return title_->text(); }
+
+void _BigChoice::setHighlighted(bool highlighted) {
+  if (highlighted_ == highlighted) return;
+  highlighted_ = highlighted;
+  icon_->setRole(highlighted ? &AppColors::accent : &AppColors::textMuted);
+  update();
+}
+
+void _BigChoice::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const AppColors& c = appColors();
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QColor fill = QColor::fromRgba(c.bg);
+  QColor border = QColor::fromRgba(c.border);
+  if (highlighted_) {
+    QColor tint = QColor::fromRgba(c.accent);
+    tint.setAlphaF(0.1);
+    border = QColor::fromRgba(c.accent);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(box, 14, 14);
+    fill = tint;
+  }
+  p.setPen(QPen(border, highlighted_ ? 1.5 : 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(box, 14, 14);
+  if (hovered_ || isDown()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(c.hover));
+    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 13, 13);
+  }
+  if (hasFocus()) {
+    QColor ring = QColor::fromRgba(c.accent);
+    ring.setAlphaF(0.45);
+    p.setPen(QPen(ring, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 12.5, 12.5);
+  }
+}
+
+void _BigChoice::enterEvent(QEnterEvent* e) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(e);
+}
+
+void _BigChoice::leaveEvent(QEvent* e) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(e);
+}

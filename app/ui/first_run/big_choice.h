@@ -1,0 +1,37 @@
+// The onboarding's large choice card: a glyph at the top left, an optional badge at the
+// top right, a title and a muted subtitle. Highlighted it takes the accent; the whole card
+// is one button.
+#pragma once
+
+#include <QAbstractButton>
+#include <functional>
+#include <optional>
+
+#include "ui/first_run/glyph.h"
+
+class GlyphView;
+class ThemedLabel;
+
+class _BigChoice : public QAbstractButton {
+  Q_OBJECT
+ public:
+  _BigChoice(Glyph icon, const QString& title, const QString& subtitle, std::function<void()> onTap,
+             std::optional<QString> badge = std::nullopt, bool highlighted = false, QWidget* parent = nullptr);
+
+  void setHighlighted(bool highlighted);
+  bool highlighted() const { return highlighted_; }
+  QString title() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+ private:
+  std::function<void()> onTap_;
+  bool highlighted_;
+  bool hovered_ = false;
+  GlyphView* icon_;
+  ThemedLabel* title_;
+};

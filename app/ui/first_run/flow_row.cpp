@@ -1,0 +1,52 @@
+#include "ui/first_run/flow_row.h"
+
+#include <QWidget>
+
+FlowRow::FlowRow(int hSpacing, int vSpacing, QWidget* parent)
+    : QLayout(parent), hSpacing_(hSpacing), vSpacing_(vSpacing) {
+  setContentsMargins(0, 0, 0, 0);
+}
+
+FlowRow::~FlowRow() {
+  while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void FlowRow::addItem(QLayoutItem* item) { items_.append(item); }
+
+QLayoutItem* FlowRow::takeAt(int index) {
+  if (index < 0 || index >= items_.size()) return nullptr;
+  return items_.takeAt(index);
+}
+
+QSize FlowRow::minimumSize() const {
+  QSize size;
+  for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+  const QMargins m = contentsMargins();
+  return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void FlowRow::setGeometry(const QRect& rect) {
+  QLayout::setGeometry(rect);
+  arrange(rect, true);
+}
+
+int FlowRow::arrange(const QRect& rect, bool apply) const {
+  const QMargins m = contentsMargins();
+  const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+  int x = area.x();
+  int y = area.y();
+  int lineHeight = 0;
+  for (QLayoutItem* item : items_) {
+    if (item->widget() && item->widget()->isHidden()) continue;
+    const QSize hint = item->sizeHint();
+    if (x > area.x() && x + hint.width() > area.right() + 1) {
+      x = area.x();
+      y += lineHeight + vSpacing_;
+      lineHeight = 0;
+    }
+    if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+    x += hint.width() + hSpacing_;
+    lineHeight = qMax(lineHeight, hint.height());
+  }
+  return y + lineHeight - rect.y() + m.bottom();
+}

@@ -1,0 +1,25 @@
+// One daily-goal button of the onboarding; selected it takes the accent.
+#pragma once
+
+#include <QAbstractButton>
+#include <functional>
+
+class _GoalChip : public QAbstractButton {
+  Q_OBJECT
+ public:
+  _GoalChip(const QString& label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+
+  void setSelected(bool selected);
+  bool selected() const { return selected_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  std::function<void()> onTap_;
+  bool selected_;
+  bool hovered_ = false;
+};

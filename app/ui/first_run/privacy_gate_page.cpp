@@ -1,0 +1,230 @@
+#include "ui/first_run/privacy_gate_page.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "data/privacy_policy.h"
+#include "theme.h"
+#include "ui/widgets/app_card.h"
+#include "ui/first_run/glyph.h"
+#include "ui/first_run/privacy_policy_page.h"
+#include "ui/first_run/themed_button.h"
+#include "ui/first_run/themed_check_box.h"
+#include "ui/first_run/themed_label.h"
+
+namespace {
+
+// The row with the box and the consent text; a click anywhere on it flips the tick.
+class ConsentRow : public QWidget {
+ public:
+  ConsentRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) pressed_ = true;
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const bool inside = rect().contains(e->position().toPoint());
+    if (e->button() == Qt::LeftButton && pressed_ && inside && onTap_) onTap_();
+    pressed_ = false;
+  }
+  void enterEvent(QEnterEvent*) override { update(); }
+  void leaveEvent(QEvent*) override { update(); }
+  void paintEvent(QPaintEvent*) override {
+    if (!underMouse()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(appColors().hover));
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
+  }
+
+ private:
+  std::function<void()> onTap_;
+  bool pressed_ = false;
+};
+
+// A small accent square with a white glyph, the mark at the top of the first-run screens.
+class AccentMark : public QWidget {
+ public:
+  AccentMark(int size, QWidget* parent) : QWidget(parent) {
+    setFixedSize(size, size);
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(appColors().accent));
+    const double r = width() * 0.28;
+    p.drawRoundedRect(QRectF(rect()), r, r);
+    const double inset = width() * 0.24;
+    paintGlyph(p, Glyph::timeline, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+               QColor::fromRgba(kOnAccent));
+  }
+};
+
+// A glyph beside wrapping text, the glyph aligned with the first line.
+QWidget* glyphLine(Glyph glyph, ThemedLabel::Role glyphRole, const QString& text, ThemedLabel::Role textRole,
+                   double px, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(10);
+  auto* icon = new GlyphView(glyph, 18, glyphRole, row);
+  h->addWidget(icon, 0, Qt::AlignTop);
+  auto* label = new ThemedLabel(text, textRole, appFont(px), row);
+  label->setWordWrap(true);
+  h->addWidget(label, 1);
+  return row;
+}
+
+}  // namespace
+
+PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<void()> onRefuse, QWidget* parent)
+    : QWidget(parent), _onAgree(std::move(onAgree)), _onRefuse(std::move(onRefuse)) {
+  setObjectName(QStringLiteral("privacyGatePage"));
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  outer->addWidget(scroll);
+
+  auto* canvas = new QWidget;
+  canvas->setAutoFillBackground(false);
+  scroll->setWidget(canvas);
+  auto* canvasRows = new QVBoxLayout(canvas);
+  canvasRows->setContentsMargins(24, 32, 24, 32);
+  canvasRows->addStretch(1);
+  auto* centre = new QHBoxLayout;
+  canvasRows->addLayout(centre);
+  canvasRows->addStretch(1);
+
+  auto* column = new QWidget(canvas);
+  column->setMaximumWidth(560);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  centre->addStretch(0);
+  centre->addWidget(column, 1);
+  centre->addStretch(0);
+  auto* col = new QVBoxLayout(column);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+
+  // 1. Header.
+  auto* header = new QHBoxLayout;
+  header->setSpacing(12);
+  header->addWidget(new AccentMark(40, column));
+  auto* title = new ThemedLabel(QStringLiteral("开始之前，请阅读并同意"), &AppColors::textMain,
+                                appFont(22, QFont::Bold), column);
+  title->setObjectName(QStringLiteral("gateTitle"));
+  title->setWordWrap(true);
+  header->addWidget(title, 1);
+  col->addLayout(header);
+  col->addSpacing(20);
+
+  // 2. What is measured and how.
+  auto* intro = new AppCard(QMargins(16, 14, 16, 14), false, column);
+  intro->contentLayout()->addWidget(glyphLine(
+      Glyph::info, &AppColors::accent,
+      QStringLiteral("本应用通过 Windows 的原始输入（Raw Input）统计鼠标移动的距离，不需要任何特殊权限，也不会记录你点了什么、打了什么字。"),
+      &AppColors::textMain, 14, intro));
+  col->addWidget(intro);
+  col->addSpacing(12);
+
+  // 3. The summary and the way to the full policy.
+  auto* summary = new AppCard(QMargins(16, 14, 16, 8), false, column);
+  for (const QString& point : policySummaryPoints()) {
+    summary->contentLayout()->addWidget(glyphLine(Glyph::shield, &AppColors::accent, point, &AppColors::textMain, 14, summary));
+    summary->contentLayout()->addSpacing(10);
+  }
+  auto* readFull = new ThemedButton(ThemedButton::Kind::text, QStringLiteral("阅读完整政策"), Glyph::document, summary);
+  readFull->setObjectName(QStringLiteral("readFullPolicyButton"));
+  summary->contentLayout()->addWidget(readFull, 0, Qt::AlignLeft);
+  connect(readFull, &QAbstractButton::clicked, this, [this] { _readFullPolicy(); });
+  col->addWidget(summary);
+  col->addSpacing(16);
+
+  // 4. The consent row.
+  auto* row = new ConsentRow([this] { _setAgreed(!_agreed); }, column);
+  row->setObjectName(QStringLiteral("consentRow"));
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(8, 8, 8, 8);
+  rowLayout->setSpacing(10);
+  _checkBox = new ThemedCheckBox(row);
+  _checkBox->setObjectName(QStringLiteral("consentCheckBox"));
+  _checkBox->setAccessibleName(policyConsentText());
+  rowLayout->addWidget(_checkBox, 0, Qt::AlignTop);
+  auto* consentText = new ThemedLabel(policyConsentText(), &AppColors::textMain, appFont(14), row);
+  consentText->setObjectName(QStringLiteral("consentText"));
+  consentText->setWordWrap(true);
+  rowLayout->addWidget(consentText, 1);
+  // The box reports its own new state; a tap beside it goes to the row.
+  connect(_checkBox, &QAbstractButton::clicked, this, [this](bool checked) { _setAgreed(checked); });
+  col->addWidget(row);
+  col->addSpacing(14);
+
+  // 5. Agree.
+  _agreeButton = new ThemedButton(ThemedButton::Kind::filled, QStringLiteral("同意并继续"), column);
+  _agreeButton->setObjectName(QStringLiteral("agreeButton"));
+  _agreeButton->setFixedHeight(46);
+  _agreeButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(_agreeButton, &QAbstractButton::clicked, this, [this] {
+    if (!_agreed) return;
+    auto agree = _onAgree;  // the root may replace this page from inside
+    if (agree) agree();
+  });
+  col->addWidget(_agreeButton);
+  col->addSpacing(6);
+
+  // 6. Refuse.
+  auto* refuse = new ThemedButton(ThemedButton::Kind::text, QStringLiteral("不同意，退出应用"), column);
+  refuse->setObjectName(QStringLiteral("refuseButton"));
+  refuse->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(refuse, &QAbstractButton::clicked, this, [this] {
+    auto refuseCb = _onRefuse;
+    if (refuseCb) refuseCb();
+  });
+  col->addWidget(refuse);
+  col->addSpacing(10);
+
+  // 7. Footnote.
+  auto* foot = new ThemedLabel(
+      QStringLiteral("不同意将退出应用，不会采集也不会写入任何数据。同意后你仍可随时撤回：在系统设置中关闭无障碍服务即停止采集，在设置页关闭云功能总开关即停止一切云端活动。"),
+      &AppColors::textMuted, appFont(12), column);
+  foot->setObjectName(QStringLiteral("gateFootnote"));
+  foot->setWordWrap(true);
+  foot->setAlignment(Qt::AlignHCenter);
+  col->addWidget(foot);
+
+  _setAgreed(false);
+}
+
+void PrivacyGatePage::_setAgreed(bool agreed) {
+  _agreed = agreed;
+  _checkBox->setChecked(agreed);
+  _agreeButton->setEnabled(agreed);
+}
+
+void PrivacyGatePage::_readFullPolicy() {
+  // The policy page stacks over this page, which keeps its tick underneath.
+  PrivacyPolicyPage::open(this);
+}
+
+void PrivacyGatePage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor::fromRgba(appColors().bg));
+}

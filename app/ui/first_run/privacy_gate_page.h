@@ -1,0 +1,32 @@
+// The consent page: shown by the application root instead of everything else until the
+// current policy version is agreed. Two ways on: agree (only once the box is ticked) or
+// refuse, which ends the application.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class ThemedButton;
+class ThemedCheckBox;
+
+class PrivacyGatePage : public QWidget {
+  Q_OBJECT
+ public:
+  PrivacyGatePage(std::function<void()> onAgree, std::function<void()> onRefuse,
+                  QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void _setAgreed(bool agreed);
+  void _readFullPolicy();
+
+  std::function<void()> _onAgree;
+  std::function<void()> _onRefuse;
+  // Lives as long as the page; reading the policy on top keeps it.
+  bool _agreed = false;
+
+  ThemedCheckBox* _checkBox = nullptr;
+  ThemedButton* _agreeButton = nullptr;
+};

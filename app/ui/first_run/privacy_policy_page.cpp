@@ -1,0 +1,251 @@
+#include "ui/first_run/privacy_policy_page.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <coroutine>
+
+#include "data/app_links.h"
+#include "data/privacy_policy.h"
+#include "theme.h"
+#include "ui/widgets/app_card.h"
+#include "ui/first_run/glyph.h"
+#include "ui/first_run/themed_button.h"
+#include "ui/first_run/themed_label.h"
+#include "ui/open_external_link.h"
+
+namespace {
+
+// The small round dot before a bullet, in the muted colour.
+class BulletDot : public QWidget {
+ public:
+  BulletDot(int lineHeight, QWidget* parent) : QWidget(parent) {
+    setFixedSize(4, lineHeight);
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c = QColor::fromRgba(appColors().textMuted);
+    c.setAlphaF(0.65);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QRectF(0, height() / 2.0 - 2, 4, 4));
+  }
+};
+
+ThemedLabel* bodyText(const QString& text, QWidget* parent) {
+  auto* label = new ThemedLabel(text, &AppColors::textMain, appFont(14), parent);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+// The full-window page: a title bar with the back control above the policy. It covers the
+// window's client area and follows its size; going back deletes it.
+class PolicyRoute : public QWidget {
+ public:
+  explicit PolicyRoute(QWidget* window) : QWidget(window) {
+    setObjectName(QStringLiteral("privacyPolicyRoute"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("policyTitleBar"));
+    bar->setFixedHeight(52);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 6, 16, 6);
+    barRow->setSpacing(6);
+    auto* back = new ThemedButton(ThemedButton::Kind::text, QString(), Glyph::back, bar);
+    back->setObjectName(QStringLiteral("policyBackButton"));
+    back->setToolTip(QStringLiteral("返回"));
+    back->setAccessibleName(QStringLiteral("返回"));
+    back->setFixedSize(40, 40);
+    connect(back, &QAbstractButton::clicked, this, [this] { goBack(); });
+    barRow->addWidget(back);
+    auto* title = new ThemedLabel(QStringLiteral("隐私政策"), &AppColors::textMain, appFont(17, QFont::Bold), bar);
+    title->setObjectName(QStringLiteral("policyRouteTitle"));
+    barRow->addWidget(title, 1);
+    rows->addWidget(bar);
+    rows->addWidget(new PrivacyPolicyPage(this), 1);
+
+    window->installEventFilter(this);
+    setGeometry(window->rect());
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+  }
+
+  void goBack() { close(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_Left && (e->modifiers() & Qt::AltModifier))) {
+      goBack();
+      return;
+    }
+    QWidget::keyPressEvent(e);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::BackButton) {
+      goBack();
+      return;
+    }
+    QWidget::mouseReleaseEvent(e);
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const AppColors& c = appColors();
+    p.fillRect(rect(), QColor::fromRgba(c.bg));
+    p.setPen(QColor::fromRgba(c.border));
+    p.drawLine(0, 52, width(), 52);
+  }
+};
+
+// Resumes the waiting coroutine once the route is gone, from the event loop rather than
+// from inside its destruction.
+// Holds a plain pointer: the route is alive when the wait begins, since nothing runs
+// between its making and the wait.
+struct RouteGone {
+  QWidget* route;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    QObject::connect(route, &QObject::destroyed, [waiting] {
+      QTimer::singleShot(0, [waiting] { waiting.resume(); });
+    });
+  }
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+PrivacyPolicyPage::PrivacyPolicyPage(QWidget* parent) : PrivacyPolicyPage(AppLinks::privacyPolicyUrl(), parent) {}
+
+PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* parent)
+    : QWidget(parent), _onlineAddress(onlineAddress) {
+  setObjectName(QStringLiteral("privacyPolicyPage"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("policyScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  outer->addWidget(scroll);
+
+  auto* canvas = new QWidget;
+  canvas->setAutoFillBackground(false);
+  scroll->setWidget(canvas);
+  auto* centre = new QHBoxLayout(canvas);
+  centre->setContentsMargins(24, 20, 24, 28);
+  auto* column = new QWidget(canvas);
+  column->setObjectName(QStringLiteral("policyColumn"));
+  column->setMaximumWidth(760);
+  centre->addWidget(column, 1, Qt::AlignTop);
+  auto* list = new QVBoxLayout(column);
+  list->setContentsMargins(0, 0, 0, 0);
+  list->setSpacing(12);
+
+  // Header card.
+  auto* head = new AppCard(QMargins(20, 18, 20, 18), false, column);
+  head->setObjectName(QStringLiteral("policyHeaderCard"));
+  auto* headTitle = new ThemedLabel(QStringLiteral("Nimbrel · 隐私政策"), &AppColors::textMain,
+                                    appFont(20, QFont::Bold), head);
+  head->contentLayout()->addWidget(headTitle);
+  head->contentLayout()->addSpacing(4);
+  head->contentLayout()->addWidget(new ThemedLabel(policyVersionLine(), &AppColors::textMuted, appFont(12.5), head));
+  head->contentLayout()->addSpacing(12);
+  for (const QString& point : policySummaryPoints()) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(new GlyphView(Glyph::shield, 18, &AppColors::accent, head), 0, Qt::AlignTop);
+    auto* label = bodyText(point, head);
+    label->setObjectName(QStringLiteral("policySummaryPoint"));
+    row->addWidget(label, 1);
+    head->contentLayout()->addLayout(row);
+    head->contentLayout()->addSpacing(6);
+  }
+  list->addWidget(head);
+
+  // The sections: paragraphs first, then bullets.
+  const int lineHeight = QFontMetrics(appFont(14)).height();
+  for (const PolicySection& section : policySections()) {
+    auto* card = new AppCard(QMargins(20, 16, 20, 16), false, column);
+    card->setObjectName(QStringLiteral("policySectionCard"));
+    auto* title = new ThemedLabel(section.title, &AppColors::textMain, appFont(15.5, QFont::Bold), card);
+    title->setObjectName(QStringLiteral("policySectionTitle"));
+    title->setWordWrap(true);
+    card->contentLayout()->addWidget(title);
+    card->contentLayout()->addSpacing(8);
+    for (const QString& text : section.paragraphs) {
+      auto* label = bodyText(text, card);
+      label->setObjectName(QStringLiteral("policyParagraph"));
+      card->contentLayout()->addWidget(label);
+      card->contentLayout()->addSpacing(6);
+    }
+    for (const QString& text : section.bullets) {
+      auto* row = new QHBoxLayout;
+      row->setContentsMargins(4, 0, 0, 0);
+      row->setSpacing(10);
+      row->addWidget(new BulletDot(lineHeight, card), 0, Qt::AlignTop);
+      auto* label = bodyText(text, card);
+      label->setObjectName(QStringLiteral("policyBullet"));
+      row->addWidget(label, 1);
+      card->contentLayout()->addLayout(row);
+      card->contentLayout()->addSpacing(6);
+    }
+    list->addWidget(card);
+  }
+
+  // The online copy.
+  auto* online = new AppCard(QMargins(20, 16, 20, 16), false, column);
+  online->setObjectName(QStringLiteral("policyOnlineCard"));
+  online->contentLayout()->addWidget(new ThemedLabel(QStringLiteral("在线版"), &AppColors::textMain, appFont(15.5, QFont::Bold), online));
+  online->contentLayout()->addSpacing(8);
+  if (!_onlineAddress.isEmpty()) {
+    auto* text = bodyText(QStringLiteral("本页内容与官网在线版一致：") + _onlineAddress, online);
+    text->setObjectName(QStringLiteral("policyOnlineText"));
+    online->contentLayout()->addWidget(text);
+    online->contentLayout()->addSpacing(10);
+    auto* openButton = new ThemedButton(ThemedButton::Kind::outlined, QStringLiteral("在浏览器中打开在线版"),
+                                        Glyph::openInNew, online);
+    openButton->setObjectName(QStringLiteral("policyOpenOnlineButton"));
+    connect(openButton, &QAbstractButton::clicked, this, [this] { _openOnline(); });
+    online->contentLayout()->addWidget(openButton, 0, Qt::AlignLeft);
+  } else {
+    auto* text = bodyText(QStringLiteral("本机未配置官网地址，以本页内容为准。"), online);
+    text->setObjectName(QStringLiteral("policyOnlineText"));
+    online->contentLayout()->addWidget(text);
+  }
+  list->addWidget(online);
+}
+
+void PrivacyPolicyPage::_openOnline() {
+  // A refusal by the system leaves the page as it is.
+  openExternalLink(_onlineAddress);
+}
+
+QCoro::Task<void> PrivacyPolicyPage::open(QWidget* context) {
+  QWidget* window = context ? context->window() : nullptr;
+  if (!window) co_return;
+  RouteGone gone{new PolicyRoute(window)};
+  co_await gone;
+}

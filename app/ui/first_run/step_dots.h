@@ -1,0 +1,31 @@
+// The row of step dots above the onboarding card: the current step is a wide bar, steps
+// up to it are in the accent, later ones in the track colour; a dot's width changes over
+// 180 ms.
+#pragma once
+
+#include <QVariantAnimation>
+#include <QWidget>
+#include <vector>
+
+class StepDots : public QWidget {
+  Q_OBJECT
+ public:
+  StepDots(int count, QWidget* parent = nullptr);
+
+  void setCurrent(int index);
+  int current() const { return current_; }
+  // The drawn width of a dot now (for tests driving the animation).
+  double dotWidth(int index) const;
+  QVariantAnimation* animation() { return &anim_; }
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  int count_;
+  int current_ = 0;
+  std::vector<double> from_;
+  QVariantAnimation anim_;
+};

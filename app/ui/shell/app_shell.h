@@ -1,0 +1,119 @@
+// The main window's content after start-up: the sidebar (logo, three groups of sections,
+// and at its foot the friends button and the bell while the cloud is active, the account
+// card, the theme and the collapse buttons), a 1 px divider, and the content column with
+// the Sunday weekly banner over the page of the selected section.
+//
+// The shell owns navigation only: the section, the collapsed sidebar and the two unread
+// counters, none of them stored. It builds only the selected section's page (through
+// buildPage), so a page's state lives while its section is shown. refresh() is a rebuild:
+// it re-reads the configuration, updates the sidebar and banner in place and refreshes the
+// shown page. The unread counts and the account profile are refreshed at creation and every
+// 600 s (through shellCloudHooks()).
+//
+//   auto* shell = new AppShell(args, rootWidget);
+//   shell->refresh();               // after a tick that saw input
+//   shell->setGoalHitCount(hits);   // handed to the overview page
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <map>
+
+#include "ui/shell/page_factory.h"
+#include "ui/shell/shell_args.h"
+
+class QScrollArea;
+class QVBoxLayout;
+class SidebarButton;
+class AccountCard;
+class WeeklyBanner;
+class ElidedLabel;
+
+class AppShell : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AppShell(ShellArgs args, QWidget* parent = nullptr);
+  ~AppShell() override;
+
+  void refresh();
+  void setGoalHitCount(int count);
+  // The theme inputs the application may change while the shell stays.
+  void setThemeMode(ThemeMode mode);
+  void setPalette(AppPalette palette);
+  void setMicaEnabled(bool on);
+
+  // What a person sees, for tests.
+  NavSection section() const { return section_; }
+  bool collapsed() const { return collapsed_; }
+  int unreadNotices() const { return unreadNotices_; }
+  int unreadMessages() const { return unreadMessages_; }
+  QWidget* currentPage() const { return page_.widget; }
+  int pagesBuilt() const { return pagesBuilt_; }
+  SidebarButton* navRow(NavSection section) const;
+  SidebarButton* friendsButton() const { return friends_; }
+  SidebarButton* bellButton() const { return bell_; }
+  SidebarButton* themeButton() const { return theme_; }
+  SidebarButton* collapseButton() const { return collapse_; }
+  AccountCard* accountCard() const { return account_; }
+  WeeklyBanner* weeklyBanner() const { return banner_; }
+  bool bannerShown() const;
+  QStringList groupTitlesShown() const;
+  int sidebarTargetWidth() const { return collapsed_ ? 62 : 196; }
+  QWidget* sidebar() const { return sidebar_; }
+  QVariantAnimation* sidebarAnimation() const { return widthAnim_; }
+  QTimer* refreshTimer() { return &refreshTimer_; }
+  // What each 600 s tick does: both refreshes, without waiting.
+  void periodicRefresh();
+
+  // The unread refresh and the account refresh (run at creation and every 600 s).
+  QCoro::Task<void> _refreshUnread();
+  QCoro::Task<void> _refreshAccount();
+  QCoro::Task<void> _openAccount();
+  QCoro::Task<void> _openNotifications();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void buildSidebar();
+  void styleEntriesScrollBar();
+  void select(NavSection section);
+  void showSection();
+  void onBannerTap();
+  void onCollapseTap();
+  void updateSidebar();
+  bool bannerDue() const;
+  PageContext pageContext();
+  void startUnreadRefresh();
+  void startAccountRefresh();
+
+  ShellArgs args_;
+  NavSection section_;
+  bool collapsed_ = false;
+  int unreadNotices_ = 0;
+  int unreadMessages_ = 0;
+  int goalHitCount_;
+  QTimer refreshTimer_;
+
+  QWidget* sidebar_ = nullptr;
+  QVariantAnimation* widthAnim_ = nullptr;
+  ElidedLabel* appName_ = nullptr;
+  QScrollArea* entriesScroll_ = nullptr;
+  std::vector<ElidedLabel*> groupTitles_;
+  std::vector<QWidget*> groupGaps_;
+  std::map<NavSection, SidebarButton*> rows_;
+  SidebarButton* friends_ = nullptr;
+  QWidget* friendsGap_ = nullptr;
+  SidebarButton* bell_ = nullptr;
+  AccountCard* account_ = nullptr;
+  SidebarButton* theme_ = nullptr;
+  SidebarButton* collapse_ = nullptr;
+  WeeklyBanner* banner_ = nullptr;
+  QVBoxLayout* content_ = nullptr;
+  ShellPage page_;
+  std::optional<NavSection> pageSection_;
+  int pagesBuilt_ = 0;
+};

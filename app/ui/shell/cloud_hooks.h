@@ -1,0 +1,40 @@
+// The cloud operations the shell calls: its account card, bell, badges and account refresh.
+// Each is a slot holding a placeholder until the cloud code installs the real one at
+// start-up (shellCloudHooks().showNotifications = …), so the shell never changes when the
+// cloud features arrive. Tests install fakes the same way.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+class OdrixStore;
+class OdrixEngine;
+struct AppConfig;
+
+struct ShellCloudHooks {
+  // GET the notifications with the token: the "unread" count of the answer as an integer (0
+  // when the answer has none), or none when the call failed (the counter then stays).
+  std::function<QCoro::Task<std::optional<int>>(QString token)> unreadNotifications;
+  // GET the unread private messages: "unread" as above, none on failure.
+  std::function<QCoro::Task<std::optional<int>>(QString token)> unreadMessages;
+  // Copies the account's profile and worn frame from the service into config; true when
+  // anything changed. Neither marks nor saves.
+  std::function<QCoro::Task<bool>(AppConfig& config)> syncAccountFromCloud;
+  // The notifications panel over the window of context; completes when it closes.
+  std::function<QCoro::Task<void>(QWidget* context, OdrixStore* store)> showNotifications;
+  // The signed-in user's account dialog; true when it saved the profile or signed out.
+  std::function<QCoro::Task<bool>(QWidget* context, OdrixEngine* engine, OdrixStore* store)>
+      showProfileDialog;
+  // The sign-in and registration dialog; true after a sign-in or registration.
+  std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store, OdrixEngine* engine,
+                                  bool expired)>
+      showAuthDialog;
+};
+
+// The hooks in use; every slot starts with its placeholder.
+ShellCloudHooks& shellCloudHooks();
+// The placeholders themselves (what a slot holds until the cloud code installs its own).
+ShellCloudHooks placeholderCloudHooks();

@@ -1,0 +1,32 @@
+#include "ui/shell/page_factory.h"
+
+#include "ui/shell/nav_entries.h"
+#include "ui/shell/placeholder_page.h"
+
+namespace {
+ShellPage placeholder(NavSection section, QWidget* parent) {
+  auto* page = new PlaceholderPage(navLabel(section), parent);
+  return {page, [page] { page->refresh(); }, {}, {}};
+}
+}  // namespace
+
+ShellPage buildPage(NavSection section, const PageContext& context, QWidget* parent) {
+  (void)context;
+  switch (section) {
+    case NavSection::overview:     // OverviewPage(store, engine, onRange, goalHitCount)
+    case NavSection::journey:      // JourneyPage(store, engine)
+    case NavSection::leaderboard:  // LeaderboardPage(store)
+    case NavSection::friends:      // FriendsPage(store)
+    case NavSection::history:      // HistoryPage(store)
+    case NavSection::weekly:       // WeeklyReportPage(store, embedded = true)
+    case NavSection::hours:        // HoursPage(store)
+    case NavSection::inputStats:   // InputStatsPage(store, onChanged)
+    case NavSection::calibrate:    // CalibrationPage(store, engine, onChanged)
+    case NavSection::settings:     // SettingsPage(store, themeMode, palette, onSetThemeMode,
+                                   //   onSetPalette, onChanged, onResendAllDays, onReconcile,
+                                   //   onRestartOnboarding)
+    case NavSection::about:        // AboutPage(store)
+      return placeholder(section, parent);
+  }
+  return placeholder(section, parent);
+}

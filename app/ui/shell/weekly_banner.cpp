@@ -1,0 +1,50 @@
+#include "ui/shell/weekly_banner.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "theme.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/icon_view.h"
+
+WeeklyBanner::WeeklyBanner(std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), onTap_(std::move(onTap)) {
+  setObjectName(QStringLiteral("weeklyBanner"));
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(20, 9, 20, 9);
+  row->setSpacing(9);
+  row->addWidget(new IconView(QStringLiteral("insights_outlined"), 16, &AppColors::accent, this));
+  row->addWidget(new ElidedLabel(QStringLiteral("本周小结已生成，看看这周的变化"),
+                                 {appFont(12), &AppColors::textMain}, this),
+                 1);
+  row->addWidget(
+      new ElidedLabel(QStringLiteral("查看 ›"), {appFont(11.5), &AppColors::accent}, this));
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+}
+
+QString WeeklyBanner::text() const { return QStringLiteral("本周小结已生成，看看这周的变化"); }
+
+void WeeklyBanner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QColor tint = QColor::fromRgba(appColors().accent);
+  tint.setAlphaF(0.1);
+  p.fillRect(rect(), tint);
+}
+
+void WeeklyBanner::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+}
+
+void WeeklyBanner::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) &&
+      onTap_) {
+    onTap_();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}

@@ -1,0 +1,118 @@
+// The shell over a ten-year store: switching sections and a full rebuild of what is shown,
+// and one painted frame of the day chart with 90 bars.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <chrono>
+#include <memory>
+
+#include "data/store.h"
+#include "ui/shell/app_shell.h"
+#include "ui/shell/sidebar_button.h"
+#include "ui/widgets/daily_bar_chart.h"
+#include "ui/widgets/grow_bar.h"
+
+namespace {
+
+using namespace std::chrono;
+
+QApplication* app() {
+  static QApplication* a = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "ui_bench";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return a;
+}
+
+// Ten years of days, each with activity in a dozen hours, signed in with the cloud on.
+OdrixStore& tenYearStore() {
+  static QTemporaryDir dir;
+  static std::unique_ptr<OdrixStore> store = [] {
+    app();
+    auto s = QCoro::waitFor(OdrixStore::open(dir.path()));
+    const auto now = system_clock::now();
+    for (int back = 3650; back >= 0; --back) {
+      for (int h = 8; h < 20; ++h) {
+        IngestExtras x;
+        x.at = now - hours(24 * back) + hours(h - 12);
+        x.clicks = 40;
+        x.wheel = 12;
+        s->ingest(120.0 + (back * 37 + h * 11) % 900, 5000, x);
+      }
+    }
+    s->config.cloudEnabled = true;
+    s->config.cloudToken = "bench";
+    s->config.nickname = "小明";
+    return s;
+  }();
+  return *store;
+}
+
+void BM_ShellSwitchSection(benchmark::State& state) {
+  OdrixStore& store = tenYearStore();
+  ShellArgs args;
+  args.store = &store;
+  AppShell shell(args);
+  shell.resize(1100, 720);
+  shell.show();
+  QCoreApplication::processEvents();
+  SidebarButton* rows[] = {shell.navRow(NavSection::history), shell.navRow(NavSection::overview)};
+  int i = 0;
+  for (auto _ : state) {
+    rows[i++ % 2]->click();
+    QImage frame(shell.size(), QImage::Format_ARGB32_Premultiplied);
+    shell.render(&frame);  // the frame the switch shows
+    benchmark::DoNotOptimize(frame.bits());
+  }
+}
+BENCHMARK(BM_ShellSwitchSection)->Unit(benchmark::kMillisecond);
+
+void BM_ShellFullRebuild(benchmark::State& state) {
+  OdrixStore& store = tenYearStore();
+  ShellArgs args;
+  args.store = &store;
+  AppShell shell(args);
+  shell.resize(1100, 720);
+  shell.show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    shell.refresh();
+    QImage frame(shell.size(), QImage::Format_ARGB32_Premultiplied);
+    shell.render(&frame);
+    benchmark::DoNotOptimize(frame.bits());
+  }
+}
+BENCHMARK(BM_ShellFullRebuild)->Unit(benchmark::kMillisecond);
+
+// One frame of the bars' growth: every bar at a new height, then the chart painted into
+// an image. The chart is not shown, so the offscreen platform's window flushes stay out of
+// the figure.
+void BM_DailyBarChartFrame90(benchmark::State& state) {
+  OdrixStore& store = tenYearStore();
+  std::vector<DayRecord> days;
+  for (const auto& d : store.lastDays(90)) days.push_back(*d);
+  DailyBarChart chart(days, 210, 10,
+                      store.bestDay() ? std::optional(store.bestDay()->date) : std::nullopt);
+  chart.resize(1000, 210);
+  const auto bars = chart.findChildren<GrowBar*>();
+  for (GrowBar* bar : bars) bar->fireDelay();
+  QImage frame(chart.size(), QImage::Format_ARGB32_Premultiplied);
+  int t = 0;
+  for (auto _ : state) {
+    for (GrowBar* bar : bars) bar->animation()->setCurrentTime(t % 420);
+    t += 16;
+    frame.fill(Qt::transparent);
+    chart.render(&frame);
+    benchmark::DoNotOptimize(frame.bits());
+  }
+}
+BENCHMARK(BM_DailyBarChartFrame90)->Unit(benchmark::kMillisecond);
+
+}  // namespace

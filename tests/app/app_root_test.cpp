@@ -1,0 +1,211 @@
+// The root widget and the main window driven as a person would: the screens in their
+// order, the buttons of the consent page and the onboarding, the fatal screen, closing
+// the window, the theme following the state, and the single-program lock.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include "format.h"
+#include "support/run_task.h"
+#include "support/ui_fixture.h"
+#include "ui/app_root/app_root.h"
+#include "ui/app_root/error_screen.h"
+#include "ui/app_root/main_window.h"
+#include "ui/app_root/single_instance.h"
+#include "ui/app_root/splash_screen.h"
+#include "ui/widgets/dialog_host.h"
+
+using namespace std::chrono;
+
+namespace {
+
+QPushButton* button(QWidget* root, const QString& text) {
+  for (auto* b : root->findChildren<QPushButton*>()) {
+    if (b->text() == text && b->isVisible()) return b;
+  }
+  return nullptr;
+}
+
+bool showsText(QWidget* root, const QString& text) {
+  for (auto* l : root->findChildren<QLabel*>()) {
+    if (l->isVisible() && l->text().contains(text)) return true;
+  }
+  return false;
+}
+
+class Root : public UiStateTest {
+ protected:
+  void SetUp() override {
+    UiStateTest::SetUp();
+    ThemeBus::instance().setColors(AppColors::classicLight);
+  }
+  void TearDown() override {
+    window_.reset();
+    UiStateTest::TearDown();
+  }
+  // A shown main window over a started state.
+  MainWindow& open() {
+    state_ = std::make_unique<_NimbrelAppState>(hooks());
+    window_ = std::make_unique<MainWindow>(*state_);
+    window_->show();
+    state_->initState();
+    spinUntil([this] { return state_->_ready || state_->_fatal.has_value(); });
+    QCoreApplication::processEvents();
+    return *window_;
+  }
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(Root, FirstRunGoesFromConsentThroughTheOnboardingToTheShell) {
+  MainWindow& w = open();
+  AppRoot* root = w.root();
+  EXPECT_EQ(root->shownScreen(), HomeScreen::consent);
+  QPushButton* agree = button(root, "同意并继续");
+  ASSERT_NE(agree, nullptr);
+  ASSERT_NE(button(root, "不同意，退出应用"), nullptr);
+  QTest::mouseClick(agree, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(root->shownScreen(), HomeScreen::onboarding);
+  ASSERT_TRUE(spinUntil([&] { return state_->_sampleTimer != nullptr; }));
+
+  QPushButton* calibrate = button(root, "去校准");
+  ASSERT_NE(calibrate, nullptr);
+  QTest::mouseClick(calibrate, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(root->shownScreen(), HomeScreen::shell);
+  EXPECT_EQ(state_->_section, NavSection::calibrate);
+  EXPECT_TRUE(showsText(root, "主界面"));
+
+  // Movement counted while shown reaches the screen at the tick.
+  state_->_sampleTimer->stop();
+  setCounters(500, 42);
+  state_->_sample();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(showsText(root, QString::fromStdString(formatDistance(42))));
+}
+
+TEST_F(Root, RefusingConsentEndsTheRun) {
+  MainWindow& w = open();
+  QPushButton* refuse = button(w.root(), "不同意，退出应用");
+  ASSERT_NE(refuse, nullptr);
+  QTest::mouseClick(refuse, Qt::LeftButton);
+  EXPECT_EQ(exitCodes_, std::vector<int>{0});
+}
+
+TEST_F(Root, TheFatalScreenShowsTheEngineError) {
+  writeConfig(doneConfig());
+  scriptedEngine().startResult = 0;
+  std::strcpy(scriptedEngine().lastError, "XInput2 不可用");
+  MainWindow& w = open();
+  EXPECT_EQ(w.root()->shownScreen(), HomeScreen::fatal);
+  auto* screen = qobject_cast<ErrorScreen*>(w.root()->currentScreen());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(showsText(screen, "启动失败"));
+  EXPECT_EQ(screen->message(), "采集引擎启动失败：XInput2 不可用");
+  EXPECT_TRUE(screen->findChildren<QPushButton*>().isEmpty());
+  // Closing the window on the fatal screen quits instead of hiding.
+  w.close();
+  EXPECT_EQ(exitCodes_, std::vector<int>{0});
+}
+
+TEST_F(Root, TheSplashShowsThePhaseAndItsBarGlidesByItsClock) {
+  SplashScreen splash;
+  splash.setPhase("读取历史记录…", 0.45);
+  EXPECT_EQ(splash.phaseText(), "读取历史记录…");
+  EXPECT_DOUBLE_EQ(splash.shownProgress(), 0);
+  QVariantAnimation* anim = splash.progressAnimation();
+  anim->pause();
+  anim->setCurrentTime(SplashScreen::kProgressMs / 2);
+  EXPECT_GT(splash.shownProgress(), 0.225);  // ease-out: past halfway at half time
+  EXPECT_LT(splash.shownProgress(), 0.45);
+  anim->setCurrentTime(SplashScreen::kProgressMs);
+  EXPECT_DOUBLE_EQ(splash.shownProgress(), 0.45);
+}
+
+TEST_F(Root, ClosingHidesToTheTrayWhileItsIconShowsElseQuits) {
+  writeConfig(doneConfig(R"("tray_enabled": true)"));
+  MainWindow& w = open();
+  ASSERT_EQ(w.root()->shownScreen(), HomeScreen::shell);
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(exitCodes_.empty());
+  EXPECT_FALSE(state_->_visible);
+
+  // Tray command 1 brings it back.
+  state_->_hooks.showWindow = [&w] { w.showFromTray(); };
+  scriptedEngine().trayQueue[0] = 1;
+  scriptedEngine().trayQueued = 1;
+  state_->_sample();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(state_->_visible);
+
+  // No tray host took the icon: closing would leave no way back, so it quits.
+  scriptedEngine().trayEnabled = 0;
+  w.close();
+  EXPECT_EQ(exitCodes_, std::vector<int>{0});
+}
+
+TEST_F(Root, TheThemeFollowsTheStateAndANewRecordShowsASnackBar) {
+  writeConfig(doneConfig());
+  dir_.write("daily/2026-03.json",
+             R"({"schema": 1, "month": "2026-03", "days": {"|2026-03-09": {"cm": 20.0, "counts": 50.0}}})");
+  MainWindow& w = open();
+  qint64 ms = 0;
+  w.root()->themeAnimator().setClock([&] { return ms; });
+  state_->_setPalette(AppPalette::green);
+  ms += ThemeAnimator::kDurationMs;
+  w.root()->themeAnimator().step();
+  EXPECT_EQ(appColors(), AppColors::greenLight);
+  systemDark_ = true;
+  state_->_setThemeMode(ThemeMode::system);
+  ms += ThemeAnimator::kDurationMs;
+  w.root()->themeAnimator().step();
+  EXPECT_EQ(appColors(), AppColors::greenDark);
+
+  state_->_sampleTimer->stop();
+  setCounters(100, 25);
+  state_->_sample();
+  EXPECT_TRUE(currentSnackBarText(w.root()).contains("新纪录！今天已走 " + QString::fromStdString(formatDistance(25))));
+}
+
+TEST(SingleInstance, ASecondStartAsksTheFirstToShowItsWindow) {
+  ensureUiApp();
+  QTemporaryDir dir;
+  SingleInstance first(dir.path());
+  int shown = 0;
+  first.onShowRequested = [&] { ++shown; };
+  ASSERT_TRUE(first.claim());
+  SingleInstance second(dir.path());
+  EXPECT_FALSE(second.claim());
+  EXPECT_TRUE(spinUntil([&] { return shown == 1; }));
+}
+
+TEST(SingleInstance, ALockLeftByAProgramThatIsGoneIsTakenOver) {
+  ensureUiApp();
+  QTemporaryDir dir;
+  {
+    SingleInstance a(dir.path());
+    ASSERT_TRUE(a.claim());
+  }
+  SingleInstance b(dir.path());
+  EXPECT_TRUE(b.claim());
+  // A pid that runs no program holds a stale lock.
+  QTemporaryDir dir2;
+  QFile f(QDir(dir2.path()).filePath("nimbrel.lock"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("999999\nnimbrel\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+  f.close();
+  SingleInstance c(dir2.path());
+  EXPECT_TRUE(c.claim());
+}
+
+}  // namespace

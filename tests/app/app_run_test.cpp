@@ -1,0 +1,178 @@
+// The real program on its own X server: a data folder with consent and onboarding done,
+// pointer movement through XTest, and today's distance in the month file after the
+// periodic save, after closing the window and after SIGTERM. A second start shows the
+// running program's window and ends.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "format.h"
+#include "support/qt_app.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+
+// X11 after Qt: its macros (Status, Bool) would break Qt's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+
+#include "support/private_xserver.h"
+
+using namespace std::chrono;
+using nimbrel::test::waitFor;
+
+namespace {
+
+// The main window: the top-level window whose WM_CLASS class is "NimbrelWindow".
+Window findMainWindow(Display* d) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XClassHint hint{};
+    if (XGetClassHint(d, children[i], &hint)) {
+      if (hint.res_class && std::strcmp(hint.res_class, "NimbrelWindow") == 0) found = children[i];
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+bool mapped(Display* d, Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+void wiggle(Display* d, int steps) {
+  for (int i = 0; i < steps; ++i) {
+    XTestFakeRelativeMotionEvent(d, (i % 2) ? -40 : 40, 0, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+void closeWindow(Display* d, Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &ev);
+  XSync(d, False);
+}
+
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureQtApp();
+    if (!nimbrel::test::PrivateXServer::ensure()) GTEST_SKIP() << "Xvfb cannot run";
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+    QDir().mkpath(runtime_.path());
+    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    data_.write("config.json", R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true})");
+  }
+  void TearDown() override {
+    for (auto* p : {&first_, &second_}) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(3000);
+      }
+    }
+    if (display_) XCloseDisplay(display_);
+  }
+
+  void launch(QProcess& p, QStringList args = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NIMBREL_DATA", data_.path());
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());  // the single-program lock lives here
+    env.insert("XDG_CONFIG_HOME", config_.path());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("WAYLAND_DISPLAY");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(NIMBREL_BIN, args);
+    ASSERT_TRUE(p.waitForStarted(5000));
+  }
+
+  // Today's distance as the month file holds it, or -1.
+  double savedToday() const {
+    const std::string key = dateKey(system_clock::now());
+    const QByteArray bytes = data_.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
+    if (bytes.isEmpty()) return -1;
+    const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
+    if (!j.is_object() || !j["days"].contains("|" + key)) return -1;
+    return j["days"]["|" + key].value("cm", -1.0);
+  }
+
+  Window waitForWindow() {
+    Window w = 0;
+    waitFor([&] { return (w = findMainWindow(display_)) != 0; });
+    return w;
+  }
+
+  TempDir data_, runtime_, config_;
+  Display* display_ = nullptr;
+  QProcess first_, second_;
+};
+
+TEST_F(Run, CountsMovementIntoTheMonthFileAndSavesWhenTheWindowCloses) {
+  launch(first_);
+  const Window w = waitForWindow();
+  ASSERT_NE(w, 0u) << "no window of class NimbrelWindow";
+  EXPECT_TRUE(waitFor([&] { return mapped(display_, w); }));
+  // Move until the 10 s save has written today's distance.
+  double saved = -1;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        wiggle(display_, 10);
+        return (saved = savedToday()) > 0;
+      },
+      20000))
+      << "no distance saved within 20 s";
+  wiggle(display_, 50);
+  closeWindow(display_, w);  // the tray is off here: closing quits, saving first
+  ASSERT_TRUE(first_.waitForFinished(8000));
+  EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first_.exitCode(), 0);
+  EXPECT_GT(savedToday(), saved);
+}
+
+TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
+  launch(first_, {"--start-minimized"});
+  const Window w = waitForWindow();
+  ASSERT_NE(w, 0u);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(mapped(display_, w));
+
+  launch(second_);
+  ASSERT_TRUE(second_.waitForFinished(8000));
+  EXPECT_EQ(second_.exitCode(), 0);
+  EXPECT_TRUE(waitFor([&] { return mapped(display_, w); })) << "the running window was not shown";
+  EXPECT_EQ(first_.state(), QProcess::Running);
+
+  wiggle(display_, 150);  // capture runs well before this ends
+  EXPECT_LT(savedToday(), 0);  // nothing saved yet: the periodic save is 10 s away
+  ::kill(static_cast<pid_t>(first_.processId()), SIGTERM);
+  ASSERT_TRUE(first_.waitForFinished(8000));
+  EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first_.exitCode(), 0);
+  EXPECT_GT(savedToday(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,677 @@
+// The application state without a window: start-up, the tick, saving, the tray and
+// overlay commands and applying settings, against the real store on a temporary folder
+// and the scripted engine library behind the real binding.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QCoroTimer>
+#include <QSignalSpy>
+#include <nlohmann/json.hpp>
+
+#include "format.h"
+#include "support/run_task.h"
+#include "support/ui_fixture.h"
+
+using namespace std::chrono;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int VK_A = 0x41;
+constexpr int VK_1 = 0x31;
+constexpr int VK_NUMPAD1 = 0x61;
+
+json readJson(const TempDir& dir, const QString& name) {
+  return json::parse(dir.read(name).toStdString());
+}
+
+// The cm of an unowned day as its month file holds it.
+double savedCm(const TempDir& dir, const std::string& date) {
+  const json month = readJson(dir, QString::fromStdString("daily/" + date.substr(0, 7) + ".json"));
+  return month["days"]["|" + date]["cm"].get<double>();
+}
+
+QByteArray monthFile(const std::string& date, double cm) {
+  return QByteArray::fromStdString(R"({"schema": 1, "month": ")" + date.substr(0, 7) + R"(", "days": {"|)" +
+                                   date + R"(": {"cm": )" + std::to_string(cm) + R"(, "counts": 900.0}}})");
+}
+
+// ---- the tick's arithmetic ----
+
+struct DeltaCase {
+  const char* name;
+  Counters previous;
+  Counters current;
+  bool keyStats;
+  OdrixEngine::KeyCounts keys;
+  std::map<int, int64_t> baseline;
+  double counts, cm, wheel;
+  int64_t clicks;
+  KeyCounts expectKeys;
+  bool changed;
+};
+
+Counters c(double counts, double cm, double wheel = 0, int64_t clicks = 0) {
+  Counters x;
+  x.moveCounts = counts;
+  x.moveCm = cm;
+  x.wheelNotches = wheel;
+  x.leftClicks = clicks;
+  return x;
+}
+
+TEST(TickDeltas, Table) {
+  const DeltaCase cases[] = {
+      {"first tick counts everything since load", c(0, 0), c(1200, 30.5, 4, 3), false, {}, {},
+       1200, 30.5, 4, 3, {}, true},
+      {"a lower snapshot gives no movement and the absolute wheel difference", c(500, 10, 6, 9),
+       c(100, 2, 2, 4), false, {}, {}, 0, 0, 4, 0, {}, true},
+      {"wheel up and down within one tick cancel", c(10, 1, 5), c(10, 1, 5), false, {}, {}, 0, 0, 0,
+       0, {}, false},
+      {"wheel down counts as notches", c(0, 0, 0), c(0, 0, -3), false, {}, {}, 0, 0, 3, 0, {}, true},
+      {"clicks only is a change", c(7, 1, 0, 10), c(7, 1, 0, 12), false, {}, {}, 0, 0, 0, 2, {}, true},
+      {"number pad and digit row share one label", c(0, 0), c(0, 0), true,
+       {{VK_1, 3}, {VK_NUMPAD1, 2}}, {}, 0, 0, 0, 0, KeyCounts{{"1", 5}}, true},
+      {"only presses since the baseline", c(0, 0), c(0, 0), true, {{VK_A, 9}}, {{VK_A, 7}}, 0, 0, 0,
+       0, KeyCounts{{"A", 2}}, true},
+      {"key statistics off reads no keys", c(0, 0), c(0, 0), false, {{VK_A, 9}}, {}, 0, 0, 0, 0, {},
+       false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::map<int, int64_t> baseline = k.baseline;
+    const TickDeltas d = tickDeltas(k.previous, k.current, k.keyStats, k.keys, baseline);
+    EXPECT_DOUBLE_EQ(d.counts, k.counts);
+    EXPECT_DOUBLE_EQ(d.cm, k.cm);
+    EXPECT_DOUBLE_EQ(d.wheel, k.wheel);
+    EXPECT_EQ(d.clicks, k.clicks);
+    EXPECT_EQ(d.keys, k.expectKeys);
+    EXPECT_EQ(d.changed(), k.changed);
+  }
+}
+
+TEST(TickDeltas, KeyMissingFromOneReadingIsNotCountedAgain) {
+  std::map<int, int64_t> baseline;
+  tickDeltas({}, {}, true, {{VK_A, 40}, {VK_1, 5}}, baseline);
+  // A reading without A leaves its baseline alone...
+  TickDeltas d = tickDeltas({}, {}, true, {{VK_1, 6}}, baseline);
+  EXPECT_EQ(d.keys, (KeyCounts{{"1", 1}}));
+  EXPECT_EQ(baseline.at(VK_A), 40);
+  // ...so when it is back only its new presses count, not its whole lifetime.
+  d = tickDeltas({}, {}, true, {{VK_A, 41}, {VK_1, 6}}, baseline);
+  EXPECT_EQ(d.keys, (KeyCounts{{"A", 1}}));
+}
+
+TEST(ThemeSettings, ParseTable) {
+  const std::pair<const char*, ThemeMode> modes[] = {{"dark", ThemeMode::dark},
+                                                     {"system", ThemeMode::system},
+                                                     {"light", ThemeMode::light},
+                                                     {"Dark", ThemeMode::light},
+                                                     {"SYSTEM", ThemeMode::light},
+                                                     {"", ThemeMode::light}};
+  for (const auto& [text, mode] : modes) EXPECT_EQ(_parseThemeMode(text), mode) << text;
+  EXPECT_EQ(_parsePalette("green"), AppPalette::green);
+  EXPECT_EQ(_parsePalette("Green"), AppPalette::classic);
+  EXPECT_EQ(_parsePalette("classic"), AppPalette::classic);
+}
+
+// ---- start-up ----
+
+class StartUp : public UiStateTest {};
+
+TEST_F(StartUp, FirstRunShowsTheConsentPageAfterTheSplashFloorAndMeasuresNothing) {
+  state_ = std::make_unique<_NimbrelAppState>(hooks());
+  std::vector<std::pair<QString, double>> phases;
+  QObject::connect(state_.get(), &_NimbrelAppState::rebuilt, [&] {
+    if (phases.empty() || phases.back().first != state_->_phaseText)
+      phases.emplace_back(state_->_phaseText, state_->_phaseProgress);
+  });
+  state_->initState();
+  ASSERT_TRUE(spinUntil([&] { return state_->_ready; }));
+
+  EXPECT_EQ(state_->home(), HomeScreen::consent);
+  const std::vector<std::pair<QString, double>> expected = {
+      {"准备数据目录…", 0.15}, {"读取历史记录…", 0.45}, {"就绪", 1.0}};
+  EXPECT_EQ(phases, expected);
+  ASSERT_EQ(sleeps_.size(), 1u);
+  EXPECT_EQ(sleeps_[0], 550ms);
+  EXPECT_EQ(scriptedEngine().startCalls, 0);
+  EXPECT_EQ(state_->_sampleTimer, nullptr);
+  EXPECT_EQ(state_->_store->config.deviceId.size(), 36u);
+}
+
+TEST_F(StartUp, SplashStaysAtLeast550MsFromTheStart) {
+  const std::pair<int, std::optional<int>> rows[] = {{0, 550}, {200, 350}, {549, 1}, {700, std::nullopt}};
+  for (const auto& [openMs, sleepMs] : rows) {
+    SCOPED_TRACE(openMs);
+    TempDir dir;
+    sleeps_.clear();
+    auto h = hooks();
+    const QString folder = dir.path();
+    h.openStore = [this, folder, ms = openMs] {
+      now_ += milliseconds(ms);  // the store takes this long to open
+      return OdrixStore::open(folder, {.clock = [this] { return now_; }});
+    };
+    dir.write("config.json", QByteArray::fromStdString(doneConfig()));
+    _NimbrelAppState state(h);
+    state.initState();
+    ASSERT_TRUE(spinUntil([&] { return state._ready; }));
+    // The first sleep is the splash floor; the 2 s update timer follows it.
+    ASSERT_FALSE(sleeps_.empty());
+    if (sleepMs) {
+      EXPECT_EQ(sleeps_.front(), milliseconds(*sleepMs));
+    } else {
+      EXPECT_EQ(sleeps_.front(), 2000ms);
+    }
+    EXPECT_EQ(state.home(), HomeScreen::shell);
+    runTask(state._store->save());
+  }
+}
+
+TEST_F(StartUp, AgreeingStoresTheVersionAndStartsMeasuringWithTheOnboardingAtOnce) {
+  start();
+  ASSERT_EQ(state_->home(), HomeScreen::consent);
+  state_->_onPrivacyAgreed();
+  EXPECT_EQ(state_->home(), HomeScreen::onboarding);
+  ASSERT_TRUE(spinUntil([&] { return state_->_sampleTimer != nullptr; }));
+  EXPECT_EQ(scriptedEngine().startCalls, 1);
+  EXPECT_TRUE(scriptedEngine().running);
+  EXPECT_EQ(scriptedEngine().imeEnabled, 0);
+  drainSaves();
+  const json config = readJson(dir_, "config.json");
+  EXPECT_EQ(config["privacy_agreed_version"], "1.3");
+  const QString at = QString::fromStdString(config["privacy_agreed_at"].get<std::string>());
+  EXPECT_TRUE(QRegularExpression(R"(^2026-03-10T12:00:0\d\.\d{3}(\d{3})?$)").match(at).hasMatch()) << at.toStdString();
+  EXPECT_EQ(config["device_id"].get<std::string>().size(), 36u);
+}
+
+TEST_F(StartUp, AnOlderPolicyVersionAsksAgainAndRefusingWritesNothing) {
+  writeConfig(R"({"schema": 1, "privacy_agreed_version": "1.2", "onboarded": true, "device_id": "keep-me"})");
+  start();
+  EXPECT_EQ(state_->home(), HomeScreen::consent);
+  EXPECT_EQ(state_->_store->config.deviceId, "keep-me");
+  const QByteArray before = dir_.read("config.json");
+  state_->_onPrivacyRefused();
+  EXPECT_EQ(exitCodes_, std::vector<int>{0});
+  state_.reset();  // the end of the run
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dir_.read("config.json"), before);
+}
+
+TEST_F(StartUp, CaptureFailingShowsTheFatalScreenAndRunsNoTimer) {
+  writeConfig(doneConfig());
+  scriptedEngine().startResult = 0;
+  std::strcpy(scriptedEngine().lastError, "odrix_start 失败，错误码 5");
+  start();
+  EXPECT_EQ(state_->home(), HomeScreen::fatal);
+  EXPECT_EQ(state_->_fatal.value_or(""), "采集引擎启动失败：odrix_start 失败，错误码 5");
+  EXPECT_EQ(state_->_engine, nullptr);
+  EXPECT_EQ(state_->_sampleTimer, nullptr);
+  EXPECT_EQ(state_->_persistTimer, nullptr);
+}
+
+TEST_F(StartUp, MissingLibraryGivesADegradedRunWithTheShell) {
+  writeConfig(doneConfig(R"("goal_cm": 100.0)"));
+  engineMissing_ = true;
+  start();
+  EXPECT_EQ(state_->home(), HomeScreen::shell);
+  EXPECT_EQ(state_->_engine, nullptr);
+  ASSERT_NE(state_->_sampleTimer, nullptr);
+  EXPECT_TRUE(state_->_sampleTimer->isActive());
+  EXPECT_TRUE(state_->_persistTimer->isActive());
+  ASSERT_FALSE(log_.empty());
+  EXPECT_TRUE(std::any_of(log_.begin(), log_.end(),
+                          [](const QString& l) { return l.startsWith("[引擎] 采集引擎不可用，降级运行："); }));
+  // The tick keeps only the bookkeeping.
+  state_->_sample();
+  state_->_onConfigChanged();
+  EXPECT_EQ(state_->home(), HomeScreen::shell);
+}
+
+TEST_F(StartUp, AStoreThatCannotOpenEndsOnTheFatalScreen) {
+  auto h = hooks();
+  h.openStore = []() -> QCoro::Task<std::unique_ptr<OdrixStore>> {
+    throw StoreError(QStringLiteral("无法创建数据目录"));
+    co_return std::unique_ptr<OdrixStore>{};
+  };
+  state_ = std::make_unique<_NimbrelAppState>(h);
+  state_->initState();
+  ASSERT_TRUE(spinUntil([&] { return state_->_fatal.has_value(); }));
+  EXPECT_EQ(*state_->_fatal, "启动失败：无法创建数据目录");
+  EXPECT_EQ(state_->home(), HomeScreen::fatal);
+}
+
+TEST_F(StartUp, SettingsReachTheEngineAndTheLaterSteps) {
+  writeConfig(doneConfig(
+      R"("theme_mode": "dark", "theme_palette": "green", "tray_enabled": true, "overlay_enabled": true, "overlay_click_through": true, "key_stats_enabled": true, "auto_login": true)"));
+  QWidget context;
+  int restores = 0;
+  auto h = hooks();
+  h.restoreSession = [&](OdrixStore&) -> QCoro::Task<void> {
+    ++restores;
+    co_return;
+  };
+  h.openStore = [this, folder = dir_.path()]() -> QCoro::Task<std::unique_ptr<OdrixStore>> {
+    auto store = co_await OdrixStore::open(folder, {.clock = [this] { return now_; }});
+    store->config.cloudToken = "tok";
+    co_return store;
+  };
+  state_ = std::make_unique<_NimbrelAppState>(h);
+  state_->_dialogContext = &context;
+  state_->initState();
+  ASSERT_TRUE(spinUntil([&] { return state_->_ready; }));
+  const auto& e = scriptedEngine();
+  EXPECT_EQ(state_->_themeMode, ThemeMode::dark);
+  EXPECT_EQ(state_->_palette, AppPalette::green);
+  EXPECT_TRUE(e.trayEnabled);
+  EXPECT_EQ(e.closeToTray, 1);
+  EXPECT_TRUE(e.overlayEnabled);
+  EXPECT_TRUE(e.overlayClickThrough);
+  EXPECT_TRUE(e.keyCapture);
+  EXPECT_EQ(e.micaDark, 1);
+  EXPECT_EQ(e.autostartCalls, 0);  // only a settings change writes the autostart entry
+  EXPECT_DOUBLE_EQ(e.cpiX, state_->_store->sensitivityX());
+  // 2 s after the start, the update check runs over the window.
+  ASSERT_TRUE(spinUntil([&] { return !updateChecks_.empty(); }));
+  EXPECT_EQ(updateChecks_, std::vector<QWidget*>{&context});
+  EXPECT_NE(std::find(sleeps_.begin(), sleeps_.end(), 2000ms), sleeps_.end());
+  EXPECT_EQ(restores, 1);
+  EXPECT_EQ(state_->_knownToken, "tok");
+}
+
+// ---- the tick ----
+
+class Tick : public UiStateTest {
+ protected:
+  _NimbrelAppState& startDone(const std::string& extra = "") {
+    writeConfig(doneConfig(extra));
+    auto& s = start();
+    EXPECT_EQ(s.home(), HomeScreen::shell);
+    s._sampleTimer->stop();  // the test runs the ticks
+    s._persistTimer->stop();
+    return s;
+  }
+};
+
+TEST_F(Tick, CountsReachTodaysRecordAndRebuildOnlyWhenSomethingWasCounted) {
+  auto& s = startDone();
+  QSignalSpy rebuilt(&s, &_NimbrelAppState::rebuilt);
+  setCounters(2000, 50.0, 3, 2);
+  s._sample();
+  auto today = s._store->today();
+  EXPECT_DOUBLE_EQ(today->cm, 50.0);
+  EXPECT_DOUBLE_EQ(today->counts, 2000);
+  EXPECT_DOUBLE_EQ(today->wheel, 3);
+  EXPECT_EQ(today->clicks, 2);
+  EXPECT_EQ(rebuilt.count(), 1);
+  s._sample();  // nothing new
+  EXPECT_EQ(rebuilt.count(), 1);
+  setCounters(2000, 50.0, 3, 3);  // a click alone
+  s._sample();
+  EXPECT_EQ(rebuilt.count(), 2);
+  // Hidden: counted, not rebuilt.
+  s.didChangeAppLifecycleState(AppLifecycle::hidden);
+  rebuilt.clear();
+  setCounters(2400, 60.0, 3, 3);
+  s._sample();
+  EXPECT_DOUBLE_EQ(s._store->today()->cm, 60.0);
+  EXPECT_EQ(rebuilt.count(), 0);
+}
+
+TEST_F(Tick, KeyStatisticsOffAndOnGiveNoBurst) {
+  auto& s = startDone(R"("key_stats_enabled": true)");
+  setKeys({{VK_A, 5}, {VK_NUMPAD1, 1}, {VK_1, 2}});
+  s._sample();
+  EXPECT_EQ(s._store->today()->keys, (KeyCounts{{"A", 5}, {"1", 3}}));
+  s._store->config.keyStatsEnabled = false;
+  runTask(s._onConfigChanged());
+  EXPECT_FALSE(scriptedEngine().keyCapture);
+  EXPECT_TRUE(s._lastKeyCounts.empty());
+  s._store->config.keyStatsEnabled = true;
+  runTask(s._onConfigChanged());
+  setKeys({{VK_A, 2}});  // the library counts from zero again
+  s._sample();
+  EXPECT_EQ(s._store->today()->keys.get("A"), 7);
+  EXPECT_EQ(s._store->today()->keys.get("1"), 3);
+}
+
+TEST_F(Tick, AGoalCrossingCountsOncePerDay) {
+  auto& s = startDone(R"("goal_cm": 100.0)");
+  setCounters(100, 60);
+  s._sample();
+  EXPECT_EQ(s._goalHitCount, 0);
+  setCounters(200, 120);
+  s._sample();
+  EXPECT_EQ(s._goalHitCount, 1);
+  // Raising the goal above today and lowering it again the same day counts nothing.
+  s._store->config.goalCm = 500;
+  s._sample();
+  s._store->config.goalCm = 100;
+  s._sample();
+  EXPECT_EQ(s._goalHitCount, 1);
+  // The next day it can be reached again.
+  advance(24h);
+  s._sample();
+  setCounters(400, 250);
+  s._sample();
+  EXPECT_EQ(s._goalHitCount, 2);
+}
+
+TEST_F(Tick, AGoalAlreadyMetAtStartIsNotCelebrated) {
+  writeConfig(doneConfig(R"("goal_cm": 10.0)"));
+  dir_.write("daily/2026-03.json", monthFile("2026-03-10", 30));
+  auto& s = start();
+  EXPECT_EQ(s._goalReachedDate.value_or(""), "2026-03-10");
+  setCounters(100, 5);
+  s._sample();
+  EXPECT_EQ(s._goalHitCount, 0);
+}
+
+TEST_F(Tick, DayRollOverReportsYesterdayOnceAndRereadsTheRecord) {
+  auto& s = startDone();
+  std::vector<std::string> uploads;
+  s._hooks.uploadDay = [&](OdrixStore&, OdrixStore::TimePoint at) -> QCoro::Task<void> {
+    uploads.push_back(dateKey(at));
+    co_return;
+  };
+  s._store->config.cloudEnabled = true;
+  s._store->config.cloudToken = "tok";
+  setCounters(1000, 80);
+  s._sample();
+  EXPECT_DOUBLE_EQ(s._recordToBeatCm, 0);
+  advance(24h);
+  s._sample();
+  s._sample();
+  EXPECT_EQ(uploads, std::vector<std::string>{"2026-03-10"});
+  EXPECT_EQ(s._dayKey.value_or(""), "2026-03-11");
+  EXPECT_DOUBLE_EQ(s._recordToBeatCm, 80);
+}
+
+TEST_F(Tick, ANewRecordIsAnnouncedOnlyWhileVisible) {
+  dir_.write("daily/2026-03.json", monthFile("2026-03-09", 50));
+  auto& s = startDone();
+  QSignalSpy snacks(&s, &_NimbrelAppState::recordSnackRequested);
+  setCounters(100, 60);
+  s._sample();
+  ASSERT_EQ(snacks.count(), 1);
+  EXPECT_EQ(snacks.at(0).at(0).toString(),
+            QString("新纪录！今天已走 %1，超越了你的历史最佳").arg(QString::fromStdString(formatDistance(60))));
+  s._sample();
+  EXPECT_EQ(snacks.count(), 1);
+
+  // The next day the record is beaten while hidden: never announced that day.
+  advance(24h);
+  s._sample();
+  s.didChangeAppLifecycleState(AppLifecycle::hidden);
+  setCounters(200, 130);
+  s._sample();
+  s.didChangeAppLifecycleState(AppLifecycle::resumed);
+  setCounters(300, 200);
+  s._sample();
+  EXPECT_EQ(snacks.count(), 1);
+}
+
+TEST_F(Tick, TrayCommandsShowToggleAndQuit) {
+  auto& s = startDone(R"("tray_enabled": true)");
+  int shown = 0;
+  s._hooks.showWindow = [&] { ++shown; };
+  auto& e = scriptedEngine();
+  e.trayQueue[0] = 1;
+  e.trayQueue[1] = 3;
+  e.trayQueue[2] = 7;  // unknown: ignored
+  e.trayQueue[3] = 2;
+  e.trayQueued = 4;
+
+  s.didChangeAppLifecycleState(AppLifecycle::hidden);
+  s._sample();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(e.windowShowCalls, 1);
+  EXPECT_TRUE(s._visible);
+
+  s._sample();
+  EXPECT_TRUE(s._store->config.overlayEnabled);
+  ASSERT_TRUE(spinUntil([&] { return e.overlayEnabled == 1; }));
+  drainSaves();
+  EXPECT_EQ(readJson(dir_, "config.json")["overlay_enabled"], true);
+
+  s._sample();
+  EXPECT_TRUE(exitCodes_.empty());
+  setCounters(500, 12.5);
+  s._sample();
+  ASSERT_TRUE(spinUntil([&] { return !exitCodes_.empty(); }));
+  EXPECT_EQ(exitCodes_, std::vector<int>{0});
+  EXPECT_FALSE(e.trayEnabled);
+  // What the quitting tick counted was saved before the end.
+  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 12.5);
+  // No tick runs once quitting.
+  const int snapshots = e.snapshotCalls;
+  s._sample();
+  EXPECT_EQ(e.snapshotCalls, snapshots);
+}
+
+TEST_F(Tick, QuittingWithTheCloudActiveWaitsAtMostTwoSecondsForTheReport) {
+  auto& s = startDone();
+  s._store->config.cloudEnabled = true;
+  s._store->config.cloudToken = "tok";
+  bool reportStarted = false;
+  s._hooks.uploadDay = [&](OdrixStore&, OdrixStore::TimePoint) -> QCoro::Task<void> {
+    reportStarted = true;
+    co_await QCoro::sleepFor(60s);  // the service never answers
+  };
+  QElapsedTimer t;
+  t.start();
+  runTask(s._quitFromTray());
+  EXPECT_TRUE(reportStarted);
+  EXPECT_EQ(exitCodes_, std::vector<int>{0});
+  EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST_F(Tick, OverlayHideEntrySwitchesTheSettingOffOnlyIfItWasOn) {
+  auto& s = startDone(R"("overlay_enabled": true, "goal_cm": 1000.0)");
+  auto& e = scriptedEngine();
+  ASSERT_TRUE(e.overlayEnabled);
+  setCounters(100, 42);
+  s._sample();
+  EXPECT_DOUBLE_EQ(e.overlayToday, 42);
+  EXPECT_DOUBLE_EQ(e.overlayGoal, 1000);
+  EXPECT_EQ(e.overlayDark, 0);
+
+  e.overlayQueue[0] = 1;
+  e.overlayQueued = 1;
+  QSignalSpy rebuilt(&s, &_NimbrelAppState::rebuilt);
+  s._sample();
+  EXPECT_FALSE(e.overlayEnabled);
+  EXPECT_FALSE(s._store->config.overlayEnabled);
+  EXPECT_EQ(rebuilt.count(), 1);
+  drainSaves();
+  EXPECT_FALSE(readJson(dir_, "config.json").value("overlay_enabled", false));
+
+  // Already off: the capsule is closed, nothing else changes.
+  e.overlayEnabled = 1;
+  e.overlayQueue[0] = 1;
+  e.overlayQueued = 1;
+  rebuilt.clear();
+  const int calls = e.overlaySetCalls;
+  s._sample();
+  EXPECT_EQ(e.overlaySetCalls, calls + 1);
+  EXPECT_FALSE(e.overlayEnabled);
+  EXPECT_EQ(rebuilt.count(), 0);
+}
+
+TEST_F(Tick, SavingRefreshesTheTrayTooltipWithTodaysDistance) {
+  auto& s = startDone(R"("tray_enabled": true)");
+  auto& e = scriptedEngine();
+  EXPECT_STREQ(e.tooltip, "Nimbrel");
+  setCounters(300, 150);
+  s._sample();
+  runTask(s._persist());
+  EXPECT_EQ(QString::fromUtf8(e.tooltip), "Nimbrel · 今日 " + QString::fromStdString(formatDistance(150)));
+  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 150);
+}
+
+TEST_F(Tick, HidingTheWindowSavesAtOnce) {
+  auto& s = startDone();
+  setCounters(300, 33);
+  s._sample();
+  s.didChangeAppLifecycleState(AppLifecycle::paused);
+  drainSaves();
+  EXPECT_TRUE(dir_.exists("daily/2026-03.json"));
+  EXPECT_FALSE(s._visible);
+}
+
+TEST_F(Tick, ShutdownSavesAndStopsCapture) {
+  auto& s = startDone();
+  setCounters(300, 21);
+  s._sample();
+  runTask(s.shutdown());
+  EXPECT_FALSE(scriptedEngine().running);
+  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 21);
+}
+
+// ---- settings ----
+
+class Settings : public Tick {};
+
+TEST_F(Settings, CloudStartUpRunsForANewSignInOrTheSwitchTurningOn) {
+  struct Row {
+    const char* name;
+    std::string knownToken;
+    bool knownEnabled;
+    std::string token;
+    bool enabled;
+    bool starts;
+  };
+  const Row rows[] = {
+      {"nothing changed", "tok", true, "tok", true, false},
+      {"a new token", "old", true, "new", true, true},
+      {"first sign-in", "", false, "tok", false, true},
+      {"switch turned on, same token", "tok", false, "tok", true, true},
+      {"switch turned on without a token", "", false, "", true, true},
+      {"switch turned off", "tok", true, "tok", false, false},
+      {"signed out", "tok", true, "", true, false},
+  };
+  auto& s = startDone();
+  int starts = 0;
+  s._hooks.cloudStartup = [&](OdrixStore&) -> QCoro::Task<void> {
+    ++starts;
+    co_return;
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    starts = 0;
+    s._knownToken = r.knownToken;
+    s._knownCloudEnabled = r.knownEnabled;
+    s._store->config.cloudToken = r.token;
+    s._store->config.cloudEnabled = r.enabled;
+    runTask(s._onConfigChanged());
+    EXPECT_EQ(starts, r.starts ? 1 : 0);
+    EXPECT_EQ(s._knownToken, r.token);
+    EXPECT_EQ(s._knownCloudEnabled, r.enabled);
+    // The same change again starts nothing.
+    runTask(s._onConfigChanged());
+    EXPECT_EQ(starts, r.starts ? 1 : 0);
+  }
+}
+
+TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
+  auto& s = startDone(R"("tray_enabled": true)");
+  auto& e = scriptedEngine();
+  ASSERT_TRUE(e.trayEnabled);
+  s._store->config.trayEnabled = false;
+  s._store->config.overlayEnabled = true;
+  s._store->config.overlayClickThrough = true;
+  s._store->config.autostart = true;
+  runTask(s._onConfigChanged());
+  EXPECT_FALSE(e.trayEnabled);
+  EXPECT_EQ(e.closeToTray, 0);
+  EXPECT_TRUE(e.overlayEnabled);
+  EXPECT_TRUE(e.overlayClickThrough);
+  EXPECT_TRUE(e.autostart);
+  EXPECT_EQ(e.autostartCalls, 1);
+
+  // Turning the overlay off also ends click-through, whatever the setting says.
+  s._store->config.overlayEnabled = false;
+  runTask(s._onConfigChanged());
+  EXPECT_FALSE(e.overlayEnabled);
+  EXPECT_FALSE(e.overlayClickThrough);
+  EXPECT_EQ(e.autostartCalls, 2);  // rewritten on every change
+
+  // Without a tray host the icon cannot come; the next change tries again.
+  e.trayEnableResult = 0;
+  s._store->config.trayEnabled = true;
+  runTask(s._onConfigChanged());
+  EXPECT_FALSE(e.trayEnabled);
+  e.trayEnableResult = 1;
+  runTask(s._onConfigChanged());
+  EXPECT_TRUE(e.trayEnabled);
+  EXPECT_EQ(QString::fromUtf8(e.tooltip), "Nimbrel · 今日 " + QString::fromStdString(formatDistance(0)));
+
+  // Theme and palette changes do not touch the autostart entry.
+  const int calls = e.autostartCalls;
+  s._setThemeMode(ThemeMode::dark);
+  s._setPalette(AppPalette::green);
+  EXPECT_EQ(e.autostartCalls, calls);
+}
+
+TEST_F(Settings, ThemeModeAndPaletteAreStoredAndTheTitleBarFollowsTheSystem) {
+  auto& s = startDone();
+  auto& e = scriptedEngine();
+  systemDark_ = true;
+  s._setThemeMode(ThemeMode::system);
+  EXPECT_EQ(e.micaDark, 1);
+  EXPECT_EQ(s._store->config.themeMode, "system");
+  // A later change of the system's brightness is seen by the watch and re-applied.
+  ASSERT_NE(s._brightnessTimer, nullptr);
+  EXPECT_TRUE(s._brightnessTimer->isActive());
+  systemDark_ = false;
+  s._checkSystemBrightness();
+  EXPECT_EQ(e.micaDark, 0);
+  const int calls = e.micaCalls;
+  s._checkSystemBrightness();  // no change: nothing re-applied
+  EXPECT_EQ(e.micaCalls, calls);
+  // The sidebar toggle: from system to dark, from dark to light.
+  s._toggleTheme();
+  EXPECT_EQ(s._themeMode, ThemeMode::dark);
+  EXPECT_FALSE(s._brightnessTimer->isActive());
+  s._toggleTheme();
+  EXPECT_EQ(s._themeMode, ThemeMode::light);
+  s._setPalette(AppPalette::green);
+  drainSaves();
+  const json config = readJson(dir_, "config.json");
+  EXPECT_EQ(config["theme_mode"], "light");
+  EXPECT_EQ(config["theme_palette"], "green");
+}
+
+TEST_F(Settings, RestartingTheOnboardingAndFinishingItOnTheCalibrationPage) {
+  auto& s = startDone();
+  s._section = NavSection::settings;
+  s._restartOnboarding();
+  EXPECT_EQ(s.home(), HomeScreen::onboarding);
+  EXPECT_EQ(s._section, NavSection::overview);
+  s._store->config.onboarded = true;  // what the onboarding does before it calls back
+  s._store->markConfigDirty();
+  s._onOnboardingDone(true);
+  EXPECT_EQ(s.home(), HomeScreen::shell);
+  EXPECT_EQ(s._section, NavSection::calibrate);
+  EXPECT_EQ(s.shellArgs().initialSection, NavSection::calibrate);
+  drainSaves();
+  EXPECT_EQ(readJson(dir_, "config.json")["onboarded"], true);
+}
+
+TEST_F(Settings, ClosingHidesToTheTrayOnlyWhileItsIconIsShown) {
+  auto& s = startDone(R"("tray_enabled": true)");
+  auto& e = scriptedEngine();
+  EXPECT_TRUE(s.closeHidesToTray());
+  e.trayEnabled = 0;  // no tray host took the icon
+  EXPECT_FALSE(s.closeHidesToTray());
+  e.trayEnabled = 1;
+  s._store->config.trayEnabled = false;
+  EXPECT_FALSE(s.closeHidesToTray());
+  s._store->config.trayEnabled = true;
+  s._fatal = QStringLiteral("启动失败：x");
+  EXPECT_FALSE(s.closeHidesToTray());
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The real program, signed in, against the fake cloud service on this machine: it back-fills
+// the account's earlier days at start-up and reports today once the pointer moves.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "data/cloud.h"
+#include "data/secure_store.h"
+#include "data/store.h"
+#include "format.h"
+#include "support/fake_cloud_service.h"
+#include "support/qt_app.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+
+// X11 after Qt: its macros (Status, Bool) would break Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "support/private_xserver.h"
+
+using namespace std::chrono;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const char kAccount[] = "ANNA-2345";
+const char kDevice[] = "5f0c1d2e-0000-4000-8000-000000000001";
+
+// Lets the test's own event loop run (the fake service lives on it) until the condition
+// holds or ms pass.
+bool serveUntil(const std::function<bool()>& condition, int ms) {
+  const auto end = steady_clock::now() + milliseconds(ms);
+  while (!condition()) {
+    if (steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+void wiggle(Display* d, int steps) {
+  for (int i = 0; i < steps; ++i) {
+    XTestFakeRelativeMotionEvent(d, (i % 2) ? -40 : 40, 0, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+class CloudRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureQtApp();
+    if (!nimbrel::test::PrivateXServer::ensure()) GTEST_SKIP() << "Xvfb cannot run";
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+    QDir().mkpath(runtime_.path());
+    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(service_.start());
+    service_.addAccount("anna", "pw", kAccount);
+    token_ = service_.signIn(kAccount, kDevice);
+  }
+  void TearDown() override {
+    if (program_.state() != QProcess::NotRunning) {
+      program_.kill();
+      program_.waitForFinished(3000);
+    }
+    if (display_) XCloseDisplay(display_);
+    CloudApi::resetEndpoint();
+  }
+
+  // A signed-in data folder with the account's three earlier days, the token protected
+  // as the program will read it.
+  void prepareDataFolder() {
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    SecureStore::setLibraryFolder(QStringLiteral(ENGINE_DIR));
+    auto opened = runTask(OdrixStore::open(data_.path()));
+    ASSERT_TRUE(opened.ok()) << opened.what();
+    std::unique_ptr<OdrixStore> store = std::move(*opened.value);
+    AppConfig& c = store->config;
+    c.privacyAgreedVersion = "1.3";
+    c.onboarded = true;
+    c.trayEnabled = false;
+    c.cloudEnabled = true;
+    c.autoLogin = true;
+    c.cloudId = kAccount;
+    c.dataOwnerId = kAccount;
+    c.deviceId = kDevice;
+    c.cloudEmail = "anna@example.com";
+    c.cloudToken = token_;
+    const auto now = system_clock::now();
+    for (int i = 1; i <= 3; ++i) {
+      DayRecord r;
+      r.date = dateKey(now - hours(24 * i));
+      r.cm = 1000.0 * i;
+      r.counts = 10000.0 * i;
+      r.ownerId = kAccount;
+      past_.push_back(r.date);
+      store->importBackupRecords({r});
+    }
+    std::sort(past_.begin(), past_.end());
+    store->markConfigDirty();
+    store->markTokenDirty();
+    auto saved = runTask(store->save());
+    ASSERT_TRUE(saved.ok()) << saved.what();
+    ASSERT_TRUE(data_.exists("credential.enc"));
+  }
+
+  void launch() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NIMBREL_DATA", data_.path());
+    env.insert("NIMBREL_CLOUD_BASE", service_.baseUrl().toString());
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());
+    env.insert("XDG_CONFIG_HOME", config_.path());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("WAYLAND_DISPLAY");
+    program_.setProcessEnvironment(env);
+    program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    program_.start(NIMBREL_BIN, {});
+    ASSERT_TRUE(program_.waitForStarted(5000));
+  }
+
+  // The report requests so far, split into batches and single days.
+  std::vector<Json> reports(bool batches) const {
+    std::vector<Json> out;
+    for (const RecordedRequest& r : service_.requestsTo("/v1/report")) {
+      Json b = FakeCloudService::bodyOf(r);
+      if (b.is_object() && b.contains("days") == batches) out.push_back(std::move(b));
+    }
+    return out;
+  }
+
+  FakeCloudService service_;
+  std::string token_;
+  std::vector<std::string> past_;
+  TempDir data_, runtime_, config_;
+  Display* display_ = nullptr;
+  QProcess program_;
+};
+
+TEST_F(CloudRun, SignedInProgramBackFillsAtStartAndReportsTodayWhileItRuns) {
+  prepareDataFolder();
+  launch();
+
+  // Moving from the start: the first active tick reports today (nothing was sent in this
+  // run yet), and the start-up's back-fill after the restored login sends the earlier days.
+  ASSERT_TRUE(serveUntil(
+      [&] {
+        wiggle(display_, 5);
+        return !reports(false).empty() && !reports(true).empty();
+      },
+      30000))
+      << "no report of today or no back-fill within 30 s";
+  std::vector<std::string> sent;
+  for (const Json& e : reports(true).front()["days"]) sent.push_back(e["date"].get<std::string>());
+  for (const std::string& d : past_) {
+    EXPECT_NE(std::find(sent.begin(), sent.end(), d), sent.end()) << d;
+    EXPECT_NE(service_.day(kAccount, d, kDevice), nullptr) << d;
+  }
+  const Json today = reports(false).front();
+  EXPECT_EQ(today["date"], dateKey(system_clock::now()));
+  EXPECT_EQ(today["device_id"], kDevice);
+  EXPECT_GE(today["seq"].get<int>(), 1);
+  EXPECT_GT(today["record"]["cm"].get<double>(), 0.0);
+  for (const RecordedRequest& r : service_.requestsTo("/v1/report"))
+    EXPECT_EQ(r.header("authorization"), QByteArray::fromStdString("Bearer " + token_));
+
+  program_.terminate();
+  serveUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000);
+  EXPECT_EQ(program_.exitCode(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The update check: the version comparison, where the download button may lead, and the
+// dialog as a person sees it over the main window, against the fake service.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <nlohmann/json.hpp>
+
+#include "data/cloud.h"
+#include "support/fake_cloud_service.h"
+#include "support/run_task.h"
+#include "ui/cloud/open_external_link.h"
+#include "ui/cloud/update_checker.h"
+#include "ui/widgets/dialog_host.h"
+
+namespace {
+
+QApplication* app() {
+  if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) return a;
+  static int argc = 1;
+  static char name[] = "cloud_update_test";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: tearing Qt down among the other statics at exit gains nothing.
+  static QApplication* a = new QApplication(argc, argv);
+  return a;
+}
+
+void spin(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(5);
+  }
+}
+
+bool spinUntil(const std::function<bool()>& condition, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!condition()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+TEST(UpdateVersion, NewerIsComparedPieceByPiece) {
+  struct Case {
+    const char* remote;
+    bool newer;
+  };
+  const Case cases[] = {
+      {"1.2.5", true},  {"1.2.10", true}, {"1.3", true},    {"2", true},      {"1.2.4.1", true},
+      {" 1 . 3 ", true}, {"1.2.4", false}, {"1.2.4.0", false}, {"1.2", false},  {"1.2.3", false},
+      {"0.9.9", false}, {"1.x.9", false}, {"", false},      {"x", false},     {"1.2.x", false},
+      {"1.1.99", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isNewerVersion(QString::fromLatin1(c.remote)), c.newer) << c.remote;
+}
+
+TEST(UpdateVersion, DownloadLeadsOnlyToTheServiceHost) {
+  CloudApi::resetEndpoint();
+  const QString base = CloudApi::baseUrl();
+  const QString host = QUrl(base).host();
+  struct Case {
+    QString url;
+    std::optional<QString> address;
+  };
+  const std::vector<Case> cases = {
+      {"/download", base + "/download"},
+      {"/dl/nimbrel-1.3.exe?from=app", base + "/dl/nimbrel-1.3.exe?from=app"},
+      {"https://" + host + "/d", "https://" + host + "/d"},
+      {"https://" + host.toUpper() + "/d", "https://" + host + "/d"},
+      {"//evil.example/d", std::nullopt},
+      {"/\\evil.example/d", std::nullopt},
+      {"http://" + host + "/d", std::nullopt},
+      {"https://evil.example/d", std::nullopt},
+      {"https://" + host + ".evil.example/d", std::nullopt},
+      {"https://user@" + host + "/d", std::nullopt},
+      {"javascript:alert(1)", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+      {"mailto:a@" + host, std::nullopt},
+      {"download", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url.toStdString());
+    const auto got = updateDownloadAddress(c.url);
+    ASSERT_EQ(got.has_value(), c.address.has_value());
+    if (got) {
+      EXPECT_EQ(got->toString(), *c.address);
+    }
+  }
+}
+
+class UpdateCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app();
+    ASSERT_TRUE(service.start(1000, 1000, 1000));
+    window = std::make_unique<QWidget>();
+    window->resize(900, 640);
+    window->show();
+    setExternalLinkOpenerForTesting([this](const QUrl& u) {
+      opened.append(u);
+      return openerWorks;
+    });
+  }
+  void TearDown() override {
+    for (QWidget* d : DialogHost::openDialogs(window.get())) DialogHost::close(d);
+    spin(20);
+    setExternalLinkOpenerForTesting({});
+    CloudApi::resetEndpoint();
+  }
+
+  // Starts the check; true when it has ended within ms.
+  void start() {
+    done = std::make_shared<bool>(false);
+    auto runner = [](QCoro::Task<void> t, std::shared_ptr<bool> d) -> QCoro::Task<void> {
+      co_await std::move(t);
+      *d = true;
+    };
+    (void)runner(checkForUpdate(window.get()), done);
+  }
+  _UpdateDialog* dialog() {
+    for (QWidget* d : DialogHost::openDialogs(window.get()))
+      if (auto* u = qobject_cast<_UpdateDialog*>(d)) return u;
+    return nullptr;
+  }
+  // Waits for the check to show its dialog or to end without one.
+  _UpdateDialog* waitForDialog() {
+    spinUntil([&] { return dialog() || *done; });
+    return dialog();
+  }
+  QString labelText(const char* name) {
+    auto* l = dialog() ? dialog()->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+    return l ? l->text() : QString();
+  }
+  void offer(const nlohmann::ordered_json& v) { service.version = v; }
+
+  FakeCloudService service;
+  std::unique_ptr<QWidget> window;
+  QList<QUrl> opened;
+  bool openerWorks = true;
+  std::shared_ptr<bool> done;
+};
+
+TEST_F(UpdateCheck, NoDialogUnlessANewerVersionWithAnAddressIsOffered) {
+  const char* answers[] = {
+      R"({"version":"1.2.4","url":"/download"})",
+      R"({"version":"2.0","url":""})",
+      R"({"version":"2.0"})",
+      R"({"version":2.0,"url":"/download"})",
+      R"({"version":"2.0","url":["/download"]})",
+      R"({"version":"2.0","url":"/download","notes":5})",
+      R"([1,2,3])",
+  };
+  for (const char* a : answers) {
+    SCOPED_TRACE(a);
+    offer(nlohmann::ordered_json::parse(a));
+    start();
+    EXPECT_EQ(waitForDialog(), nullptr);
+    EXPECT_TRUE(*done);
+  }
+  // Nor when the service cannot be reached or fails: and nothing is said.
+  service.script("GET", "/v1/version", FakeReply::json(500, R"({"error":"坏了"})"));
+  start();
+  EXPECT_EQ(waitForDialog(), nullptr);
+  service.script("GET", "/v1/version", FakeReply::ofKind(FakeReply::Kind::Silent));
+  start();
+  EXPECT_EQ(waitForDialog(), nullptr);
+  EXPECT_TRUE(currentSnackBarText(window.get()).isEmpty());
+  // The check sends no token.
+  for (const RecordedRequest& r : service.requestsTo("/v1/version"))
+    EXPECT_TRUE(r.header("authorization").isEmpty());
+}
+
+TEST_F(UpdateCheck, DialogShowsTheOfferAndPuttingItOffClosesIt) {
+  offer(nlohmann::ordered_json::parse(
+      R"({"version":"1.2.5","url":"/download","notes":"修复了几个问题\n更省电"})"));
+  start();
+  _UpdateDialog* d = waitForDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(labelText("updateTitle"), QStringLiteral("发现新版本 v1.2.5"));
+  EXPECT_EQ(labelText("updateCurrent"), QStringLiteral("当前版本 v1.2.4"));
+  EXPECT_EQ(labelText("updateNotes"), QStringLiteral("修复了几个问题\n更省电"));
+  ASSERT_NE(d->laterButton(), nullptr);
+  ASSERT_NE(d->downloadButton(), nullptr);
+  EXPECT_EQ(d->downloadButton()->text(), QStringLiteral("去下载"));
+  EXPECT_FALSE(*done);
+  QTest::mouseClick(d->laterButton(), Qt::LeftButton);
+  EXPECT_TRUE(spinUntil([&] { return *done; }));
+  EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(UpdateCheck, EmptyNotesShowNoParagraphAndAClickOutsideCloses) {
+  offer(nlohmann::ordered_json::parse(R"({"version":"1.3","url":"/download","force":"true"})"));
+  start();
+  _UpdateDialog* d = waitForDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->force);
+  EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("updateNotes")), nullptr);
+  QTest::mouseClick(d->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+  EXPECT_TRUE(spinUntil([&] { return *done; }));
+}
+
+TEST_F(UpdateCheck, ForcedUpdateCannotBePutOff) {
+  offer(nlohmann::ordered_json::parse(R"({"version":"1.3","url":"/download","force":true})"));
+  start();
+  _UpdateDialog* d = waitForDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->laterButton(), nullptr);
+  QTest::mouseClick(d->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+  QTest::keyClick(d->parentWidget(), Qt::Key_Escape);
+  spin(50);
+  EXPECT_EQ(dialog(), d);
+  EXPECT_FALSE(*done);
+  // Going to the download page leaves it open too.
+  QTest::mouseClick(d->downloadButton(), Qt::LeftButton);
+  spin(20);
+  EXPECT_EQ(dialog(), d);
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0].toString(), CloudApi::baseUrl() + "/download");
+}
+
+TEST_F(UpdateCheck, DownloadOpensTheServiceAddressOrSaysWhereToGo) {
+  offer(nlohmann::ordered_json::parse(R"({"version":"1.3","url":"/get?os=win"})"));
+  openerWorks = false;
+  start();
+  _UpdateDialog* d = waitForDialog();
+  ASSERT_NE(d, nullptr);
+  QTest::mouseClick(d->downloadButton(), Qt::LeftButton);
+  spin(20);
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(currentSnackBarText(window.get()),
+            QStringLiteral("无法打开浏览器，请手动访问 ") + CloudApi::baseUrl() + "/get?os=win");
+  EXPECT_EQ(dialog(), d);
+}
+
+TEST_F(UpdateCheck, AnAddressOffTheServiceGetsNoDownloadButton) {
+  offer(nlohmann::ordered_json::parse(R"({"version":"1.3","url":"https://evil.example/setup.exe"})"));
+  start();
+  _UpdateDialog* d = waitForDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->downloadButton(), nullptr);
+  EXPECT_NE(d->laterButton(), nullptr);
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+}  // namespace

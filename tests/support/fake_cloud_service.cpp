@@ -1,0 +1,542 @@
+#include "support/fake_cloud_service.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
+
+#include "data/cloud.h"
+
+using Json = FakeCloudService::Json;
+
+namespace {
+
+FakeReply answer(int status, const Json& body) {
+  return FakeReply::json(status, QByteArray::fromStdString(body.dump()));
+}
+
+FakeReply ok(const Json& body = Json::object()) { return answer(200, body); }
+
+FakeReply fail(int status, const std::string& text) {
+  Json b = Json::object();
+  b["error"] = text;
+  return answer(status, b);
+}
+
+std::string str(const Json& body, const char* key) {
+  const auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+double cmOf(const Json& record) {
+  const auto it = record.find("cm");
+  return it != record.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+}  // namespace
+
+FakeCloudService::FakeCloudService() {
+  _http.setHandler([this](const RecordedRequest& r) { return _handle(r); });
+  version["version"] = "1.2.4";
+  version["url"] = "/download";
+}
+
+bool FakeCloudService::start(int connectMs, int headMs, int bodyMs) {
+  if (!_http.listen()) return false;
+  CloudApi::Endpoint e;
+  e.base = _http.baseUrl();
+  e.connectMs = connectMs;
+  e.headMs = headMs;
+  e.bodyMs = bodyMs;
+  return CloudApi::setEndpointForTesting(e);
+}
+
+FakeCloudService::Account& FakeCloudService::addAccount(const std::string& account,
+                                                        const std::string& password,
+                                                        const std::string& id) {
+  Account a;
+  a.account = account;
+  a.password = password;
+  a.id = id;
+  a.nickname = account;
+  _accounts.push_back(std::move(a));
+  return _accounts.back();
+}
+
+FakeCloudService::Account* FakeCloudService::accountById(const std::string& id) {
+  for (Account& a : _accounts)
+    if (a.id == id) return &a;
+  return nullptr;
+}
+
+FakeCloudService::Account* FakeCloudService::_accountByName(const std::string& name) {
+  for (Account& a : _accounts)
+    if (a.account == name || (!a.email.empty() && a.email == name)) return &a;
+  return nullptr;
+}
+
+std::string FakeCloudService::signIn(const std::string& accountId, const std::string& deviceId) {
+  Session s;
+  s.id = _nextSession++;
+  s.token = "tok-" + accountId + "-" + std::to_string(++_tokenCounter);
+  s.accountId = accountId;
+  s.deviceId = deviceId;
+  _sessions.push_back(s);
+  return s.token;
+}
+
+void FakeCloudService::expire(const std::string& token) { _expired.insert(token); }
+
+void FakeCloudService::putDay(const std::string& accountId, const std::string& date,
+                              const std::string& deviceId, Json record, int seq) {
+  _days[accountId][date][deviceId] = StoredDay{seq, std::move(record), ++_clock};
+}
+
+const FakeCloudService::StoredDay* FakeCloudService::day(const std::string& accountId,
+                                                         const std::string& date,
+                                                         const std::string& deviceId) const {
+  const auto a = _days.find(accountId);
+  if (a == _days.end()) return nullptr;
+  const auto d = a->second.find(date);
+  if (d == a->second.end()) return nullptr;
+  const auto v = d->second.find(deviceId);
+  return v == d->second.end() ? nullptr : &v->second;
+}
+
+std::vector<std::string> FakeCloudService::dates(const std::string& accountId) const {
+  std::vector<std::string> out;
+  const auto a = _days.find(accountId);
+  if (a != _days.end())
+    for (const auto& [date, _] : a->second) out.push_back(date);
+  return out;
+}
+
+void FakeCloudService::addNotification(const std::string& accountId, const std::string& text,
+                                       const std::string& type) {
+  _notifications[accountId].push_back(Notification{_nextNotification++, type, text, ++_clock});
+}
+
+void FakeCloudService::script(const QByteArray& method, const QString& path,
+                              const FakeReply& reply, int times) {
+  _scripts.push_back(Script{method, path, reply, times});
+}
+
+QList<RecordedRequest> FakeCloudService::requestsTo(const QString& path) const {
+  QList<RecordedRequest> out;
+  for (const RecordedRequest& r : _http.requests())
+    if (r.path() == path) out.append(r);
+  return out;
+}
+
+Json FakeCloudService::bodyOf(const RecordedRequest& request) {
+  return Json::parse(request.body.toStdString(), nullptr, false);
+}
+
+FakeCloudService::Account* FakeCloudService::_accountOfToken(const RecordedRequest& request,
+                                                             Session** session) {
+  const QByteArray auth = request.header("authorization");
+  if (!auth.startsWith("Bearer ")) return nullptr;
+  const std::string token = auth.mid(7).toStdString();
+  if (_expired.count(token)) return nullptr;
+  for (Session& s : _sessions) {
+    if (s.token == token) {
+      if (session) *session = &s;
+      return accountById(s.accountId);
+    }
+  }
+  return nullptr;
+}
+
+Json FakeCloudService::_person(const Account& a) const {
+  Json p = Json::object();
+  p["id"] = a.id;
+  p["nickname"] = a.nickname;
+  p["bio"] = a.bio;
+  p["av"] = a.av;
+  p["online"] = true;
+  p["st"] = a.statusText;
+  p["frame"] = a.frame;
+  return p;
+}
+
+Json FakeCloudService::_signInAnswer(Account& a, const Json& body) {
+  Json out = Json::object();
+  out["token"] = signIn(a.id, str(body, "device_id"));
+  out["id"] = a.id;
+  out["nickname"] = a.nickname;
+  out["bio"] = a.bio;
+  out["intro"] = a.intro;
+  out["email"] = a.email;
+  if (a.pendingDeletion) {
+    out["pending_deletion"] = true;
+    out["grace_until"] = int64_t(1'900'000'000'000);
+  }
+  return out;
+}
+
+FakeReply FakeCloudService::_handle(const RecordedRequest& request) {
+  const QString path = request.path();
+  for (auto it = _scripts.begin(); it != _scripts.end(); ++it) {
+    if (it->method != request.method || it->path != path) continue;
+    FakeReply reply = it->reply;
+    if (it->times > 0 && --it->times == 0) _scripts.erase(it);
+    return reply;
+  }
+  const Json body = request.body.isEmpty() ? Json::object() : bodyOf(request);
+  if (!body.is_object()) return fail(400, "请求格式不对");
+  return _route(request.method, path, request, body);
+}
+
+FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path,
+                                   const RecordedRequest& request, const Json& body) {
+  const bool get = method == "GET";
+  const bool post = method == "POST";
+
+  // ---- without a login ----
+  if (get && path == "/v1/version") return ok(version);
+  if (post && (path == "/v1/login" || path == "/v1/account/restore")) {
+    Account* a = _accountByName(str(body, "account"));
+    if (!a || a->password != str(body, "password")) return fail(401, "账号或密码不对");
+    if (path == "/v1/account/restore") a->pendingDeletion = false;
+    return ok(_signInAnswer(*a, body));
+  }
+  if (post && path == "/v1/register") {
+    if (_accountByName(str(body, "account"))) return fail(409, "该账号已被注册");
+    Account& a = addAccount(str(body, "account"), str(body, "password"), str(body, "id"));
+    a.nickname = str(body, "nickname");
+    a.email = str(body, "email");
+    return ok(_signInAnswer(a, body));
+  }
+  if (post && (path == "/v1/auth/email/code" || path == "/v1/auth/email/reset")) return ok();
+  if (post && path == "/v1/recovery/reset") {
+    Account* a = _accountByName(str(body, "account"));
+    if (!a || a->recoveryRemaining <= 0) return fail(400, "恢复码不对");
+    a->password = str(body, "password");
+    Json out = Json::object();
+    out["remaining"] = --a->recoveryRemaining;
+    return ok(out);
+  }
+  if (get && path.startsWith("/v1/user/")) {
+    Account* a = accountById(path.mid(9).toStdString());
+    if (!a) return fail(404, "找不到这个用户");
+    Json out = _person(*a);
+    out["intro"] = a->intro;
+    return ok(out);
+  }
+  if (get && path == "/v1/leaderboard") {
+    Json top = Json::array();
+    const std::string date = request.query().queryItemValue("date", QUrl::FullyDecoded).toStdString();
+    for (const Account& a : _accounts) {
+      double cm = 0;
+      if (const auto d = _days.find(a.id); d != _days.end())
+        if (const auto day = d->second.find(date); day != d->second.end())
+          for (const auto& [_, stored] : day->second) cm += cmOf(stored.record);
+      if (cm <= 0) continue;
+      Json row = _person(a);
+      row["cm"] = cm;
+      top.push_back(row);
+    }
+    Json out = Json::object();
+    out["top"] = top;
+    out["live"] = true;
+    if (Account* me = _accountOfToken(request)) {
+      Json mine = Json::object();
+      mine["cm"] = 0.0;
+      mine["av"] = me->av;
+      out["me"] = mine;
+    }
+    return ok(out);
+  }
+
+  // ---- everything else needs a login ----
+  Session* session = nullptr;
+  Account* me = _accountOfToken(request, &session);
+  if (!me) return fail(401, "登录已过期，请重新登录");
+
+  if (get && path == "/v1/me") {
+    Json out = Json::object();
+    out["nickname"] = me->nickname;
+    out["bio"] = me->bio;
+    out["intro"] = me->intro;
+    out["email"] = me->email;
+    out["av"] = me->av;
+    out["av_status"] = me->avStatus;
+    out["bio_pending"] = me->bioPending;
+    out["bio_status"] = me->bioStatus;
+    out["status_mode"] = me->statusMode;
+    out["status_text"] = me->statusText;
+    out["frame"] = me->frame;
+    return ok(out);
+  }
+  if (post && path == "/v1/profile") {
+    me->nickname = str(body, "nickname");
+    me->bio = str(body, "bio");
+    me->intro = str(body, "intro");
+    me->statusText = str(body, "status_text");
+    if (body.contains("status_mode") && body["status_mode"].is_number_integer())
+      me->statusMode = body["status_mode"].get<int>();
+    return ok();
+  }
+  if (post && path == "/v1/avatar") {
+    ++me->av;
+    me->avStatus = "pending";
+    return ok();
+  }
+  if (post && path == "/v1/auth/email/bind") {
+    me->email = str(body, "email");
+    return ok();
+  }
+  if (post && path == "/v1/logout") {
+    expire(session->token);
+    return ok();
+  }
+  if (post && path == "/v1/account/delete") {
+    if (str(body, "password") != me->password) return fail(400, "密码不对");
+    me->pendingDeletion = true;
+    Json out = Json::object();
+    out["grace_days"] = 3;
+    out["grace_until"] = int64_t(1'900'000'000'000);
+    return ok(out);
+  }
+  if (get && path == "/v1/recovery/status") {
+    Json out = Json::object();
+    out["remaining"] = me->recoveryRemaining;
+    return ok(out);
+  }
+  if (post && path == "/v1/recovery/issue") {
+    me->recoveryRemaining = 8;
+    Json codes = Json::array();
+    for (int i = 0; i < 8; ++i) codes.push_back("CODE-" + std::to_string(i + 1));
+    Json out = Json::object();
+    out["codes"] = codes;
+    return ok(out);
+  }
+  if (get && path == "/v1/persona") {
+    Json out = Json::object();
+    out["frames"] = me->frames;
+    out["wear"] = me->frame;
+    return ok(out);
+  }
+  if (post && path == "/v1/persona/wear") {
+    const std::string frame = str(body, "frame");
+    if (!frame.empty() && std::find(me->frames.begin(), me->frames.end(), frame) == me->frames.end())
+      return fail(409, "还没有这个头像框");
+    me->frame = frame;
+    Json out = Json::object();
+    out["wear"] = frame;
+    return ok(out);
+  }
+  if (get && path == "/v1/sessions") {
+    Json list = Json::array();
+    for (const Session& s : _sessions) {
+      if (s.accountId != me->id || _expired.count(s.token)) continue;
+      Json e = Json::object();
+      e["id"] = s.id;
+      if (!s.label.empty()) e["label"] = s.label;
+      e["platform"] = s.platform;
+      e["current"] = s.token == session->token;
+      e["created_at"] = int64_t(1'700'000'000'000);
+      e["last_seen_at"] = int64_t(1'700'000'000'000);
+      e["ip"] = "127.0.0.1";
+      list.push_back(e);
+    }
+    Json out = Json::object();
+    out["sessions"] = list;
+    return ok(out);
+  }
+  if (post && path == "/v1/sessions/revoke") {
+    for (const Session& s : _sessions)
+      if (s.accountId == me->id && body.value("id", Json()) == Json(s.id)) expire(s.token);
+    return ok();
+  }
+  if (post && path == "/v1/sessions/revoke-others") {
+    for (const Session& s : _sessions)
+      if (s.accountId == me->id && s.token != session->token) expire(s.token);
+    return ok();
+  }
+  if (post && path == "/v1/sessions/rename") {
+    session->label = str(body, "label");
+    return ok();
+  }
+  if (post && path == "/v1/report") {
+    auto& mine = _days[me->id];
+    if (body.contains("days")) {
+      if (!body["days"].is_array()) return fail(400, "请求格式不对");
+      for (const Json& e : body["days"]) {
+        if (!e.is_object() || !e.contains("record")) continue;
+        StoredDay& d = mine[str(e, "date")][str(e, "device_id")];
+        d.record = e["record"];
+        d.at = ++_clock;
+      }
+      return ok();
+    }
+    const std::string date = str(body, "date");
+    const std::string device = str(body, "device_id");
+    const int seq = body.contains("seq") && body["seq"].is_number() ? body["seq"].get<int>() : 0;
+    const Json record = body.contains("record") ? body["record"] : Json::object();
+    if (auto existing = mine.find(date); existing != mine.end()) {
+      if (auto d = existing->second.find(device); d != existing->second.end()) {
+        if (seq <= d->second.seq) {
+          Json out = Json::object();
+          out["seq"] = d->second.seq;
+          return answer(409, out);
+        }
+        if (cmOf(record) < cmOf(d->second.record)) {
+          Json out = Json::object();
+          out["cm"] = cmOf(d->second.record);
+          return answer(409, out);
+        }
+      }
+    }
+    mine[date][device] = StoredDay{seq, record, ++_clock};
+    return ok();
+  }
+  if (get && path == "/v1/sync") {
+    const int64_t since = request.query().queryItemValue("since").toLongLong();
+    Json list = Json::array();
+    for (const auto& [date, devices] : _days[me->id]) {
+      for (const auto& [device, d] : devices) {
+        if (d.at <= since) continue;
+        Json e = Json::object();
+        e["date"] = date;
+        e["device_id"] = device;
+        e["record"] = d.record;
+        list.push_back(e);
+      }
+    }
+    Json out = Json::object();
+    out["days"] = list;
+    out["server_time"] = _clock;
+    return ok(out);
+  }
+  if (get && path == "/v1/sync/dates") {
+    Json list = Json::array();
+    for (const std::string& d : dates(me->id)) {
+      Json e = Json::object();
+      e["date"] = d;
+      list.push_back(e);
+    }
+    Json out = Json::object();
+    out["days"] = list;
+    return ok(out);
+  }
+  if (get && path == "/v1/weekly") return ok(weeklyReport);
+  if (get && path == "/v1/friends") {
+    Json friends = Json::array(), incoming = Json::array(), outgoing = Json::array();
+    for (const std::string& id : _friends[me->id])
+      if (Account* a = accountById(id)) friends.push_back(_person(*a));
+    for (const std::string& id : _outgoing[me->id])
+      if (Account* a = accountById(id)) outgoing.push_back(_person(*a));
+    for (auto& [from, targets] : _outgoing)
+      if (targets.count(me->id))
+        if (Account* a = accountById(from)) incoming.push_back(_person(*a));
+    Json out = Json::object();
+    out["friends"] = friends;
+    out["incoming"] = incoming;
+    out["outgoing"] = outgoing;
+    return ok(out);
+  }
+  if (post && path.startsWith("/v1/friends/")) {
+    const std::string other = str(body, "id");
+    if (!accountById(other)) return fail(404, "找不到这个用户");
+    const QString op = path.mid(12);
+    if (op == "request") {
+      if (_outgoing[other].count(me->id)) {
+        _outgoing[other].erase(me->id);
+        _friends[me->id].insert(other);
+        _friends[other].insert(me->id);
+      } else {
+        _outgoing[me->id].insert(other);
+      }
+      return ok();
+    }
+    if (op == "accept" && _outgoing[other].erase(me->id)) {
+      _friends[me->id].insert(other);
+      _friends[other].insert(me->id);
+      return ok();
+    }
+    if (op == "reject") {
+      _outgoing[other].erase(me->id);
+      return ok();
+    }
+    if (op == "remove") {
+      _friends[me->id].erase(other);
+      _friends[other].erase(me->id);
+      return ok();
+    }
+    return fail(400, "请求格式不对");
+  }
+  if (get && path == "/v1/messages/unread") {
+    int unread = 0;
+    for (const Message& m : _messages) unread += m.to == me->id && !m.read;
+    Json out = Json::object();
+    out["unread"] = unread;
+    return ok(out);
+  }
+  if (get && path == "/v1/messages") {
+    Json list = Json::array();
+    for (const std::string& id : _friends[me->id]) {
+      Account* a = accountById(id);
+      if (!a) continue;
+      Json c = _person(*a);
+      c.erase("bio");
+      int unread = 0;
+      std::string last;
+      for (const Message& m : _messages) {
+        if ((m.from == id && m.to == me->id) || (m.from == me->id && m.to == id)) last = m.text;
+        unread += m.from == id && m.to == me->id && !m.read;
+      }
+      c["last"] = last;
+      c["unread"] = unread;
+      list.push_back(c);
+    }
+    Json out = Json::object();
+    out["conversations"] = list;
+    return ok(out);
+  }
+  if (get && path.startsWith("/v1/messages/")) {
+    const std::string other = path.mid(13).toStdString();
+    Json list = Json::array();
+    for (Message& m : _messages) {
+      if (!((m.from == other && m.to == me->id) || (m.from == me->id && m.to == other))) continue;
+      if (m.to == me->id) m.read = true;
+      Json e = Json::object();
+      e["from"] = m.from == me->id ? std::string("me") : m.from;
+      e["text"] = m.text;
+      e["at"] = m.at;
+      list.push_back(e);
+    }
+    Json out = Json::object();
+    out["messages"] = list;
+    return ok(out);
+  }
+  if (post && path == "/v1/messages") {
+    const std::string other = str(body, "id");
+    if (!_friends[me->id].count(other)) return fail(403, "只能给好友发消息");
+    _messages.push_back(Message{me->id, other, str(body, "text"), ++_clock, false});
+    return ok();
+  }
+  if (get && path == "/v1/notifications") {
+    const auto& list = _notifications[me->id];
+    Json items = Json::array();
+    int unread = 0;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      Json e = Json::object();
+      e["id"] = it->id;
+      e["type"] = it->type;
+      e["text"] = it->text;
+      e["at"] = it->at;
+      items.push_back(e);
+      unread += it->id > _readUpTo[me->id];
+    }
+    Json out = Json::object();
+    out["unread"] = unread;
+    out["items"] = items;
+    return ok(out);
+  }
+  if (post && path == "/v1/notifications/read") {
+    if (body.contains("id") && body["id"].is_number_integer())
+      _readUpTo[me->id] = std::max(_readUpTo[me->id], body["id"].get<int64_t>());
+    return ok();
+  }
+  return fail(404, "没有这个接口");
+}

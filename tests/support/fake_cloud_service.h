@@ -1,0 +1,143 @@
+// A stand-in for the cloud service on 127.0.0.1, for the cloud client and everything built
+// on it. It speaks the service's endpoints over the scripted HTTP server with an in-memory
+// store of accounts, logins, day reports, friends, messages and notifications, and records
+// every request. Any endpoint can be scripted to answer otherwise (a status, a body, a delay,
+// a dropped or silent connection), once, several times or always.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/fake_http_server.h"
+
+class FakeCloudService {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  struct Account {
+    std::string account;
+    std::string password;
+    std::string id;  // public id, "XXXX-XXXX"
+    std::string nickname;
+    std::string bio;
+    std::string intro;
+    std::string email;
+    int av = 0;
+    std::string avStatus;
+    std::string bioPending;
+    std::string bioStatus = "none";
+    int statusMode = 1;
+    std::string statusText;
+    std::string frame;
+    std::vector<std::string> frames;
+    bool pendingDeletion = false;
+    int recoveryRemaining = 0;
+  };
+
+  // One device's report of one date.
+  struct StoredDay {
+    int seq = 0;
+    Json record;
+    int64_t at = 0;  // the service clock when it was stored
+  };
+
+  struct Session {
+    int64_t id = 0;
+    std::string token;
+    std::string accountId;
+    std::string label;
+    std::string platform = "windows";
+    std::string deviceId;
+  };
+
+  FakeCloudService();
+
+  // Listens on 127.0.0.1 and points the client there with these limits.
+  bool start(int connectMs = 10000, int headMs = 10000, int bodyMs = 10000);
+  QUrl baseUrl() const { return _http.baseUrl(); }
+  FakeHttpServer& http() { return _http; }
+
+  // ---- the in-memory service ----
+  Account& addAccount(const std::string& account, const std::string& password,
+                      const std::string& id);
+  Account* accountById(const std::string& id);
+  // A login of the account (by its public id) as if it had signed in; its token.
+  std::string signIn(const std::string& accountId, const std::string& deviceId = "dev-other");
+  // Ends a login: requests with this token are answered 401 from now on.
+  void expire(const std::string& token);
+  // A day reported by another device, as a pull will return it.
+  void putDay(const std::string& accountId, const std::string& date, const std::string& deviceId,
+              Json record, int seq = 1);
+  const StoredDay* day(const std::string& accountId, const std::string& date,
+                       const std::string& deviceId) const;
+  // Every date the account holds a report of, ascending.
+  std::vector<std::string> dates(const std::string& accountId) const;
+  void addNotification(const std::string& accountId, const std::string& text,
+                       const std::string& type = "system");
+
+  // The version answer ({"version","url","notes","force"}); absent members are left out.
+  Json version = Json::object();
+  // The answer of GET /v1/weekly.
+  Json weeklyReport = Json::object();
+  // The current service clock (sync cursor); it rises with every stored report.
+  int64_t clock() const { return _clock; }
+
+  // ---- scripting ----
+  // The next `times` requests (−1: all) to method and path (without the query) get reply.
+  void script(const QByteArray& method, const QString& path, const FakeReply& reply, int times = 1);
+  void clearScripts() { _scripts.clear(); }
+
+  // ---- what was asked ----
+  const QList<RecordedRequest>& requests() const { return _http.requests(); }
+  QList<RecordedRequest> requestsTo(const QString& path) const;
+  static Json bodyOf(const RecordedRequest& request);
+
+ private:
+  struct Script {
+    QByteArray method;
+    QString path;
+    FakeReply reply;
+    int times = 1;
+  };
+  struct Message {
+    std::string from, to, text;
+    int64_t at = 0;
+    bool read = false;
+  };
+  struct Notification {
+    int64_t id = 0;
+    std::string type, text;
+    int64_t at = 0;
+  };
+
+  FakeReply _handle(const RecordedRequest& request);
+  FakeReply _route(const QByteArray& method, const QString& path, const RecordedRequest& request,
+                   const Json& body);
+  Account* _accountOfToken(const RecordedRequest& request, Session** session = nullptr);
+  Account* _accountByName(const std::string& name);
+  Json _signInAnswer(Account& a, const Json& body);
+  Json _person(const Account& a) const;
+
+  FakeHttpServer _http;
+  std::vector<Script> _scripts;
+  std::vector<Account> _accounts;
+  std::vector<Session> _sessions;
+  std::set<std::string> _expired;
+  // account id → date → device → report
+  std::map<std::string, std::map<std::string, std::map<std::string, StoredDay>>> _days;
+  std::map<std::string, std::set<std::string>> _friends, _outgoing;  // id → ids
+  std::vector<Message> _messages;
+  std::map<std::string, std::vector<Notification>> _notifications;
+  std::map<std::string, int64_t> _readUpTo;
+  int64_t _clock = 1000;
+  int64_t _nextSession = 1;
+  int64_t _nextNotification = 1;
+  int _tokenCounter = 0;
+};

@@ -1,0 +1,138 @@
+#include "support/ui_fixture.h"
+
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstdlib>
+
+using namespace std::chrono;
+
+QApplication* ensureUiApp() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
+  static int argc = 1;
+  static char name[] = "nimbrel_ui_test";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: at exit it would outlive Qt's own globals (the pointing devices).
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
+}
+
+void expectPinnedTimeZone() {
+  const char* tz = std::getenv("TZ");
+  ASSERT_TRUE(tz != nullptr && std::string(tz) == "Asia/Shanghai")
+      << "run the test through ctest, which pins TZ";
+}
+
+QString scriptedEngineDir() { return QStringLiteral(SCRIPTED_ENGINE_DIR); }
+
+ScriptedEngineState& scriptedEngine() {
+  static ScriptedEngineState* state = [] {
+    const QByteArray path = QDir(scriptedEngineDir()).filePath(QStringLiteral("libodrix_engine.so")).toUtf8();
+    void* lib = dlopen(path.constData(), RTLD_NOW);  // kept loaded for the whole program
+    if (!lib) throw std::runtime_error(dlerror());
+    auto fn = reinterpret_cast<ScriptedEngineState* (*)()>(dlsym(lib, "scripted_engine_state"));
+    if (!fn) throw std::runtime_error("scripted_engine_state missing");
+    return fn();
+  }();
+  return *state;
+}
+
+void resetScriptedEngine() { scriptedEngine() = ScriptedEngineState{}; }
+
+bool spinUntil(const std::function<bool()>& cond, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+void UiStateTest::SetUp() {
+  ensureUiApp();
+  expectPinnedTimeZone();
+  resetScriptedEngine();
+  // 2026-03-10 12:00 at UTC+8.
+  now_ = sys_days{year{2026} / 3 / 10} + hours{4};
+}
+
+void UiStateTest::TearDown() {
+  if (state_) {
+    drainSaves();
+    state_.reset();
+  }
+  QCoreApplication::processEvents();
+}
+
+AppStateHooks UiStateTest::hooks() {
+  AppStateHooks h;
+  const QString folder = dir_.path();
+  h.clock = [this] { return now_; };
+  h.openStore = [this, folder] { return OdrixStore::open(folder, {.clock = [this] { return now_; }}); };
+  h.openEngine = [this] {
+    return OdrixEngine::openFrom(engineMissing_ ? dir_.mkdir(QStringLiteral("no_engine")) : scriptedEngineDir());
+  };
+  h.sleep = [this](milliseconds ms) -> QCoro::Task<void> {
+    sleeps_.push_back(ms);
+    now_ += ms;
+    co_return;
+  };
+  h.checkForUpdate = [this](QWidget* w) { updateChecks_.push_back(w); };
+  h.exitProcess = [this](int code) { exitCodes_.push_back(code); };
+  h.systemPrefersDark = [this] { return systemDark_; };
+  h.log = [this](const QString& line) { log_.push_back(line); };
+  return h;
+}
+
+void UiStateTest::writeConfig(const std::string& json) {
+  dir_.write(QStringLiteral("config.json"), QByteArray::fromStdString(json));
+}
+
+std::string UiStateTest::doneConfig(const std::string& extra) {
+  std::string s = R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true)";
+  if (!extra.empty()) s += ", " + extra;
+  return s + "}";
+}
+
+_NimbrelAppState& UiStateTest::start() {
+  state_ = std::make_unique<_NimbrelAppState>(hooks());
+  state_->initState();
+  const bool done = spinUntil([this] { return state_->_ready || state_->_fatal.has_value(); });
+  EXPECT_TRUE(done) << "start-up did not finish";
+  return *state_;
+}
+
+void UiStateTest::drainSaves() {
+  if (!state_ || !state_->_store) return;
+  bool finished = false;
+  [](OdrixStore& s, bool& f) -> QCoro::Task<void> {
+    try {
+      co_await s.save();
+    } catch (...) {
+    }
+    f = true;
+  }(*state_->_store, finished);
+  spinUntil([&] { return finished; });
+}
+
+void UiStateTest::setCounters(double counts, double cm, double wheel, uint64_t clicks) {
+  auto& c = scriptedEngine().counters;
+  c.moveCounts = counts;
+  c.moveCm = cm;
+  c.wheelNotches = wheel;
+  c.leftClicks = clicks;
+}
+
+void UiStateTest::setKeys(const std::vector<std::pair<int, uint64_t>>& keys) {
+  auto& e = scriptedEngine();
+  e.keyEntries = static_cast<int32_t>(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    e.keyCodes[i] = keys[i].first;
+    e.keyValues[i] = keys[i].second;
+  }
+}

@@ -1,0 +1,66 @@
+// The shared fixture of the screen and application-state tests: one offscreen
+// QApplication, the pinned time zone, a store on a temporary folder with a settable
+// clock, the scripted engine library behind the real binding, and start-up waits that
+// advance that clock instead of sleeping.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "nimbrel_app.h"
+#include "support/temp_dir.h"
+#include "support/ui_scripted_engine.h"
+
+class QApplication;
+
+// The one QApplication of a test program (QT_QPA_PLATFORM=offscreen comes from CTest).
+QApplication* ensureUiApp();
+
+// Date keys are UTC+8 and hour slots local: tests run with TZ pinned to Asia/Shanghai.
+void expectPinnedTimeZone();
+
+// The scripted engine's state, reset to its defaults; its library's folder.
+ScriptedEngineState& scriptedEngine();
+void resetScriptedEngine();
+QString scriptedEngineDir();
+
+// Runs the event loop until cond holds or ms pass; whether it holds.
+bool spinUntil(const std::function<bool()>& cond, int ms = 5000);
+
+class UiStateTest : public ::testing::Test {
+ protected:
+  using TimePoint = OdrixStore::TimePoint;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Hooks for a state on this test's folder, clock and scripted engine.
+  AppStateHooks hooks();
+  // Writes config.json before the start (the rest of the data folder stays empty).
+  void writeConfig(const std::string& json);
+  // A configuration with consent and onboarding done, plus extra members ("" for none).
+  static std::string doneConfig(const std::string& extra = "");
+  // Makes the state, starts it and runs until the splash has gone (or the fatal screen).
+  _NimbrelAppState& start();
+  // Waits until every save queued so far has been written.
+  void drainSaves();
+  // Sets the engine's cumulative counters.
+  void setCounters(double counts, double cm, double wheel = 0, uint64_t clicks = 0);
+  void setKeys(const std::vector<std::pair<int, uint64_t>>& keys);
+  void advance(std::chrono::milliseconds d) { now_ += d; }
+
+  TempDir dir_;
+  TimePoint now_{};
+  std::vector<std::chrono::milliseconds> sleeps_{};
+  std::vector<int> exitCodes_{};
+  std::vector<QWidget*> updateChecks_{};
+  std::vector<QString> log_{};
+  std::optional<bool> systemDark_{};
+  bool engineMissing_ = false;
+  std::unique_ptr<_NimbrelAppState> state_{};
+};

@@ -1,0 +1,359 @@
+// The shell driven by clicks on its real buttons, with the cloud calls replaced by fakes.
+#include "ui/shell/app_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTimer>
+#include <QDateTime>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include "data/store.h"
+#include "format.h"
+#include "support/run_task.h"
+#include "ui/shell/account_card.h"
+#include "ui/shell/cloud_hooks.h"
+#include "ui/shell/count_badge.h"
+#include "ui/shell/nav_entries.h"
+#include "ui/shell/placeholder_page.h"
+#include "ui/shell/sidebar_button.h"
+#include "ui/shell/weekly_banner.h"
+#include "ui/widgets/user_avatar.h"
+#include "ui/widgets/widget_test_app.h"
+
+namespace {
+
+using namespace std::chrono;
+
+system_clock::time_point shanghai(int y, int m, int d, int h) {
+  const QDateTime t(QDate(y, m, d), QTime(h, 0), QTimeZone("Asia/Shanghai"));
+  return system_clock::time_point(milliseconds(t.toMSecsSinceEpoch()));
+}
+
+const auto kSunday = shanghai(2025, 3, 16, 10);
+const auto kMonday = shanghai(2025, 3, 17, 10);
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureWidgetApp();
+    now_ = kMonday;
+    OdrixStore::Options options;
+    options.clock = [this] { return now_; };
+    auto opened = runTask(OdrixStore::open(dir_.path(), options));
+    ASSERT_TRUE(opened.ok()) << opened.what();
+    store_ = std::move(*opened.value);
+    auto& h = shellCloudHooks();
+    h = placeholderCloudHooks();
+    h.unreadNotifications = [this](QString token) -> QCoro::Task<std::optional<int>> {
+      ++noticeCalls_;
+      lastToken_ = token;
+      co_return notices_;
+    };
+    h.unreadMessages = [this](QString) -> QCoro::Task<std::optional<int>> {
+      ++messageCalls_;
+      co_return messages_;
+    };
+  }
+  void TearDown() override { shellCloudHooks() = placeholderCloudHooks(); }
+
+  void signIn(bool cloudOn = true, std::string nickname = "小明") {
+    store_->config.cloudToken = "tok-1";
+    store_->config.cloudEnabled = cloudOn;
+    store_->config.cloudId = "a1b2c3";
+    store_->config.nickname = std::move(nickname);
+  }
+
+  std::unique_ptr<AppShell> makeShell(NavSection initial = NavSection::overview) {
+    ShellArgs args;
+    args.store = store_.get();
+    args.themeMode = themeMode_;
+    args.initialSection = initial;
+    args.onConfigChanged = [this] { ++configChanged_; };
+    args.onToggleTheme = [this] { ++toggles_; };
+    auto shell = std::make_unique<AppShell>(args);
+    shell->resize(1100, 720);
+    shell->show();
+    QCoreApplication::processEvents();
+    return shell;
+  }
+
+  static QString pageName(AppShell& s) {
+    auto* page = qobject_cast<PlaceholderPage*>(s.currentPage());
+    return page ? page->sectionName() : QString();
+  }
+
+  QTemporaryDir dir_;
+  system_clock::time_point now_;
+  std::unique_ptr<OdrixStore> store_;
+  ThemeMode themeMode_ = ThemeMode::light;
+  std::optional<int> notices_ = 0;
+  std::optional<int> messages_ = 0;
+  int noticeCalls_ = 0;
+  int messageCalls_ = 0;
+  QString lastToken_;
+  int configChanged_ = 0;
+  int toggles_ = 0;
+};
+
+TEST_F(Shell, EverySectionIsReachableAndOnlyItsPageIsBuilt) {
+  signIn();
+  auto shell = makeShell();
+  EXPECT_EQ(pageName(*shell), "概览");
+  EXPECT_EQ(shell->pagesBuilt(), 1);
+  for (const NavGroup& g : navGroups()) {
+    for (const NavEntry& e : g.entries) {
+      QPointer<QWidget> before = shell->currentPage();
+      const bool same = shell->section() == e.section;
+      QTest::mouseClick(shell->navRow(e.section), Qt::LeftButton);
+      EXPECT_EQ(shell->section(), e.section);
+      EXPECT_EQ(pageName(*shell), e.label);
+      EXPECT_TRUE(shell->navRow(e.section)->selected());
+      if (!same) {
+        EXPECT_TRUE(before.isNull()) << "the old page keeps no state";
+      }
+      EXPECT_EQ(shell->findChildren<PlaceholderPage*>().size(), 1);
+    }
+  }
+  QTest::mouseClick(shell->friendsButton(), Qt::LeftButton);
+  EXPECT_EQ(pageName(*shell), "好友");
+  EXPECT_TRUE(shell->friendsButton()->selected());
+  for (const NavGroup& g : navGroups())
+    for (const NavEntry& e : g.entries) EXPECT_FALSE(shell->navRow(e.section)->selected());
+
+  // A rebuild and a tap on the shown section keep the page.
+  const int built = shell->pagesBuilt();
+  QPointer<QWidget> page = shell->currentPage();
+  shell->refresh();
+  QTest::mouseClick(shell->friendsButton(), Qt::LeftButton);
+  EXPECT_EQ(shell->pagesBuilt(), built);
+  EXPECT_EQ(shell->currentPage(), page.data());
+}
+
+TEST_F(Shell, LeavingFriendsRefreshesTheCounters) {
+  signIn();
+  auto shell = makeShell();
+  EXPECT_EQ(noticeCalls_, 1);  // at creation
+  EXPECT_EQ(lastToken_, "tok-1");
+  QTest::mouseClick(shell->navRow(NavSection::history), Qt::LeftButton);
+  QTest::mouseClick(shell->friendsButton(), Qt::LeftButton);  // entering: no refresh
+  EXPECT_EQ(noticeCalls_, 1);
+  notices_ = 3;
+  QTest::mouseClick(shell->navRow(NavSection::weekly), Qt::LeftButton);  // leaving
+  EXPECT_EQ(noticeCalls_, 2);
+  EXPECT_EQ(messageCalls_, 2);
+  EXPECT_EQ(shell->unreadNotices(), 3);
+  QTest::mouseClick(shell->navRow(NavSection::hours), Qt::LeftButton);  // between others
+  EXPECT_EQ(noticeCalls_, 2);
+  shell->periodicRefresh();  // the 600 s tick
+  EXPECT_EQ(noticeCalls_, 3);
+  EXPECT_EQ(shell->refreshTimer()->interval(), 600000);
+}
+
+TEST_F(Shell, BadgeTexts) {
+  const std::pair<int, QString> cases[] = {{0, ""},    {-3, ""},     {1, "1"},     {7, "7"},
+                                           {99, "99"}, {100, "99+"}, {4321, "99+"}};
+  for (const auto& [n, text] : cases) EXPECT_EQ(CountBadge::textFor(n), text) << n;
+
+  signIn();
+  notices_ = 7;
+  messages_ = 120;
+  auto shell = makeShell();
+  EXPECT_EQ(shell->bellButton()->badgeText(), "7");
+  EXPECT_EQ(shell->friendsButton()->badgeText(), "99+");
+  QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
+  EXPECT_EQ(shell->friendsButton()->badgeText(), "");  // hidden while collapsed
+  EXPECT_EQ(shell->bellButton()->badgeText(), "7");    // still over the bell
+
+  // A failed refresh keeps the counts.
+  notices_ = std::nullopt;
+  messages_ = std::nullopt;
+  shell->periodicRefresh();
+  EXPECT_EQ(shell->unreadNotices(), 7);
+  EXPECT_EQ(shell->unreadMessages(), 120);
+}
+
+TEST_F(Shell, CloudOffHidesFriendsAndBellAndZeroesTheCounters) {
+  signIn();
+  notices_ = 5;
+  messages_ = 2;
+  auto shell = makeShell(NavSection::friends);
+  EXPECT_TRUE(shell->friendsButton()->isVisibleTo(shell.get()));
+  EXPECT_TRUE(shell->bellButton()->isVisibleTo(shell.get()));
+  store_->config.cloudEnabled = false;
+  shell->refresh();
+  EXPECT_FALSE(shell->friendsButton()->isVisibleTo(shell.get()));
+  EXPECT_FALSE(shell->bellButton()->isVisibleTo(shell.get()));
+  EXPECT_EQ(pageName(*shell), "好友");  // stays until another section is chosen
+  EXPECT_EQ(shell->unreadNotices(), 5);
+  const int calls = noticeCalls_;
+  shell->periodicRefresh();
+  EXPECT_EQ(noticeCalls_, calls);  // no request without the cloud
+  EXPECT_EQ(shell->unreadNotices(), 0);
+  EXPECT_EQ(shell->unreadMessages(), 0);
+}
+
+TEST_F(Shell, WeeklyBannerConditions) {
+  struct Case {
+    const char* what;
+    bool signedIn, cloudOn, sunday, seenToday, shown;
+  } cases[] = {
+      {"all hold", true, true, true, false, true},
+      {"signed out", false, true, true, false, false},
+      {"cloud off", true, false, true, false, false},
+      {"not Sunday", true, true, false, false, false},
+      {"tapped today", true, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    store_->config = AppConfig{};
+    if (c.signedIn)
+      signIn(c.cloudOn);
+    else
+      store_->config.cloudEnabled = c.cloudOn;
+    now_ = c.sunday ? kSunday : kMonday;
+    store_->config.weeklyNoticeSunday = c.seenToday ? dateKey(now_) : "2025-03-09";
+    auto shell = makeShell();
+    EXPECT_EQ(shell->bannerShown(), c.shown) << c.what;
+  }
+}
+
+TEST_F(Shell, TappingTheBannerOpensTheWeekAndHidesItForTheDay) {
+  signIn();
+  now_ = kSunday;
+  auto shell = makeShell();
+  ASSERT_TRUE(shell->bannerShown());
+  EXPECT_EQ(shell->weeklyBanner()->text(), "本周小结已生成，看看这周的变化");
+  QTest::mouseClick(shell->weeklyBanner(), Qt::LeftButton);
+  EXPECT_EQ(shell->section(), NavSection::weekly);
+  EXPECT_EQ(pageName(*shell), "本周小结");
+  EXPECT_FALSE(shell->bannerShown());
+  EXPECT_EQ(store_->config.weeklyNoticeSunday, "2025-03-16");
+  EXPECT_TRUE(store_->configDirty());
+  now_ += hours(10);  // later the same day
+  shell->refresh();
+  EXPECT_FALSE(shell->bannerShown());
+}
+
+TEST_F(Shell, AccountCardLooks) {
+  {
+    auto shell = makeShell();
+    AccountCard* card = shell->accountCard();
+    EXPECT_EQ(card->look(), AccountCard::Look::signedOut);
+    EXPECT_EQ(card->titleText(), "未登录");
+    EXPECT_EQ(card->subtitleText(), "点击登录 / 注册");
+    EXPECT_EQ(card->toolTip(), "");
+    QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
+    EXPECT_EQ(card->toolTip(), "登录 / 注册");
+  }
+  {
+    signIn(true, "");
+    auto shell = makeShell();
+    AccountCard* card = shell->accountCard();
+    EXPECT_EQ(card->look(), AccountCard::Look::initial);
+    EXPECT_EQ(card->titleText(), "已登录");
+    EXPECT_EQ(card->discText(), "?");
+    EXPECT_EQ(card->subtitleText(), "a1b2c3");
+  }
+  {
+    signIn(true, "alice");
+    auto shell = makeShell();
+    EXPECT_EQ(shell->accountCard()->discText(), "a");  // not changed in case
+    store_->config.nickname = "<b>黑体</b>";
+    shell->refresh();
+    EXPECT_EQ(shell->accountCard()->titleText(), "<b>黑体</b>");  // plain text
+    QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
+    EXPECT_EQ(shell->accountCard()->toolTip(), "<b>黑体</b>");
+    store_->config.avatarVersion = 2;
+    store_->config.frame = "quillo";
+    shell->refresh();
+    EXPECT_EQ(shell->accountCard()->look(), AccountCard::Look::picture);
+    ASSERT_TRUE(shell->accountCard()->avatar()->isVisibleTo(shell.get()));
+    EXPECT_EQ(shell->accountCard()->avatar()->framePicture(), ":/assets/frames/quillo.png");
+  }
+}
+
+TEST_F(Shell, ThemeAndCollapseButtons) {
+  const std::pair<ThemeMode, QString> modes[] = {{ThemeMode::light, "深色外观"},
+                                                 {ThemeMode::system, "深色外观"},
+                                                 {ThemeMode::dark, "浅色外观"}};
+  for (const auto& [mode, text] : modes) {
+    themeMode_ = mode;
+    auto shell = makeShell();
+    EXPECT_EQ(shell->themeButton()->label(), text);
+    QTest::mouseClick(shell->themeButton(), Qt::LeftButton);
+  }
+  EXPECT_EQ(toggles_, 3);
+
+  auto shell = makeShell();
+  EXPECT_EQ(shell->sidebarTargetWidth(), 196);
+  EXPECT_EQ(shell->groupTitlesShown(), QStringList({"常规", "鼠标", "其他"}));
+  EXPECT_EQ(shell->navRow(NavSection::history)->toolTip(), "");
+  QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
+  EXPECT_TRUE(shell->collapsed());
+  EXPECT_EQ(shell->sidebarTargetWidth(), 62);
+  EXPECT_EQ(shell->sidebarAnimation()->duration(), 160);
+  shell->sidebarAnimation()->setCurrentTime(160);
+  EXPECT_EQ(shell->sidebar()->width(), 62);
+  EXPECT_TRUE(shell->groupTitlesShown().isEmpty());
+  EXPECT_EQ(shell->navRow(NavSection::history)->toolTip(), "历史");
+  EXPECT_EQ(shell->collapseButton()->label(), "收起侧栏");
+  QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
+  shell->sidebarAnimation()->setCurrentTime(160);
+  EXPECT_EQ(shell->sidebar()->width(), 196);
+}
+
+TEST_F(Shell, AccountDialogsAndTheirAftermath) {
+  int auths = 0, profiles = 0;
+  bool answer = true;
+  auto& h = shellCloudHooks();
+  h.showAuthDialog = [&](QWidget*, OdrixStore*, OdrixEngine*, bool expired) -> QCoro::Task<bool> {
+    ++auths;
+    EXPECT_FALSE(expired);
+    co_return answer;
+  };
+  h.showProfileDialog = [&](QWidget*, OdrixEngine*, OdrixStore*) -> QCoro::Task<bool> {
+    ++profiles;
+    co_return answer;
+  };
+  auto shell = makeShell();
+  QTest::mouseClick(shell->accountCard(), Qt::LeftButton);
+  EXPECT_EQ(auths, 1);
+  EXPECT_EQ(configChanged_, 1);
+  signIn();
+  answer = false;
+  const int calls = noticeCalls_;
+  QTest::mouseClick(shell->accountCard(), Qt::LeftButton);
+  EXPECT_EQ(profiles, 1);
+  EXPECT_EQ(configChanged_, 1);        // nothing saved
+  EXPECT_EQ(noticeCalls_, calls + 1);  // the counts after the dialog
+}
+
+TEST_F(Shell, AccountRefreshSavesAndShowsTheNewProfile) {
+  signIn(true, "旧名字");
+  shellCloudHooks().syncAccountFromCloud = [](AppConfig& c) -> QCoro::Task<bool> {
+    c.nickname = "新名字";
+    co_return true;
+  };
+  auto shell = makeShell();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell->accountCard()->titleText() == "新名字"; }, 3000));
+  EXPECT_FALSE(store_->configDirty());  // saved
+}
+
+TEST_F(Shell, AnswersAfterTheShellIsGoneChangeNothing) {
+  signIn();
+  shellCloudHooks().unreadNotifications = [](QString) -> QCoro::Task<std::optional<int>> {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(20);
+    co_await timer;
+    co_return 9;
+  };
+  auto shell = makeShell();
+  shell.reset();
+  QTest::qWait(60);
+  SUCCEED();
+}
+
+}  // namespace
