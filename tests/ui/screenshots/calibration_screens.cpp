@@ -8,7 +8,7 @@
 #include <QLineEdit>
 
 #include "engine/odrix_ffi.h"
-#include "engine_ffi/fake_engine_state.h"
+#include "app/engine/fake_engine_state.h"
 #include "screen_registry.h"
 #include "ui/calibration/calibration_page.h"
 #include "ui/calibration/calibration_state.h"
@@ -24,7 +24,7 @@ struct ScriptedEngine {
 ScriptedEngine& scripted() {
   static ScriptedEngine s = [] {
     ScriptedEngine e;
-    const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../../engine_ffi/full");
+    const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../../app/engine/full");
     const QString path = QDir(dir).filePath(OdrixEngine::libraryFileName());
     if (void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
       if (auto fn = reinterpret_cast<FakeEngineState* (*)()>(dlsym(h, "fake_engine_state"))) e.state = fn();
