@@ -1,5 +1,7 @@
 #include "ui/shell/page_factory.h"
 
+#include "ui/about/about_page.h"
+#include "ui/calibration/calibration_page.h"
 #include "ui/shell/nav_entries.h"
 #include "ui/shell/placeholder_page.h"
 #include "ui/settings/settings_page.h"
@@ -12,7 +14,6 @@ ShellPage placeholder(NavSection section, QWidget* parent) {
 }  // namespace
 
 ShellPage buildPage(NavSection section, const PageContext& context, QWidget* parent) {
-  (void)context;
   switch (section) {
     case NavSection::settings: {
       auto* page = new SettingsPage(context.store, context.themeMode, context.palette,
@@ -22,6 +23,14 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
       return {page, [page] { page->refresh(); }, {},
               [page](ThemeMode mode, AppPalette palette) { page->setThemeInputs(mode, palette); }};
     }
+    case NavSection::calibrate: {
+      auto* page = new CalibrationPage(context.store, context.engine, context.onChanged, parent);
+      return {page, [page] { page->refresh(); }, {}, {}};
+    }
+    case NavSection::about: {
+      auto* page = new AboutPage(context.store, parent);
+      return {page, [page] { page->refresh(); }, {}, {}};
+    }
     case NavSection::overview:     // OverviewPage(store, engine, onRange, goalHitCount)
     case NavSection::journey:      // JourneyPage(store, engine)
     case NavSection::leaderboard:  // LeaderboardPage(store)
@@ -30,8 +39,6 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
     case NavSection::weekly:       // WeeklyReportPage(store, embedded = true)
     case NavSection::hours:        // HoursPage(store)
     case NavSection::inputStats:   // InputStatsPage(store, onChanged)
-    case NavSection::calibrate:    // CalibrationPage(store, engine, onChanged)
-    case NavSection::about:        // AboutPage(store)
       return placeholder(section, parent);
   }
   return placeholder(section, parent);

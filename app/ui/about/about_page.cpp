@@ -1,0 +1,618 @@
+#include "ui/about/about_page.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include "data/app_links.h"
+#include "data/cloud.h"
+#include "data/store.h"
+#include "theme.h"
+#include "ui/about/about_log.h"
+#include "ui/about/frame_card.h"
+#include "ui/about/persona_calls.h"
+#include "ui/about/sponsor_card.h"
+#include "ui/about/wrap_row.h"
+#include "ui/calibration/page_icons.h"
+#include "ui/calibration/page_parts.h"
+#include "ui/calibration/styled_label.h"
+#include "ui/first_run/privacy_policy_page.h"
+#include "ui/open_external_link.h"
+#include "ui/widgets/app_card.h"
+#include "ui/widgets/segmented_selector.h"
+
+namespace {
+
+constexpr int kColumnWidth = 560;
+
+StyledLabel* paragraph(const QString& text, double px, QWidget* parent, double lineHeight,
+                       QRgb AppColors::*role = &AppColors::textMuted) {
+  auto* l = new StyledLabel(text, appFont(px), role, lineHeight, parent);
+  l->setWordWrap(true);
+  return l;
+}
+
+// A scrolling page column, centred and at most 560 wide; the column's layout is returned.
+QVBoxLayout* centredColumn(QScrollArea* scroll, QMargins margins) {
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setAutoFillBackground(false);
+  auto* inner = new QWidget(scroll);
+  inner->setAutoFillBackground(false);
+  auto* row = new QHBoxLayout(inner);
+  row->setContentsMargins(margins);
+  auto* column = new QWidget(inner);
+  column->setMaximumWidth(kColumnWidth);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  // The column takes the room up to its limit; the two stretches share the rest.
+  row->addStretch(1);
+  row->addWidget(column, 1000);
+  row->addStretch(1);
+  scroll->setWidget(inner);
+  auto* v = new QVBoxLayout(column);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(14);
+  return v;
+}
+
+// The accent tile with the line-chart mark at the top of the about tab.
+class LogoTile : public QWidget {
+ public:
+  explicit LogoTile(QWidget* parent) : QWidget(parent) {
+    setFixedSize(64, 64);
+    _glow = new QGraphicsDropShadowEffect(this);
+    _glow->setOffset(0, 10);
+    _glow->setBlurRadius(34);
+    setGraphicsEffect(_glow);
+    recolour();
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { recolour(); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(appColors().accent));
+    p.drawRoundedRect(QRectF(rect()), 16, 16);
+    const QPixmap mark = pageIcon(QStringLiteral("show_chart"), Qt::white, 34, devicePixelRatioF());
+    p.drawPixmap(QRectF(15, 15, 34, 34), mark, QRectF(QPointF(0, 0), QSizeF(mark.size())));
+  }
+
+ private:
+  void recolour() {
+    QColor c = QColor::fromRgba(appColors().accent);
+    c.setAlphaF(0.32);
+    _glow->setColor(c);
+    update();
+  }
+  QGraphicsDropShadowEffect* _glow;
+};
+
+// A small round dot before a bulleted line.
+class Dot : public QWidget {
+ public:
+  explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(4, 4); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c = QColor::fromRgba(appColors().textMuted);
+    c.setAlphaF(0.6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QRectF(rect()));
+  }
+};
+
+// The contact address: accent text with an accent underline at 45 %, hand cursor.
+class MailLink : public QWidget {
+ public:
+  MailLink(const QString& address, std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), _text(address), _onTap(std::move(onTap)) {
+    setObjectName(QStringLiteral("contactLink"));
+    setCursor(Qt::PointingHandCursor);
+    setFont(appFont(13));
+    const QFontMetrics fm(font());
+    setFixedSize(fm.horizontalAdvance(_text) + 2, fm.height() + 3);
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  }
+  QString text() const { return _text; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QColor accent = QColor::fromRgba(appColors().accent);
+    p.setPen(accent);
+    p.setFont(font());
+    const QFontMetrics fm(font());
+    p.drawText(QPoint(0, fm.ascent()), _text);
+    QColor line = accent;
+    line.setAlphaF(0.45);
+    p.fillRect(QRectF(0, fm.ascent() + 2, fm.horizontalAdvance(_text), 1), line);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
+  }
+
+ private:
+  QString _text;
+  std::function<void()> _onTap;
+};
+
+// A card that reacts to a tap anywhere on it.
+class TapCard : public AppCard {
+ public:
+  TapCard(std::function<void()> onTap, QWidget* parent)
+      : AppCard(QMargins(16, 14, 16, 14), true, parent), _onTap(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
+  }
+
+ private:
+  std::function<void()> _onTap;
+};
+
+}  // namespace
+
+AboutPage::AboutPage(OdrixStore* store, QWidget* parent) : QWidget(parent), _store(store) {
+  setObjectName(QStringLiteral("aboutPage"));
+  opener = [](QString address) { return openExternalLink(std::move(address)); };
+  policyOpener = [](QWidget* context) { return PrivacyPolicyPage::open(context); };
+  _build();
+  refresh();
+  _loadPersonaSafely();
+}
+
+AboutPage::~AboutPage() {
+  if (_flashTimer) _flashTimer->stop();
+}
+
+void AboutPage::_build() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 20, 0, 0);
+  outer->setSpacing(0);
+
+  _tabSelector = new SegmentedSelector<int>({{0, QStringLiteral("关于我们")}, {1, QStringLiteral("个性")}}, 0,
+                                            [this](int tab) { _selectTab(tab); }, this);
+  auto* tabs = new QHBoxLayout;
+  tabs->addStretch(1);
+  tabs->addWidget(_tabSelector);
+  tabs->addStretch(1);
+  outer->addLayout(tabs);
+
+  // The flash line: its room grows and shrinks over 160 ms.
+  _flashBox = new QWidget(this);
+  _flashBox->setObjectName(QStringLiteral("flashLine"));
+  auto* flashRow = new QHBoxLayout(_flashBox);
+  flashRow->setContentsMargins(0, 10, 0, 0);
+  flashRow->addStretch(1);
+  _flashPill = new TintBox(0.12, 0, 14, _flashBox);
+  auto* pillRow = new QHBoxLayout(_flashPill);
+  pillRow->setContentsMargins(14, 6, 14, 6);
+  _flashLabel = new StyledLabel(QString(), appFont(12), &AppColors::accent, 0, _flashPill);
+  pillRow->addWidget(_flashLabel);
+  flashRow->addWidget(_flashPill);
+  flashRow->addStretch(1);
+  _flashBox->setMaximumHeight(0);
+  _flashBox->hide();
+  _flashAnim = new QVariantAnimation(this);
+  _flashAnim->setDuration(kFlashFadeMs);
+  _flashAnim->setEasingCurve(QEasingCurve::InOutCubic);
+  connect(_flashAnim, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { _flashBox->setMaximumHeight(v.toInt()); });
+  connect(_flashAnim, &QVariantAnimation::finished, this, [this] {
+    if (!_flashText) _flashBox->hide();
+  });
+  outer->addWidget(_flashBox);
+  outer->addSpacing(12);
+
+  _stack = new QStackedWidget(this);
+  _aboutTab = _about();
+  _personaTab = _persona();
+  _libraryView = _library();
+  _stack->addWidget(_aboutTab);
+  _stack->addWidget(_personaTab);
+  _stack->addWidget(_libraryView);
+  outer->addWidget(_stack, 1);
+}
+
+QWidget* AboutPage::_section(const QString& icon, const QStringList& lines, const QString& title,
+                             QWidget* parent, bool bullets) {
+  auto* w = new QWidget(parent);
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  head->addWidget(new PageIconView(icon, 16, &AppColors::accent, w));
+  head->addWidget(new StyledLabel(title, appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, w));
+  head->addStretch(1);
+  v->addLayout(head);
+  for (const QString& line : lines) {
+    if (!bullets) {
+      v->addWidget(paragraph(line, 12.5, w, 1.65));
+      continue;
+    }
+    auto* row = new QHBoxLayout;
+    row->setSpacing(9);
+    auto* dotBox = new QVBoxLayout;
+    dotBox->setContentsMargins(0, 9, 0, 0);
+    dotBox->addWidget(new Dot(w));
+    dotBox->addStretch(1);
+    row->addLayout(dotBox);
+    row->addWidget(paragraph(line, 12.5, w, 1.65), 1);
+    v->addLayout(row);
+  }
+  return w;
+}
+
+QWidget* AboutPage::_entry(const QString& icon, const QString& subtitle, const QString& title, QWidget* parent,
+                           QWidget* trailing) {
+  auto* w = new QWidget(parent);
+  w->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  auto* tile = new TintBox(0.12, 0, 10, w);
+  tile->setFixedSize(38, 38);
+  auto* tileRow = new QHBoxLayout(tile);
+  tileRow->setContentsMargins(9, 9, 9, 9);
+  tileRow->addWidget(new PageIconView(icon, 20, &AppColors::accent, tile));
+  row->addWidget(tile, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(new StyledLabel(title, appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, w));
+  texts->addWidget(paragraph(subtitle, 12, w, 1.5));
+  row->addLayout(texts, 1);
+  if (trailing) {
+    trailing->setParent(w);
+    row->addWidget(trailing, 0, Qt::AlignVCenter);
+  }
+  return w;
+}
+
+void AboutPage::_link(const QString& address) {
+  // The result is ignored: nothing is shown when the system cannot open it.
+  [](std::function<QCoro::Task<bool>(QString)> open, QString address) -> QCoro::Task<void> {
+    try {
+      if (open) co_await open(address);
+    } catch (...) {
+    }
+  }(opener, address);
+}
+
+QWidget* AboutPage::_contact(QWidget* parent) {
+  auto* card = new AppCard(QMargins(18, 16, 18, 16), false, parent);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  head->addWidget(new PageIconView(QStringLiteral("mail_outline"), 16, &AppColors::accent, card));
+  head->addWidget(new StyledLabel(QStringLiteral("联系我们"), appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, card));
+  head->addStretch(1);
+  card->contentLayout()->addLayout(head);
+  card->contentLayout()->addSpacing(10);
+  const QString address = AppLinks::contactEmail();
+  card->contentLayout()->addWidget(
+      new MailLink(address, [this, address] { _link(QStringLiteral("mailto:") + address); }, card));
+  card->contentLayout()->addSpacing(8);
+  card->contentLayout()->addWidget(paragraph(
+      QStringLiteral("可以反馈 bug、建议，也可以附带赞助相关内容，我们会在第一时间提供回信甚至是福利。"), 12.5, card, 1.65));
+  return card;
+}
+
+QWidget* AboutPage::_about() {
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("aboutTab"));
+  QVBoxLayout* v = centredColumn(scroll, QMargins(28, 8, 28, 32));
+  QWidget* col = v->parentWidget();
+
+  v->addSpacing(12);
+  v->addWidget(new LogoTile(col), 0, Qt::AlignHCenter);
+  v->addSpacing(10);
+  auto* name = new StyledLabel(QStringLiteral("Nimbrel"), appFont(24, QFont::Bold), &AppColors::textMain, 0, col);
+  QFont nameFont = name->font();
+  nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+  name->setFont(nameFont);
+  name->setAlignment(Qt::AlignHCenter);
+  v->addWidget(name);
+  auto* version = new StyledLabel(QStringLiteral("v") + QLatin1String(kVersion), appFont(12), &AppColors::textMuted, 0, col);
+  QFont versionFont = version->font();
+  versionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+  version->setFont(versionFont);
+  version->setAlignment(Qt::AlignHCenter);
+  v->addWidget(version);
+  auto* tagline = paragraph(QStringLiteral("把你移动鼠标和键盘的每一段距离，\n累积成属于你的里程。"), 13, col, 1.7);
+  tagline->setAlignment(Qt::AlignHCenter);
+  v->addWidget(tagline);
+  v->addSpacing(6);
+
+  const auto card = [col](QWidget* content) {
+    auto* c = new AppCard(QMargins(18, 16, 18, 16), false, col);
+    content->setParent(c);
+    c->contentLayout()->addWidget(content);
+    return c;
+  };
+  v->addWidget(card(_section(
+      QStringLiteral("route_outlined"),
+      {QStringLiteral("Nimbrel在后台安静地记录鼠标和键盘的移动距离，换算成里程——设一个每日目标，看历史趋势，和排行榜上的其他人比比谁走得远。")},
+      QStringLiteral("这是什么"), col)));
+  v->addWidget(card(_section(
+      QStringLiteral("shield_outlined"),
+      {QStringLiteral("本地采集的数据默认只存在这台电脑上，只有你可以打开查看、导出或删除。"),
+       QStringLiteral("记录的内容只有两类汇总量：移动的距离，以及滚动/点击的次数；不采集触摸坐标、不记录滑动轨迹、不读取屏幕内容与文本。"),
+       QStringLiteral("云功能（排行榜、好友、私信）需要你自愿登录云账号才会启用。"),
+       QStringLiteral("登录后也只上传每日汇总和你的资料，不上传任何具体操作内容。")},
+      QStringLiteral("数据与隐私"), col, true)));
+
+  auto* policy = new AppCard(QMargins(18, 16, 18, 16), false, col);
+  policy->contentLayout()->addWidget(_section(
+      QStringLiteral("privacy_tip_outlined"),
+      {QStringLiteral("v1.3 · 生效日期 2026-11-08。首次启动时需阅读并同意；政策改版后会再次征求同意。")},
+      QStringLiteral("隐私政策"), policy));
+  policy->contentLayout()->addSpacing(12);
+  auto* buttons = new WrapRow(10, policy);
+  auto* read = new PageButton(QStringLiteral("阅读完整政策"), PageButton::Kind::outlined,
+                              QStringLiteral("description_outlined"));
+  auto* online = new PageButton(QStringLiteral("官网在线版"), PageButton::Kind::outlined, QStringLiteral("open_in_new"));
+  connect(read, &QPushButton::clicked, this, [this] {
+    [](std::function<QCoro::Task<void>(QWidget*)> open, QPointer<AboutPage> page) -> QCoro::Task<void> {
+      try {
+        if (open && page) co_await open(page);
+      } catch (...) {
+      }
+    }(policyOpener, this);
+  });
+  connect(online, &QPushButton::clicked, this, [this] { _link(AppLinks::privacyPolicyUrl()); });
+  buttons->addWidget(read);
+  buttons->addWidget(online);
+  policy->contentLayout()->addWidget(buttons);
+  v->addWidget(policy);
+
+  v->addWidget(card(_section(QStringLiteral("block"),
+                             {QStringLiteral("不记录你点了什么、打了什么字。"),
+                              QStringLiteral("默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容。"),
+                              QStringLiteral("没有广告，没有捆绑。")},
+                             QStringLiteral("不做什么"), col, true)));
+  v->addWidget(_contact(col));
+
+  _sponsor = new SponsorCard(col);
+  _sponsor->opener = [this](QString address) -> QCoro::Task<bool> {
+    auto open = opener;
+    co_return open ? co_await open(std::move(address)) : false;
+  };
+  v->addSpacing(-14);  // the card keeps its own room above and below
+  v->addWidget(_sponsor);
+  v->addSpacing(-14);
+  auto* footer = new StyledLabel(QStringLiteral("Nimbrel · v%1 · Windows").arg(QLatin1String(kVersion)), appFont(11),
+                                 &AppColors::textMuted, 0, col);
+  footer->setAlignment(Qt::AlignHCenter);
+  v->addWidget(footer);
+  v->addStretch(1);
+  return scroll;
+}
+
+QWidget* AboutPage::_loginHint(QWidget* parent) {
+  auto* box = new TintBox(0.08, 0, 10, parent);
+  box->setObjectName(QStringLiteral("loginHint"));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(12, 10, 12, 10);
+  row->setSpacing(8);
+  row->addWidget(new PageIconView(QStringLiteral("info_outline"), 16, &AppColors::accent, box), 0, Qt::AlignTop);
+  row->addWidget(paragraph(QStringLiteral("登录云账号后参与个性装扮——解锁记录保存在云端，换设备也认。"), 12, box, 1.5), 1);
+  return box;
+}
+
+QWidget* AboutPage::_persona() {
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("personaTab"));
+  QVBoxLayout* v = centredColumn(scroll, QMargins(28, 8, 28, 32));
+  QWidget* col = v->parentWidget();
+  _loginHintBox = _loginHint(col);
+  v->addWidget(_loginHintBox);
+
+  auto* checkIn = new AppCard(QMargins(16, 14, 16, 14), false, col);
+  checkIn->contentLayout()->addWidget(_entry(QStringLiteral("calendar_today_outlined"),
+                                             QStringLiteral("每日打卡，记录你的坚持——敬请期待"),
+                                             QStringLiteral("签到"), checkIn));
+  v->addWidget(checkIn);
+
+  auto* library = new TapCard([this] { _setLibraryOpen(true); }, col);
+  library->setObjectName(QStringLiteral("libraryEntry"));
+  library->contentLayout()->addWidget(
+      _entry(QStringLiteral("palette_outlined"), QStringLiteral("头像框、气泡、头衔，装扮你的里程生活"),
+             QStringLiteral("个性库"), library,
+             new PageIconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted)));
+  _libraryEntry = library;
+  v->addWidget(library);
+
+  auto* events = new AppCard(QMargins(16, 14, 16, 14), false, col);
+  events->contentLayout()->addWidget(_entry(QStringLiteral("celebration_outlined"),
+                                            QStringLiteral("限时活动与专属奖励，敬请期待"), QStringLiteral("活动"),
+                                            events));
+  v->addWidget(events);
+  v->addStretch(1);
+  return scroll;
+}
+
+QWidget* AboutPage::_groupTitle(const QString& text, QWidget* parent) {
+  return new StyledLabel(text, appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, parent);
+}
+
+QWidget* AboutPage::_comingBox(const QString& text, QWidget* parent) {
+  auto* box = new RoleBox(&AppColors::card, &AppColors::track, 12, 0.5, parent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(14, 18, 14, 18);
+  auto* label = new StyledLabel(text, appFont(12), &AppColors::textMuted, 0, box);
+  label->setAlignment(Qt::AlignCenter);
+  row->addWidget(label);
+  return box;
+}
+
+QWidget* AboutPage::_library() {
+  auto* view = new QWidget;
+  view->setObjectName(QStringLiteral("frameLibrary"));
+  auto* v = new QVBoxLayout(view);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(20, 0, 20, 0);
+  header->setSpacing(8);
+  auto* back = new PageButton(QStringLiteral("返回"), PageButton::Kind::text, QStringLiteral("arrow_back"), view);
+  back->setFontPx(12.5);
+  connect(back, &QPushButton::clicked, this, [this] { _setLibraryOpen(false); });
+  header->addWidget(back);
+  header->addWidget(new StyledLabel(QStringLiteral("个性库"), appFont(17, QFont::Bold), &AppColors::textMain, 0, view));
+  header->addStretch(1);
+  v->addLayout(header);
+
+  auto* scroll = new QScrollArea(view);
+  QVBoxLayout* col = centredColumn(scroll, QMargins(28, 8, 28, 32));
+  QWidget* c = col->parentWidget();
+  col->addWidget(_groupTitle(QStringLiteral("头像框"), c));
+  auto* frames = new WrapRow(14, c);
+  for (const FrameDef& d : shippedFrames()) {
+    auto* card = new FrameCard(d, [this, d] { _toggleWearSafely(d); });
+    frames->addWidget(card);
+    _frameCards << card;
+  }
+  col->addWidget(frames);
+  col->addSpacing(8);
+  col->addWidget(_groupTitle(QStringLiteral("气泡"), c));
+  col->addWidget(_comingBox(QStringLiteral("聊天气泡装扮，敬请期待"), c));
+  col->addSpacing(8);
+  col->addWidget(_groupTitle(QStringLiteral("头衔"), c));
+  col->addWidget(_comingBox(QStringLiteral("专属头衔标识，敬请期待"), c));
+  col->addStretch(1);
+  v->addWidget(scroll, 1);
+  return view;
+}
+
+QWidget* AboutPage::shownContent() const { return _stack->currentWidget(); }
+
+void AboutPage::_selectTab(int tab) {
+  _tab = tab;
+  _libraryOpen = false;
+  refresh();
+}
+
+void AboutPage::_setLibraryOpen(bool open) {
+  _libraryOpen = open;
+  refresh();
+}
+
+void AboutPage::refresh() {
+  _tabSelector->setSelected(_tab);
+  _stack->setCurrentWidget(_libraryOpen ? _libraryView : _tab == 1 ? _personaTab : _aboutTab);
+
+  const AppConfig& config = _store->config;
+  const bool active = cloudActive(config);
+  _loginHintBox->setVisible(!active);
+  for (FrameCard* card : _frameCards) {
+    const bool unlocked = _unlocked.contains(card->frame().id);
+    card->setState(unlocked, _wear == card->frame().id, active && unlocked);
+    card->setAccount(QString::fromStdString(config.cloudId), config.avatarVersion,
+                     QString::fromStdString(config.nickname));
+  }
+  _showFlash();
+}
+
+void AboutPage::_showFlash() {
+  const bool show = _flashText.has_value();
+  if (show) _flashLabel->setPlainText(*_flashText);
+  const int target = show ? _flashBox->sizeHint().height() : 0;
+  const int now = _flashBox->isHidden() ? 0 : _flashBox->maximumHeight();
+  if (show) _flashBox->show();
+  if (now == target && _flashAnim->state() != QAbstractAnimation::Running) {
+    if (!show) _flashBox->hide();
+    return;
+  }
+  if (_flashAnim->state() == QAbstractAnimation::Running && _flashAnim->endValue().toInt() == target) return;
+  _flashAnim->stop();
+  _flashAnim->setStartValue(now);
+  _flashAnim->setEndValue(target);
+  _flashAnim->start();
+}
+
+void AboutPage::_flash(const QString& text) {
+  if (_flashTimer) {
+    _flashTimer->stop();
+    _flashTimer->deleteLater();
+  }
+  _flashText = text;
+  refresh();
+  _flashTimer = new QTimer(this);
+  _flashTimer->setSingleShot(true);
+  _flashTimer->setInterval(kFlashMs);
+  QTimer* timer = _flashTimer;
+  connect(timer, &QTimer::timeout, this, [this, timer] {
+    if (_flashTimer != timer) return;
+    _flashText.reset();
+    _flashTimer = nullptr;
+    timer->deleteLater();
+    refresh();
+  });
+  _flashTimer->start();
+  emit flashShown(text);
+}
+
+QCoro::Task<void> AboutPage::_loadPersona() {
+  if (!cloudActive(_store->config)) co_return;
+  QPointer<AboutPage> self(this);
+  const std::optional<PersonaState> state = co_await fetchPersona(_store->config.cloudToken);
+  if (!self || !state) co_return;
+  _unlocked = state->frames;
+  _wear = state->wear;
+  refresh();
+  // Reaches config.json with the next save that writes the configuration.
+  _store->config.frame = _wear.toStdString();
+}
+
+QCoro::Task<void> AboutPage::_toggleWear(FrameDef frame) {
+  QPointer<AboutPage> self(this);
+  const QString send = _wear == frame.id ? QString() : frame.id;
+  const WearAnswer r = co_await sendWearFrame(_store->config.cloudToken, send.toStdString());
+  if (!self) co_return;
+  if (!r.ok) {
+    _flash(r.error.value_or(QStringLiteral("操作失败，稍后再试")));
+    co_return;
+  }
+  _wear = r.wear.value_or(send);
+  refresh();
+  _store->config.frame = _wear.toStdString();
+  _store->markConfigDirty();
+  co_await _store->save();
+  if (!self) co_return;
+  _flash((send.isEmpty() ? QStringLiteral("已取下「%1」") : QStringLiteral("已佩戴「%1」")).arg(frame.title));
+}
+
+QCoro::Task<void> AboutPage::_toggleWearSafely(FrameDef frame) {
+  try {
+    co_await _toggleWear(std::move(frame));
+  } catch (const std::exception& e) {
+    // A failed save ends the operation before the flash line.
+    aboutLog(QStringLiteral("[关于] 佩戴头像框后保存失败：") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    aboutLog(QStringLiteral("[关于] 佩戴头像框失败"));
+  }
+}
+
+QCoro::Task<void> AboutPage::_loadPersonaSafely() {
+  try {
+    co_await _loadPersona();
+  } catch (...) {
+    aboutLog(QStringLiteral("[关于] 读取个性装扮失败"));
+  }
+}

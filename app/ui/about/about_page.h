@@ -1,0 +1,117 @@
+// The about page: two tabs, "关于我们" (what the program is, data and privacy, the policy,
+// what it does not do, the contact address, the sponsor card and the version) and "个性"
+// (the cloud account's persona items with the avatar-frame library). A flash line above
+// either tab reports wearing or taking off a frame for 2.4 s. The page keeps only view
+// state; which frames are unlocked and worn is the cloud service's, mirrored here.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ui/about/frame_def.h"
+
+class OdrixStore;
+class QStackedWidget;
+class QTimer;
+class QVariantAnimation;
+class QVBoxLayout;
+class FrameCard;
+class SponsorCard;
+class StyledLabel;
+class TintBox;
+template <typename T>
+class SegmentedSelector;
+
+class AboutPage : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* kVersion = "1.2.4";
+  static constexpr int kFlashMs = 2400;
+  static constexpr int kFlashFadeMs = 160;
+
+  AboutPage(OdrixStore* store, QWidget* parent = nullptr);
+  ~AboutPage() override;
+
+  // Redraws from the view state and the store's configuration.
+  void refresh();
+
+  QCoro::Task<void> _loadPersona();
+  QCoro::Task<void> _toggleWear(FrameDef frame);
+  void _flash(const QString& text);
+
+  // Opens addresses outside the application; every link goes through it. Tests replace it.
+  std::function<QCoro::Task<bool>(QString)> opener;
+  // Shows the full privacy policy over the window; tests replace it.
+  std::function<QCoro::Task<void>(QWidget*)> policyOpener;
+
+  // The view state, for tests.
+  int tab() const { return _tab; }
+  bool libraryOpen() const { return _libraryOpen; }
+  const QStringList& unlocked() const { return _unlocked; }
+  const QString& wear() const { return _wear; }
+  const std::optional<QString>& flashText() const { return _flashText; }
+  const QTimer* flashTimer() const { return _flashTimer; }
+  QVariantAnimation* flashAnimation() const { return _flashAnim; }
+
+  // What a person sees and clicks.
+  SegmentedSelector<int>* tabSelector() const { return _tabSelector; }
+  QWidget* shownContent() const;
+  QWidget* aboutTab() const { return _aboutTab; }
+  QWidget* personaTab() const { return _personaTab; }
+  QWidget* library() const { return _libraryView; }
+  QWidget* libraryEntry() const { return _libraryEntry; }
+  QWidget* flashLine() const { return _flashBox; }
+  SponsorCard* sponsorCard() const { return _sponsor; }
+  QList<FrameCard*> frameCards() const { return _frameCards; }
+
+ signals:
+  // A flash line was shown (for tests: two in a row replace each other at once).
+  void flashShown(const QString& text);
+
+ private:
+  void _build();
+  QWidget* _about();
+  QWidget* _contact(QWidget* parent);
+  QWidget* _persona();
+  QWidget* _loginHint(QWidget* parent);
+  QWidget* _library();
+  QWidget* _groupTitle(const QString& text, QWidget* parent);
+  QWidget* _comingBox(const QString& text, QWidget* parent);
+  QWidget* _section(const QString& icon, const QStringList& lines, const QString& title, QWidget* parent,
+                    bool bullets = false);
+  QWidget* _entry(const QString& icon, const QString& subtitle, const QString& title, QWidget* parent,
+                  QWidget* trailing = nullptr);
+  void _selectTab(int tab);
+  void _setLibraryOpen(bool open);
+  void _showFlash();
+  void _link(const QString& address);
+  QCoro::Task<void> _toggleWearSafely(FrameDef frame);
+  QCoro::Task<void> _loadPersonaSafely();
+
+  OdrixStore* _store;
+  int _tab = 0;
+  bool _libraryOpen = false;
+  QStringList _unlocked;
+  QString _wear;
+  std::optional<QString> _flashText;
+  QTimer* _flashTimer = nullptr;
+
+  SegmentedSelector<int>* _tabSelector = nullptr;
+  QWidget* _flashBox = nullptr;
+  TintBox* _flashPill = nullptr;
+  StyledLabel* _flashLabel = nullptr;
+  QVariantAnimation* _flashAnim = nullptr;
+  QStackedWidget* _stack = nullptr;
+  QWidget* _aboutTab = nullptr;
+  QWidget* _personaTab = nullptr;
+  QWidget* _libraryView = nullptr;
+  QWidget* _loginHintBox = nullptr;
+  QWidget* _libraryEntry = nullptr;
+  SponsorCard* _sponsor = nullptr;
+  QList<FrameCard*> _frameCards;
+};

@@ -1,0 +1,42 @@
+#include "ui/about/persona_calls.h"
+
+#include <nlohmann/json.hpp>
+
+#include "data/cloud.h"
+
+namespace {
+// A frame id from the service's list: texts as they are, numbers (and anything else) as
+// their JSON text, so 7 and "7" name the same frame.
+QString idText(const nlohmann::ordered_json& item) {
+  if (item.is_string()) return QString::fromStdString(item.get<std::string>());
+  return QString::fromStdString(item.dump());
+}
+}  // namespace
+
+QCoro::Task<std::optional<PersonaState>> fetchPersona(std::string token) {
+  const CloudResult r = co_await CloudApi::personaSync(std::move(token));
+  if (!r.ok()) co_return std::nullopt;
+  PersonaState state;
+  const auto& data = r.data();
+  if (auto it = data.find("frames"); it != data.end() && it->is_array()) {
+    for (const auto& item : *it) state.frames << idText(item);
+  }
+  state.wear = QString::fromStdString(r.text("wear"));
+  co_return state;
+}
+
+QCoro::Task<WearAnswer> sendWearFrame(std::string token, std::string frame) {
+  const CloudResult r = co_await CloudApi::wearFrame(std::move(token), std::move(frame));
+  WearAnswer answer;
+  answer.ok = r.ok();
+  const auto& data = r.data();
+  if (r.ok()) {
+    if (auto it = data.find("wear"); it != data.end() && it->is_string())
+      answer.wear = QString::fromStdString(it->get<std::string>());
+  } else if (r.hasData()) {
+    // Only a conflict answer keeps its body: the service's own reason, when it gave one.
+    if (auto it = data.find("error"); it != data.end() && it->is_string())
+      answer.error = QString::fromStdString(it->get<std::string>());
+  }
+  co_return answer;
+}

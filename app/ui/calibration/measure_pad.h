@@ -1,0 +1,48 @@
+// The measuring pad of the calibration page: pressed with the primary button it starts a
+// run (when the page has an engine and no run is on); released it ends the run, however
+// the run was started. Its look fades over 160 ms between idle and running.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QVariantAnimation;
+class StyledLabel;
+class PageIconView;
+
+class MeasurePad : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kHeight = 132;
+  static constexpr int kFadeMs = 160;
+
+  MeasurePad(std::function<void()> onStart, std::function<void()> onStop, QWidget* parent = nullptr);
+
+  // Redraws from the page's state; the look fades when measuring changes.
+  void setState(bool measuring, double liveCounts, bool engineReady);
+
+  bool measuring() const { return _measuring; }
+  bool engineReady() const { return _engineReady; }
+  // 0 idle look … 1 running look.
+  double runAmount() const;
+  QVariantAnimation* fade() const { return _fade; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+
+ private:
+  std::function<void()> _onStart, _onStop;
+  bool _measuring = false;
+  bool _engineReady = false;
+  double _liveCounts = 0;
+  QVariantAnimation* _fade;
+  PageIconView* _icon;
+  StyledLabel* _title;
+  StyledLabel* _count;
+  StyledLabel* _unit;
+  StyledLabel* _hint;
+  QWidget* _idleRow;
+  QWidget* _countRow;
+};

@@ -1,0 +1,35 @@
+// The engine binding over the scripted stand-in library: the test sets the measurement
+// window's counters and reads back which export was called last.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+#include "engine/odrix_ffi.h"
+#include "fake_engine_state.h"
+
+struct ScriptedEngine {
+  std::unique_ptr<OdrixEngine> engine;
+  FakeEngineState* state = nullptr;
+
+  ScriptedEngine() {
+    const QString path = QDir(FAKE_ENGINE_FULL_DIR).filePath(OdrixEngine::libraryFileName());
+    // The same file opened again gives the binding's own instance of the state.
+    if (void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
+      if (auto fn = reinterpret_cast<FakeEngineState* (*)()>(dlsym(h, "fake_engine_state")))
+        state = fn();
+    }
+    if (state) *state = FakeEngineState{};
+    engine = OdrixEngine::openFrom(FAKE_ENGINE_FULL_DIR);
+  }
+
+  // The window's counters as the engine will report them at the next peek or stop.
+  void setWindow(double sumAbsDx, double sumAbsDy) {
+    state->measure = OdrixCounters{};
+    state->measure.sumAbsDx = sumAbsDx;
+    state->measure.sumAbsDy = sumAbsDy;
+  }
+};

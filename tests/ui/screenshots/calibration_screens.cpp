@@ -1,0 +1,97 @@
+// The calibration page before a run, during one and after a few, over the scripted engine
+// library of the binding's tests (so the pad and the results show real states).
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+#include "engine/odrix_ffi.h"
+#include "app/engine/fake_engine_state.h"
+#include "screen_registry.h"
+#include "ui/calibration/calibration_page.h"
+#include "ui/calibration/calibration_state.h"
+
+namespace {
+
+struct ScriptedEngine {
+  std::unique_ptr<OdrixEngine> engine;
+  FakeEngineState* state = nullptr;
+};
+
+// The stand-in library beside the binding's tests in this build tree; none when missing.
+ScriptedEngine& scripted() {
+  static ScriptedEngine s = [] {
+    ScriptedEngine e;
+    const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../../app/engine/full");
+    const QString path = QDir(dir).filePath(OdrixEngine::libraryFileName());
+    if (void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
+      if (auto fn = reinterpret_cast<FakeEngineState* (*)()>(dlsym(h, "fake_engine_state"))) e.state = fn();
+    }
+    if (e.state) e.engine = OdrixEngine::openFrom(QDir(dir).absolutePath());
+    return e;
+  }();
+  return s;
+}
+
+// One run along the axis shown, of `counts` over the field's distance.
+void run(CalibrationPage* page, double counts) {
+  ScriptedEngine& e = scripted();
+  page->state()->_start();
+  e.state->measure = OdrixCounters{};
+  e.state->measure.sumAbsDx = e.state->measure.sumAbsDy = counts;
+  page->state()->_stop();
+}
+
+CalibrationPage* makePage(ScreenContext& ctx) {
+  return new CalibrationPage(ctx.store, scripted().engine.get(), [] {});
+}
+
+NIMBREL_SCREEN("calibration-before", QSize(900, 1500), [](ScreenContext& ctx) -> QWidget* {
+  return makePage(ctx);
+});
+
+NIMBREL_SCREEN("calibration-during", QSize(900, 1500), [](ScreenContext& ctx) -> QWidget* {
+  CalibrationPage* page = makePage(ctx);
+  if (!scripted().state) return page;
+  page->distanceField()->setText(QStringLiteral("15"));
+  page->state()->_start();
+  scripted().state->measure = OdrixCounters{};
+  scripted().state->measure.sumAbsDx = 3724;
+  page->state()->_peek();
+  return page;
+});
+
+NIMBREL_SCREEN("calibration-after", QSize(900, 1700), [](ScreenContext& ctx) -> QWidget* {
+  CalibrationPage* page = makePage(ctx);
+  if (!scripted().state) return page;
+  page->distanceField()->setText(QStringLiteral("12.7"));
+  run(page, 3998);
+  run(page, 4040);
+  page->state()->setAxis(QStringLiteral("Y"));
+  run(page, 4012);
+  run(page, 30);  // a short run: its message shows under the pad
+  return page;
+});
+
+NIMBREL_SCREEN("calibration-no-engine", QSize(900, 1500), [](ScreenContext& ctx) -> QWidget* {
+  return new CalibrationPage(ctx.store, nullptr, [] {});
+});
+
+}  // namespace
+
+namespace {
+
+NIMBREL_SCREEN("calibration-save-dialog", QSize(900, 900), [](ScreenContext& ctx) -> QWidget* {
+  CalibrationPage* page = makePage(ctx);
+  if (!scripted().state) return page;
+  run(page, 4000);
+  // The name dialog over the page, as "保存为档案" opens it (closed with the page).
+  page->resize(900, 900);
+  page->show();
+  [](CalibrationPage* p) -> QCoro::Task<void> { co_await p->_askName(); }(page);
+  return page;
+});
+
+}  // namespace
