@@ -10,7 +10,10 @@
 #include <QStringList>
 #include <csignal>
 
+#include "data/cloud_sync.h"
 #include "nimbrel_app.h"
+#include "ui/cloud/cloud_shell_hooks.h"
+#include "ui/cloud/update_checker.h"
 #include "ui/app_root/main_window.h"
 #include "ui/app_root/single_instance.h"
 
@@ -80,11 +83,12 @@ int main(int argc, char** argv) {
   hooks.showWindow = [&windowRef] {
     if (windowRef) windowRef->showFromTray();
   };
-  // The update check and the expired-login sign-out are the cloud client's; until they
-  // land the state skips the check and signs out on its own.
+  hooks.checkForUpdate = [](QWidget* context) { CloudSync::detach(checkForUpdate(context)); };
   hooks.firstFrame = [&windowRef]() -> QCoro::Task<void> {
     if (windowRef) co_await windowRef->firstFrame();
   };
+  // The shell's account card, bell and badges reach the cloud client through these.
+  installCloudShellHooks();
   NimbrelApp root(std::move(hooks));
   _NimbrelAppState& state = root.state();
 

@@ -1,5 +1,7 @@
 #include "nimbrel_app.h"
 
+#include "data/cloud_sync.h"
+
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -81,15 +83,6 @@ QCoro::Task<void> updateCheckLater(
 
 // The local sign-out after an expired login: token gone, automatic login and the cloud
 // switch off, written at once.
-QCoro::Task<void> defaultSignOutExpired(OdrixStore& store) {
-  store.config.cloudToken.clear();
-  store.config.autoLogin = false;
-  store.config.cloudEnabled = false;
-  store.markTokenDirty();
-  store.markConfigDirty();
-  co_await store.save();
-}
-
 QCoro::Task<void> timerSleep(std::chrono::milliseconds ms) {
   if (ms.count() <= 0) co_return;
   co_await QCoro::sleepFor(ms);
@@ -143,7 +136,7 @@ _NimbrelAppState::_NimbrelAppState(Hooks hooks, QObject* parent)
   if (!_hooks.sleep) _hooks.sleep = timerSleep;
   if (!_hooks.loadMirror)
     _hooks.loadMirror = [](QString dir) { return CloudMirror::load(std::move(dir)); };
-  if (!_hooks.signOutExpired) _hooks.signOutExpired = defaultSignOutExpired;
+  if (!_hooks.signOutExpired) _hooks.signOutExpired = [](OdrixStore& store) { return signOutExpired(store); };
   if (!_hooks.systemPrefersDark)
     _hooks.systemPrefersDark = [] { return platform::systemPrefersDark(); };
   if (!_hooks.exitProcess) _hooks.exitProcess = [](int code) { QCoreApplication::exit(code); };
