@@ -2,6 +2,8 @@
 
 #include "ui/shell/nav_entries.h"
 #include "ui/shell/placeholder_page.h"
+#include "ui/pages/journey_page.h"
+#include "ui/pages/overview_page.h"
 
 namespace {
 ShellPage placeholder(NavSection section, QWidget* parent) {
@@ -11,10 +13,16 @@ ShellPage placeholder(NavSection section, QWidget* parent) {
 }  // namespace
 
 ShellPage buildPage(NavSection section, const PageContext& context, QWidget* parent) {
-  (void)context;
   switch (section) {
-    case NavSection::overview:     // OverviewPage(store, engine, onRange, goalHitCount)
-    case NavSection::journey:      // JourneyPage(store, engine)
+    case NavSection::overview: {
+      auto* page = new OverviewPage(context.store, context.engine, context.onRange,
+                                    context.goalHitCount, parent);
+      return {page, [page] { page->refresh(); }, [page](int n) { page->setGoalHitCount(n); }, {}};
+    }
+    case NavSection::journey: {
+      auto* page = new JourneyPage(context.store, context.engine, parent);
+      return {page, [page] { page->refresh(); }, {}, {}};
+    }
     case NavSection::leaderboard:  // LeaderboardPage(store)
     case NavSection::friends:      // FriendsPage(store)
     case NavSection::history:      // HistoryPage(store)
