@@ -140,13 +140,13 @@ _CustomLegDialog::_CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget
   listScroll->setFrameShape(QFrame::NoFrame);
   listScroll->setWidgetResizable(true);
   listScroll->setMaximumHeight(140);
-  listScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   listScroll->viewport()->setAutoFillBackground(false);
   listContent_ = new QWidget(listScroll);
   listLayout_ = new QVBoxLayout(listContent_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
   listLayout_->setSpacing(2);
   listScroll->setWidget(listContent_);
+  listContent_->setAutoFillBackground(false);
   lv->addWidget(listScroll);
   v->addWidget(listBox_);
   rebuildList();

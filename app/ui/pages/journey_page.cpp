@@ -223,8 +223,8 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   auto* column = new QWidget(scroll);
   column->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->setWidget(column);
+  column->setAutoFillBackground(false);  // setWidget turns it on
   auto* v = new QVBoxLayout(column);
   v->setContentsMargins(24, 20, 24, 24);
   v->setSpacing(14);
@@ -274,6 +274,7 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   routeScroll_->setFixedHeight(JourneyStrip::kHeight);
   strip_ = new JourneyStrip(pulse_, routeScroll_);
   routeScroll_->setWidget(strip_);
+  strip_->setAutoFillBackground(false);
   rv->addWidget(routeScroll_);
   v->addWidget(route);
 
@@ -292,13 +293,15 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   ch->addWidget(trophy);
   best_ = label({}, 12, QFont::Normal, &AppColors::textMain, cal);
   best_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ch->addWidget(best_, 1);
+  ch->addWidget(best_);
   count_ = label({}, 12, QFont::Normal, &AppColors::textMuted, cal);
   ch->addWidget(count_);
   cv->addLayout(ch);
   calendarScroll_ = new _WheelDragScroll(true, cal);
   grid_ = new JourneyCalendarGrid(calendarScroll_);
   calendarScroll_->setWidget(grid_);
+  grid_->setAutoFillBackground(false);
+  calendarScroll_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   calendarScroll_->setFixedHeight(grid_->sizeHint().height() + 2);
   cv->addWidget(calendarScroll_);
   auto* legend = new QHBoxLayout;

@@ -14,7 +14,6 @@ _WheelDragScroll::_WheelDragScroll(bool reversed, QWidget* parent)
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWidgetResizable(false);
   viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   viewport()->installEventFilter(this);
   anim_->setEasingCurve(QEasingCurve::OutCubic);
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toInt()); });

@@ -92,11 +92,11 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
   outer->addWidget(scroll);
   auto* column = new QWidget(scroll);
   scroll->setWidget(column);
+  column->setAutoFillBackground(false);  // setWidget turns it on
   auto* v = new QVBoxLayout(column);
   v->setContentsMargins(24, 20, 24, 24);
   v->setSpacing(12);
