@@ -5,6 +5,8 @@
 #include "ui/shell/nav_entries.h"
 #include "ui/shell/placeholder_page.h"
 #include "ui/settings/settings_page.h"
+#include "ui/pages/journey_page.h"
+#include "ui/pages/overview_page.h"
 
 namespace {
 ShellPage placeholder(NavSection section, QWidget* parent) {
@@ -31,8 +33,15 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
       auto* page = new AboutPage(context.store, parent);
       return {page, [page] { page->refresh(); }, {}, {}};
     }
-    case NavSection::overview:     // OverviewPage(store, engine, onRange, goalHitCount)
-    case NavSection::journey:      // JourneyPage(store, engine)
+    case NavSection::overview: {
+      auto* page = new OverviewPage(context.store, context.engine, context.onRange,
+                                    context.goalHitCount, parent);
+      return {page, [page] { page->refresh(); }, [page](int n) { page->setGoalHitCount(n); }, {}};
+    }
+    case NavSection::journey: {
+      auto* page = new JourneyPage(context.store, context.engine, parent);
+      return {page, [page] { page->refresh(); }, {}, {}};
+    }
     case NavSection::leaderboard:  // LeaderboardPage(store)
     case NavSection::friends:      // FriendsPage(store)
     case NavSection::history:      // HistoryPage(store)

@@ -1,0 +1,85 @@
+// The dialog for the user's own journey destinations: add one by a typed distance or by
+// the straight-line distance between two places (asked once for consent before the first
+// search), and remove existing ones; each change is saved at once.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <QCoroTask>
+#include <exception>
+#include <optional>
+
+#include "data/models.h"
+
+class OdrixStore;
+class QLineEdit;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class ElidedLabel;
+class SafeAlertDialog;
+
+// The text a failed save shows.
+QString saveErrorText(const std::exception_ptr& error);
+
+// The distance field's text as km: C-locale decimal (an exponent allowed), finite and above
+// 0; none otherwise.
+std::optional<double> parseLegKm(const QString& text);
+
+class _CustomLegDialog : public QWidget {
+  Q_OBJECT
+ public:
+  explicit _CustomLegDialog(OdrixStore* store, QWidget* parent = nullptr);
+  ~_CustomLegDialog() override;
+  // The frame around it closes with true when a destination is ready in result().
+  void setFrame(SafeAlertDialog* frame) { frame_ = frame; }
+  const std::optional<CustomLeg>& result() const { return result_; }
+
+  void _submit();
+  QCoro::Task<void> _search();
+  QCoro::Task<bool> _ensureConsent();
+  QCoro::Task<void> _remove(std::string id);
+
+  QLineEdit* fromField() const { return from_; }
+  QLineEdit* toField() const { return to_; }
+  QLineEdit* kmField() const { return km_; }
+  QLineEdit* nameField() const { return name_; }
+  QPushButton* searchButton() const { return searchButton_; }
+  QString errorText() const;
+  QString infoText() const;
+  bool searching() const { return searching_; }
+  QStringList listedNames() const;
+  QList<QPushButton*> removeButtons() const;
+
+ private:
+  void rebuildList();
+  void setError(const std::optional<QString>& text);
+  void setInfo(const std::optional<QString>& text);
+  void setSearching(bool on);
+  QWidget* field(QLineEdit*& edit, const QString& label, const QString& hint, bool number);
+
+  OdrixStore* store_;
+  SafeAlertDialog* frame_ = nullptr;
+  QLineEdit* from_ = nullptr;
+  QLineEdit* to_ = nullptr;
+  QLineEdit* km_ = nullptr;
+  QLineEdit* name_ = nullptr;
+  QPushButton* searchButton_;
+  QLabel* info_;
+  QLabel* error_;
+  QWidget* listBox_;
+  ElidedLabel* listTitle_;
+  QVBoxLayout* listLayout_;
+  QWidget* listContent_;
+  bool searching_ = false;
+  bool nameEdited_ = false;
+  std::optional<CustomLeg> result_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Shows the dialog over context's window; the new destination, or none when it was closed
+// without one.
+QCoro::Task<std::optional<CustomLeg>> showCustomLegDialog(QWidget* context, OdrixStore* store);
+
+// The place-search consent texts.
+QString geocodeConsentText();

@@ -1,0 +1,455 @@
+#include "ui/pages/journey_page.h"
+
+#include <QCoroTimer>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+#include "data/store.h"
+#include "engine/odrix_ffi.h"
+#include "format.h"
+#include "theme.h"
+#include "ui/pages/journey_calendar.h"
+#include "ui/pages/journey_leg_dialog.h"
+#include "ui/pages/journey_scroll.h"
+#include "ui/widgets/animated_number.h"
+#include "ui/widgets/app_card.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/dialog_host.h"
+#include "ui/widgets/icon_view.h"
+
+namespace {
+constexpr QRgb kAmber = 0xFFFFC107;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+ElidedLabel* label(const QString& text, double px, int weight, QRgb AppColors::*role, QWidget* parent) {
+  return new ElidedLabel(text, {appFont(px, weight), role}, parent);
+}
+
+// The chip that opens the destination dialog: a plus and the text on a light accent tint.
+class AddChip : public QPushButton {
+ public:
+  explicit AddChip(QWidget* parent) : QPushButton(QStringLiteral("自定义目的地"), parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFlat(true);
+    setFont(appFont(12, QFont::DemiBold));
+  }
+  QSize sizeHint() const override {
+    return {QFontMetrics(font()).horizontalAdvance(text()) + 14 + 4 + 20, 26};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor accent = QColor::fromRgba(appColors().accent);
+    QColor tint = accent;
+    tint.setAlphaF(underMouse() ? 0.18 : 0.1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    AppIcon::paint(p, QRectF(10, (height() - 14) / 2.0, 14, 14), QStringLiteral("add"), accent);
+    p.setPen(accent);
+    p.setFont(font());
+    p.drawText(QRect(28, 0, width() - 28 - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+  }
+};
+}  // namespace
+
+// ---- _SegProgress ----
+
+_SegProgress::_SegProgress(QWidget* parent) : QWidget(parent) { setFixedHeight(10); }
+
+void _SegProgress::setValue(double v) {
+  if (v == value_) return;
+  value_ = v;
+  update();
+}
+
+void _SegProgress::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const AppColors& c = appColors();
+  const double v = std::clamp(std::isnan(value_) ? 0.0 : value_, 0.0, 1.0);
+  const double w = width();
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(c.track));
+  p.drawRoundedRect(QRectF(0, 2, w, 6), 3, 3);
+  if (v <= 0) return;
+  const QColor accent = QColor::fromRgba(c.accent);
+  p.setBrush(accent);
+  p.drawRoundedRect(QRectF(0, 2, v * w, 6), 3, 3);
+  const double left = std::clamp(v * w - 5, 0.0, std::max(0.0, w - 10));
+  QColor glow = accent;
+  glow.setAlphaF(0.3 / 3);
+  for (int i = 3; i >= 1; --i) {
+    p.setBrush(glow);
+    p.drawEllipse(QRectF(left - i, -i, 10 + 2 * i, 10 + 2 * i).intersected(QRectF(rect())));
+  }
+  p.setBrush(accent);
+  p.drawEllipse(QRectF(left, 0, 10, 10));
+}
+
+// ---- JourneyStrip ----
+
+JourneyStrip::JourneyStrip(QVariantAnimation* pulse, QWidget* parent) : QWidget(parent), pulse_(pulse) {
+  setFixedHeight(kHeight);
+  // Only the current node breathes.
+  connect(pulse_, &QVariantAnimation::valueChanged, this, [this] {
+    if (!legs_.empty()) update(nodeRect(pos_.index).adjusted(-16, -16, 16, 16));
+  });
+}
+
+void JourneyStrip::setData(const std::vector<_Leg>& legs, LegPosition pos) {
+  const bool resized = legs.size() != legs_.size();
+  legs_ = legs;
+  pos_ = pos;
+  if (resized) {
+    setFixedWidth(sizeHint().width());
+    updateGeometry();
+  }
+  update();
+}
+
+QSize JourneyStrip::sizeHint() const {
+  const int n = std::max(1, int(legs_.size()));
+  return {kMargin * 2 + kNode + (n - 1) * (kNode + kLink), kHeight};
+}
+
+QRect JourneyStrip::nodeRect(int i) const {
+  return {kMargin + i * (kNode + kLink), 0, kNode, kHeight};
+}
+
+JourneyStrip::NodeState JourneyStrip::stateOf(int i) const {
+  if (i < pos_.index) return NodeState::passed;
+  if (i == pos_.index) return NodeState::current;
+  return legs_[size_t(i)].custom() ? NodeState::aheadCustom : NodeState::ahead;
+}
+
+double JourneyStrip::linkFill(int i) const {
+  if (i < pos_.index) return 1.0;
+  if (i == pos_.index) return std::clamp(pos_.fraction, 0.0, 1.0);
+  return 0.0;
+}
+
+void JourneyStrip::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const AppColors& c = appColors();
+  const QColor accent = QColor::fromRgba(c.accent), track = QColor::fromRgba(c.track);
+  constexpr double kCircle = 30, kTop = 8;
+  const double cy = kTop + kCircle / 2;
+  for (int i = 0; i < int(legs_.size()); ++i) {
+    const QRect node = nodeRect(i);
+    if (!e->rect().intersects(node.adjusted(-kLink, 0, 0, 0))) continue;
+    if (i > 0) {
+      const QRectF link(node.left() - kLink, cy - 1.5, kLink, 3);
+      p.setPen(Qt::NoPen);
+      p.setBrush(track);
+      p.drawRoundedRect(link, 1.5, 1.5);
+      const double f = linkFill(i);
+      if (f > 0) {
+        p.setBrush(accent);
+        p.drawRoundedRect(QRectF(link.left(), link.top(), link.width() * f, 3), 1.5, 1.5);
+      }
+    }
+    const NodeState st = stateOf(i);
+    const QRectF circle(node.center().x() + 0.5 - kCircle / 2, kTop, kCircle, kCircle);
+    QColor fill, ring, icon;
+    double ringW = 1;
+    switch (st) {
+      case NodeState::passed: fill = accent; ring = accent; icon = QColor::fromRgba(kOnAccent); break;
+      case NodeState::current: fill = QColor::fromRgba(c.card); ring = accent; ringW = 2; icon = accent; break;
+      case NodeState::aheadCustom: fill = QColor::fromRgba(c.card); ring = accent; icon = QColor::fromRgba(c.textMuted); break;
+      case NodeState::ahead: fill = track; ring = QColor::fromRgba(c.border); icon = QColor::fromRgba(c.textMuted); break;
+    }
+    if (st == NodeState::current) {
+      const double pulse = pulse_->currentValue().toDouble();
+      QColor glow = accent;
+      for (int k = 6; k >= 1; --k) {
+        glow.setAlphaF((0.16 + 0.14 * pulse) / 6.0 * (7 - k) / 3.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(circle.adjusted(-k * 1.5, -k * 1.5, k * 1.5, k * 1.5));
+      }
+    }
+    p.setPen(QPen(ring, ringW));
+    p.setBrush(fill);
+    p.drawEllipse(circle.adjusted(ringW / 2, ringW / 2, -ringW / 2, -ringW / 2));
+    AppIcon::paint(p, circle.adjusted(7, 7, -7, -7), legs_[size_t(i)].icon, icon);
+    const bool strong = st == NodeState::passed || st == NodeState::current;
+    QFont nameFont = appFont(12, strong ? QFont::DemiBold : QFont::Normal);
+    p.setFont(nameFont);
+    p.setPen(QColor::fromRgba(strong ? c.textMain : c.textMuted));
+    const QFontMetrics fm(nameFont);
+    p.drawText(QRect(node.left(), int(kTop + kCircle + 6), kNode, fm.height()), Qt::AlignHCenter,
+               fm.elidedText(legs_[size_t(i)].name, Qt::ElideRight, kNode));
+    QFont kmFont = appFont(10.5);
+    p.setFont(kmFont);
+    p.setPen(QColor::fromRgba(c.textMuted));
+    p.drawText(QRect(node.left(), int(kTop + kCircle + 8 + fm.height()), kNode, 16), Qt::AlignHCenter,
+               _kmText(legs_[size_t(i)].km));
+  }
+}
+
+// ---- JourneyPage ----
+
+JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent)
+    : QWidget(parent), store_(store), engine_(engine), pulse_(new QVariantAnimation(this)) {
+  pulse_->setStartValue(0.0);
+  pulse_->setKeyValueAt(0.5, 1.0);
+  pulse_->setEndValue(0.0);
+  pulse_->setDuration(2800);
+  pulse_->setLoopCount(-1);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  outer->addWidget(scroll);
+  auto* column = new QWidget(scroll);
+  column->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setWidget(column);
+  column->setAutoFillBackground(false);  // setWidget turns it on
+  auto* v = new QVBoxLayout(column);
+  v->setContentsMargins(24, 20, 24, 24);
+  v->setSpacing(14);
+
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(10);
+  titleRow->addWidget(label(QStringLiteral("旅程"), 22, QFont::Bold, &AppColors::textMain, column));
+  auto* note = label(QStringLiteral("你的手，正在走一段很远的路"), 12.5, QFont::Normal, &AppColors::textMuted, column);
+  titleRow->addWidget(note, 1, Qt::AlignBottom);
+  v->addLayout(titleRow);
+
+  // Route card.
+  auto* route = new AppCard(QMargins(18, 16, 18, 14), true, column);
+  auto* rv = route->contentLayout();
+  rv->setSpacing(8);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(10);
+  header->addWidget(label(QStringLiteral("旅途路线"), 15, QFont::DemiBold, &AppColors::textMain, route));
+  summary_ = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
+  header->addWidget(summary_, 1);
+  addChip_ = new AddChip(route);
+  connect(addChip_, &QPushButton::clicked, this, [this] { _addCustomLeg(); });
+  header->addWidget(addChip_);
+  rv->addLayout(header);
+
+  auto* statusRow = new QHBoxLayout;
+  auto* status = new QVBoxLayout;
+  status->setSpacing(3);
+  heading_ = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
+  target_ = label({}, 20, QFont::Bold, &AppColors::textMain, route);
+  stretch_ = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
+  status->addWidget(heading_);
+  status->addWidget(target_);
+  status->addWidget(stretch_);
+  statusRow->addLayout(status, 1);
+  percent_ = new AnimatedNumber(
+      0, [](double x) { return QString::fromStdString(fixedText(x, 0)) + QStringLiteral("%"); },
+      {appFont(30, QFont::Bold), &AppColors::accent}, 450, route);
+  percent_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+  statusRow->addWidget(percent_, 0, Qt::AlignBottom);
+  rv->addLayout(statusRow);
+  seg_ = new _SegProgress(route);
+  rv->addWidget(seg_);
+  progress_ = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
+  rv->addWidget(progress_);
+  routeScroll_ = new _WheelDragScroll(false, route);
+  routeScroll_->setFixedHeight(JourneyStrip::kHeight);
+  strip_ = new JourneyStrip(pulse_, routeScroll_);
+  routeScroll_->setWidget(strip_);
+  strip_->setAutoFillBackground(false);
+  rv->addWidget(routeScroll_);
+  v->addWidget(route);
+
+  // Calendar card.
+  auto* cal = new AppCard(QMargins(18, 16, 18, 14), false, column);
+  auto* cv = cal->contentLayout();
+  cv->setSpacing(10);
+  auto* ch = new QHBoxLayout;
+  ch->setSpacing(8);
+  ch->addWidget(label(QStringLiteral("热力日历"), 15, QFont::DemiBold, &AppColors::textMain, cal));
+  ch->addWidget(label(QStringLiteral("最近一年"), 12, QFont::Normal, &AppColors::textMuted, cal));
+  ch->addStretch(1);
+  auto* trophy = new IconView(QStringLiteral("emoji_events_outlined"), 15, &AppColors::textMuted, cal);
+  trophy->setFixedColor(QColor::fromRgba(kAmber));
+  bestIcon_ = trophy;
+  ch->addWidget(trophy);
+  best_ = label({}, 12, QFont::Normal, &AppColors::textMain, cal);
+  best_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ch->addWidget(best_);
+  count_ = label({}, 12, QFont::Normal, &AppColors::textMuted, cal);
+  ch->addWidget(count_);
+  cv->addLayout(ch);
+  calendarScroll_ = new _WheelDragScroll(true, cal);
+  grid_ = new JourneyCalendarGrid(calendarScroll_);
+  calendarScroll_->setWidget(grid_);
+  grid_->setAutoFillBackground(false);
+  calendarScroll_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  calendarScroll_->setFixedHeight(grid_->sizeHint().height() + 2);
+  cv->addWidget(calendarScroll_);
+  auto* legend = new QHBoxLayout;
+  legend->setSpacing(4);
+  legend->addWidget(label(QStringLiteral("少"), 11, QFont::Normal, &AppColors::textMuted, cal));
+  for (int level = 0; level < 5; ++level) {
+    auto* sq = new QWidget(cal);
+    sq->setFixedSize(10, 10);
+    struct Square : QObject {
+      int level;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Paint) return false;
+        QPainter p(static_cast<QWidget*>(o));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(heatColorOfLevel(level));
+        p.drawRoundedRect(QRectF(0, 0, 10, 10), 2.5, 2.5);
+        return true;
+      }
+    };
+    auto* f = new Square;
+    f->level = level;
+    f->setParent(sq);
+    sq->installEventFilter(f);
+    legend->addWidget(sq);
+  }
+  legend->addWidget(label(QStringLiteral("多"), 11, QFont::Normal, &AppColors::textMuted, cal));
+  legend->addSpacing(12);
+  legendBest_ = new QWidget(cal);
+  auto* lb = new QHBoxLayout(legendBest_);
+  lb->setContentsMargins(0, 0, 0, 0);
+  lb->setSpacing(4);
+  auto* ring = new QWidget(legendBest_);
+  ring->setFixedSize(10, 10);
+  struct Ring : QObject {
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() != QEvent::Paint) return false;
+      QPainter p(static_cast<QWidget*>(o));
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(QColor::fromRgba(kAmber), 1.4));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(QRectF(0.7, 0.7, 8.6, 8.6), 2.5, 2.5);
+      return true;
+    }
+  };
+  auto* rf = new Ring;
+  rf->setParent(ring);
+  ring->installEventFilter(rf);
+  lb->addWidget(ring);
+  lb->addWidget(label(QStringLiteral("历史最佳"), 11, QFont::Normal, &AppColors::textMuted, legendBest_));
+  legend->addWidget(legendBest_);
+  legend->addStretch(1);
+  cv->addLayout(legend);
+  v->addWidget(cal);
+  v->addStretch(1);
+
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { update(); });
+  pulse_->start();
+  refresh();
+}
+
+JourneyPage::~JourneyPage() = default;
+
+void JourneyPage::refresh() {
+  const double total = store_->totalCm();
+  const double x = total / 100000.0;
+  legs_ = _mergedLegs(store_->config.customLegs);
+  pos_ = _locate(legs_, x);
+  const _Leg& prev = legs_[size_t(pos_.index - 1)];
+  const _Leg& next = legs_[size_t(pos_.index)];
+  const double stretch = next.km - prev.km;
+  const bool done = x >= legs_.back().km;
+
+  summary_->setText(QStringLiteral("共 %1 段 · 累计 ").arg(int(legs_.size()) - 1) + qs(formatDistance(total)));
+  heading_->setText(done ? QStringLiteral("已走完全程，传奇！") : QStringLiteral("正在前往"));
+  target_->setText(done ? legs_.back().name : next.name);
+  stretch_->setText(done ? QStringLiteral("每一段路，都算数。")
+                         : prev.name + QStringLiteral(" → ") + next.name + QStringLiteral(" · 本段 ") +
+                               _kmText(stretch));
+  percent_->setValue(pos_.fraction * 100);
+  seg_->setValue(pos_.fraction);
+  progress_->setText(done ? QStringLiteral("全程 ") + _kmText(legs_.back().km) + QStringLiteral("，全部完成")
+                          : QStringLiteral("本段已走 ") + _kmText(stretch * pos_.fraction) +
+                                QStringLiteral(" / ") + _kmText(stretch));
+  strip_->setData(legs_, pos_);
+
+  CalendarData cal = calendarData(*store_);
+  const bool hasBest = cal.bestKey.has_value();
+  best_->setVisible(hasBest);
+  bestIcon_->setVisible(hasBest);
+  legendBest_->setVisible(hasBest);
+  if (hasBest) {
+    best_->setText(QStringLiteral("历史最佳 ") + _shortDate(qs(*cal.bestKey)) + QStringLiteral(" ") +
+                   qs(formatDistance(cal.bestCm)));
+  }
+  count_->setText(QStringLiteral("共 %1 天有记录").arg(cal.count));
+  grid_->setData(std::move(cal));
+  grid_->resize(grid_->sizeHint());
+}
+
+QString JourneyPage::headingLabel() const { return heading_->text(); }
+QString JourneyPage::targetName() const { return target_->text(); }
+QString JourneyPage::stretchLine() const { return stretch_->text(); }
+QString JourneyPage::progressLine() const { return progress_->text(); }
+QString JourneyPage::summaryLine() const { return summary_->text(); }
+QString JourneyPage::calendarBestText() const { return best_->isVisibleTo(this) ? best_->text() : QString(); }
+QString JourneyPage::calendarCountText() const { return count_->text(); }
+bool JourneyPage::legendShowsBest() const { return legendBest_->isVisibleTo(this); }
+
+void JourneyPage::showEvent(QShowEvent*) {
+  if (scrolledOnce_) return;
+  scrolledOnce_ = true;
+  // After the first frame, when the strip has its width.
+  QTimer::singleShot(0, this, [this] { _scrollToCurrent(); });
+}
+
+void JourneyPage::_scrollToCurrent() {
+  if (!routeScroll_->isVisible()) return;
+  const int index = _locate(_mergedLegs(store_->config.customLegs), store_->totalCm() / 100000.0).index;
+  if (routeScroll_->maxExtent() > 0) {
+    routeScroll_->animateTo(std::clamp(index * (JourneyStrip::kNode + JourneyStrip::kLink) - 200, 0,
+                                       routeScroll_->maxExtent()),
+                            500);
+  }
+}
+
+QCoro::Task<void> JourneyPage::_addCustomLeg() {
+  QPointer<JourneyPage> self(this);
+  OdrixStore* store = store_;
+  OdrixEngine* engine = engine_;
+  if (engine) engine->setImeEnabled(true);
+  std::optional<CustomLeg> leg = co_await showCustomLegDialog(this, store);
+  if (engine) engine->setImeEnabled(false);
+  if (!leg || !self) co_return;
+  store->config.customLegs.push_back(*leg);
+  self->refresh();
+  store->markConfigDirty();
+  try {
+    co_await store->save();
+  } catch (...) {
+    // Not written: the list goes back to what the data folder holds, and the user is told.
+    const QString why = saveErrorText(std::current_exception());
+    std::erase_if(store->config.customLegs, [&](const CustomLeg& c) { return c.id == leg->id; });
+    if (self) {
+      self->refresh();
+      showSnackBar(self, QStringLiteral("目的地没有保存：") + why, 4000);
+    }
+    co_return;
+  }
+  if (self) QTimer::singleShot(0, self, [self] { if (self) self->_scrollToCurrent(); });
+}

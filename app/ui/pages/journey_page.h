@@ -1,0 +1,122 @@
+// The journey page: the total distance of all time laid along the milestones, the route
+// card with the current stretch and a strip of every milestone, the heat calendar of the
+// last year, and the dialog for the user's own destinations.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <QCoroTask>
+#include <vector>
+
+#include "ui/pages/journey_route.h"
+
+class OdrixStore;
+class OdrixEngine;
+class AppCard;
+class AnimatedNumber;
+class ElidedLabel;
+class QLabel;
+class QPushButton;
+class QVariantAnimation;
+class JourneyCalendarGrid;
+class _WheelDragScroll;
+class _SegProgress;
+class JourneyStrip;
+
+class JourneyPage : public QWidget {
+  Q_OBJECT
+ public:
+  JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent = nullptr);
+  ~JourneyPage() override;
+  void refresh();
+
+  // What a person reads, for tests.
+  QString headingLabel() const;   // 正在前往 / 已走完全程，传奇！
+  QString targetName() const;
+  QString stretchLine() const;
+  QString progressLine() const;
+  QString summaryLine() const;    // 共 … 段 · 累计 …
+  AnimatedNumber* percent() const { return percent_; }
+  QPushButton* addButton() const { return addChip_; }
+  JourneyStrip* strip() const { return strip_; }
+  _WheelDragScroll* routeScroll() const { return routeScroll_; }
+  _WheelDragScroll* calendarScroll() const { return calendarScroll_; }
+  JourneyCalendarGrid* calendar() const { return grid_; }
+  QString calendarBestText() const;
+  QString calendarCountText() const;
+  bool legendShowsBest() const;
+  const std::vector<_Leg>& legs() const { return legs_; }
+  LegPosition position() const { return pos_; }
+
+  void _scrollToCurrent();
+  QCoro::Task<void> _addCustomLeg();
+
+ protected:
+  void showEvent(QShowEvent*) override;
+
+ private:
+  OdrixStore* store_;
+  OdrixEngine* engine_;
+  std::vector<_Leg> legs_;
+  LegPosition pos_;
+  QVariantAnimation* pulse_;
+  ElidedLabel* summary_;
+  QPushButton* addChip_;
+  ElidedLabel* heading_;
+  ElidedLabel* target_;
+  ElidedLabel* stretch_;
+  AnimatedNumber* percent_;
+  _SegProgress* seg_;
+  ElidedLabel* progress_;
+  JourneyStrip* strip_;
+  _WheelDragScroll* routeScroll_;
+  ElidedLabel* best_;
+  ElidedLabel* count_;
+  QWidget* bestIcon_;
+  QWidget* legendBest_;
+  JourneyCalendarGrid* grid_;
+  _WheelDragScroll* calendarScroll_;
+  bool scrolledOnce_ = false;
+};
+
+// The bar of the current stretch: a rounded track, the covered part and a glowing dot.
+class _SegProgress : public QWidget {
+  Q_OBJECT
+ public:
+  explicit _SegProgress(QWidget* parent = nullptr);
+  void setValue(double v);
+  double value() const { return value_; }
+  QSize sizeHint() const override { return {200, 10}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  double value_ = 0;
+};
+
+// Every milestone in a row: a link bar (56) before each node (76) after the first; the
+// current node's ring breathes with the page's pulse.
+class JourneyStrip : public QWidget {
+  Q_OBJECT
+ public:
+  JourneyStrip(QVariantAnimation* pulse, QWidget* parent = nullptr);
+  void setData(const std::vector<_Leg>& legs, LegPosition pos);
+  enum class NodeState { passed, current, aheadCustom, ahead };
+  NodeState stateOf(int i) const;
+  double linkFill(int i) const;  // of the link before node i
+  QRect nodeRect(int i) const;
+  int count() const { return int(legs_.size()); }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+  static constexpr int kNode = 76, kLink = 56, kMargin = 8, kHeight = 88;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  std::vector<_Leg> legs_;
+  LegPosition pos_;
+  QVariantAnimation* pulse_;
+};

@@ -1,0 +1,85 @@
+#include "ui/pages/journey_scroll.h"
+
+#include <QEasingCurve>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+#include <algorithm>
+
+_WheelDragScroll::_WheelDragScroll(bool reversed, QWidget* parent)
+    : QScrollArea(parent), reversed_(reversed), anim_(new QVariantAnimation(this)) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidgetResizable(false);
+  viewport()->setAutoFillBackground(false);
+  viewport()->installEventFilter(this);
+  anim_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toInt()); });
+  // A new content width (a rebuild, a resize) keeps the offset measured from the start.
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { setOffset(offset_); });
+}
+
+int _WheelDragScroll::maxExtent() const { return horizontalScrollBar()->maximum(); }
+
+int _WheelDragScroll::offset() const { return offset_; }
+
+void _WheelDragScroll::setOffset(int offset) {
+  offset_ = std::clamp(offset, 0, maxExtent());
+  horizontalScrollBar()->setValue(reversed_ ? maxExtent() - offset_ : offset_);
+}
+
+void _WheelDragScroll::animateTo(int offset, int ms) {
+  anim_->stop();
+  anim_->setDuration(ms);
+  anim_->setStartValue(offset_);
+  anim_->setEndValue(std::clamp(offset, 0, maxExtent()));
+  anim_->start();
+}
+
+void _WheelDragScroll::resizeEvent(QResizeEvent* e) {
+  QScrollArea::resizeEvent(e);
+  setOffset(offset_);
+}
+
+void _WheelDragScroll::wheelEvent(QWheelEvent* e) {
+  const int delta = e->pixelDelta().isNull() ? -e->angleDelta().y() : -e->pixelDelta().y();
+  const int next = std::clamp(offset_ + (reversed_ ? -delta : delta), 0, maxExtent());
+  if (next == offset_) {
+    e->ignore();  // at an end: the page's column may scroll instead
+    return;
+  }
+  anim_->stop();
+  setOffset(next);
+  e->accept();
+}
+
+bool _WheelDragScroll::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == viewport()) {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::LeftButton) {
+          dragging_ = true;
+          dragFrom_ = me->position().toPoint();
+          dragOffset_ = offset_;
+          anim_->stop();
+        }
+        break;
+      }
+      case QEvent::MouseMove:
+        if (dragging_) {
+          const int dx = static_cast<QMouseEvent*>(e)->position().toPoint().x() - dragFrom_.x();
+          setOffset(dragOffset_ + (reversed_ ? dx : -dx));
+        }
+        break;
+      case QEvent::MouseButtonRelease:
+        dragging_ = false;
+        break;
+      default:
+        break;
+    }
+  }
+  return QScrollArea::eventFilter(watched, e);
+}

@@ -1,0 +1,45 @@
+// A store on a temporary folder with a settable clock and a writer that fails on request,
+// under one QApplication, for the page tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <memory>
+
+#include "data/store.h"
+#include "support/run_task.h"
+#include "support/store_fixture.h"
+#include "ui/widgets/widget_clock.h"
+#include "ui/widgets/widget_test_app.h"
+
+class PagesTest : public ::testing::Test {
+ protected:
+  using TimePoint = std::chrono::system_clock::time_point;
+  void SetUp() override {
+    ensureWidgetApp();
+    ASSERT_TRUE(tmp_.isValid());
+    WidgetClock::setOverride([this] { return now; });
+    store = openStore();
+  }
+  void TearDown() override { WidgetClock::setOverride({}); }
+
+  std::unique_ptr<OdrixStore> openStore() {
+    auto out = runTask(OdrixStore::open(tmp_.filePath("data"),
+                                        {.clock = [this] { return now; }, .writer = writer.writer()}));
+    if (out.error) std::rethrow_exception(out.error);
+    return std::move(*out.value);
+  }
+  // Puts cm on the day `daysBack` UTC+8 days before now's, at noon UTC+8.
+  void addDay(int daysBack, double cm) {
+    store->ingest(cm, cm * 400 / 2.54, {.at = now - std::chrono::hours{24} * daysBack});
+  }
+
+  QTemporaryDir tmp_;
+  FailingWriter writer;
+  // 12:00 at UTC+8 on Wednesday 2024-05-15.
+  TimePoint now = std::chrono::sys_days{std::chrono::year{2024} / 5 / 15} + std::chrono::hours{4};
+  std::unique_ptr<OdrixStore> store;
+};
