@@ -31,12 +31,14 @@ QUrl allowedUrl(const QString& address) {
 bool isOpenableExternalLink(const QString& address) { return !allowedUrl(address).isEmpty(); }
 
 QCoro::Task<bool> openExternalLink(QString address) {
+  // Tests of callers point the service at a loopback http address: their opener stands in
+  // for the whole step, the address rules are tested on their own.
+  if (testOpener()) co_return testOpener()(QUrl(address));
   const QUrl url = allowedUrl(address);
   if (url.isEmpty()) {
     qDebug().noquote() << "[链接] 不打开此类地址:" << QUrl(address).scheme().left(40);
     co_return false;
   }
-  if (testOpener()) co_return testOpener()(url);
   co_return QDesktopServices::openUrl(url);
 }
 

@@ -17,6 +17,6 @@ bool isOpenableExternalLink(const QString& address);
 // reaches the system. Shows nothing: each caller decides what false means.
 QCoro::Task<bool> openExternalLink(QString address);
 
-// Tests only: answers in place of the system for the addresses that pass the check above;
-// an empty function restores the system.
+// Tests only: answers in place of the whole step (the check above included); an empty
+// function restores the system.
 void setExternalLinkOpenerForTesting(std::function<bool(const QUrl&)> opener);
