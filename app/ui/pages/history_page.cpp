@@ -198,7 +198,7 @@ _DatePickerDialog::_DatePickerDialog(QDateTime initial, QDateTime first, QDateTi
       _viewYear(initial_.date().year()),
       _viewMonth(initial_.date().month()),
       _selected(initial_) {
-  setFixedWidth(300);
+  setFixedWidth(7 * PickerGrid::kCell);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(12);
@@ -255,7 +255,7 @@ _DatePickerDialog::_DatePickerDialog(QDateTime initial, QDateTime first, QDateTi
 SafeAlertDialog* _DatePickerDialog::frame() {
   if (frame_) return frame_;
   frame_ = new SafeAlertDialog(std::nullopt, this, {cancel_, confirm_}, std::nullopt, std::nullopt,
-                               QMargins(20, 20, 20, 12));
+                               QMargins(30, 20, 30, 12));
   connect(cancel_, &QPushButton::clicked, frame_, [f = frame_] { f->closeWith(QVariant()); });
   connect(confirm_, &QPushButton::clicked, frame_,
           [this, f = frame_] { f->closeWith(QVariant::fromValue(_selected)); });
