@@ -118,3 +118,28 @@ BENCHMARK(BM_WeeklyPageLocal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryDetailScrollFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+// The part of the weekly page's load that reads the store.
+void BM_StoreDaysMap(benchmark::State& state) {
+  for (auto _ : state) {
+    auto days = tenYearStore().days();
+    benchmark::DoNotOptimize(days);
+  }
+}
+BENCHMARK(BM_StoreDaysMap)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+// A shell rebuild of the shown weekly page (the report is loaded once per page).
+void BM_WeeklyPageRefresh(benchmark::State& state) {
+  WeeklyReportPage page(&tenYearStore(), true);
+  page.resize(1000, 800);
+  app()->processEvents();
+  for (auto _ : state) {
+    page.refresh();
+    app()->processEvents();
+  }
+}
+BENCHMARK(BM_WeeklyPageRefresh)->Unit(benchmark::kMillisecond);
+}  // namespace
