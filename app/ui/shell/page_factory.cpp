@@ -2,11 +2,15 @@
 
 #include "ui/about/about_page.h"
 #include "ui/calibration/calibration_page.h"
-#include "ui/shell/nav_entries.h"
-#include "ui/shell/placeholder_page.h"
-#include "ui/settings/settings_page.h"
+#include "ui/pages/history_page.h"
+#include "ui/pages/hours_page.h"
+#include "ui/pages/input_stats_page.h"
 #include "ui/pages/journey_page.h"
 #include "ui/pages/overview_page.h"
+#include "ui/pages/weekly_report_page.h"
+#include "ui/settings/settings_page.h"
+#include "ui/shell/nav_entries.h"
+#include "ui/shell/placeholder_page.h"
 
 namespace {
 ShellPage placeholder(NavSection section, QWidget* parent) {
@@ -42,12 +46,24 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
       auto* page = new JourneyPage(context.store, context.engine, parent);
       return {page, [page] { page->refresh(); }, {}, {}};
     }
+    case NavSection::history: {
+      auto* page = new HistoryPage(context.store, parent);
+      return {page, [page] { page->refresh(); }, {}, {}};
+    }
+    case NavSection::weekly: {
+      auto* page = new WeeklyReportPage(context.store, /*embedded=*/true, parent);
+      return {page, [page] { page->refresh(); }, {}, {}};
+    }
+    case NavSection::hours: {
+      auto* page = new HoursPage(context.store, parent);
+      return {page, [page] { page->refresh(); }, {}, {}};
+    }
+    case NavSection::inputStats: {
+      auto* page = new InputStatsPage(context.store, context.onChanged, parent);
+      return {page, [page] { page->refresh(); }, {}, {}};
+    }
     case NavSection::leaderboard:  // LeaderboardPage(store)
     case NavSection::friends:      // FriendsPage(store)
-    case NavSection::history:      // HistoryPage(store)
-    case NavSection::weekly:       // WeeklyReportPage(store, embedded = true)
-    case NavSection::hours:        // HoursPage(store)
-    case NavSection::inputStats:   // InputStatsPage(store, onChanged)
       return placeholder(section, parent);
   }
   return placeholder(section, parent);

@@ -1,0 +1,638 @@
+#include "ui/pages/history_page.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "format.h"
+#include "theme.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/daily_bar_chart.h"
+#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/hour_heat_bar.h"
+#include "ui/widgets/icon_view.h"
+#include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/stat_card.h"
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+const char* const kWeekdayLetters[] = {"一", "二", "三", "四", "五", "六", "日"};
+QString weekdayLetter(int iso) { return QString::fromUtf8(kWeekdayLetters[(iso + 6) % 7]); }
+
+// The date key that names a calendar date (the same numbers, whatever the time zone).
+std::string keyOfDate(const QDate& d) {
+  return dateKeyOf(d.year(), unsigned(d.month()), unsigned(d.day()));
+}
+
+QString phraseOf(_HistMode m) {
+  switch (m) {
+    case _HistMode::week: return QStringLiteral("最近 7 天");
+    case _HistMode::month: return QStringLiteral("最近 30 天");
+    case _HistMode::custom: return QStringLiteral("自定义时段");
+  }
+  return {};
+}
+
+constexpr int kChartLimit = 30;
+constexpr int kTileGap = 12;
+
+// Four tiles, four to a row from 720 px of width, two otherwise.
+class TileGrid : public QWidget {
+ public:
+  TileGrid(std::vector<StatCard*> tiles, QWidget* parent) : QWidget(parent), tiles_(std::move(tiles)) {
+    for (auto* t : tiles_) t->setParent(this);
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+  }
+  static int perRow(int width) { return width >= 720 ? 4 : 2; }
+  int tileHeight() const {
+    int h = 0;
+    for (auto* t : tiles_) h = std::max(h, t->sizeHint().height());
+    return h;
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    const int rows = (int(tiles_.size()) + perRow(w) - 1) / perRow(w);
+    return rows * tileHeight() + (rows - 1) * kTileGap;
+  }
+  QSize sizeHint() const override { return {720, heightForWidth(720)}; }
+  QSize minimumSizeHint() const override { return {200, heightForWidth(400)}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int n = perRow(width());
+    const double w = (width() - (n - 1) * kTileGap) / double(n);
+    const int h = tileHeight();
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+      const int r = int(i) / n, c = int(i) % n;
+      const int x = int(std::lround(c * (w + kTileGap)));
+      const int x2 = int(std::lround(c * (w + kTileGap) + w));
+      tiles_[i]->setGeometry(x, r * (h + kTileGap), x2 - x, h);
+    }
+  }
+
+ private:
+  std::vector<StatCard*> tiles_;
+};
+
+// A month navigation arrow; faded and inert while disabled.
+class NavArrow : public QAbstractButton {
+ public:
+  NavArrow(const QString& icon, QWidget* parent) : QAbstractButton(parent), icon_(icon) {
+    setFixedSize(32, 32);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c = roleColor(isEnabled() ? appColors().textMain : appColors().textMuted);
+    if (!isEnabled()) c.setAlphaF(0.3);
+    AppIcon::paint(p, QRectF(6, 6, 20, 20), icon_, c);
+  }
+
+ private:
+  QString icon_;
+};
+
+}  // namespace
+
+// ---- the date picker ----
+
+class PickerGrid : public QWidget {
+ public:
+  static constexpr int kCell = 40;
+  static constexpr int kHeader = 28;
+  explicit PickerGrid(_DatePickerDialog* dialog) : QWidget(dialog), d_(dialog) {
+    setFixedWidth(7 * kCell);
+    setCursor(Qt::PointingHandCursor);
+  }
+  QDate firstOfMonth() const { return QDate(d_->_viewYear, d_->_viewMonth, 1); }
+  int leading() const { return firstOfMonth().dayOfWeek() - 1; }
+  int rows() const { return (leading() + firstOfMonth().daysInMonth() + 6) / 7; }
+  void relayout() { setFixedHeight(kHeader + rows() * kCell); }
+  QRect cell(int day) const {
+    const int i = leading() + day - 1;
+    return QRect((i % 7) * kCell, kHeader + (i / 7) * kCell, kCell, kCell);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const AppColors& c = appColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(appFont(12, QFont::DemiBold));
+    for (int i = 0; i < 7; ++i) {
+      QColor col = roleColor(i < 5 ? c.textMuted : c.accent);
+      if (i >= 5) col.setAlphaF(0.7);
+      p.setPen(col);
+      p.drawText(QRect(i * kCell, 0, kCell, kHeader), Qt::AlignCenter, weekdayLetter(i + 1));
+    }
+    const QDate first = firstOfMonth();
+    const QDate sel = d_->_selected.date();
+    for (int day = 1; day <= first.daysInMonth(); ++day) {
+      const QDate date(first.year(), first.month(), day);
+      const QRectF r = QRectF(cell(day)).adjusted(3, 3, -3, -3);
+      const bool weekend = date.dayOfWeek() >= 6;
+      if (!d_->dayEnabled(day)) {
+        QColor col = roleColor(c.textMuted);
+        col.setAlphaF(0.22);
+        p.setFont(appFont(13));
+        p.setPen(col);
+        p.drawText(r, Qt::AlignCenter, QString::number(day));
+        continue;
+      }
+      if (date == sel) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(roleColor(c.accent));
+        p.drawEllipse(r);
+        p.setPen(QColor::fromRgba(kOnAccent));
+        p.setFont(appFont(13, QFont::Bold));
+      } else if (date == d_->today_) {
+        QColor ring = roleColor(c.accent);
+        ring.setAlphaF(0.55);
+        p.setPen(QPen(ring, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(r);
+        p.setPen(roleColor(c.accent));
+        p.setFont(appFont(13, QFont::Bold));
+      } else {
+        QColor col = roleColor(c.textMain);
+        if (weekend) col.setAlphaF(0.78);
+        p.setPen(col);
+        p.setFont(appFont(13));
+      }
+      p.drawText(r, Qt::AlignCenter, QString::number(day));
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    const QDate first = firstOfMonth();
+    for (int day = 1; day <= first.daysInMonth(); ++day) {
+      if (cell(day).contains(e->position().toPoint())) {
+        d_->tapDay(day);
+        return;
+      }
+    }
+  }
+
+ private:
+  _DatePickerDialog* d_;
+};
+
+_DatePickerDialog::_DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
+                                     std::optional<QDate> today, QWidget* parent)
+    : QWidget(parent),
+      initial_(std::move(initial)),
+      first_(std::move(first)),
+      last_(std::move(last)),
+      today_(today.value_or(QDate::currentDate())),
+      _viewYear(initial_.date().year()),
+      _viewMonth(initial_.date().month()),
+      _selected(initial_) {
+  setFixedWidth(7 * PickerGrid::kCell);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(12);
+
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  auto* sign = new IconView(QStringLiteral("calendar_today_outlined"), 18, &AppColors::accent, this);
+  auto* signBox = new AppCard(QMargins(7, 7, 7, 7), false, this);
+  signBox->setChild(sign);
+  head->addWidget(signBox);
+  head->addWidget(new RoleLabel(QStringLiteral("选择日期"), {appFont(17, QFont::Bold)}, this));
+  head->addStretch(1);
+  col->addLayout(head);
+
+  auto* nav = new QHBoxLayout;
+  prev_ = new NavArrow(QStringLiteral("chevron_left"), this);
+  next_ = new NavArrow(QStringLiteral("chevron_right"), this);
+  connect(prev_, &QAbstractButton::clicked, this, [this] {
+    showMonth(_viewMonth == 1 ? _viewYear - 1 : _viewYear, _viewMonth == 1 ? 12 : _viewMonth - 1);
+  });
+  connect(next_, &QAbstractButton::clicked, this, [this] {
+    showMonth(_viewMonth == 12 ? _viewYear + 1 : _viewYear, _viewMonth == 12 ? 1 : _viewMonth + 1);
+  });
+  auto* mid = new QVBoxLayout;
+  mid->setSpacing(0);
+  year_ = new RoleLabel({}, {appFont(11), &AppColors::textMuted}, this);
+  month_ = new RoleLabel({}, {appFont(16, QFont::DemiBold)}, this);
+  year_->setAlignment(Qt::AlignCenter);
+  month_->setAlignment(Qt::AlignCenter);
+  mid->addWidget(year_);
+  mid->addWidget(month_);
+  nav->addWidget(prev_);
+  nav->addLayout(mid, 1);
+  nav->addWidget(next_);
+  col->addLayout(nav);
+
+  grid_ = new PickerGrid(this);
+  col->addWidget(grid_, 0, Qt::AlignHCenter);
+
+  auto* strip = new AppCard(QMargins(12, 8, 12, 8), false, this);
+  auto* s = new QHBoxLayout;
+  s->setSpacing(8);
+  s->addWidget(new IconView(QStringLiteral("check"), 16, &AppColors::accent, strip));
+  summary_ = new RoleLabel({}, {appFont(13, QFont::DemiBold)}, strip);
+  s->addWidget(summary_, 1);
+  strip->contentLayout()->addLayout(s);
+  col->addWidget(strip);
+
+  cancel_ = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
+  confirm_ = new DialogButton(QStringLiteral("确定"), DialogButton::Kind::filled);
+  rebuild();
+}
+
+SafeAlertDialog* _DatePickerDialog::frame() {
+  if (frame_) return frame_;
+  frame_ = new SafeAlertDialog(std::nullopt, this, {cancel_, confirm_}, std::nullopt, std::nullopt,
+                               QMargins(30, 20, 30, 12));
+  connect(cancel_, &QPushButton::clicked, frame_, [f = frame_] { f->closeWith(QVariant()); });
+  connect(confirm_, &QPushButton::clicked, frame_,
+          [this, f = frame_] { f->closeWith(QVariant::fromValue(_selected)); });
+  return frame_;
+}
+
+QString _DatePickerDialog::monthTitle() const {
+  static const char* const kMonths[] = {"一月", "二月", "三月", "四月", "五月", "六月",
+                                        "七月", "八月", "九月", "十月", "十一月", "十二月"};
+  return QString::fromUtf8(kMonths[_viewMonth - 1]);
+}
+
+QString _DatePickerDialog::summaryText() const {
+  const QDate d = _selected.date();
+  return QStringLiteral("%1 年 %2 月 %3 日 · 周%4")
+      .arg(d.year())
+      .arg(d.month())
+      .arg(d.day())
+      .arg(weekdayLetter(d.dayOfWeek()));
+}
+
+bool _DatePickerDialog::dayEnabled(int d) const {
+  const QDate date(_viewYear, _viewMonth, d);
+  if (!date.isValid()) return false;
+  const QDateTime midnight = date.startOfDay();
+  return !(midnight < first_) && !(midnight > last_);
+}
+
+QRect _DatePickerDialog::dayRect(int d) const { return static_cast<PickerGrid*>(grid_)->cell(d); }
+
+void _DatePickerDialog::tapDay(int d) {
+  if (!dayEnabled(d)) return;
+  _selected = QDate(_viewYear, _viewMonth, d).startOfDay();
+  rebuild();
+}
+
+void _DatePickerDialog::showMonth(int year, int month) {
+  _viewYear = year;
+  _viewMonth = month;
+  rebuild();
+}
+
+void _DatePickerDialog::rebuild() {
+  const QDate shown(_viewYear, _viewMonth, 1);
+  const QDate firstMonth(first_.date().year(), first_.date().month(), 1);
+  const QDate lastMonth(last_.date().year(), last_.date().month(), 1);
+  prev_->setEnabled(shown > firstMonth);
+  next_->setEnabled(shown < lastMonth);
+  year_->setText(QString::number(_viewYear));
+  month_->setText(monthTitle());
+  summary_->setText(summaryText());
+  static_cast<PickerGrid*>(grid_)->relayout();
+  grid_->update();
+}
+
+// ---- the detail list ----
+
+HistoryDetailList::HistoryDetailList(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFixedHeight(kHeaderHeight);
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+}
+
+void HistoryDetailList::setRows(std::vector<Row> rows) {
+  rows_ = std::move(rows);
+  setFixedHeight(kHeaderHeight + int(rows_.size()) * kRowHeight);
+  update();
+}
+
+QSize HistoryDetailList::sizeHint() const {
+  return {600, kHeaderHeight + int(rows_.size()) * kRowHeight};
+}
+
+void HistoryDetailList::paintEvent(QPaintEvent* e) {
+  const AppColors& c = appColors();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double w = width();
+  const double shareLeft = 96 + 96 + 74 + 74;
+  const QFont headFont = appFont(12, QFont::DemiBold);
+  const QFont cellFont = appFont(13);
+  const QFont boldFont = appFont(13, QFont::Bold);
+  const QFont smallFont = appFont(11);
+  const QRect exposed = e->rect();
+  if (exposed.top() < kHeaderHeight) {
+    p.setFont(headFont);
+    p.setPen(roleColor(c.textMuted));
+    const QStringList heads = {QStringLiteral("日期"), QStringLiteral("距离"), QStringLiteral("滚轮"),
+                               QStringLiteral("点击"), QStringLiteral("占比")};
+    const double xs[] = {0, 96, 192, 266, shareLeft};
+    for (int i = 0; i < 5; ++i) {
+      p.drawText(QRectF(xs[i], 0, 96, kHeaderHeight - 2), Qt::AlignLeft | Qt::AlignVCenter, heads[i]);
+    }
+    p.setPen(QPen(roleColor(c.border), 1));
+    p.drawLine(QPointF(0, kHeaderHeight - 0.5), QPointF(w, kHeaderHeight - 0.5));
+  }
+  QColor hairline = roleColor(c.border);
+  hairline.setAlphaF(0.5);
+  const int firstRow = std::max(0, (exposed.top() - kHeaderHeight) / kRowHeight);
+  const int lastRow = std::min(int(rows_.size()) - 1, (exposed.bottom() - kHeaderHeight) / kRowHeight);
+  for (int i = firstRow; i <= lastRow; ++i) {
+    const Row& r = rows_[size_t(i)];
+    const double top = kHeaderHeight + double(i) * kRowHeight;
+    const QRectF line(0, top, w, kRowHeight);
+    p.setFont(r.today ? boldFont : cellFont);
+    p.setPen(roleColor(r.today ? c.accent : c.textMain));
+    const QFontMetricsF fm(p.font());
+    p.drawText(QRectF(0, top, 96, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, r.date);
+    p.setFont(smallFont);
+    p.setPen(roleColor(c.textMuted));
+    p.drawText(QRectF(fm.horizontalAdvance(r.date) + 5, top, 60, kRowHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, r.weekday);
+    p.setFont(cellFont);
+    p.setPen(roleColor(c.textMain));
+    p.drawText(QRectF(96, top, 96, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, r.distance);
+    p.drawText(QRectF(192, top, 74, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, r.wheel);
+    p.drawText(QRectF(266, top, 74, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, r.clicks);
+    const double pctWidth = 44;
+    const QRectF bar(shareLeft, line.center().y() - 2.5, std::max(0.0, w - shareLeft - pctWidth - 8), 5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(roleColor(c.track));
+    p.drawRoundedRect(bar, 2.5, 2.5);
+    if (r.share > 0) {
+      QColor fill = roleColor(c.accent);
+      if (!r.today) fill.setAlphaF(0.5);
+      p.setBrush(fill);
+      p.drawRoundedRect(QRectF(bar.left(), bar.top(), std::max(5.0, bar.width() * std::min(1.0, r.share)), 5),
+                        2.5, 2.5);
+    }
+    p.setPen(roleColor(c.textMuted));
+    p.drawText(QRectF(w - pctWidth, top, pctWidth, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+               qs(fixedText(r.share * 100, 0)) + QStringLiteral("%"));
+    p.setPen(QPen(hairline, 1));
+    p.drawLine(QPointF(0, top + kRowHeight - 0.5), QPointF(w, top + kRowHeight - 0.5));
+  }
+}
+
+// ---- the page ----
+
+HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), store_(store) {
+  auto* col = makePageColumn(this);
+  selector_ = new SegmentedSelector<_HistMode>(
+      {{_HistMode::week, QStringLiteral("7 天")},
+       {_HistMode::month, QStringLiteral("30 天")},
+       {_HistMode::custom, QStringLiteral("自定义")}},
+      _mode, [this](_HistMode m) {
+        _mode = m;
+        refresh();
+      });
+  col->addWidget(makePageHeader(QStringLiteral("历史"), &note_, selector_, this));
+
+  customRow_ = new QWidget(this);
+  {
+    auto* h = new QHBoxLayout(customRow_);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    start_ = new DialogButton({}, DialogButton::Kind::text, customRow_);
+    end_ = new DialogButton({}, DialogButton::Kind::text, customRow_);
+    for (auto* b : {start_, end_}) {
+      b->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("calendar_today_outlined"),
+                                       roleColor(appColors().accent), 16, devicePixelRatioF())));
+    }
+    connect(start_, &QPushButton::clicked, this, [this] { _pickFrom(); });
+    connect(end_, &QPushButton::clicked, this, [this] { _pickTo(); });
+    h->addWidget(start_);
+    h->addWidget(new RoleLabel(QStringLiteral("至"), {appFont(13), &AppColors::textMuted}, customRow_));
+    h->addWidget(end_);
+    h->addSpacing(8);
+    h->addWidget(new RoleLabel(QStringLiteral("柱状图最多显示 30 天"), {appFont(12), &AppColors::textMuted},
+                               customRow_));
+    h->addStretch(1);
+  }
+  col->addWidget(customRow_);
+
+  empty_ = new EmptyStateCard(QStringLiteral("bar_chart_outlined"), QStringLiteral("还没有历史数据"),
+                              QStringLiteral("先用一会儿电脑，数据会自动记录下来。\n每天的记录在午夜自动结算。"),
+                              this);
+  col->addWidget(empty_);
+
+  tiles_ = {new StatCard(QStringLiteral("straighten"), {}, {}, {}, true),
+            new StatCard(QStringLiteral("timeline"), QStringLiteral("有记录的天数"), {}, {}, false),
+            new StatCard(QStringLiteral("emoji_events_outlined"), QStringLiteral("最高的一天"), {}, {}, false),
+            new StatCard(QStringLiteral("mouse_outlined"), QStringLiteral("滚轮与点击"), {}, {}, false)};
+  tileGrid_ = new TileGrid(tiles_, this);
+  col->addWidget(tileGrid_);
+
+  chartCard_ = new AppCard(QMargins(16, 16, 16, 16), false, this);
+  chartCard_->contentLayout()->setSpacing(12);
+  RoleLabel* chartHint = nullptr;
+  chartCard_->contentLayout()->addWidget(
+      makeCardHeading(QStringLiteral("每日距离"), &chartHint, &chartCount_, chartCard_));
+  chartHint->setText(QStringLiteral("鼠标悬停可看具体日期"));
+  chart_ = new DailyBarChart({}, 210, 28, std::nullopt, chartCard_);
+  chartCard_->contentLayout()->addWidget(chart_);
+  chartNote_ = new RoleLabel({}, {appFont(13), &AppColors::textMuted}, chartCard_);
+  chartNote_->setAlignment(Qt::AlignCenter);
+  chartNote_->setWordWrap(true);
+  chartNote_->setContentsMargins(0, 24, 0, 24);
+  chartCard_->contentLayout()->addWidget(chartNote_);
+  col->addWidget(chartCard_);
+
+  hoursCard_ = new AppCard(QMargins(16, 16, 16, 16), false, this);
+  hoursCard_->contentLayout()->setSpacing(12);
+  hoursCard_->contentLayout()->addWidget(
+      makeCardHeading(QStringLiteral("时段分布"), &hoursNote_, nullptr, hoursCard_));
+  heat_ = new HourHeatBar({}, false, hoursCard_);
+  hoursCard_->contentLayout()->addWidget(heat_);
+  col->addWidget(hoursCard_);
+
+  detailCard_ = new AppCard(QMargins(16, 16, 16, 16), false, this);
+  detailCard_->contentLayout()->setSpacing(8);
+  RoleLabel* order = nullptr;
+  detailCard_->contentLayout()->addWidget(
+      makeCardHeading(QStringLiteral("每日明细"), nullptr, &order, detailCard_));
+  order->setText(QStringLiteral("按日期倒序"));
+  detail_ = new HistoryDetailList(detailCard_);
+  detailCard_->contentLayout()->addWidget(detail_);
+  detailEmpty_ = new RoleLabel(QStringLiteral("这段时间没有记录"), {appFont(13), &AppColors::textMuted},
+                               detailCard_);
+  detailEmpty_->setAlignment(Qt::AlignCenter);
+  detailEmpty_->setContentsMargins(0, 16, 0, 16);
+  detailCard_->contentLayout()->addWidget(detailEmpty_);
+  col->addWidget(detailCard_);
+  col->addStretch(1);
+  refresh();
+}
+
+int HistoryPage::tilesPerRow() const { return TileGrid::perRow(tileGrid_->width()); }
+
+QString HistoryPage::chartNote() const { return chartNote_->isHidden() ? QString() : chartNote_->text(); }
+
+QDateTime HistoryPage::nowLocal() const {
+  return QDateTime::fromMSecsSinceEpoch(
+      std::chrono::duration_cast<std::chrono::milliseconds>(store_->now().time_since_epoch()).count());
+}
+
+std::vector<OdrixStore::DayRef> HistoryPage::_customDays(const OdrixStore& store,
+                                                         const std::optional<QDateTime>& from,
+                                                         const std::optional<QDateTime>& to) {
+  if (!from || !to) return {};
+  // Calendar dates, not instants: a start picked after the end is swapped by its date.
+  QDate start = from->date(), end = to->date();
+  if (start > end) std::swap(start, end);
+  const auto days = store.days();
+  std::vector<OdrixStore::DayRef> out;
+  for (QDate d = start; d <= end && out.size() < 366; d = d.addDays(1)) {
+    std::string key = keyOfDate(d);
+    if (const auto* ref = days.find(key)) {
+      out.push_back(*ref);
+    } else {
+      out.push_back(std::make_shared<DayRecord>(DayRecord{.date = std::move(key)}));
+    }
+  }
+  return out;
+}
+
+std::vector<OdrixStore::DayRef> HistoryPage::_days() const {
+  switch (_mode) {
+    case _HistMode::week: return store_->lastDays(7);
+    case _HistMode::month: return store_->lastDays(30);
+    case _HistMode::custom: return _customDays(*store_, _from, _to);
+  }
+  return {};
+}
+
+void HistoryPage::_pickDate(QDateTime first, QDateTime initial, QDateTime last,
+                            std::function<void(QDateTime)> onPicked) {
+  auto* picker = new _DatePickerDialog(std::move(initial), std::move(first), std::move(last),
+                                       nowLocal().date());
+  SafeAlertDialog::open(this, picker->frame(), [onPicked = std::move(onPicked)](const QVariant& v) {
+    if (v.isValid() && v.canConvert<QDateTime>()) onPicked(v.toDateTime());
+  });
+}
+
+void HistoryPage::_pickFrom() {
+  const QDateTime now = nowLocal();
+  _pickDate(QDate(2020, 1, 1).startOfDay(), _from.value_or(now), now, [this](QDateTime picked) {
+    _from = picked;
+    if (!_to) _to = nowLocal();
+    refresh();
+  });
+}
+
+void HistoryPage::_pickTo() {
+  const QDateTime now = nowLocal();
+  _pickDate(_from.value_or(QDate(2020, 1, 1).startOfDay()), _to.value_or(now), now,
+            [this](QDateTime picked) {
+              _to = picked;
+              refresh();
+            });
+}
+
+void HistoryPage::refresh() {
+  selector_->setSelected(_mode);
+  const auto days = _days();
+  const bool custom = _mode == _HistMode::custom;
+  customRow_->setVisible(custom);
+  start_->setText(_from ? QString::fromStdString(keyOfDate(_from->date())) : QStringLiteral("开始日期"));
+  end_->setText(_to ? QString::fromStdString(keyOfDate(_to->date())) : QStringLiteral("结束日期"));
+  note_->setText(days.empty() ? QStringLiteral("还没有记录")
+                              : qs(days.front()->date) + QStringLiteral(" 至 ") + qs(days.back()->date));
+  const bool empty = days.empty();
+  empty_->setVisible(empty);
+  for (QWidget* w : {tileGrid_, static_cast<QWidget*>(chartCard_), static_cast<QWidget*>(hoursCard_),
+                     static_cast<QWidget*>(detailCard_)}) {
+    w->setVisible(!empty);
+  }
+  if (empty) return;
+
+  double total = 0, wheel = 0;
+  int64_t clicks = 0;
+  int active = 0;
+  OdrixStore::DayRef best;
+  for (const auto& d : days) {
+    total += d->cm;
+    wheel += d->wheel;
+    clicks += d->clicks;
+    if (d->cm > 0) {
+      ++active;
+      if (!best || d->cm > best->cm) best = d;
+    }
+  }
+  const double average = active ? total / active : 0;
+  const OdrixStore::DayRef allTimeBest = store_->bestDay();
+  const std::optional<std::string> bestKey =
+      allTimeBest ? std::optional(allTimeBest->date) : std::nullopt;
+
+  tiles_[0]->setLabel(phraseOf(_mode) + QStringLiteral("合计"));
+  tiles_[0]->setValue(qs(formatDistance(total)));
+  tiles_[0]->setFootnote(qs(funComparison(total)));
+  tiles_[1]->setValue(QStringLiteral("%1 天").arg(active));
+  tiles_[1]->setFootnote(QStringLiteral("日均 ") + qs(formatDistance(average)));
+  tiles_[2]->setValue(best ? qs(formatDistance(best->cm)) : QStringLiteral("—"));
+  tiles_[2]->setFootnote(!best ? QStringLiteral("暂无")
+                         : (bestKey && *bestKey == best->date)
+                             ? qs(best->date) + QStringLiteral(" · 全史纪录")
+                             : qs(best->date));
+  tiles_[3]->setValue(qs(formatRevolutions(wheel)) + QStringLiteral(" 圈"));
+  tiles_[3]->setFootnote(QStringLiteral("点击 %1 次").arg(clicks));
+  tileGrid_->updateGeometry();
+
+  const int n = int(days.size());
+  chartCount_->setText(QStringLiteral("%1 天").arg(n));
+  chart_->setVisible(n <= kChartLimit);
+  chartNote_->setVisible(n > kChartLimit);
+  if (n > kChartLimit) {
+    chartNote_->setText(QStringLiteral("该时段共 %1 天，超过柱状图上限 %2 天。\n汇总和下方明细仍按完整时段计算。")
+                            .arg(n)
+                            .arg(kChartLimit));
+  } else {
+    std::vector<DayRecord> values;
+    values.reserve(days.size());
+    for (const auto& d : days) values.push_back(*d);
+    chart_->setData(std::move(values), 210, n <= 7 ? 28 : n <= 14 ? 18 : 10, bestKey);
+  }
+
+  hoursNote_->setText(phraseOf(_mode) + QStringLiteral("累计，看出你长期的作息规律"));
+  heat_->setData(OdrixStore::aggregateByHour(days), false);
+
+  const std::string todayKey = dateKey(store_->now());
+  std::vector<HistoryDetailList::Row> rows;
+  for (auto it = days.rbegin(); it != days.rend(); ++it) {
+    const DayRecord& d = **it;
+    if (!(d.cm > 0)) continue;
+    HistoryDetailList::Row row;
+    row.date = d.date.size() >= 10 ? qs(d.date.substr(5)) : qs(d.date);
+    if (const auto day = dayOfDateKey(d.date)) {
+      row.weekday = QStringLiteral("周") + weekdayLetter(int(std::chrono::weekday(*day).iso_encoding()));
+    }
+    row.today = d.date == todayKey;
+    row.distance = qs(formatDistance(d.cm));
+    row.wheel = qs(formatRevolutions(d.wheel)) + QStringLiteral(" 圈");
+    row.clicks = QString::number(d.clicks);
+    row.share = total > 0 ? d.cm / total : 0;
+    rows.push_back(std::move(row));
+  }
+  detailEmpty_->setVisible(rows.empty());
+  detail_->setVisible(!rows.empty());
+  detail_->setRows(std::move(rows));
+}

@@ -1,0 +1,158 @@
+// The "历史" page: the last 7 days, the last 30 days or a custom range of calendar dates
+// picked in a month calendar, with four summary tiles, a bar per day, the hourly
+// distribution and a painted table of the days with any distance, newest first.
+#pragma once
+
+#include <QAbstractButton>
+#include <QDate>
+#include <QDateTime>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ui/pages/history_range.h"
+#include "ui/widgets/segmented_selector.h"
+
+class StatCard;
+class DailyBarChart;
+class HourHeatBar;
+class DialogButton;
+class SafeAlertDialog;
+
+enum class _HistMode { week, month, custom };
+
+// The detail table: a header, a divider and one row per active day, painted in one widget;
+// only the rows inside the exposed area are drawn.
+class HistoryDetailList : public QWidget {
+ public:
+  struct Row {
+    QString date;     // "03-07"
+    QString weekday;  // "周五"
+    bool today = false;
+    QString distance, wheel, clicks;
+    double share = 0;
+  };
+  static constexpr int kHeaderHeight = 34;
+  static constexpr int kRowHeight = 40;
+
+  explicit HistoryDetailList(QWidget* parent = nullptr);
+  void setRows(std::vector<Row> rows);
+  const std::vector<Row>& rows() const { return rows_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  std::vector<Row> rows_;
+};
+
+// A month calendar in a dialog frame; closes with the chosen QDateTime or with nothing.
+class _DatePickerDialog : public QWidget {
+  Q_OBJECT
+ public:
+  // today: the calendar date outlined as today (default: the local date of now).
+  _DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
+                    std::optional<QDate> today = std::nullopt, QWidget* parent = nullptr);
+
+  int viewYear() const { return _viewYear; }
+  int viewMonth() const { return _viewMonth; }
+  QDateTime selected() const { return _selected; }
+  QString monthTitle() const;
+  QString summaryText() const;
+  // Day d (1 …) of the shown month.
+  bool dayEnabled(int d) const;
+  QRect dayRect(int d) const;  // in the grid's coordinates
+  QWidget* grid() const { return grid_; }
+  QAbstractButton* previousButton() const { return prev_; }
+  QAbstractButton* nextButton() const { return next_; }
+  DialogButton* cancelButton() const { return cancel_; }
+  DialogButton* confirmButton() const { return confirm_; }
+  // The frame to show it in, with the two buttons wired to it.
+  SafeAlertDialog* frame();
+
+  void tapDay(int d);
+  void showMonth(int year, int month);
+
+ private:
+  friend class PickerGrid;
+  void rebuild();
+
+  QDateTime initial_, first_, last_;
+  QDate today_;
+  int _viewYear;
+  int _viewMonth;
+  QDateTime _selected;
+  QAbstractButton* prev_;
+  QAbstractButton* next_;
+  RoleLabel* year_;
+  RoleLabel* month_;
+  QWidget* grid_;
+  RoleLabel* summary_;
+  DialogButton* cancel_;
+  DialogButton* confirm_;
+  SafeAlertDialog* frame_ = nullptr;
+};
+
+class HistoryPage : public QWidget {
+ public:
+  explicit HistoryPage(OdrixStore* store, QWidget* parent = nullptr);
+  void refresh();
+
+  // The inclusive run of calendar dates between the two picked dates (either order), at
+  // most 366 of them; empty while one is missing.
+  static std::vector<OdrixStore::DayRef> _customDays(const OdrixStore& store,
+                                                     const std::optional<QDateTime>& from,
+                                                     const std::optional<QDateTime>& to);
+
+  _HistMode mode() const { return _mode; }
+  SegmentedSelector<_HistMode>* selector() const { return selector_; }
+  QString headerNote() const { return note_->text(); }
+  QWidget* customRow() const { return customRow_; }
+  DialogButton* startButton() const { return start_; }
+  DialogButton* endButton() const { return end_; }
+  EmptyStateCard* emptyCard() const { return empty_; }
+  std::vector<StatCard*> tiles() const { return tiles_; }
+  int tilesPerRow() const;
+  QWidget* tileGrid() const { return tileGrid_; }
+  DailyBarChart* chart() const { return chart_; }
+  QString chartNote() const;
+  QString chartDayCount() const { return chartCount_->text(); }
+  QString hoursNote() const { return hoursNote_->text(); }
+  HistoryDetailList* detail() const { return detail_; }
+  bool detailEmptyShown() const { return !detailEmpty_->isHidden(); }
+  std::optional<QDateTime> from() const { return _from; }
+  std::optional<QDateTime> to() const { return _to; }
+
+ private:
+  std::vector<OdrixStore::DayRef> _days() const;
+  void _pickDate(QDateTime first, QDateTime initial, QDateTime last,
+                 std::function<void(QDateTime)> onPicked);
+  void _pickFrom();
+  void _pickTo();
+  QDateTime nowLocal() const;
+
+  OdrixStore* store_;
+  _HistMode _mode = _HistMode::week;
+  std::optional<QDateTime> _from, _to;
+
+  SegmentedSelector<_HistMode>* selector_;
+  RoleLabel* note_;
+  QWidget* customRow_;
+  DialogButton* start_;
+  DialogButton* end_;
+  EmptyStateCard* empty_;
+  QWidget* tileGrid_;
+  std::vector<StatCard*> tiles_;
+  AppCard* chartCard_;
+  RoleLabel* chartCount_;
+  DailyBarChart* chart_;
+  RoleLabel* chartNote_;
+  AppCard* hoursCard_;
+  RoleLabel* hoursNote_;
+  HourHeatBar* heat_;
+  AppCard* detailCard_;
+  HistoryDetailList* detail_;
+  RoleLabel* detailEmpty_;
+};

@@ -1,0 +1,195 @@
+#include "ui/pages/input_stats_page.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+
+#include "format.h"
+#include "theme.h"
+#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/hour_heat_bar.h"
+#include "ui/widgets/icon_view.h"
+#include "ui/widgets/stat_card.h"
+
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+constexpr int kRowHeight = 30;
+constexpr int kLabelWidth = 44;
+constexpr int kCountWidth = 52;
+}  // namespace
+
+KeyRanking::KeyRanking(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+}
+
+void KeyRanking::setRows(std::vector<KeyTotal> rows) {
+  rows_ = std::move(rows);
+  setFixedHeight(int(rows_.size()) * kRowHeight);
+  update();
+}
+
+bool KeyRanking::isTop(int i) const {
+  return !rows_.empty() && rows_.at(size_t(i)).second == rows_.front().second;
+}
+
+QSize KeyRanking::sizeHint() const { return {320, int(rows_.size()) * kRowHeight}; }
+
+void KeyRanking::paintEvent(QPaintEvent*) {
+  if (rows_.empty()) return;
+  const AppColors& c = appColors();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double top = double(rows_.front().second);
+  const QFont labelFont = appFont(13, QFont::DemiBold);
+  const QFont countFont = appFont(12);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const auto& [label, count] = rows_[i];
+    const bool isTopRow = isTop(int(i));
+    const QRectF row(0, double(i) * kRowHeight, width(), kRowHeight);
+    p.setFont(labelFont);
+    p.setPen(roleColor(isTopRow ? c.accent : c.textMain));
+    p.drawText(QRectF(row.left(), row.top(), kLabelWidth, row.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, qs(label));
+    const QRectF bar(kLabelWidth + 8, row.center().y() - 4,
+                     std::max(0.0, row.width() - kLabelWidth - kCountWidth - 16), 8);
+    p.setPen(Qt::NoPen);
+    p.setBrush(roleColor(c.track));
+    p.drawRoundedRect(bar, 4, 4);
+    const double share = top < 1 ? 0.0 : std::clamp(double(count) / top, 0.0, 1.0);
+    if (share > 0) {
+      QColor fill = roleColor(c.accent);
+      if (!isTopRow) fill.setAlphaF(0.45);
+      p.setBrush(fill);
+      p.drawRoundedRect(QRectF(bar.left(), bar.top(), std::max(8.0, bar.width() * share), 8), 4, 4);
+    }
+    p.setFont(countFont);
+    p.setPen(roleColor(c.textMuted));
+    p.drawText(QRectF(row.right() - kCountWidth, row.top(), kCountWidth, row.height()),
+               Qt::AlignRight | Qt::AlignVCenter, QString::number(count));
+  }
+}
+
+std::vector<KeyTotal> InputStatsPage::topKeys(const std::vector<OdrixStore::DayRef>& days) {
+  KeyCounts totals;
+  for (const auto& d : days) {
+    for (const auto& [label, count] : d->keys) totals.add(label, count);
+  }
+  std::vector<KeyTotal> out(totals.begin(), totals.end());
+  // Equal counts keep the order the labels were first seen in.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const KeyTotal& a, const KeyTotal& b) { return a.second > b.second; });
+  return out;
+}
+
+InputStatsPage::InputStatsPage(OdrixStore* store, std::function<void()> onChanged, QWidget* parent)
+    : QWidget(parent), store_(store), onChanged_(std::move(onChanged)) {
+  auto* col = makePageColumn(this);
+  selector_ = new SegmentedSelector<HistoryRange>(historyRangeOptions(), _range,
+                                                  [this](HistoryRange r) {
+                                                    _range = r;
+                                                    refresh();
+                                                  });
+  RoleLabel* note = nullptr;
+  col->addWidget(makePageHeader(QStringLiteral("输入统计"), &note, selector_, this));
+  note->setText(QStringLiteral("滚轮与按键的使用情况"));
+
+  auto* tiles = new QHBoxLayout;
+  tiles->setSpacing(12);
+  scroll_ = new StatCard(QStringLiteral("swap_vert"), {}, {}, {}, true, this);
+  keysTile_ = new StatCard(QStringLiteral("keyboard_outlined"), QStringLiteral("按键总次数"), {}, {},
+                           false, this);
+  tiles->addWidget(scroll_, 1);
+  tiles->addWidget(keysTile_, 1);
+  col->addLayout(tiles);
+
+  hoursCard_ = new AppCard(QMargins(16, 16, 16, 16), false, this);
+  hoursCard_->contentLayout()->setSpacing(12);
+  RoleLabel* hoursNote = nullptr;
+  hoursCard_->contentLayout()->addWidget(
+      makeCardHeading(QStringLiteral("今天 24 小时"), &hoursNote, nullptr, hoursCard_));
+  hoursNote->setText(QStringLiteral("里程分布 · 按键暂只按天统计"));
+  heat_ = new HourHeatBar({}, true, hoursCard_);
+  hoursCard_->contentLayout()->addWidget(heat_);
+  col->addWidget(hoursCard_);
+
+  off_ = new AppCard(QMargins(24, 28, 24, 28), false, this);
+  {
+    auto* l = off_->contentLayout();
+    l->setSpacing(10);
+    l->addWidget(new IconView(QStringLiteral("keyboard_outlined"), 40, &AppColors::textMuted, off_), 0,
+                 Qt::AlignHCenter);
+    auto* t = new RoleLabel(QStringLiteral("按键统计未开启"), {appFont(16, QFont::DemiBold)}, off_);
+    t->setAlignment(Qt::AlignCenter);
+    l->addWidget(t);
+    auto* b = new RoleLabel(QStringLiteral("为了保护隐私，默认不记录按键。\n开启后只统计每个键按下的次数，不记录顺序和内容。"),
+                            {appFont(13), &AppColors::textMuted}, off_);
+    b->setAlignment(Qt::AlignCenter);
+    b->setWordWrap(true);
+    l->addWidget(b);
+    enable_ = new DialogButton(QStringLiteral("开启按键统计"), DialogButton::Kind::filled, off_);
+    connect(enable_, &QPushButton::clicked, this, [this] { enableKeyStats(); });
+    l->addWidget(enable_, 0, Qt::AlignHCenter);
+  }
+  col->addWidget(off_);
+
+  rankingCard_ = new AppCard(QMargins(16, 16, 16, 16), false, this);
+  rankingCard_->contentLayout()->setSpacing(10);
+  rankingCard_->contentLayout()->addWidget(
+      makeCardHeading(QStringLiteral("最常按的键"), nullptr, &rankingPhrase_, rankingCard_));
+  ranking_ = new KeyRanking(rankingCard_);
+  rankingCard_->contentLayout()->addWidget(ranking_);
+  col->addWidget(rankingCard_);
+
+  noData_ = new EmptyStateCard(QStringLiteral("keyboard_outlined"),
+                               QStringLiteral("这段时间还没有按键数据"),
+                               QStringLiteral("用一会儿电脑，这里会画出你最常按的键。"), this);
+  col->addWidget(noData_);
+  col->addStretch(1);
+  refresh();
+}
+
+void InputStatsPage::enableKeyStats() {
+  store_->config.keyStatsEnabled = true;
+  store_->markConfigDirty();
+  if (onChanged_) onChanged_();
+  refresh();
+}
+
+void InputStatsPage::refresh() {
+  selector_->setSelected(_range);
+  const auto days = daysForRange(*store_, _range);
+  double wheel = 0;
+  int64_t keyTotal = 0;
+  for (const auto& d : days) {
+    wheel += d->wheel;
+    keyTotal += d->totalKeys();
+  }
+  const auto top = topKeys(days);
+  const bool on = store_->config.keyStatsEnabled;
+
+  scroll_->setLabel(historyRangePhrase(_range) + QStringLiteral("滚动距离"));
+  scroll_->setValue(qs(formatScroll(scrollMetersFromWheel(wheel))));
+  scroll_->setFootnote(QStringLiteral("滚轮 ") + qs(formatRevolutions(wheel)) + QStringLiteral(" 圈"));
+  keysTile_->setValue(on ? QString::number(keyTotal) : QStringLiteral("未开启"));
+  keysTile_->setFootnote(on ? QStringLiteral("只记次数，不记内容") : QStringLiteral("在设置里开启"));
+
+  bool hoursShown = false;
+  if (_range == HistoryRange::today) {
+    const auto hours = OdrixStore::aggregateByHour(days);
+    hoursShown = std::any_of(hours.begin(), hours.end(), [](double v) { return v > 0; });
+    if (hoursShown) heat_->setData(hours, true);
+  }
+  hoursCard_->setVisible(hoursShown);
+
+  off_->setVisible(!on);
+  rankingCard_->setVisible(on && !top.empty());
+  noData_->setVisible(on && top.empty());
+  if (on && !top.empty()) {
+    rankingPhrase_->setText(historyRangePhrase(_range));
+    ranking_->setRows({top.begin(), top.begin() + std::min<ptrdiff_t>(10, ptrdiff_t(top.size()))});
+  }
+}

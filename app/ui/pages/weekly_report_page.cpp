@@ -1,0 +1,384 @@
+#include "ui/pages/weekly_report_page.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "data/cloud.h"
+#include "data/weekly_report.h"
+#include "format.h"
+#include "theme.h"
+#include "ui/widgets/icon_view.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+bool isWhole(const Json& v) {
+  if (v.is_number_integer()) return true;
+  return v.is_number_float() && std::isfinite(v.get<double>()) &&
+         std::floor(v.get<double>()) == v.get<double>() && std::abs(v.get<double>()) < 1e15;
+}
+
+bool absent(const Json& obj, const char* key) {
+  return !obj.contains(key) || obj.at(key).is_null();
+}
+
+bool numberOrAbsent(const Json& obj, const char* key) {
+  return absent(obj, key) || obj.at(key).is_number();
+}
+bool integerOrAbsent(const Json& obj, const char* key) {
+  return absent(obj, key) || isWhole(obj.at(key));
+}
+bool textOrAbsent(const Json& obj, const char* key) {
+  return absent(obj, key) || obj.at(key).is_string();
+}
+
+double numberOf(const Json& obj, const char* key) {
+  if (!obj.is_object() || absent(obj, key) || !obj.at(key).is_number()) return 0;
+  return obj.at(key).get<double>();
+}
+int64_t integerOf(const Json& obj, const char* key) {
+  if (!obj.is_object() || absent(obj, key) || !isWhole(obj.at(key))) return 0;
+  return obj.at(key).is_number_integer() ? obj.at(key).get<int64_t>()
+                                         : int64_t(obj.at(key).get<double>());
+}
+QString textOf(const Json& obj, const char* key, const QString& fallback = {}) {
+  if (!obj.is_object() || absent(obj, key) || !obj.at(key).is_string()) return fallback;
+  return qs(obj.at(key).get<std::string>());
+}
+const Json* mapOf(const Json& obj, const char* key) {
+  if (!obj.is_object() || absent(obj, key) || !obj.at(key).is_object()) return nullptr;
+  return &obj.at(key);
+}
+
+QString twoDigits(int64_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+// A turning arc while the report is not known yet.
+class Spinner : public QWidget {
+ public:
+  explicit Spinner(QWidget* parent) : QWidget(parent) {
+    anim_ = new QVariantAnimation(this);
+    anim_->setStartValue(0.0);
+    anim_->setEndValue(360.0);
+    anim_->setDuration(900);
+    anim_->setLoopCount(-1);
+    connect(anim_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  }
+
+ protected:
+  void showEvent(QShowEvent*) override { anim_->start(); }
+  void hideEvent(QHideEvent*) override { anim_->stop(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32);
+    QPen pen(roleColor(appColors().accent), 3.5);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawArc(r, int(-anim_->currentValue().toDouble() * 16), 270 * 16);
+  }
+
+ private:
+  QVariantAnimation* anim_;
+};
+
+AppCard* iconCard(const QString& icon, QRgb AppColors::*iconRole, std::optional<QColor> fixed,
+                  RoleLabel** textOut, const QString& text, QWidget* parent) {
+  auto* card = new AppCard(QMargins(16, 14, 16, 14), false, parent);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(10);
+  auto* sign = new IconView(icon, 20, iconRole, card);
+  if (fixed) sign->setFixedColor(fixed);
+  row->addWidget(sign, 0, Qt::AlignTop);
+  auto* label = new RoleLabel(text, {appFont(13)}, card);
+  label->setWordWrap(true);
+  row->addWidget(label, 1);
+  card->contentLayout()->addLayout(row);
+  if (textOut) *textOut = label;
+  return card;
+}
+
+}  // namespace
+
+bool isWeeklyReportShape(const Json& r) {
+  // The client hands a body that is no object on as an empty one: without the total and
+  // the active days there is no report to show.
+  if (!r.is_object() || absent(r, "totalCm") || absent(r, "activeDays")) return false;
+  if (!numberOrAbsent(r, "totalCm") || !numberOrAbsent(r, "prevTotalCm")) return false;
+  if (!integerOrAbsent(r, "activeDays") || !integerOrAbsent(r, "streakDays")) return false;
+  if (!absent(r, "delta")) {
+    const Json& d = r.at("delta");
+    if (!d.is_object() || !textOrAbsent(d, "text") || !textOrAbsent(d, "dir")) return false;
+  }
+  for (const char* key : {"bestDay", "lowDay"}) {
+    if (absent(r, key)) continue;
+    const Json& d = r.at(key);
+    if (!d.is_object() || absent(d, "cm") || !d.at("cm").is_number() || !textOrAbsent(d, "date"))
+      return false;
+  }
+  if (!absent(r, "bestSlot")) {
+    const Json& s = r.at("bestSlot");
+    if (!s.is_object() || absent(s, "start") || absent(s, "end") || !isWhole(s.at("start")) ||
+        !isWhole(s.at("end")))
+      return false;
+  }
+  if (!absent(r, "platform")) {
+    const Json& p = r.at("platform");
+    if (!p.is_object() || !numberOrAbsent(p, "pc") || !numberOrAbsent(p, "phone")) return false;
+  }
+  return true;
+}
+
+QString WeeklyReportPage::dayLabel(const QString& date) {
+  static const char* const kWeekdays[] = {"一", "二", "三", "四", "五", "六", "日"};
+  const auto day = dayOfDateKey(date.toStdString());
+  if (!day) return date;
+  const std::chrono::year_month_day ymd(*day);
+  const unsigned iso = std::chrono::weekday(*day).iso_encoding();
+  return QStringLiteral("%1 月 %2 日 · 周%3")
+      .arg(unsigned(ymd.month()))
+      .arg(unsigned(ymd.day()))
+      .arg(QString::fromUtf8(kWeekdays[iso - 1]));
+}
+
+WeeklyReportPage::WeeklyReportPage(OdrixStore* store, bool embedded, QWidget* parent)
+    : QWidget(parent), store_(store), embedded_(embedded) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(24, 20, 24, 0);
+  outer->setSpacing(4);
+  outer->addWidget(new RoleLabel(QStringLiteral("本周小结"), {appFont(22, QFont::Bold)}, this));
+  outer->addWidget(new RoleLabel(QStringLiteral("最近 7 天的变化与活跃模式（由你的记录自动统计）"),
+                                 {appFont(13), &AppColors::textMuted}, this));
+  auto* stackHost = new QWidget(this);
+  stack_ = new QStackedLayout(stackHost);
+  outer->addWidget(stackHost, 1);
+
+  spinner_ = new Spinner(stackHost);
+  stack_->addWidget(spinner_);
+
+  // The report view: a scrolling column of cards.
+  reportView_ = new QWidget(stackHost);
+  auto* col = makePageColumn(reportView_);
+  col->setContentsMargins(0, 12, 0, 24);
+  col->setSpacing(14);
+  {
+    auto* card = new AppCard(QMargins(20, 18, 20, 18), false, reportView_);
+    auto* l = card->contentLayout();
+    l->setSpacing(6);
+    l->addWidget(new RoleLabel(QStringLiteral("最近 7 天"), {appFont(13), &AppColors::textMuted}, card));
+    total_ = new RoleLabel({}, {appFont(32, QFont::Bold)}, card);
+    l->addWidget(total_);
+    deltaRow_ = new QWidget(card);
+    auto* d = new QHBoxLayout(deltaRow_);
+    d->setContentsMargins(0, 0, 0, 0);
+    d->setSpacing(6);
+    deltaIcon_ = new IconView(QStringLiteral("trending_flat"), 18, &AppColors::textMuted, deltaRow_);
+    d->addWidget(deltaIcon_);
+    deltaText_ = new RoleLabel({}, {appFont(13)}, deltaRow_);
+    d->addWidget(deltaText_, 1);
+    l->addWidget(deltaRow_);
+    col->addWidget(card);
+  }
+  auto makeRow = [](AppCard* card, const QString& icon, const QString& label) {
+    auto* w = new QWidget(card);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 4, 0, 4);
+    h->setSpacing(10);
+    h->addWidget(new IconView(icon, 18, &AppColors::accent, w));
+    h->addWidget(new RoleLabel(label, {appFont(13)}, w));
+    h->addStretch(1);
+    auto* value = new RoleLabel({}, {appFont(13, QFont::DemiBold)}, w);
+    h->addWidget(value);
+    card->contentLayout()->addWidget(w);
+    return Row{w, value};
+  };
+  {
+    auto* card = new AppCard(QMargins(20, 16, 20, 16), false, reportView_);
+    card->contentLayout()->setSpacing(4);
+    card->contentLayout()->addWidget(
+        new RoleLabel(QStringLiteral("你的活跃模式"), {appFont(15, QFont::DemiBold)}, card));
+    bestDay_ = makeRow(card, QStringLiteral("emoji_events_outlined"), QStringLiteral("最活跃的一天"));
+    bestSlot_ = makeRow(card, QStringLiteral("schedule_outlined"), QStringLiteral("最活跃的时段"));
+    streak_ = makeRow(card, QStringLiteral("local_fire_department_outlined"), QStringLiteral("连续记录"));
+    lowDay_ = makeRow(card, QStringLiteral("info_outline"), QStringLiteral("最安静的一天"));
+    col->addWidget(card);
+  }
+  {
+    auto* card = new AppCard(QMargins(20, 16, 20, 16), false, reportView_);
+    card->contentLayout()->setSpacing(4);
+    card->contentLayout()->addWidget(
+        new RoleLabel(QStringLiteral("里程来源"), {appFont(15, QFont::DemiBold)}, card));
+    pc_ = makeRow(card, QStringLiteral("mouse_outlined"), QStringLiteral("电脑端"));
+    phone_ = makeRow(card, QStringLiteral("smartphone"), QStringLiteral("手机端"));
+    noSource_ = new RoleLabel(QStringLiteral("本期数据暂无法区分来源（旧版本上报）"),
+                              {appFont(13), &AppColors::textMuted}, card);
+    card->contentLayout()->addWidget(noSource_);
+    col->addWidget(card);
+  }
+  localCard_ = iconCard(QStringLiteral("info_outline"), &AppColors::textMuted, {}, nullptr,
+                        QStringLiteral("这份统计只用了本机的记录。登录后还能把其他设备（比如手机）的里程一起算进来。"),
+                        reportView_);
+  col->addWidget(localCard_);
+  formatCard_ = iconCard(QStringLiteral("warning_amber"), &AppColors::textMuted, {}, &formatText_, {},
+                         reportView_);
+  col->addWidget(formatCard_);
+  noticeCard_ = iconCard(QStringLiteral("lock_clock"), &AppColors::accent, QColor(0xFF, 0x98, 0x00),
+                         &noticeText_, {}, reportView_);
+  col->addWidget(noticeCard_);
+  auto* foot = new RoleLabel(QStringLiteral("以上由你的记录自动统计。先看看有没有说中你的直觉——以后它会越来越懂你。"),
+                             {appFont(11), &AppColors::textMuted}, reportView_);
+  foot->setWordWrap(true);
+  col->addWidget(foot);
+  col->addStretch(1);
+  stack_->addWidget(reportView_);
+
+  notEnough_ = new QWidget(stackHost);
+  {
+    auto* l = new QVBoxLayout(notEnough_);
+    l->addStretch(1);
+    l->addWidget(new IconView(QStringLiteral("hourglass_empty"), 44, &AppColors::textMuted, notEnough_),
+                 0, Qt::AlignHCenter);
+    auto* t = new RoleLabel(QStringLiteral("本期还没有足够的记录。\n正常使用几天后再来看，这里会告诉你最近的变化。"),
+                            {appFont(14), &AppColors::textMuted}, notEnough_);
+    t->setAlignment(Qt::AlignCenter);
+    l->addWidget(t);
+    l->addStretch(2);
+  }
+  stack_->addWidget(notEnough_);
+  stack_->setCurrentWidget(spinner_);
+
+  // Started once, not awaited; it catches everything itself.
+  _load();
+}
+
+WeeklyReportPage::~WeeklyReportPage() = default;
+
+QCoro::Task<void> WeeklyReportPage::_load() {
+  QPointer<WeeklyReportPage> self(this);
+  try {
+    if (cloudActive(store_->config)) {
+      const std::string token = store_->config.cloudToken;
+      const CloudResult r = co_await CloudApi::weekly(token);
+      if (!self) co_return;
+      if (r.ok()) {
+        if (r.hasData() && isWeeklyReportShape(r.data())) {
+          _report = std::make_shared<Json>(r.data());
+          _isLocal = false;
+          _loading = false;
+          showReport();
+          co_return;
+        }
+        cloudLog(QStringLiteral("周报的回答格式不对，改用本机统计"));
+        _formatNote = QStringLiteral("云端周报暂时读不懂，下面是本机记录统计的结果。");
+      } else if (r.status == 401) {
+        _notice = QStringLiteral("登录已过期，已退出登录。下面是本机记录统计的结果。");
+      }
+    }
+    const auto days = store_->days();
+    Json local = computeWeeklyReport(
+        [&days](const std::string& date) -> const DayRecord* {
+          const auto* ref = days.find(date);
+          return ref ? ref->get() : nullptr;
+        },
+        dateKey(store_->now()));
+    if (!self) co_return;
+    _report = std::make_shared<Json>(std::move(local));
+    _isLocal = true;
+    _loading = false;
+    showReport();
+  } catch (const std::exception& e) {
+    cloudLog(QStringLiteral("周报载入失败：") + QString::fromUtf8(e.what()));
+    if (self) {
+      _report = std::make_shared<Json>(Json::object());
+      _isLocal = true;
+      _loading = false;
+      showReport();
+    }
+  }
+}
+
+void WeeklyReportPage::refresh() {
+  if (!_loading) showReport();
+}
+
+void WeeklyReportPage::showReport() {
+  static const Json kEmpty = Json::object();
+  const Json& r = _report ? *_report : kEmpty;
+  const double total = numberOf(r, "totalCm");
+  const int64_t active = integerOf(r, "activeDays");
+  if (!(active > 0 && total > 0)) {
+    stack_->setCurrentWidget(notEnough_);
+    return;
+  }
+  total_->setText(qs(formatDistance(total)));
+  const Json* delta = mapOf(r, "delta");
+  const QString deltaText = delta ? textOf(*delta, "text") : QString();
+  const QString dir = delta ? textOf(*delta, "dir", QStringLiteral("flat")) : QStringLiteral("flat");
+  deltaRow_->setVisible(!deltaText.isEmpty());
+  deltaText_->setText(deltaText);
+  if (dir == QLatin1String("up")) {
+    deltaIcon_->setName(QStringLiteral("trending_up"));
+    deltaIcon_->setRole(&AppColors::positive);
+  } else if (dir == QLatin1String("down")) {
+    deltaIcon_->setName(QStringLiteral("trending_down"));
+    deltaIcon_->setRole(&AppColors::accent);
+  } else {
+    deltaIcon_->setName(QStringLiteral("trending_flat"));
+    deltaIcon_->setRole(&AppColors::textMuted);
+  }
+
+  const Json* best = mapOf(r, "bestDay");
+  bestDay_.widget->setVisible(best);
+  if (best) {
+    bestDay_.value->setText(dayLabel(textOf(*best, "date")) + QStringLiteral(" · ") +
+                            qs(formatDistance(numberOf(*best, "cm"))));
+  }
+  const Json* slot = mapOf(r, "bestSlot");
+  bestSlot_.widget->setVisible(slot);
+  if (slot) {
+    bestSlot_.value->setText(twoDigits(integerOf(*slot, "start")) + QStringLiteral(":00 – ") +
+                             twoDigits(integerOf(*slot, "end")) + QStringLiteral(":00"));
+  }
+  const int64_t streak = integerOf(r, "streakDays");
+  streak_.value->setText(streak < 1 ? QStringLiteral("今天还没开始")
+                                    : QStringLiteral("已连续 %1 天").arg(streak));
+  const Json* low = mapOf(r, "lowDay");
+  lowDay_.widget->setVisible(low);
+  if (low) {
+    lowDay_.value->setText(dayLabel(textOf(*low, "date")) + QStringLiteral(" · 只记了 ") +
+                           qs(formatDistance(numberOf(*low, "cm"))));
+  }
+
+  const Json* platform = mapOf(r, "platform");
+  const double pc = platform ? numberOf(*platform, "pc") : 0;
+  const double phone = platform ? numberOf(*platform, "phone") : 0;
+  pc_.widget->setVisible(pc > 0);
+  pc_.value->setText(qs(formatDistance(pc)));
+  phone_.widget->setVisible(phone > 0);
+  phone_.value->setText(qs(formatDistance(phone)));
+  noSource_->setVisible(pc == 0 && phone == 0);
+
+  localCard_->setVisible(_isLocal);
+  noticeCard_->setVisible(_notice.has_value());
+  noticeText_->setText(_notice.value_or(QString()));
+  formatCard_->setVisible(_formatNote.has_value());
+  formatText_->setText(_formatNote.value_or(QString()));
+  stack_->setCurrentWidget(reportView_);
+}
+
+QStringList WeeklyReportPage::shownTexts() const {
+  QStringList out;
+  QWidget* current = stack_->currentWidget();
+  for (auto* label : current->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(current) && !label->text().isEmpty()) out << label->text();
+  }
+  return out;
+}

@@ -1,0 +1,71 @@
+// The "本周小结" page: the weekly report of the last seven days. With the cloud active it
+// asks the service (which can count the user's other devices); otherwise, or when that
+// fails, it computes the report from the local records.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+
+#include "ui/pages/history_range.h"
+
+class IconView;
+class QStackedLayout;
+
+// Whether a service answer has the weekly report's shape: an object with "totalCm" and
+// "activeDays" whose present members
+// have the kinds the page reads ("activeDays" and "streakDays" integers, "bestDay" and
+// "lowDay" objects with a numeric "cm", …).
+bool isWeeklyReportShape(const nlohmann::ordered_json& report);
+
+class WeeklyReportPage : public QWidget {
+ public:
+  WeeklyReportPage(OdrixStore* store, bool embedded, QWidget* parent = nullptr);
+  ~WeeklyReportPage() override;
+  // Shows the report again in the current colours; the report itself is loaded once.
+  void refresh();
+
+  // The label of a report date: "5 月 6 日 · 周一", or the text itself when it is no date.
+  static QString dayLabel(const QString& date);
+
+  bool loading() const { return _loading; }
+  bool isLocal() const { return _isLocal; }
+  std::optional<QString> notice() const { return _notice; }
+  std::optional<QString> formatNote() const { return _formatNote; }
+  // Every text the page shows now, top to bottom (for tests and screenshots).
+  QStringList shownTexts() const;
+
+ private:
+  QCoro::Task<void> _load();
+  void showReport();
+
+  OdrixStore* store_;
+  bool embedded_;
+  bool _loading = true;
+  std::shared_ptr<nlohmann::ordered_json> _report;
+  bool _isLocal = false;
+  std::optional<QString> _notice;
+  std::optional<QString> _formatNote;
+
+  QStackedLayout* stack_;
+  QWidget* spinner_;
+  QWidget* reportView_;
+  QWidget* notEnough_;
+  RoleLabel* total_;
+  QWidget* deltaRow_;
+  IconView* deltaIcon_;
+  RoleLabel* deltaText_;
+  struct Row {
+    QWidget* widget;
+    RoleLabel* value;
+  };
+  Row bestDay_, bestSlot_, streak_, lowDay_, pc_, phone_;
+  RoleLabel* noSource_;
+  AppCard* localCard_;
+  AppCard* noticeCard_;
+  RoleLabel* noticeText_;
+  AppCard* formatCard_;
+  RoleLabel* formatText_;
+};

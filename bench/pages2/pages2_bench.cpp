@@ -1,0 +1,145 @@
+// Rebuilds of the hours, history, input statistics and weekly pages over a ten-year store,
+// and painting the 366-row history table as it scrolls.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QPainter>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <chrono>
+
+#include "data/store.h"
+#include "ui/pages/history_page.h"
+#include "ui/pages/hours_page.h"
+#include "ui/pages/input_stats_page.h"
+#include "ui/pages/weekly_report_page.h"
+
+namespace {
+
+using namespace std::chrono;
+
+QApplication* app() {
+  static QApplication* a = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "pages2_bench";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return a;
+}
+
+OdrixStore& tenYearStore() {
+  static QTemporaryDir dir;
+  static std::unique_ptr<OdrixStore> store = [] {
+    app();
+    auto s = QCoro::waitFor(OdrixStore::open(dir.path()));
+    const auto now = system_clock::now();
+    for (int back = 3650; back >= 0; --back) {
+      for (int h = 8; h < 20; ++h) {
+        IngestExtras x;
+        x.at = now - hours(24 * back) + hours(h - 12);
+        x.clicks = 40;
+        x.wheel = 12;
+        x.keys.add(std::string(1, char('A' + (back + h) % 26)), 30);
+        s->ingest(120.0 + (back * 37 + h * 11) % 900, 5000, x);
+      }
+    }
+    s->config.keyStatsEnabled = true;
+    return s;
+  }();
+  return *store;
+}
+
+template <typename Page, typename Setup>
+void rebuild(benchmark::State& state, Page& page, Setup setup) {
+  page.resize(1000, 800);
+  setup(page);
+  for (auto _ : state) {
+    page.refresh();
+    app()->processEvents();
+  }
+}
+
+void BM_HoursPageAllRange(benchmark::State& state) {
+  HoursPage page(&tenYearStore());
+  rebuild(state, page, [](HoursPage& p) { p.selector()->segment(4)->click(); });
+}
+void BM_InputStatsPageAllRange(benchmark::State& state) {
+  InputStatsPage page(&tenYearStore(), {});
+  rebuild(state, page, [](InputStatsPage& p) { p.selector()->segment(4)->click(); });
+}
+void BM_HistoryPageMonth(benchmark::State& state) {
+  HistoryPage page(&tenYearStore());
+  rebuild(state, page, [](HistoryPage& p) { p.selector()->segment(1)->click(); });
+}
+void BM_HistoryPage366Dates(benchmark::State& state) {
+  // The longest custom range: the store's days are looked up for every date.
+  for (auto _ : state) {
+    auto days = HistoryPage::_customDays(tenYearStore(), QDate(2020, 1, 1).startOfDay(),
+                                         QDate(2021, 6, 1).startOfDay());
+    benchmark::DoNotOptimize(days);
+  }
+}
+void BM_WeeklyPageLocal(benchmark::State& state) {
+  tenYearStore();
+  for (auto _ : state) {
+    WeeklyReportPage page(&tenYearStore(), true);
+    app()->processEvents();
+    benchmark::DoNotOptimize(page.loading());
+  }
+}
+// One frame of the 366-row table scrolled by 40 px: the viewport's rows are painted.
+void BM_HistoryDetailScrollFrame(benchmark::State& state) {
+  app();
+  HistoryDetailList list;
+  std::vector<HistoryDetailList::Row> rows(366);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i] = {QStringLiteral("03-%1").arg(i % 28 + 1), QStringLiteral("周三"), i == 0,
+               QStringLiteral("123.45 米"), QStringLiteral("12 圈"), QStringLiteral("1024"), 0.01};
+  }
+  list.setRows(std::move(rows));
+  list.resize(900, list.height());
+  QPixmap target(900, 800);
+  int offset = 0;
+  for (auto _ : state) {
+    offset = (offset + 40) % (list.height() - 800);
+    QPainter p(&target);
+    list.render(&p, QPoint(0, 0), QRegion(0, offset, 900, 800));
+  }
+}
+
+BENCHMARK(BM_HoursPageAllRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InputStatsPageAllRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryPageMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryPage366Dates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeeklyPageLocal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryDetailScrollFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+// The part of the weekly page's load that reads the store.
+void BM_StoreDaysMap(benchmark::State& state) {
+  for (auto _ : state) {
+    auto days = tenYearStore().days();
+    benchmark::DoNotOptimize(days);
+  }
+}
+BENCHMARK(BM_StoreDaysMap)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+// A shell rebuild of the shown weekly page (the report is loaded once per page).
+void BM_WeeklyPageRefresh(benchmark::State& state) {
+  WeeklyReportPage page(&tenYearStore(), true);
+  page.resize(1000, 800);
+  app()->processEvents();
+  for (auto _ : state) {
+    page.refresh();
+    app()->processEvents();
+  }
+}
+BENCHMARK(BM_WeeklyPageRefresh)->Unit(benchmark::kMillisecond);
+}  // namespace

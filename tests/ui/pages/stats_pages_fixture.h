@@ -1,0 +1,46 @@
+// A store on a temporary folder with a clock the test sets, and helpers that record
+// distance at a given hour of a UTC+8 calendar date, for the statistics pages' tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <chrono>
+#include <memory>
+
+#include "data/store.h"
+#include "support/run_task.h"
+#include "ui/widgets/widget_clock.h"
+#include "ui/widgets/widget_test_app.h"
+
+inline std::chrono::system_clock::time_point shanghai(int y, int m, int d, int h, int min = 0) {
+  const QDateTime t(QDate(y, m, d), QTime(h, min), QTimeZone("Asia/Shanghai"));
+  return std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+}
+
+class StatsPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureWidgetApp();
+    OdrixStore::Options options;
+    options.clock = [this] { return now_; };
+    auto opened = runTask(OdrixStore::open(dir_.path(), options));
+    ASSERT_TRUE(opened.ok()) << opened.what();
+    store_ = std::move(*opened.value);
+    WidgetClock::setOverride([this] { return now_; });
+  }
+  void TearDown() override { WidgetClock::setOverride({}); }
+
+  // Records cm at hour h of the date y-m-d (UTC+8), with the given extras.
+  void put(int y, int m, int d, int h, double cm, IngestExtras extras = {}) {
+    extras.at = shanghai(y, m, d, h, 30);
+    store_->ingest(cm, cm * 4, extras);
+  }
+
+  QTemporaryDir dir_;
+  // Monday 17 March 2025, 10:00 at UTC+8.
+  std::chrono::system_clock::time_point now_ = shanghai(2025, 3, 17, 10);
+  std::unique_ptr<OdrixStore> store_;
+};

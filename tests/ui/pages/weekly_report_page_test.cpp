@@ -1,0 +1,146 @@
+// The weekly page against a loopback stand-in of the service: the local path, the cloud
+// path, a login that expired, no connection and answers of the wrong shape.
+#include "ui/pages/weekly_report_page.h"
+
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+#include "format.h"
+#include "stats_pages_fixture.h"
+#include "support/fake_cloud_service.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class WeeklyPageTest : public StatsPageTest {
+ protected:
+  void SetUp() override {
+    StatsPageTest::SetUp();
+    ASSERT_TRUE(cloud_.start());
+    cloud_.addAccount("ann", "pw", "AAAA-BBBB");
+    token_ = cloud_.signIn("AAAA-BBBB");
+  }
+  void signIn() {
+    store_->config.cloudEnabled = true;
+    store_->config.cloudToken = token_;
+  }
+  bool loaded(WeeklyReportPage& page) {
+    for (int i = 0; i < 500 && page.loading(); ++i) QTest::qWait(10);
+    return !page.loading();
+  }
+  bool shows(WeeklyReportPage& page, const QString& text) { return page.shownTexts().contains(text); }
+
+  FakeCloudService cloud_;
+  std::string token_;
+};
+
+const QString kLocalMarker =
+    QStringLiteral("这份统计只用了本机的记录。登录后还能把其他设备（比如手机）的里程一起算进来。");
+const QString kNotEnough =
+    QStringLiteral("本期还没有足够的记录。\n正常使用几天后再来看，这里会告诉你最近的变化。");
+
+TEST_F(WeeklyPageTest, LocalReportWithoutAskingTheService) {
+  put(2025, 3, 14, 9, 20000);
+  put(2025, 3, 16, 20, 5000);
+  WeeklyReportPage page(store_.get(), true);
+  ASSERT_TRUE(loaded(page));
+  EXPECT_TRUE(cloud_.requestsTo("/v1/weekly").isEmpty());
+  EXPECT_TRUE(page.isLocal());
+  EXPECT_TRUE(shows(page, QString::fromStdString(formatDistance(25000))));
+  EXPECT_TRUE(shows(page, kLocalMarker));
+  EXPECT_TRUE(shows(page, QStringLiteral("3 月 14 日 · 周五 · ") + QString::fromStdString(formatDistance(20000))));
+  EXPECT_TRUE(shows(page, QStringLiteral("电脑端")));
+  EXPECT_FALSE(shows(page, QStringLiteral("手机端")));
+}
+
+TEST_F(WeeklyPageTest, CloudReportIsShownAsAnswered) {
+  signIn();
+  put(2025, 3, 14, 9, 100);  // not used: the cloud answers
+  cloud_.weeklyReport = Json::parse(R"({
+    "range": "2025-03-11~2025-03-17", "totalCm": 123456, "activeDays": 5, "streakDays": 5,
+    "delta": {"text": "比上周多 12%", "dir": "up"},
+    "bestDay": {"date": "2025-05-06", "cm": 50000},
+    "bestSlot": {"start": 0, "end": 2},
+    "lowDay": {"date": "odd", "cm": 1200},
+    "platform": {"pc": 0, "phone": 0}})");
+  WeeklyReportPage page(store_.get(), true);
+  ASSERT_TRUE(loaded(page));
+  ASSERT_EQ(cloud_.requestsTo("/v1/weekly").size(), 1);
+  EXPECT_FALSE(page.isLocal());
+  const QStringList texts = page.shownTexts();
+  for (const QString& t : {QString::fromStdString(formatDistance(123456)), QStringLiteral("比上周多 12%"),
+                           QStringLiteral("5 月 6 日 · 周二 · ") + QString::fromStdString(formatDistance(50000)),
+                           QStringLiteral("00:00 – 02:00"), QStringLiteral("已连续 5 天"),
+                           QStringLiteral("odd · 只记了 ") + QString::fromStdString(formatDistance(1200)),
+                           QStringLiteral("本期数据暂无法区分来源（旧版本上报）")}) {
+    EXPECT_TRUE(texts.contains(t)) << t.toStdString();
+  }
+  EXPECT_FALSE(texts.contains(kLocalMarker));
+  EXPECT_FALSE(texts.contains(QStringLiteral("电脑端")));
+}
+
+TEST_F(WeeklyPageTest, ExpiredLoginAndNoConnectionFallBackToLocal) {
+  put(2025, 3, 16, 20, 5000);
+  signIn();
+  cloud_.expire(token_);
+  {
+    WeeklyReportPage page(store_.get(), true);
+    ASSERT_TRUE(loaded(page));
+    EXPECT_TRUE(page.isLocal());
+    EXPECT_EQ(page.notice(), QStringLiteral("登录已过期，已退出登录。下面是本机记录统计的结果。"));
+    EXPECT_TRUE(shows(page, *page.notice()));
+    EXPECT_TRUE(shows(page, kLocalMarker));
+  }
+  token_ = cloud_.signIn("AAAA-BBBB");
+  signIn();
+  cloud_.script("GET", "/v1/weekly", FakeReply{.kind = FakeReply::Kind::Drop});
+  WeeklyReportPage page(store_.get(), true);
+  ASSERT_TRUE(loaded(page));
+  EXPECT_TRUE(page.isLocal());
+  EXPECT_FALSE(page.notice());
+  EXPECT_TRUE(shows(page, kLocalMarker));
+}
+
+TEST_F(WeeklyPageTest, AnswersOfTheWrongShapeShowTheLocalReport) {
+  put(2025, 3, 16, 20, 5000);
+  signIn();
+  const std::vector<const char*> bodies = {
+      R"([1, 2, 3])",
+      R"({"activeDays": 3, "streakDays": 2})",
+      R"({"totalCm": "much", "activeDays": 3})",
+      R"({"totalCm": 100, "activeDays": "3"})",
+      R"({"totalCm": 100, "activeDays": 3, "streakDays": 1.5})",
+      R"({"totalCm": 100, "activeDays": 3, "bestDay": {"date": "2025-03-01"}})",
+      R"({"totalCm": 100, "activeDays": 3, "lowDay": 7})",
+      R"({"totalCm": 100, "activeDays": 3, "delta": "up"})",
+      R"({"totalCm": 100, "activeDays": 3, "platform": {"pc": "x"}})",
+      R"({"totalCm": 100, "activeDays": 3, "bestSlot": {"start": 8}})",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    cloud_.script("GET", "/v1/weekly", FakeReply::json(200, body));
+    WeeklyReportPage page(store_.get(), true);
+    ASSERT_TRUE(loaded(page));
+    EXPECT_TRUE(page.isLocal());
+    EXPECT_TRUE(page.formatNote().has_value());
+    EXPECT_TRUE(shows(page, *page.formatNote()));
+    EXPECT_TRUE(shows(page, QString::fromStdString(formatDistance(5000))));
+  }
+}
+
+TEST_F(WeeklyPageTest, NotEnoughRecords) {
+  signIn();
+  cloud_.weeklyReport = Json::parse(R"({"totalCm": 0, "activeDays": 3, "streakDays": 0})");
+  WeeklyReportPage page(store_.get(), true);
+  ASSERT_TRUE(loaded(page));
+  EXPECT_EQ(page.shownTexts(), QStringList{kNotEnough});
+  // Local streak 0 reads "今天还没开始".
+  store_->config.cloudEnabled = false;
+  put(2025, 3, 12, 20, 5000);
+  WeeklyReportPage local(store_.get(), true);
+  ASSERT_TRUE(loaded(local));
+  EXPECT_TRUE(shows(local, QStringLiteral("今天还没开始")));
+}
+
+}  // namespace

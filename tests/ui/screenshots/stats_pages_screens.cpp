@@ -1,0 +1,64 @@
+// The hours, history, input statistics and weekly pages on the fixture store and on an
+// empty one.
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include "data/store.h"
+#include "screen_registry.h"
+#include "ui/pages/history_page.h"
+#include "ui/pages/hours_page.h"
+#include "ui/pages/input_stats_page.h"
+#include "ui/pages/weekly_report_page.h"
+#include "ui/widgets/dialog_button.h"
+
+namespace {
+
+// One empty data folder for the whole run; the store outlives every screen.
+OdrixStore* emptyStore() {
+  static QTemporaryDir dir;
+  static std::unique_ptr<OdrixStore> store = QCoro::waitFor(OdrixStore::open(dir.path()));
+  return store.get();
+}
+
+OdrixStore* withKeys(OdrixStore* store) {
+  store->config.keyStatsEnabled = true;
+  store->config.cloudEnabled = false;
+  return store;
+}
+
+NIMBREL_SCREEN("hours", QSize(900, 900), [](ScreenContext& ctx) -> QWidget* {
+  return new HoursPage(ctx.store);
+});
+NIMBREL_SCREEN("hours-empty", QSize(900, 600), [](ScreenContext&) -> QWidget* {
+  return new HoursPage(emptyStore());
+});
+NIMBREL_SCREEN("history", QSize(900, 1500), [](ScreenContext& ctx) -> QWidget* {
+  return new HistoryPage(ctx.store);
+});
+NIMBREL_SCREEN("history-empty", QSize(700, 1100), [](ScreenContext&) -> QWidget* {
+  return new HistoryPage(emptyStore());
+});
+NIMBREL_SCREEN("history-picker", QSize(900, 760), [](ScreenContext& ctx) -> QWidget* {
+  auto* page = new HistoryPage(ctx.store);
+  page->selector()->segment(2)->click();
+  QTimer::singleShot(0, page->startButton(), [b = page->startButton()] { b->click(); });
+  return page;
+});
+NIMBREL_SCREEN("input-stats", QSize(900, 900), [](ScreenContext& ctx) -> QWidget* {
+  return new InputStatsPage(withKeys(ctx.store), {});
+});
+NIMBREL_SCREEN("input-stats-empty", QSize(900, 700), [](ScreenContext&) -> QWidget* {
+  emptyStore()->config.keyStatsEnabled = false;
+  return new InputStatsPage(emptyStore(), {});
+});
+NIMBREL_SCREEN("weekly", QSize(900, 1000), [](ScreenContext& ctx) -> QWidget* {
+  ctx.store->config.cloudEnabled = false;
+  return new WeeklyReportPage(ctx.store, true);
+});
+NIMBREL_SCREEN("weekly-empty", QSize(900, 600), [](ScreenContext&) -> QWidget* {
+  return new WeeklyReportPage(emptyStore(), true);
+});
+
+}  // namespace
