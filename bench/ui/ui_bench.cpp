@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench_store.h"
 #include "data/store.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/sidebar_button.h"
@@ -20,33 +21,9 @@ namespace {
 
 using namespace std::chrono;
 
-QApplication* app() {
-  static QApplication* a = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "ui_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return a;
-}
-
-// Ten years of days, each with activity in a dozen hours, signed in with the cloud on.
 OdrixStore& tenYearStore() {
-  static QTemporaryDir dir;
   static std::unique_ptr<OdrixStore> store = [] {
-    app();
-    auto s = QCoro::waitFor(OdrixStore::open(dir.path()));
-    const auto now = system_clock::now();
-    for (int back = 3650; back >= 0; --back) {
-      for (int h = 8; h < 20; ++h) {
-        IngestExtras x;
-        x.at = now - hours(24 * back) + hours(h - 12);
-        x.clicks = 40;
-        x.wheel = 12;
-        s->ingest(120.0 + (back * 37 + h * 11) % 900, 5000, x);
-      }
-    }
+    auto s = openTenYearStore();
     s->config.cloudEnabled = true;
     s->config.cloudToken = "bench";
     s->config.nickname = "小明";
