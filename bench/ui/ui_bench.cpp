@@ -32,37 +32,36 @@ OdrixStore& tenYearStore() {
   return *store;
 }
 
-void BM_ShellSwitchSection(benchmark::State& state) {
-  OdrixStore& store = tenYearStore();
+// The shell over the store, shown at a common window size.
+std::unique_ptr<AppShell> shownShell() {
   ShellArgs args;
-  args.store = &store;
-  AppShell shell(args);
-  shell.resize(1100, 720);
-  shell.show();
+  args.store = &tenYearStore();
+  auto shell = std::make_unique<AppShell>(args);
+  shell->resize(1100, 720);
+  shell->show();
   QCoreApplication::processEvents();
-  SidebarButton* rows[] = {shell.navRow(NavSection::history), shell.navRow(NavSection::overview)};
+  return shell;
+}
+
+void BM_ShellSwitchSection(benchmark::State& state) {
+  const std::unique_ptr<AppShell> shell = shownShell();
+  SidebarButton* rows[] = {shell->navRow(NavSection::history), shell->navRow(NavSection::overview)};
   int i = 0;
   for (auto _ : state) {
     rows[i++ % 2]->click();
-    QImage frame(shell.size(), QImage::Format_ARGB32_Premultiplied);
-    shell.render(&frame);  // the frame the switch shows
+    QImage frame(shell->size(), QImage::Format_ARGB32_Premultiplied);
+    shell->render(&frame);  // the frame the switch shows
     benchmark::DoNotOptimize(frame.bits());
   }
 }
 BENCHMARK(BM_ShellSwitchSection)->Unit(benchmark::kMillisecond);
 
 void BM_ShellFullRebuild(benchmark::State& state) {
-  OdrixStore& store = tenYearStore();
-  ShellArgs args;
-  args.store = &store;
-  AppShell shell(args);
-  shell.resize(1100, 720);
-  shell.show();
-  QCoreApplication::processEvents();
+  const std::unique_ptr<AppShell> shell = shownShell();
   for (auto _ : state) {
-    shell.refresh();
-    QImage frame(shell.size(), QImage::Format_ARGB32_Premultiplied);
-    shell.render(&frame);
+    shell->refresh();
+    QImage frame(shell->size(), QImage::Format_ARGB32_Premultiplied);
+    shell->render(&frame);
     benchmark::DoNotOptimize(frame.bits());
   }
 }
