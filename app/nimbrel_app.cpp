@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "data/date_time.h"
+#include "data/detached_task.h"
 #include "format.h"
 #include "platform.h"
 #include "ui/widgets/dialog_host.h"
@@ -164,13 +165,9 @@ void _NimbrelAppState::_log(const QString& line) const {
 }
 
 void _NimbrelAppState::_detach(QCoro::Task<void> task, const QString& area) {
-  [](QCoro::Task<void> t, QPointer<_NimbrelAppState> self, QString area) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-      if (self) self->_log(area + QStringLiteral(" ") + errorText(std::current_exception()));
-    }
-  }(std::move(task), QPointer(this), area);
+  runDetached(std::move(task), [self = QPointer(this), area](std::exception_ptr error) {
+    if (self) self->_log(area + QStringLiteral(" ") + errorText(error));
+  });
 }
 
 QCoro::Task<void> _NimbrelAppState::_delay(std::chrono::milliseconds ms) {

@@ -14,6 +14,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "data/http_reply.h"
 #include "data/json_util.h"
 
 using Json = nlohmann::ordered_json;
@@ -48,19 +49,6 @@ CloudApi::Endpoint& currentEndpoint() {
   return e;
 }
 
-// Errors below HTTP: the answer, if any, is not the service's.
-bool isTransportError(QNetworkReply::NetworkError e) {
-  if (e == QNetworkReply::NoError) return false;
-  if (e < QNetworkReply::ContentAccessDenied) return true;  // connection and proxy errors
-  return e == QNetworkReply::ProtocolUnknownError || e == QNetworkReply::ProtocolFailure;
-}
-
-struct DeleteLater {
-  void operator()(QObject* o) const {
-    if (o) o->deleteLater();
-  }
-};
-
 const Json& emptyObject() {
   static const Json empty = Json::object();
   return empty;
@@ -77,9 +65,7 @@ QString statusText(int status) { return QStringLiteral("服务器开小差了（
 
 // A body that is valid UTF-8, or none.
 std::optional<std::string> strictUtf8(const QByteArray& body) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)QString(utf8(body));
-  if (utf8.hasError()) return std::nullopt;
+  if (!isStrictUtf8(body)) return std::nullopt;
   return body.toStdString();
 }
 
@@ -117,27 +103,10 @@ QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Jso
       method == "POST" ? client->post(request, payload) : client->get(request));
   QNetworkReply* r = reply.get();
 
-  bool timedOut = false;
-  bool headSeen = false;
-  QTimer phase;
-  phase.setSingleShot(true);
-  QObject::connect(&phase, &QTimer::timeout, r, [&] {
-    timedOut = true;
-    r->abort();
-  });
-  phase.start(limits.connectMs);
-  QObject::connect(r, &QNetworkReply::requestSent, r, [&] {
-    if (!headSeen) phase.start(limits.headMs);
-  });
-  QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&] {
-    if (headSeen || !r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
-    headSeen = true;
-    phase.start(limits.bodyMs);
-  });
-  // Every piece of the body restarts the body's limit: only a stall ends it.
-  QObject::connect(r, &QNetworkReply::downloadProgress, r, [&](qint64, qint64) {
-    if (headSeen) phase.start(limits.bodyMs);
-  });
+  ReplyPhaseLimits phase(r, {.connect = std::chrono::milliseconds(limits.connectMs),
+                            .head = std::chrono::milliseconds(limits.headMs),
+                            .body = std::chrono::milliseconds(limits.bodyMs),
+                            .progressRestartsBody = true});
 
   if (!r->isFinished()) co_await qCoro(r).waitForFinished(std::chrono::milliseconds(-1));
   phase.stop();
@@ -146,20 +115,16 @@ QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Jso
   const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   QByteArray answer;
   if (r->isOpen()) answer = r->readAll();
-  const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
-  const bool encoded = !r->rawHeader("Content-Encoding").isEmpty();
+  const bool cut = isCutShort(*r, answer.size());
   QObject::disconnect(r, nullptr, nullptr, nullptr);
   r->abort();
   reply.reset();
   client.reset();
 
-  if (timedOut || error == QNetworkReply::TimeoutError)
+  if (phase.timedOut() || error == QNetworkReply::TimeoutError)
     co_return CloudResult::failure(kTimedOut, 0);
   if (error == QNetworkReply::SslHandshakeFailedError)
     co_return CloudResult::failure(kHandshake, 0);
-  // A reset after part of the body can end without an error: an answer shorter than its
-  // declared length is as broken as a dropped one.
-  const bool cut = declared.isValid() && !encoded && answer.size() < declared.toLongLong();
   if (isTransportError(error) || !status.isValid() || cut)
     co_return CloudResult::failure(kUnreachable, 0);
   co_return CloudApi::_read(status.toInt(), answer, isAuthCall, token);

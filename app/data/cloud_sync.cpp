@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "data/detached_task.h"
 #include "data/json_util.h"
 #include "format.h"
 
@@ -48,16 +49,15 @@ CloudSync::CloudSync(CloudSyncFields fields) : _f(fields) {}
 CloudSync::CloudSync(CloudSyncFields fields, Hooks h) : hooks(std::move(h)), _f(fields) {}
 
 void CloudSync::detach(QCoro::Task<void> task) {
-  auto guard = [](QCoro::Task<void> t) -> QCoro::Task<void> {
+  runDetached(std::move(task), [](std::exception_ptr error) {
     try {
-      co_await std::move(t);
+      std::rethrow_exception(error);
     } catch (const std::exception& e) {
       cloudLog(QStringLiteral("后台任务失败：") + QString::fromUtf8(e.what()));
     } catch (...) {
       cloudLog(QStringLiteral("后台任务失败"));
     }
-  };
-  (void)guard(std::move(task));
+  });
 }
 
 // ---- day reporting ----

@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/http_reply.h"
+
 namespace {
 
 const char kUserAgent[] = "Nimbrel/1.0 (desktop odrix app)";
@@ -40,23 +42,10 @@ bool isLoopbackBase(const QUrl& url) {
   return host.setAddress(url.host()) && host.isLoopback();
 }
 
-// Errors below the HTTP layer: with these the answer (if any) is incomplete, whatever
-// its status says. HTTP error statuses come as content, protocol-operation or server
-// errors and are judged by their status after the body has been read.
-bool isTransportError(QNetworkReply::NetworkError e) {
-  if (e == QNetworkReply::NoError) return false;
-  if (e < QNetworkReply::ContentAccessDenied) return true;  // connection and proxy errors
-  return e == QNetworkReply::ProtocolUnknownError || e == QNetworkReply::ProtocolFailure;
-}
-
 bool sameOrigin(const QUrl& a, const QUrl& b) {
   return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
          a.port(a.scheme() == "https" ? 443 : 80) == b.port(b.scheme() == "https" ? 443 : 80);
 }
-
-struct DeleteLater {
-  void operator()(QObject* o) const { o->deleteLater(); }
-};
 
 struct Answer {
   int status = 0;
@@ -85,32 +74,16 @@ QCoro::Task<Answer> fetch(QUrl url, GeocodeEndpoint limits) {
   std::unique_ptr<QNetworkReply, DeleteLater> reply(client->get(request));
   QNetworkReply* r = reply.get();
 
-  bool timedOut = false;
   bool refusedRedirect = false;
-  bool headSeen = false;
-  QTimer phase;
-  phase.setSingleShot(true);
-  QObject::connect(&phase, &QTimer::timeout, r, [&] {
-    timedOut = true;
-    r->abort();
-  });
-  phase.start(limits.connectLimit);
-  QObject::connect(r, &QNetworkReply::requestSent, r, [&] {
-    if (!headSeen) phase.start(limits.requestLimit);
-  });
-  QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&] {
-    if (headSeen || !r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
-    headSeen = true;
-    phase.start(limits.bodyLimit);
-  });
+  ReplyPhaseLimits phase(
+      r, {.connect = limits.connectLimit, .head = limits.requestLimit, .body = limits.bodyLimit});
   QObject::connect(r, &QNetworkReply::redirected, r, [&](const QUrl& to) {
     if (!sameOrigin(to, url)) {
       refusedRedirect = true;
       r->abort();
       return;
     }
-    headSeen = false;
-    phase.start(limits.connectLimit);
+    phase.restart();
     emit r->redirectAllowed();
   });
 
@@ -123,19 +96,12 @@ QCoro::Task<Answer> fetch(QUrl url, GeocodeEndpoint limits) {
   if (r->isOpen()) answer.body = r->readAll();
   QObject::disconnect(r, nullptr, nullptr, nullptr);
 
-  if (timedOut) throw GeocodeException(kTimeout);
+  if (phase.timedOut()) throw GeocodeException(kTimeout);
   if (refusedRedirect) throw GeocodeException(kUnavailable);
   if (error == QNetworkReply::TimeoutError) throw GeocodeException(kTimeout);
-  // A connection reset after part of the body can finish without an error: an answer
-  // shorter than its declared length is as broken as a dropped one.
-  const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
-  const bool cut = declared.isValid() && r->rawHeader("Content-Encoding").isEmpty() &&
-                   answer.body.size() < declared.toLongLong();
+  const bool cut = isCutShort(*r, answer.body.size());
   if (isTransportError(error) || !status.isValid() || cut) throw GeocodeException(kOffline);
-
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)QString(utf8(answer.body));
-  if (utf8.hasError()) throw GeocodeException(kOffline);
+  if (!isStrictUtf8(answer.body)) throw GeocodeException(kOffline);
 
   answer.status = status.toInt();
   co_return answer;

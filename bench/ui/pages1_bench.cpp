@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench_store.h"
 #include "data/store.h"
 #include "ui/pages/journey_page.h"
 #include "ui/pages/overview_page.h"
@@ -14,32 +15,9 @@
 namespace {
 using namespace std::chrono;
 
-QApplication* app() {
-  static QApplication* a = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pages1_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return a;
-}
-
 OdrixStore& tenYearStore() {
-  static QTemporaryDir dir;
   static std::unique_ptr<OdrixStore> store = [] {
-    app();
-    auto s = QCoro::waitFor(OdrixStore::open(dir.path()));
-    const auto now = system_clock::now();
-    for (int back = 3650; back >= 0; --back) {
-      for (int h = 8; h < 20; ++h) {
-        IngestExtras x;
-        x.at = now - hours(24 * back) + hours(h - 12);
-        x.clicks = 40;
-        x.wheel = 12;
-        s->ingest(120.0 + (back * 37 + h * 11) % 900, 5000, x);
-      }
-    }
+    auto s = openTenYearStore();
     for (int i = 0; i < 20; ++i) {
       s->config.customLegs.push_back(CustomLeg{.id = "c_" + std::to_string(i), .name = "目的地", .km = 50.0 * i});
     }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench_store.h"
 #include "data/store.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/sidebar_button.h"
@@ -20,33 +21,9 @@ namespace {
 
 using namespace std::chrono;
 
-QApplication* app() {
-  static QApplication* a = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "ui_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return a;
-}
-
-// Ten years of days, each with activity in a dozen hours, signed in with the cloud on.
 OdrixStore& tenYearStore() {
-  static QTemporaryDir dir;
   static std::unique_ptr<OdrixStore> store = [] {
-    app();
-    auto s = QCoro::waitFor(OdrixStore::open(dir.path()));
-    const auto now = system_clock::now();
-    for (int back = 3650; back >= 0; --back) {
-      for (int h = 8; h < 20; ++h) {
-        IngestExtras x;
-        x.at = now - hours(24 * back) + hours(h - 12);
-        x.clicks = 40;
-        x.wheel = 12;
-        s->ingest(120.0 + (back * 37 + h * 11) % 900, 5000, x);
-      }
-    }
+    auto s = openTenYearStore();
     s->config.cloudEnabled = true;
     s->config.cloudToken = "bench";
     s->config.nickname = "小明";
@@ -55,37 +32,36 @@ OdrixStore& tenYearStore() {
   return *store;
 }
 
-void BM_ShellSwitchSection(benchmark::State& state) {
-  OdrixStore& store = tenYearStore();
+// The shell over the store, shown at a common window size.
+std::unique_ptr<AppShell> shownShell() {
   ShellArgs args;
-  args.store = &store;
-  AppShell shell(args);
-  shell.resize(1100, 720);
-  shell.show();
+  args.store = &tenYearStore();
+  auto shell = std::make_unique<AppShell>(args);
+  shell->resize(1100, 720);
+  shell->show();
   QCoreApplication::processEvents();
-  SidebarButton* rows[] = {shell.navRow(NavSection::history), shell.navRow(NavSection::overview)};
+  return shell;
+}
+
+void BM_ShellSwitchSection(benchmark::State& state) {
+  const std::unique_ptr<AppShell> shell = shownShell();
+  SidebarButton* rows[] = {shell->navRow(NavSection::history), shell->navRow(NavSection::overview)};
   int i = 0;
   for (auto _ : state) {
     rows[i++ % 2]->click();
-    QImage frame(shell.size(), QImage::Format_ARGB32_Premultiplied);
-    shell.render(&frame);  // the frame the switch shows
+    QImage frame(shell->size(), QImage::Format_ARGB32_Premultiplied);
+    shell->render(&frame);  // the frame the switch shows
     benchmark::DoNotOptimize(frame.bits());
   }
 }
 BENCHMARK(BM_ShellSwitchSection)->Unit(benchmark::kMillisecond);
 
 void BM_ShellFullRebuild(benchmark::State& state) {
-  OdrixStore& store = tenYearStore();
-  ShellArgs args;
-  args.store = &store;
-  AppShell shell(args);
-  shell.resize(1100, 720);
-  shell.show();
-  QCoreApplication::processEvents();
+  const std::unique_ptr<AppShell> shell = shownShell();
   for (auto _ : state) {
-    shell.refresh();
-    QImage frame(shell.size(), QImage::Format_ARGB32_Premultiplied);
-    shell.render(&frame);
+    shell->refresh();
+    QImage frame(shell->size(), QImage::Format_ARGB32_Premultiplied);
+    shell->render(&frame);
     benchmark::DoNotOptimize(frame.bits());
   }
 }

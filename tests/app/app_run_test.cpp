@@ -26,6 +26,7 @@
 #include <signal.h>
 
 #include "support/private_xserver.h"
+#include "support/program_run.h"
 
 using namespace std::chrono;
 using nimbrel::test::waitFor;
@@ -56,13 +57,7 @@ bool mapped(Display* d, Window w) {
   return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
-void wiggle(Display* d, int steps) {
-  for (int i = 0; i < steps; ++i) {
-    XTestFakeRelativeMotionEvent(d, (i % 2) ? -40 : 40, 0, CurrentTime);
-    XSync(d, False);
-    std::this_thread::sleep_for(10ms);
-  }
-}
+void wiggle(Display* d, int steps) { nimbrel::test::wiggle(d, steps, 10ms); }
 
 void closeWindow(Display* d, Window w) {
   XEvent ev{};
@@ -76,40 +71,21 @@ void closeWindow(Display* d, Window w) {
   XSync(d, False);
 }
 
-class Run : public ::testing::Test {
+class Run : public nimbrel::test::ProgramRun {
  protected:
   void SetUp() override {
-    ensureQtApp();
-    if (!nimbrel::test::PrivateXServer::ensure()) GTEST_SKIP() << "Xvfb cannot run";
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
-    QDir().mkpath(runtime_.path());
-    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ProgramRun::SetUp();
+    if (!setUpDone()) return;
     data_.write("config.json",
                 R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true})");
   }
   void TearDown() override {
-    for (auto* p : {&first_, &second_}) {
-      if (p->state() != QProcess::NotRunning) {
-        p->kill();
-        p->waitForFinished(3000);
-      }
-    }
-    if (display_) XCloseDisplay(display_);
+    stopProgram(first_);
+    stopProgram(second_);
+    ProgramRun::TearDown();
   }
 
-  void launch(QProcess& p, QStringList args = {}) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("NIMBREL_DATA", data_.path());
-    env.insert("XDG_RUNTIME_DIR", runtime_.path());  // the single-program lock lives here
-    env.insert("XDG_CONFIG_HOME", config_.path());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("WAYLAND_DISPLAY");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(NIMBREL_BIN, args);
-    ASSERT_TRUE(p.waitForStarted(5000));
-  }
+  void launch(QProcess& p, QStringList args = {}) { startProgram(p, programEnvironment(), args); }
 
   // Today's distance as the month file holds it, or -1.
   double savedToday() const {
@@ -128,8 +104,6 @@ class Run : public ::testing::Test {
     return w;
   }
 
-  TempDir data_, runtime_, config_;
-  Display* display_ = nullptr;
   QProcess first_, second_;
 };
 

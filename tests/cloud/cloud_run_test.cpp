@@ -25,6 +25,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "support/private_xserver.h"
+#include "support/program_run.h"
 
 using namespace std::chrono;
 using Json = nlohmann::ordered_json;
@@ -46,33 +47,20 @@ bool serveUntil(const std::function<bool()>& condition, int ms) {
   return true;
 }
 
-void wiggle(Display* d, int steps) {
-  for (int i = 0; i < steps; ++i) {
-    XTestFakeRelativeMotionEvent(d, (i % 2) ? -40 : 40, 0, CurrentTime);
-    XSync(d, False);
-    std::this_thread::sleep_for(5ms);
-  }
-}
+void wiggle(Display* d, int steps) { nimbrel::test::wiggle(d, steps, 5ms); }
 
-class CloudRun : public ::testing::Test {
+class CloudRun : public nimbrel::test::ProgramRun {
  protected:
   void SetUp() override {
-    ensureQtApp();
-    if (!nimbrel::test::PrivateXServer::ensure()) GTEST_SKIP() << "Xvfb cannot run";
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
-    QDir().mkpath(runtime_.path());
-    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ProgramRun::SetUp();
+    if (!setUpDone()) return;
     ASSERT_TRUE(service_.start());
     service_.addAccount("anna", "pw", kAccount);
     token_ = service_.signIn(kAccount, kDevice);
   }
   void TearDown() override {
-    if (program_.state() != QProcess::NotRunning) {
-      program_.kill();
-      program_.waitForFinished(3000);
-    }
-    if (display_) XCloseDisplay(display_);
+    stopProgram(program_);
+    ProgramRun::TearDown();
     CloudApi::resetEndpoint();
   }
 
@@ -114,17 +102,9 @@ class CloudRun : public ::testing::Test {
   }
 
   void launch() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("NIMBREL_DATA", data_.path());
+    QProcessEnvironment env = programEnvironment();
     env.insert("NIMBREL_CLOUD_BASE", service_.baseUrl().toString());
-    env.insert("XDG_RUNTIME_DIR", runtime_.path());
-    env.insert("XDG_CONFIG_HOME", config_.path());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("WAYLAND_DISPLAY");
-    program_.setProcessEnvironment(env);
-    program_.setProcessChannelMode(QProcess::ForwardedChannels);
-    program_.start(NIMBREL_BIN, {});
-    ASSERT_TRUE(program_.waitForStarted(5000));
+    startProgram(program_, env, {});
   }
 
   // The report requests so far, split into batches and single days.
@@ -140,8 +120,6 @@ class CloudRun : public ::testing::Test {
   FakeCloudService service_;
   std::string token_;
   std::vector<std::string> past_;
-  TempDir data_, runtime_, config_;
-  Display* display_ = nullptr;
   QProcess program_;
 };
 

@@ -14,6 +14,7 @@
 #include "data/cloud.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
+#include "support/ui_app.h"
 #include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/open_external_link.h"
 #include "ui/shell/cloud_hooks.h"
@@ -22,15 +23,7 @@
 
 namespace {
 
-QApplication* app() {
-  if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) return a;
-  static int argc = 1;
-  static char name[] = "cloud_update_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down among the other statics at exit gains nothing.
-  static QApplication* a = new QApplication(argc, argv);
-  return a;
-}
+QApplication* app() { return ensureUiApp(); }
 
 void spin(int ms) {
   QElapsedTimer t;

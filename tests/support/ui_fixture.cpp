@@ -10,16 +10,6 @@
 
 using namespace std::chrono;
 
-QApplication* ensureUiApp() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-  static int argc = 1;
-  static char name[] = "nimbrel_ui_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit it would outlive Qt's own globals (the pointing devices).
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
-
 void expectPinnedTimeZone() {
   const char* tz = std::getenv("TZ");
   ASSERT_TRUE(tz != nullptr && std::string(tz) == "Asia/Shanghai")

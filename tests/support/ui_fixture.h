@@ -14,12 +14,9 @@
 
 #include "nimbrel_app.h"
 #include "support/temp_dir.h"
+#include "support/ui_app.h"
 #include "support/ui_scripted_engine.h"
 
-class QApplication;
-
-// The one QApplication of a test program (QT_QPA_PLATFORM=offscreen comes from CTest).
-QApplication* ensureUiApp();
 
 // Date keys are UTC+8 and hour slots local: tests run with TZ pinned to Asia/Shanghai.
 void expectPinnedTimeZone();

@@ -26,6 +26,7 @@
 #include "ui/open_external_link.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/segmented_selector.h"
+#include "ui/widgets/page_scroll.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ StyledLabel* paragraph(const QString& text, double px, QWidget* parent, double l
 
 // A scrolling page column, centred and at most 560 wide; the column's layout is returned.
 QVBoxLayout* centredColumn(QScrollArea* scroll, QMargins margins) {
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  setUpPageScroll(scroll);
   scroll->setAutoFillBackground(false);
   auto* inner = new QWidget(scroll);
   inner->setAutoFillBackground(false);

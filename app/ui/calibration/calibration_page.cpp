@@ -29,6 +29,7 @@
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/segmented_selector.h"
+#include "ui/widgets/page_scroll.h"
 
 namespace {
 
@@ -125,10 +126,7 @@ void CalibrationPage::_build() {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   _scroll = new QScrollArea(this);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
+  setUpPageScroll(_scroll);
   _scroll->setAutoFillBackground(false);
   outer->addWidget(_scroll);
 

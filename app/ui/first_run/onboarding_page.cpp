@@ -22,6 +22,7 @@
 #include "ui/first_run/step_dots.h"
 #include "ui/first_run/themed_button.h"
 #include "ui/first_run/themed_label.h"
+#include "ui/widgets/page_scroll.h"
 
 namespace {
 
@@ -104,10 +105,7 @@ OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCali
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  setUpPageScroll(scroll);
   outer->addWidget(scroll);
   auto* canvas = new QWidget;
   canvas->setAutoFillBackground(false);

@@ -14,6 +14,7 @@
 #include "ui/first_run/themed_button.h"
 #include "ui/first_run/themed_check_box.h"
 #include "ui/first_run/themed_label.h"
+#include "ui/widgets/page_scroll.h"
 
 namespace {
 
@@ -98,10 +99,7 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  setUpPageScroll(scroll);
   outer->addWidget(scroll);
 
   auto* canvas = new QWidget;

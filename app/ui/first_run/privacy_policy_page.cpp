@@ -17,6 +17,7 @@
 #include "ui/first_run/themed_button.h"
 #include "ui/first_run/themed_label.h"
 #include "ui/open_external_link.h"
+#include "ui/widgets/page_scroll.h"
 
 namespace {
 
@@ -145,10 +146,7 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("policyScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  setUpPageScroll(scroll);
   outer->addWidget(scroll);
 
   auto* canvas = new QWidget;

@@ -27,6 +27,7 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/icon_view.h"
+#include "ui/widgets/page_scroll.h"
 
 namespace {
 constexpr QRgb kAmber = 0xFFFFC107;
@@ -216,13 +217,10 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setUpPageScroll(scroll);
   outer->addWidget(scroll);
   auto* column = new QWidget(scroll);
   column->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
   scroll->setWidget(column);
   column->setAutoFillBackground(false);  // setWidget turns it on
   auto* v = new QVBoxLayout(column);

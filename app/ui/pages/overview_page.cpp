@@ -27,6 +27,7 @@
 #include "ui/widgets/segmented_selector.h"
 #include "ui/widgets/stat_card.h"
 #include "ui/widgets/widget_clock.h"
+#include "ui/widgets/page_scroll.h"
 
 namespace {
 constexpr QRgb kAmber = 0xFFFFC107;
@@ -89,10 +90,7 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  setUpPageScroll(scroll);
   outer->addWidget(scroll);
   auto* column = new QWidget(scroll);
   scroll->setWidget(column);

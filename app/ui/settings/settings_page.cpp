@@ -26,6 +26,7 @@
 #include "ui/settings/settings_parts.h"
 #include "ui/settings/settings_platform.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/page_scroll.h"
 
 using namespace settings_parts;
 
@@ -187,11 +188,8 @@ void SettingsPage::_build() {
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QString::fromUtf8("settingsScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QString::fromUtf8("QScrollArea{background:transparent;}"));
-  scroll->viewport()->setAutoFillBackground(false);
+  setUpPageScroll(scroll);
   outer->addWidget(scroll);
 
   auto* content = new QWidget;

@@ -17,19 +17,12 @@
 #include "data/store.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/ui_app.h"
 #include "ui/widgets/dialog_host.h"
 
 namespace pagetest {
 
-inline QApplication* app() {
-  if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) return a;
-  static int argc = 1;
-  static char name[] = "nimbrel_ui_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: a static one would go after Qt's own globals at exit.
-  static QApplication* a = new QApplication(argc, argv);
-  return a;
-}
+inline QApplication* app() { return ensureUiApp(); }
 
 // Spins the event loop until done() holds, at most `rounds` passes; no sleeping.
 inline bool spinUntil(const std::function<bool()>& done, int rounds = 200) {

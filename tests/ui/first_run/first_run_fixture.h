@@ -13,18 +13,11 @@
 #include "data/store.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/ui_app.h"
 
 namespace firstrun {
 
-inline QApplication* ensureWidgetApp() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-  static int argc = 1;
-  static char name[] = "first_run_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing a widget application down among the exit handlers crashes.
-  static auto* app = new QApplication(argc, argv);
-  return app;
-}
+inline QApplication* ensureWidgetApp() { return ensureUiApp(); }
 
 // A store opened on its own temporary folder, as after a first start.
 inline std::unique_ptr<OdrixStore> openStore(const TempDir& dir) {

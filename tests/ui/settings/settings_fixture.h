@@ -28,6 +28,7 @@
 #include "data/store.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/ui_app.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/settings/settings_page.h"
 #include "ui/settings/settings_parts.h"
@@ -39,15 +40,7 @@ namespace settingstest {
 
 using namespace std::chrono;
 
-inline QApplication* app() {
-  if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) return a;
-  static int argc = 1;
-  static char name[] = "settings_page_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: taking it down in the exit handlers, after the platform plugin, crashes.
-  static QApplication* instance = new QApplication(argc, argv);
-  return instance;
-}
+inline QApplication* app() { return ensureUiApp(); }
 
 // Runs the event loop until the condition holds (the store's writes run on a worker
 // thread); the limit only ends a failing test.

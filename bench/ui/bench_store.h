@@ -1,0 +1,41 @@
+// What the page benchmarks share: one offscreen application and a store holding ten years
+// of days, each with activity in a dozen hours.
+#pragma once
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+#include <chrono>
+#include <memory>
+
+#include "data/store.h"
+
+inline QApplication* benchApp() {
+  static QApplication* a = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "nimbrel_bench";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return a;
+}
+
+// Opens a store in a folder of its own that lives as long as the program.
+inline std::unique_ptr<OdrixStore> openTenYearStore() {
+  using namespace std::chrono;
+  static QTemporaryDir dir;
+  benchApp();
+  auto s = QCoro::waitFor(OdrixStore::open(dir.path()));
+  const auto now = system_clock::now();
+  for (int back = 3650; back >= 0; --back) {
+    for (int h = 8; h < 20; ++h) {
+      IngestExtras x;
+      x.at = now - hours(24 * back) + hours(h - 12);
+      x.clicks = 40;
+      x.wheel = 12;
+      s->ingest(120.0 + (back * 37 + h * 11) % 900, 5000, x);
+    }
+  }
+  return s;
+}

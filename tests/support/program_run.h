@@ -1,0 +1,79 @@
+// Running the real program on the private X server: its own data, runtime and config
+// folders, the environment it starts with, and pointer movement through XTest.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <chrono>
+#include <thread>
+
+#include "support/qt_app.h"
+#include "support/temp_dir.h"
+
+// X11 after Qt: its macros (Status, Bool) would break Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "support/private_xserver.h"
+
+namespace nimbrel::test {
+
+// Moves the pointer back and forth, steps times, pausing between moves.
+inline void wiggle(Display* d, int steps, std::chrono::milliseconds pause) {
+  for (int i = 0; i < steps; ++i) {
+    XTestFakeRelativeMotionEvent(d, (i % 2) ? -40 : 40, 0, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(pause);
+  }
+}
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureQtApp();
+    if (!PrivateXServer::ensure()) GTEST_SKIP() << "Xvfb cannot run";
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+    QDir().mkpath(runtime_.path());
+    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+  }
+
+  // A subclass's SetUp goes on only when this returns true.
+  bool setUpDone() const { return !IsSkipped() && !HasFatalFailure(); }
+
+  QProcessEnvironment programEnvironment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NIMBREL_DATA", data_.path());
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());  // the single-program lock lives here
+    env.insert("XDG_CONFIG_HOME", config_.path());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("WAYLAND_DISPLAY");
+    return env;
+  }
+
+  void startProgram(QProcess& p, const QProcessEnvironment& env, const QStringList& args) {
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(NIMBREL_BIN, args);
+    ASSERT_TRUE(p.waitForStarted(5000));
+  }
+
+  static void stopProgram(QProcess& p) {
+    if (p.state() == QProcess::NotRunning) return;
+    p.kill();
+    p.waitForFinished(3000);
+  }
+
+  TempDir data_, runtime_, config_;
+  Display* display_ = nullptr;
+};
+
+}  // namespace nimbrel::test
