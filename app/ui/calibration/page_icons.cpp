@@ -71,19 +71,7 @@ QPixmap pageIcon(const QString& name, const QColor& color, double size, double d
   const int px = qMax(1, qRound(size * dpr));
   const QString key = QStringLiteral("%1|%2|%3").arg(name).arg(color.rgba()).arg(px);
   if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
-  QByteArray svg = ownIcons().value(name);
-  svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-  QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  {
-    QSvgRenderer renderer(svg);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (color.alpha() < 255) p.setOpacity(color.alphaF());
-    renderer.render(&p, QRectF(0, 0, px, px));
-  }
-  QPixmap pm = QPixmap::fromImage(img);
-  pm.setDevicePixelRatio(dpr);
+  QPixmap pm = AppIcon::render(ownIcons().value(name), color, size, dpr);
   if (cache.size() > 256) cache.clear();
   cache.insert(key, pm);
   return pm;

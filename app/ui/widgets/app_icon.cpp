@@ -27,13 +27,8 @@ namespace AppIcon {
 
 bool exists(const QString& name) { return !svgSource(name).isEmpty(); }
 
-QPixmap pixmap(const QString& name, const QColor& color, double size, double dpr) {
-  // Leaked on purpose: pixmaps must not outlive the application object at exit.
-  static auto& cache = *new QHash<QString, QPixmap>;
+QPixmap render(QByteArray svg, const QColor& color, double size, double dpr) {
   const int px = qMax(1, qRound(size * dpr));
-  const QString key = QStringLiteral("%1|%2|%3").arg(name).arg(color.rgba()).arg(px);
-  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
-  QByteArray svg = svgSource(name);
   QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   if (!svg.isEmpty()) {
@@ -46,6 +41,16 @@ QPixmap pixmap(const QString& name, const QColor& color, double size, double dpr
   }
   QPixmap pm = QPixmap::fromImage(img);
   pm.setDevicePixelRatio(dpr);
+  return pm;
+}
+
+QPixmap pixmap(const QString& name, const QColor& color, double size, double dpr) {
+  // Leaked on purpose: pixmaps must not outlive the application object at exit.
+  static auto& cache = *new QHash<QString, QPixmap>;
+  const int px = qMax(1, qRound(size * dpr));
+  const QString key = QStringLiteral("%1|%2|%3").arg(name).arg(color.rgba()).arg(px);
+  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+  QPixmap pm = render(svgSource(name), color, size, dpr);
   if (cache.size() > 512) cache.clear();
   cache.insert(key, pm);
   return pm;

@@ -19,6 +19,9 @@ namespace AppIcon {
 bool exists(const QString& name);
 // A square pixmap of side `size` logical pixels at device pixel ratio `dpr`; cached.
 QPixmap pixmap(const QString& name, const QColor& color, double size, double dpr = 1.0);
+// Renders an SVG text drawn in "currentColor" as a square pixmap in `color`, uncached; for
+// the few pictures a page keeps beside the shared set.
+QPixmap render(QByteArray svg, const QColor& color, double size, double dpr = 1.0);
 // Draws the icon into rect (square), crisp at the painter's device pixel ratio.
 void paint(QPainter& p, const QRectF& rect, const QString& name, const QColor& color);
 }  // namespace AppIcon
