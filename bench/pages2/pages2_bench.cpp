@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "data/store.h"
+#include "ui/bench_store.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/hours_page.h"
 #include "ui/pages/input_stats_page.h"
@@ -19,36 +20,10 @@ namespace {
 
 using namespace std::chrono;
 
-QApplication* app() {
-  static QApplication* a = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pages2_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return a;
-}
+QApplication* app() { return benchApp(); }
 
 OdrixStore& tenYearStore() {
-  static QTemporaryDir dir;
-  static std::unique_ptr<OdrixStore> store = [] {
-    app();
-    auto s = QCoro::waitFor(OdrixStore::open(dir.path()));
-    const auto now = system_clock::now();
-    for (int back = 3650; back >= 0; --back) {
-      for (int h = 8; h < 20; ++h) {
-        IngestExtras x;
-        x.at = now - hours(24 * back) + hours(h - 12);
-        x.clicks = 40;
-        x.wheel = 12;
-        x.keys.add(std::string(1, char('A' + (back + h) % 26)), 30);
-        s->ingest(120.0 + (back * 37 + h * 11) % 900, 5000, x);
-      }
-    }
-    s->config.keyStatsEnabled = true;
-    return s;
-  }();
+  static std::unique_ptr<OdrixStore> store = openTenYearStore(/*withKeys=*/true);
   return *store;
 }
 

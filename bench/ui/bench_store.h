@@ -21,8 +21,9 @@ inline QApplication* benchApp() {
   return a;
 }
 
-// Opens a store in a folder of its own that lives as long as the program.
-inline std::unique_ptr<OdrixStore> openTenYearStore() {
+// Opens a store in a folder of its own that lives as long as the program; with keys, every
+// hour also counts presses of one letter and key statistics are on.
+inline std::unique_ptr<OdrixStore> openTenYearStore(bool withKeys = false) {
   using namespace std::chrono;
   static QTemporaryDir dir;
   benchApp();
@@ -34,8 +35,10 @@ inline std::unique_ptr<OdrixStore> openTenYearStore() {
       x.at = now - hours(24 * back) + hours(h - 12);
       x.clicks = 40;
       x.wheel = 12;
+      if (withKeys) x.keys.add(std::string(1, char('A' + (back + h) % 26)), 30);
       s->ingest(120.0 + (back * 37 + h * 11) % 900, 5000, x);
     }
   }
+  if (withKeys) s->config.keyStatsEnabled = true;
   return s;
 }
