@@ -198,14 +198,17 @@ QCoro::Task<void> AuthDialog::submit() {
   setError(std::nullopt);
   setBusy(true);
 
-  CloudResult r =
-      registering
-          ? co_await CloudApi::registerAccount(account.toStdString(), deviceId,
-                                               email_->text().trimmed().toStdString(),
-                                               code_->text().trimmed().toStdString(),
-                                               CloudApi::generateId().toStdString(),
-                                               nickname_->text().trimmed().toStdString(), password)
-          : co_await CloudApi::login(account.toStdString(), deviceId, password);
+  // One co_await per statement: the compiler mishandles them inside a conditional.
+  CloudResult r;
+  if (registering) {
+    r = co_await CloudApi::registerAccount(account.toStdString(), deviceId,
+                                           email_->text().trimmed().toStdString(),
+                                           code_->text().trimmed().toStdString(),
+                                           CloudApi::generateId().toStdString(),
+                                           nickname_->text().trimmed().toStdString(), password);
+  } else {
+    r = co_await CloudApi::login(account.toStdString(), deviceId, password);
+  }
   if (!self) co_return;
   if (r.ok() && r.flag("pending_deletion")) {
     const int64_t graceUntil = r.number("grace_until") ? int64_t(*r.number("grace_until")) : 0;
