@@ -355,6 +355,7 @@ QWidget* AccountForm::codeRow(AuthField* code) {
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
   h->addWidget(code, 1);
+  codeField_ = code;
   codeButton_ = new EmailCodeButton(row);
   h->addWidget(codeButton_, 0, Qt::AlignBottom);
   return row;
@@ -379,6 +380,8 @@ QCoro::Task<void> AccountForm::requestCode(QString email, std::string purpose,
     co_return;
   }
   codeButton_->startCountdown();
+  // The button is disabled now; the next thing to type is the code.
+  if (codeField_) codeField_->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 void AccountForm::closeWith(bool result) {
