@@ -208,6 +208,61 @@ TEST_F(SignInRun, AnExpiredLoginOffersOneSignInWhoseAccountFieldTakesTyping) {
   EXPECT_EQ(c.value("cloud_id", ""), kAccount);
 }
 
+TEST_F(SignInRun, SigningInClaimsTheLocalDaysAndBackFillsThem) {
+  std::vector<std::string> past;
+  prepareDataFolder([&](AppConfig& c) {
+    c.dataOwnerId = "";  // the local days belong to nobody yet
+    c.cloudEmail = "anna@example.com";
+  });
+  {
+    auto opened = runTask(OdrixStore::open(data_.path()));
+    ASSERT_TRUE(opened.ok());
+    std::unique_ptr<OdrixStore> store = std::move(*opened.value);
+    for (int i = 1; i <= 2; ++i) {
+      DayRecord r;
+      r.date = dateKey(system_clock::now() - hours(24 * i));
+      r.cm = 500.0 * i;
+      past.push_back(r.date);
+      store->importBackupRecords({r});
+    }
+    ASSERT_TRUE(runTask(store->save()).ok());
+  }
+  service_.expire(token_);
+  launch();
+  ASSERT_TRUE(focusProgram());
+  ASSERT_TRUE(serveUntil([&] { return requestsWith("/v1/me", token_) > 0; }, 20000));
+  serveFor(2500);
+  typeText(display_, " anna ");
+  pressKey(display_, XK_Tab);
+  typeText(display_, "password1");
+  pressKey(display_, XK_Return);
+  ASSERT_TRUE(serveUntil([&] { return !service_.requestsTo("/v1/login").isEmpty(); }, 10000));
+  serveFor(1500);
+  pressKey(display_, XK_space);  // "并入本账号", the question's focused answer
+
+  const auto batch = [&]() -> std::optional<Json> {
+    for (const RecordedRequest& r : service_.requestsTo("/v1/report")) {
+      Json b = FakeCloudService::bodyOf(r);
+      if (b.is_object() && b.contains("days")) return b;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(serveUntil([&] { return batch().has_value(); }, 20000)) << "no back-fill";
+  ASSERT_EQ(service_.requestsTo("/v1/login").size(), 1);
+  EXPECT_EQ(FakeCloudService::bodyOf(service_.requestsTo("/v1/login").front())["account"], "anna");
+  EXPECT_FALSE(service_.requestsTo("/v1/sync").isEmpty());
+  std::vector<std::string> sent;
+  const Json sentBatch = *batch();
+  for (const Json& e : sentBatch["days"]) sent.push_back(e["date"].get<std::string>());
+  for (const std::string& d : past) EXPECT_NE(std::find(sent.begin(), sent.end(), d), sent.end()) << d;
+  EXPECT_NE(std::find(sent.begin(), sent.end(), dateKey(system_clock::now())), sent.end());
+  EXPECT_TRUE(data_.exists("credential.enc"));
+  const Json c = configFile();
+  EXPECT_EQ(c.value("cloud_enabled", false), true);
+  EXPECT_EQ(c.value("cloud_id", ""), kAccount);
+  EXPECT_EQ(c.value("data_owner_id", ""), kAccount);
+}
+
 TEST_F(SignInRun, TheBindPromptBindsAnAddressOrRemembersTheRefusal) {
   prepareDataFolder([](AppConfig& c) { c.autoLogin = true; });
   launch();
