@@ -18,11 +18,11 @@
 #include "support/temp_dir.h"
 
 // X11 after Qt: its macros (Status, Bool) would break Qt's headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <cstring>
 
@@ -47,7 +47,9 @@ bool serveUntil(const std::function<bool()>& condition, int ms) {
   return true;
 }
 
-void serveFor(int ms) { serveUntil([] { return false; }, ms); }
+void serveFor(int ms) {
+  serveUntil([] { return false; }, ms);
+}
 
 Window findMainWindow(Display* d) {
   Window root = 0, parent = 0, found = 0;
@@ -82,10 +84,18 @@ void typeText(Display* d, const std::string& text) {
   for (char ch : text) {
     KeySym sym = 0;
     switch (ch) {
-      case ' ': sym = XK_space; break;
-      case '@': sym = XK_at; break;
-      case '.': sym = XK_period; break;
-      case '_': sym = XK_underscore; break;
+      case ' ':
+        sym = XK_space;
+        break;
+      case '@':
+        sym = XK_at;
+        break;
+      case '.':
+        sym = XK_period;
+        break;
+      case '_':
+        sym = XK_underscore;
+        break;
       default: {
         const char s[2] = {ch, 0};
         sym = XStringToKeysym(s);
@@ -254,7 +264,8 @@ TEST_F(SignInRun, SigningInClaimsTheLocalDaysAndBackFillsThem) {
   std::vector<std::string> sent;
   const Json sentBatch = *batch();
   for (const Json& e : sentBatch["days"]) sent.push_back(e["date"].get<std::string>());
-  for (const std::string& d : past) EXPECT_NE(std::find(sent.begin(), sent.end(), d), sent.end()) << d;
+  for (const std::string& d : past)
+    EXPECT_NE(std::find(sent.begin(), sent.end(), d), sent.end()) << d;
   EXPECT_NE(std::find(sent.begin(), sent.end(), dateKey(system_clock::now())), sent.end());
   EXPECT_TRUE(data_.exists("credential.enc"));
   const Json c = configFile();
@@ -279,8 +290,8 @@ TEST_F(SignInRun, TheBindPromptBindsAnAddressOrRemembersTheRefusal) {
   serveFor(500);  // a sent code puts the focus in the code field
   typeText(display_, service_.lastCode("anna@mail.cn", "bind"));
   pressKey(display_, XK_Return);
-  ASSERT_TRUE(serveUntil([&] { return configFile().value("cloud_email", "") == "anna@mail.cn"; },
-                         10000));
+  ASSERT_TRUE(
+      serveUntil([&] { return configFile().value("cloud_email", "") == "anna@mail.cn"; }, 10000));
   EXPECT_EQ(service_.accountById(kAccount)->email, "anna@mail.cn");
   EXPECT_EQ(configFile().value("email_bind_prompt_dismissed", false), true);
 
@@ -298,8 +309,8 @@ TEST_F(SignInRun, TheBindPromptBindsAnAddressOrRemembersTheRefusal) {
   ASSERT_TRUE(serveUntil([&] { return service_.requestsTo("/v1/sync").size() > syncs; }, 20000));
   serveFor(2500);
   pressKey(display_, XK_Escape);
-  ASSERT_TRUE(serveUntil([&] { return configFile().value("email_bind_prompt_dismissed", false); },
-                         10000));
+  ASSERT_TRUE(
+      serveUntil([&] { return configFile().value("email_bind_prompt_dismissed", false); }, 10000));
   EXPECT_EQ(configFile().value("cloud_email", ""), "");
 }
 

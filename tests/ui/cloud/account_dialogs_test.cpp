@@ -56,10 +56,12 @@ class AccountDialogs : public ::testing::Test {
   AuthDialog* openAuth(bool expired = false) {
     // The answer goes to a slot of its own: it may come after this test has ended.
     result_ = std::make_shared<std::optional<bool>>();
-    runDetached([](QWidget* h, OdrixStore* s, bool e,
-                   std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
-      *out = co_await showAuthDialog(h, *s, nullptr, e);
-    }(host(), store_.get(), expired, result_), {});
+    runDetached(
+        [](QWidget* h, OdrixStore* s, bool e,
+           std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
+          *out = co_await showAuthDialog(h, *s, nullptr, e);
+        }(host(), store_.get(), expired, result_),
+        {});
     return top<AuthDialog>();
   }
   template <typename Body>
@@ -147,7 +149,8 @@ TEST_F(AccountDialogs, EnterAndTheButtonSendOneRequest) {
 }
 
 TEST_F(AccountDialogs, AnAnswerWithoutTokenOrIdChangesNothing) {
-  for (const char* body : {R"({"id":"ANNA-2345"})", R"({"token":"t1"})", R"({"token":"","id":"X"})"}) {
+  for (const char* body :
+       {R"({"id":"ANNA-2345"})", R"({"token":"t1"})", R"({"token":"","id":"X"})"}) {
     cloud_.script("POST", "/v1/login", FakeReply::json(200, body));
     const AppConfig before = store_->config;
     AuthDialog* d = openAuth();
@@ -176,7 +179,8 @@ TEST_F(AccountDialogs, AFailedSaveStillClosesWithTheLoginKeptInMemory) {
   ASSERT_TRUE(waitUntil([&] { return result_->has_value(); }));
   EXPECT_TRUE(**result_);
   EXPECT_EQ(store_->config.cloudId, kId);
-  EXPECT_TRUE(currentSnackBarText(host()).startsWith("登录信息暂未保存")) << currentSnackBarText(host()).toStdString();
+  EXPECT_TRUE(currentSnackBarText(host()).startsWith("登录信息暂未保存"))
+      << currentSnackBarText(host()).toStdString();
 }
 
 TEST_F(AccountDialogs, TheExpiredPromptLocksOnlyARememberedAccount) {
@@ -327,10 +331,12 @@ TEST_F(AccountDialogs, BindingStoresTheAddressAndLeavingGivesFalse) {
   store_->config.cloudToken = cloud_.signIn(kId);
   auto bound = std::make_shared<std::optional<bool>>();
   auto open = [&] {
-    runDetached([](QWidget* h, OdrixStore* s,
-                   std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
-      *out = co_await showBindEmailDialog(h, *s);
-    }(host(), store_.get(), bound), {});
+    runDetached(
+        [](QWidget* h, OdrixStore* s,
+           std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
+          *out = co_await showBindEmailDialog(h, *s);
+        }(host(), store_.get(), bound),
+        {});
     return top<BindEmailDialog>();
   };
   BindEmailDialog* d = open();
