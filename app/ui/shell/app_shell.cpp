@@ -163,7 +163,7 @@ void AppShell::buildSidebar() {
     titleRow->setContentsMargins(8, 12, 8, 6);
     auto* title = new ElidedLabel(
         group.title, {spacedFont(10.5, QFont::DemiBold, 0.4), &AppColors::textMuted}, titleBox);
-    title->setExactLineHeight(1.25);
+    title->setExactLineHeight(1.2);
     titleRow->addWidget(title);
     list->addWidget(titleBox);
     groupTitles_.push_back(title);
