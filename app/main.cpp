@@ -16,6 +16,7 @@
 #include "ui/cloud/update_checker.h"
 #include "ui/app_root/main_window.h"
 #include "ui/app_root/single_instance.h"
+#include "ui/qt_translations.h"
 
 #if QT_CONFIG(xcb)
 #include <QtGui/qguiapplication_platform.h>
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Nimbrel"));
   QApplication::setApplicationDisplayName(QStringLiteral("Nimbrel"));
   QApplication::setQuitOnLastWindowClosed(false);
+  installQtChineseTranslations();
 
   SingleInstance instance;
   if (!instance.claim()) return 0;

@@ -188,7 +188,6 @@ void SettingsPage::_build() {
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QString::fromUtf8("settingsScroll"));
-  scroll->setStyleSheet(QString::fromUtf8("QScrollArea{background:transparent;}"));
   setUpPageScroll(scroll);
   outer->addWidget(scroll);
 

@@ -12,6 +12,7 @@
 
 #include "data/store.h"
 #include "screen_registry.h"
+#include "ui/qt_translations.h"
 #include "ui/widgets/grow_bar.h"
 #include "ui/widgets/widget_clock.h"
 
@@ -82,6 +83,7 @@ QString paletteName(AppPalette p) { return p == AppPalette::green ? "green" : "c
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  installQtChineseTranslations();
   QStringList args = app.arguments().mid(1);
   QString out = QStringLiteral("build/screenshots");
   QStringList wanted;
@@ -122,8 +124,7 @@ int main(int argc, char** argv) {
           const AppTheme theme = buildTheme(b, false, palette);
           ThemeBus::instance().setBrightness(b);
           ThemeBus::instance().setColors(theme.colors);
-          app.setPalette(theme.qpalette);
-          app.setStyleSheet(theme.styleSheet);
+          installAppTheme(theme);
           app.setFont(appFont(13));
           ScreenContext ctx{store.get(), palette, b, collapsed, entry.name};
           QWidget* w = entry.make(ctx);
