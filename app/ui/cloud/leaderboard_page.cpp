@@ -743,9 +743,12 @@ QCoro::Task<void> LeaderboardPage::_fetch(bool force) {
     const AppConfig& c = store_->config;
     const CloudApi::Token token =
         cloudActive(c) ? CloudApi::Token(c.cloudToken) : CloudApi::Token(std::nullopt);
-    const Fetch& f = fetchOverride();
-    const CloudResult r = f ? co_await f(date, board.toStdString(), token)
-                            : co_await CloudApi::leaderboard(date, board.toStdString(), token);
+    // One await per statement: g++ 12 mishandles a co_await inside a conditional.
+    CloudResult r;
+    if (const Fetch& f = fetchOverride())
+      r = co_await f(date, board.toStdString(), token);
+    else
+      r = co_await CloudApi::leaderboard(date, board.toStdString(), token);
     if (!self) co_return;
     if (r.ok()) {
       LeaderboardAnswer a = readLeaderboardAnswer(r);

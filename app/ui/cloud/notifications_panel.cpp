@@ -85,6 +85,15 @@ QWidget* noticeList(const std::vector<Notice>& items) {
   return scroll;
 }
 
+// Not awaited; a failure is only logged.
+QCoro::Task<void> markReadLater(std::string token, int64_t id) {
+  try {
+    co_await CloudApi::markNotificationsRead(token, id);
+  } catch (...) {
+    cloudLog(QStringLiteral("通知已读标记失败"));
+  }
+}
+
 }  // namespace
 
 std::vector<Notice> readNotices(const CloudResult& result) {
@@ -163,16 +172,11 @@ QCoro::Task<void> showNotifications(QPointer<QWidget> context, OdrixStore& store
     std::vector<Notice> items = readNotices(r);
     const std::optional<int64_t> first = items.empty() ? std::nullopt : items.front().id;
     // Seen only once the user can see them: the mark-read goes out when the dialog shows.
-    co_await showNoticeDialog(context, std::move(items), [token, first] {
-      if (!first) return;
-      [](std::string t, int64_t id) -> QCoro::Task<void> {
-        try {
-          co_await CloudApi::markNotificationsRead(t, id);
-        } catch (...) {
-          cloudLog(QStringLiteral("通知已读标记失败"));
-        }
-      }(token, *first);
-    });
+    // A named callback: g++ 12 destroys a temporary lambda argument of an await twice.
+    std::function<void()> markRead = [token, first] {
+      if (first) markReadLater(token, *first);
+    };
+    co_await showNoticeDialog(context, std::move(items), markRead);
   } catch (const std::exception& e) {
     cloudLog(QStringLiteral("通知面板失败：") + QString::fromUtf8(e.what()));
   }

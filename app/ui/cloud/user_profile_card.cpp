@@ -288,8 +288,10 @@ QCoro::Task<void> UserProfileCardView::_load() {
   QPointer<UserProfileCardView> self(this);
   CloudResult r;
   try {
-    const Fetch& f = fetchOverride();
-    r = f ? co_await f(args_.id.toStdString()) : co_await CloudApi::publicProfile(args_.id.toStdString());
+    if (const Fetch& f = fetchOverride())
+      r = co_await f(args_.id.toStdString());
+    else
+      r = co_await CloudApi::publicProfile(args_.id.toStdString());
   } catch (const std::exception& e) {
     cloudLog(QStringLiteral("资料卡加载失败：") + QString::fromUtf8(e.what()));
     r = CloudResult::failure(QStringLiteral("加载失败"), 0);
