@@ -647,6 +647,7 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   stripRow->setContentsMargins(22, 9, 22, 9);
   bottomLabel_ = new RoleLabel({}, {appFont(12), &AppColors::textMuted}, strip);
   bottomLabel_->setWordWrap(true);
+  bottomLabel_->setIndent(8);
   bottomLabel_->setMinimumHeight(36);
   stripRow->addWidget(bottomLabel_, 1);
   ownButton_ = new OwnRankButton(strip);
@@ -654,7 +655,11 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   stripRow->addWidget(ownButton_, 1);
   outer->addWidget(strip);
 
-  connect(&ThemeBus::instance(), &ThemeBus::changed, list_->viewport(), qOverload<>(&QWidget::update));
+  styleListScrollBar();
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
+    styleListScrollBar();
+    list_->viewport()->update();
+  });
   _showRows();
   _showState();
   _fetch();
@@ -668,6 +673,17 @@ void LeaderboardPage::showEvent(QShowEvent* e) {
   prompted_ = true;
   // After the first frame, not inside it.
   QTimer::singleShot(0, this, [this] { _maybePromptCloud(); });
+}
+
+void LeaderboardPage::styleListScrollBar() {
+  // A slim bar in the border colour, as the sidebar's.
+  list_->verticalScrollBar()->setStyleSheet(
+      QStringLiteral(
+          "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          .arg(QColor::fromRgba(appColors().border).name()));
 }
 
 void LeaderboardPage::refresh() {

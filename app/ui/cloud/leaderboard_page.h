@@ -148,6 +148,7 @@ class LeaderboardPage : public QWidget {
   void _showState();  // header, body and own-rank line from the state
   void _showRows();   // the list itself; only when rows or the own row changed
   QString _ownId() const;
+  void styleListScrollBar();
 
   OdrixStore* store_;
   OdrixEngine* engine_;

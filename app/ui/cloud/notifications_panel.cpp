@@ -82,6 +82,7 @@ QWidget* noticeList(const std::vector<Notice>& items) {
     col->addStretch(1);
   }
   scroll->setWidget(body);
+  body->setAutoFillBackground(false);  // setWidget turns it on
   return scroll;
 }
 

@@ -221,6 +221,7 @@ UserProfileCardView::UserProfileCardView(UserProfileCardArgs args, QWidget* pare
   introCol->addWidget(introLabel_);
   introCol->addStretch(1);
   scroll->setWidget(introBody);
+  introBody->setAutoFillBackground(false);  // setWidget turns it on
   scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   col->addWidget(scroll);
 
