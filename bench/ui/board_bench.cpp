@@ -78,7 +78,10 @@ BENCHMARK(BM_BoardScrollFrame)->Unit(benchmark::kMillisecond);
 
 void BM_BoardSwitchToCachedDay(benchmark::State& state) {
   Board b(boardStore());
-  b.page._shift(+1);  // yesterday is now cached as well
+  // Yesterday and the day before are cached (past days are kept for the page's life).
+  b.page._shift(+1);
+  b.page._shift(+1);
+  b.page._shift(-1);
   QCoreApplication::processEvents();
   const int before = gRequests;
   for (auto _ : state) {
