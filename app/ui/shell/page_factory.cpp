@@ -2,6 +2,7 @@
 
 #include "ui/about/about_page.h"
 #include "ui/calibration/calibration_page.h"
+#include "ui/cloud/leaderboard_page.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/hours_page.h"
 #include "ui/pages/input_stats_page.h"
@@ -63,7 +64,10 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
       auto* page = new InputStatsPage(context.store, context.onChanged, parent);
       return {page, [page] { page->refresh(); }, {}, {}};
     }
-    case NavSection::leaderboard:  // LeaderboardPage(store)
+    case NavSection::leaderboard: {
+      auto* page = new LeaderboardPage(context.store, context.engine, context.onChanged, parent);
+      return {page, [page] { page->refresh(); }, {}, {}};
+    }
     case NavSection::friends:      // FriendsPage(store)
       return placeholder(section, parent);
   }

@@ -113,46 +113,54 @@ QString UserAvatar::frameResource(const QString& frameId) {
 }
 
 void UserAvatar::paintEvent(QPaintEvent*) {
-  const AppColors& c = appColors();
   QPainter p(this);
+  const Look shown = look();
+  paintAvatar(p, QRectF(rect()), size_, name_, shown == Look::picture ? image_ : QImage(),
+              shown == Look::initial, frame_);
+}
+
+void UserAvatar::paintAvatar(QPainter& p, const QRectF& area, double size, const QString& name,
+                             const QImage& picture, bool showInitial, const QString& frameId) {
+  const AppColors& c = appColors();
+  p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const double box = boxSide();
-  const QPointF centre(width() / 2.0, height() / 2.0);
-  const QRectF disc(centre.x() - size_ / 2, centre.y() - size_ / 2, size_, size_);
+  const QPointF centre = area.center();
+  const QRectF disc(centre.x() - size / 2, centre.y() - size / 2, size, size);
   QPainterPath circle;
   circle.addEllipse(disc);
 
-  const Look shown = look();
-  if (shown == Look::picture) {
+  if (!picture.isNull()) {
     p.save();
     p.setClipPath(circle);
     // Cover the disc, cropping a picture that is not square around its centre.
-    const QSizeF src = image_.size();
+    const QSizeF src = picture.size();
     const double scale = std::max(disc.width() / src.width(), disc.height() / src.height());
     const QSizeF drawn = src * scale;
     p.drawImage(QRectF(centre.x() - drawn.width() / 2, centre.y() - drawn.height() / 2,
                        drawn.width(), drawn.height()),
-                image_);
+                picture);
     p.restore();
-  } else if (shown == Look::initial) {
+  } else if (showInitial) {
     QColor tint = QColor::fromRgba(c.accent);
     tint.setAlphaF(0.14);
     p.fillPath(circle, tint);
-    paintInitial(p, disc, initial(), 0.46 * size_, QColor::fromRgba(c.accent));
+    paintInitial(p, disc, initialOf(name), 0.46 * size, QColor::fromRgba(c.accent));
   }
 
-  const QString frame = framePicture();
+  const QString frame = frameResource(frameId);
   if (!frame.isEmpty()) {
     static auto& frames = *new QHash<QString, QImage>;
     auto it = frames.find(frame);
     if (it == frames.end()) it = frames.insert(frame, QImage(frame));
     const QImage& img = *it;
     if (!img.isNull()) {
+      const double box = size * kFrameScale;
       const QSizeF fit = QSizeF(img.size()).scaled(QSizeF(box, box), Qt::KeepAspectRatio);
       p.drawImage(QRectF(centre.x() - fit.width() / 2, centre.y() - fit.height() / 2, fit.width(),
                          fit.height()),
                   img);
     }
   }
+  p.restore();
 }

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <optional>
 
+class QPainter;
+
 class UserAvatar : public QWidget {
   Q_OBJECT
  public:
@@ -44,6 +46,11 @@ class UserAvatar : public QWidget {
   // The resource path of a shipped frame, or "" for any other id.
   static QString frameResource(const QString& frameId);
   static QStringList knownFrames();
+  // Draws an avatar of diameter size centred in box (as the widget does): picture when not
+  // null, else the initial disc when showInitial (nothing while a picture loads), then the
+  // frame. For lists that paint their rows without a widget per row.
+  static void paintAvatar(QPainter& p, const QRectF& box, double size, const QString& name,
+                          const QImage& picture, bool showInitial, const QString& frame);
 
   QSize sizeHint() const override;
 

@@ -1,0 +1,986 @@
+#include "ui/cloud/leaderboard_page.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QSet>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <nlohmann/json.hpp>
+
+#include "data/store.h"
+#include "format.h"
+#include "ui/calibration/page_parts.h"
+#include "ui/cloud/cloud_controls.h"
+#include "ui/cloud/user_profile_card.h"
+#include "ui/pages/history_range.h"
+#include "ui/shell/cloud_hooks.h"
+#include "ui/widgets/app_card.h"
+#include "ui/widgets/avatar_url.h"
+#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/icon_view.h"
+#include "ui/widgets/network_image_cache.h"
+#include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/user_avatar.h"
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono;
+
+namespace {
+
+constexpr int kRowHeight = 54;
+constexpr int kAvatar = 26;
+constexpr auto kTodayFresh = seconds(30);
+
+struct BoardDef {
+  const char* key;
+  const char* label;
+  const char* tooltip;
+  const char* subtitle;
+};
+
+const BoardDef kBoards[] = {
+    {"all", "总榜", "你的所有设备合计", "全球每日鼠标里程 · 前 200 名 · 约每 5 分钟更新"},
+    {"pc", "电脑端", "仅统计鼠标操作的距离", "电脑端里程 · 鼠标操作 · 前 200 名 · 约每 5 分钟更新"},
+    {"phone", "手机端", "仅统计手机滑动估算的距离",
+     "手机端里程 · 滑动估算 · 前 200 名 · 约每 5 分钟更新"},
+};
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+int clampInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+LeaderboardPage::Fetch& fetchOverride() {
+  static LeaderboardPage::Fetch f;
+  return f;
+}
+
+QColor withAlpha(QRgb rgba, double alpha) {
+  QColor c = QColor::fromRgba(rgba);
+  c.setAlphaF(c.alphaF() * alpha);
+  return c;
+}
+
+QString shownName(const QString& nickname) {
+  return nickname.isEmpty() ? QStringLiteral("匿名用户") : nickname;
+}
+
+QString rankText(int rank) {
+  return rank > 200 ? QStringLiteral("200+") : QStringLiteral("第 %1 名").arg(rank);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pieces
+
+// One board to choose: filled with the accent when chosen, outlined otherwise.
+class BoardChip : public QAbstractButton {
+ public:
+  BoardChip(const QString& label, const QString& tooltip, QWidget* parent)
+      : QAbstractButton(parent) {
+    setText(label);
+    setToolTip(tooltip);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedHeight(30);
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics fm(appFont(12.5, QFont::DemiBold));
+    return {std::min(fm.horizontalAdvance(text()) + 28, 140), 30};
+  }
+  QSize minimumSizeHint() const override { return {40, 30}; }
+
+ protected:
+  // The page decides the choice; a tap never flips the checked state itself.
+  void nextCheckState() override {}
+  void paintEvent(QPaintEvent*) override {
+    const AppColors& c = appColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool on = isChecked();
+    p.setPen(QPen(QColor::fromRgba(on ? c.accent : (hasFocus() ? c.accent : c.border)), 1));
+    p.setBrush(on ? QColor::fromRgba(c.accent)
+                  : (underMouse() ? QColor::fromRgba(c.hover) : QColor(Qt::transparent)));
+    p.drawRoundedRect(r, 15, 15);
+    const QFont f = appFont(12.5, on ? QFont::DemiBold : QFont::Normal);
+    p.setFont(f);
+    p.setPen(on ? QColor::fromRgba(kOnAccent) : QColor::fromRgba(c.textMuted));
+    const QRectF tr = QRectF(rect()).adjusted(14, 0, -14, 0);
+    p.drawText(tr, Qt::AlignCenter | Qt::TextSingleLine,
+               QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(tr.width())));
+  }
+  void enterEvent(QEnterEvent* e) override {
+    update();
+    QAbstractButton::enterEvent(e);
+  }
+  void leaveEvent(QEvent* e) override {
+    update();
+    QAbstractButton::leaveEvent(e);
+  }
+};
+
+// A centred card of at most 420 px: an icon, a title, a text and an optional action.
+class LeaderboardHintCard : public QWidget {
+ public:
+  LeaderboardHintCard(const QString& icon, CloudFilledButton* action, QWidget* parent) : QWidget(parent) {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 24, 0, 24);
+    auto* card = new AppCard(QMargins(24, 28, 24, 28), false, this);
+    card->setMaximumWidth(420);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    auto* col = card->contentLayout();
+    col->setSpacing(8);
+    icon_ = new IconView(icon, 34, &AppColors::textMuted, card);
+    col->addWidget(icon_, 0, Qt::AlignHCenter);
+    title_ = new RoleLabel({}, {appFont(15, QFont::DemiBold), &AppColors::textMain}, card);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setWordWrap(true);
+    col->addWidget(title_);
+    text_ = new RoleLabel({}, {appFont(12.5), &AppColors::textMuted}, card);
+    text_->setAlignment(Qt::AlignCenter);
+    text_->setWordWrap(true);
+    col->addWidget(text_);
+    if (action) {
+      col->addSpacing(6);
+      col->addWidget(action, 0, Qt::AlignHCenter);
+      action_ = action;
+    }
+    outer->addStretch(1);
+    outer->addWidget(card, 4, Qt::AlignTop);
+    outer->addStretch(1);
+  }
+  void setTexts(const QString& title, const QString& text) {
+    title_->setText(title);
+    text_->setText(text);
+  }
+  QString title() const { return title_->text(); }
+  QString text() const { return text_->text(); }
+  CloudFilledButton* action() const { return action_; }
+
+ private:
+  IconView* icon_;
+  RoleLabel* title_;
+  RoleLabel* text_;
+  CloudFilledButton* action_ = nullptr;
+};
+
+// The ranking as a list model: one item per row, the own row marked.
+class RankListModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  void setRows(const std::vector<RankRow>& rows, int own) {
+    beginResetModel();
+    rows_ = rows;
+    own_ = own;
+    endResetModel();
+  }
+  const RankRow& row(int i) const { return rows_[size_t(i)]; }
+  int own() const { return own_; }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(rows_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+    const RankRow& r = rows_[size_t(index.row())];
+    if (role == Qt::DisplayRole) return shownName(r.nickname);
+    if (role == Qt::AccessibleTextRole)
+      return QStringLiteral("第 %1 名，%2%3，%4")
+          .arg(index.row() + 1)
+          .arg(shownName(r.nickname), index.row() == own_ ? QStringLiteral("（我）") : QString(),
+               qs(formatDistance(r.cm)));
+    if (role == Qt::ToolTipRole) return r.bio.isEmpty() ? r.id : r.bio;
+    return {};
+  }
+
+ private:
+  std::vector<RankRow> rows_;
+  int own_ = -1;
+};
+
+namespace {
+
+// Paints one 54 px row; avatars are asked for only when their row is painted.
+class RankDelegate : public QStyledItemDelegate {
+ public:
+  RankDelegate(RankListModel* model, QAbstractItemView* view)
+      : QStyledItemDelegate(view), model_(model), view_(view) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), kRowHeight};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const AppColors& c = appColors();
+    const RankRow& r = model_->row(index.row());
+    const int rank = index.row() + 1;
+    const bool own = index.row() == model_->own();
+    const QRectF box = QRectF(option.rect).adjusted(4, 2, -4, -2);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (own) {
+      p->setPen(QPen(withAlpha(c.accent, 0.35), 1));
+      p->setBrush(withAlpha(c.accent, 0.1));
+      p->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    } else if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(QColor::fromRgba(c.hover));
+      p->drawRoundedRect(box, 8, 8);
+    }
+    if ((option.state & QStyle::State_HasFocus) && view_->hasFocus()) {
+      p->setPen(QPen(QColor::fromRgba(c.accent), 1));
+      p->setBrush(Qt::NoBrush);
+      p->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+
+    double x = box.left() + 10;
+    const double mid = box.center().y();
+    // The rank mark.
+    const QRectF mark(x, mid - 12, 24, 24);
+    if (rank <= 3) {
+      static const QRgb medals[] = {0xFFE8A93D, 0xFF9AA5AF, 0xFFC88A5A};
+      p->setPen(Qt::NoPen);
+      p->setBrush(QColor::fromRgba(medals[rank - 1]));
+      p->drawEllipse(mark);
+      p->setPen(QColor::fromRgba(kOnAccent));
+      p->setFont(appFont(12, QFont::Bold));
+    } else {
+      p->setPen(QColor::fromRgba(c.textMuted));
+      p->setFont(appFont(12.5));
+    }
+    p->drawText(mark, Qt::AlignCenter | Qt::TextSingleLine, QString::number(rank));
+    x += 24 + 12;
+
+    // The avatar (with room for its frame).
+    const double avatarBox = kAvatar * 1.33;
+    paintAvatar(*p, QRectF(x - (avatarBox - kAvatar) / 2, mid - avatarBox / 2, avatarBox, avatarBox),
+                r);
+    x += kAvatar + 12;
+
+    // The distance at the right end.
+    const QString distance = qs(formatDistance(r.cm));
+    const QFont distFont = appFont(13.5, QFont::Bold);
+    const double distW = QFontMetricsF(distFont).horizontalAdvance(distance);
+    const double right = box.right() - 14;
+    p->setFont(distFont);
+    p->setPen(QColor::fromRgba(c.textMain));
+    p->drawText(QRectF(right - distW, box.top(), distW + 1, box.height()),
+                Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, distance);
+
+    // Name (with the own badge) over the profile line.
+    const double textRight = right - distW - 16;
+    const QFont nameFont = appFont(13, QFont::DemiBold);
+    const QFontMetricsF nfm(nameFont);
+    const QString badge = QStringLiteral("我");
+    const QFont badgeFont = appFont(10.5, QFont::DemiBold);
+    const double badgeW = own ? QFontMetricsF(badgeFont).horizontalAdvance(badge) + 10 + 6 : 0;
+    const double nameRoom = std::max(0.0, textRight - x - badgeW);
+    const QString name = nfm.elidedText(shownName(r.nickname), Qt::ElideRight, nameRoom);
+    const double nameW = nfm.horizontalAdvance(name);
+    const double nameTop = mid - 18;
+    p->setFont(nameFont);
+    p->setPen(QColor::fromRgba(c.textMain));
+    p->drawText(QRectF(x, nameTop, nameRoom + 1, 20), Qt::AlignVCenter | Qt::AlignLeft, name);
+    if (own) {
+      const QRectF b(x + nameW + 6, nameTop + 2, badgeW - 6, 16);
+      p->setPen(Qt::NoPen);
+      p->setBrush(QColor::fromRgba(c.accent));
+      p->drawRoundedRect(b, 5, 5);
+      p->setFont(badgeFont);
+      p->setPen(QColor::fromRgba(kOnAccent));
+      p->drawText(b, Qt::AlignCenter, badge);
+    }
+    const QFont lineFont = appFont(11.5);
+    const QString line = QFontMetricsF(lineFont).elidedText(
+        r.bio.isEmpty() ? r.id : r.bio, Qt::ElideRight, std::max(0.0, textRight - x));
+    p->setFont(lineFont);
+    p->setPen(QColor::fromRgba(c.textMuted));
+    p->drawText(QRectF(x, mid + 1, std::max(0.0, textRight - x) + 1, 18),
+                Qt::AlignVCenter | Qt::AlignLeft, line);
+    p->restore();
+  }
+
+ private:
+  void paintAvatar(QPainter& p, const QRectF& area, const RankRow& r) const {
+    QImage picture;
+    bool initial = true;
+    if (const std::optional<QUrl> url = avatarUrl(r.id, r.av)) {
+      auto& cache = NetworkImageCache::instance();
+      const int width = 2 * kAvatar;
+      switch (cache.state(*url, width)) {
+        case NetworkImageCache::State::loaded:
+          picture = cache.image(*url, width);
+          initial = false;
+          break;
+        case NetworkImageCache::State::failed:
+          break;
+        case NetworkImageCache::State::absent:
+        case NetworkImageCache::State::loading: {
+          initial = false;
+          const QString key = url->toString();
+          if (!asked_.contains(key)) {
+            asked_.insert(key);
+            QPointer<QAbstractItemView> view(view_);
+            cache.load(*url, width, view_, [view](const QImage&, bool) {
+              if (view) view->viewport()->update();
+            });
+          }
+          break;
+        }
+      }
+    }
+    UserAvatar::paintAvatar(p, area, kAvatar, shownName(r.nickname), picture, initial, r.frame);
+  }
+
+  RankListModel* model_;
+  QAbstractItemView* view_;
+  mutable QSet<QString> asked_;
+};
+
+}  // namespace
+
+// The list view: a click, Enter or Space on a row chooses it.
+class RankList : public QListView {
+ public:
+  explicit RankList(QWidget* parent) : QListView(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("榜单"));
+  }
+  std::function<void(int)> onChosen;
+  // The row's rectangle in viewport coordinates (for tests that click a row).
+  QRect rowRect(int row) const { return visualRect(model()->index(row, 0)); }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    pressed_ = indexAt(e->position().toPoint()).row();
+    QListView::mousePressEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QListView::mouseReleaseEvent(e);
+    const int row = indexAt(e->position().toPoint()).row();
+    if (e->button() == Qt::LeftButton && row >= 0 && row == pressed_ && onChosen) onChosen(row);
+    pressed_ = -1;
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    const int k = e->key();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) &&
+        currentIndex().isValid() && onChosen) {
+      onChosen(currentIndex().row());
+      return;
+    }
+    QListView::keyPressEvent(e);
+  }
+
+ private:
+  int pressed_ = -1;
+};
+
+// The own-rank line when the user has a rank: avatar, label, rank and distance; a tap opens
+// the own card.
+class OwnRankButton : public QAbstractButton {
+ public:
+  explicit OwnRankButton(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedHeight(36);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 10, 0);
+    row->setSpacing(10);
+    avatar_ = new UserAvatar({}, 0, {}, 22, {}, this);
+    avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(avatar_);
+    label_ = new ElidedLabel({}, {appFont(12.5), &AppColors::textMuted}, this);
+    row->addWidget(label_);
+    rank_ = new ElidedLabel({}, {appFont(13.5, QFont::Bold), &AppColors::accent}, this);
+    row->addWidget(rank_);
+    row->addStretch(1);
+    distance_ = new ElidedLabel({}, {appFont(13.5, QFont::Bold), &AppColors::textMain}, this);
+    row->addWidget(distance_);
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  }
+  void setData(const QString& id, int av, const QString& name, const QString& frame,
+               const QString& label, const QString& rank, const QString& distance) {
+    if (id != id_ || av != av_ || name != name_ || frame != frame_) {
+      id_ = id, av_ = av, name_ = name, frame_ = frame;
+      avatar_->setData(id, av, name, 22, frame);
+    }
+    label_->setText(label);
+    rank_->setText(rank);
+    distance_->setText(distance);
+    const QString all = label + QLatin1Char(' ') + rank + QLatin1Char(' ') + distance;
+    if (all != text()) {
+      setText(all);
+      setAccessibleName(all);
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const AppColors& c = appColors();
+    if (!underMouse() && !hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(hasFocus() ? QPen(QColor::fromRgba(c.accent), 1) : Qt::NoPen);
+    p.setBrush(underMouse() ? QColor::fromRgba(c.hover) : QColor(Qt::transparent));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  }
+  void enterEvent(QEnterEvent* e) override {
+    update();
+    QAbstractButton::enterEvent(e);
+  }
+  void leaveEvent(QEvent* e) override {
+    update();
+    QAbstractButton::leaveEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      click();
+      return;
+    }
+    QAbstractButton::keyPressEvent(e);
+  }
+
+ private:
+  UserAvatar* avatar_;
+  ElidedLabel* label_;
+  ElidedLabel* rank_;
+  ElidedLabel* distance_;
+  QString id_, name_, frame_;
+  int av_ = -1;
+};
+
+namespace {
+
+// A full-width strip with a 1 px line in the border colour along its top.
+class TopLineStrip : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(QRect(0, 0, width(), 1), QColor::fromRgba(appColors().border));
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- answer
+
+LeaderboardAnswer readLeaderboardAnswer(const CloudResult& result) {
+  LeaderboardAnswer out;
+  for (const Json& item : result.objects("top")) {
+    RankRow r;
+    r.id = qs(cloudjson::text(item, "id"));
+    r.nickname = qs(cloudjson::text(item, "nickname"));
+    r.bio = qs(cloudjson::text(item, "bio"));
+    r.frame = qs(cloudjson::text(item, "frame"));
+    r.cm = cloudjson::number(item, "cm").value_or(0.0);
+    r.av = clampInt(cloudjson::integer(item, "av", 0));
+    out.rows.push_back(std::move(r));
+  }
+  out.live = result.flag("live");
+  const Json& data = result.data();
+  if (const auto it = data.find("me"); it != data.end() && it->is_object()) {
+    OwnStanding me;
+    if (const auto rank = cloudjson::number(*it, "rank"))
+      me.rank = clampInt(int64_t(std::clamp(*rank, double(INT_MIN), double(INT_MAX))));
+    me.cm = cloudjson::number(*it, "cm").value_or(0.0);
+    me.av = clampInt(cloudjson::integer(*it, "av", 0));
+    out.me = me;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- page
+
+void LeaderboardPage::setFetchOverride(Fetch fetch) { fetchOverride() = std::move(fetch); }
+
+const std::vector<QString>& LeaderboardPage::boardKeys() {
+  static const std::vector<QString> keys = [] {
+    std::vector<QString> k;
+    for (const BoardDef& b : kBoards) k.push_back(QString::fromUtf8(b.key));
+    return k;
+  }();
+  return keys;
+}
+
+QString LeaderboardPage::boardLabel(const QString& key) {
+  for (const BoardDef& b : kBoards)
+    if (key == QLatin1String(b.key)) return QString::fromUtf8(b.label);
+  return {};
+}
+
+QString LeaderboardPage::_subtitleFor(const QString& key) {
+  if (key == QLatin1String("pc")) return QString::fromUtf8(kBoards[1].subtitle);
+  if (key == QLatin1String("phone")) return QString::fromUtf8(kBoards[2].subtitle);
+  return QString::fromUtf8(kBoards[0].subtitle);
+}
+
+LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
+                                 std::function<void()> onConfigChanged, QWidget* parent)
+    : QWidget(parent), store_(store), engine_(engine), onConfigChanged_(std::move(onConfigChanged)) {
+  setObjectName(QStringLiteral("leaderboardPage"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* main = new QWidget(this);
+  auto* col = new QVBoxLayout(main);
+  col->setContentsMargins(28, 22, 28, 12);
+  col->setSpacing(12);
+  outer->addWidget(main, 1);
+
+  // Header: title and subtitle, the day navigation, refresh.
+  auto* header = new QHBoxLayout;
+  header->setSpacing(10);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(3);
+  titles->addWidget(
+      new ElidedLabel(QStringLiteral("排行榜"), {appFont(20, QFont::Bold), &AppColors::textMain}, main));
+  subtitle_ = new ElidedLabel({}, {appFont(12), &AppColors::textMuted}, main);
+  titles->addWidget(subtitle_);
+  header->addLayout(titles, 1);
+  auto* nav = new RoleBox(&AppColors::card, &AppColors::border, 10, 1.0, main);
+  auto* navRow = new QHBoxLayout(nav);
+  navRow->setContentsMargins(3, 3, 3, 3);
+  navRow->setSpacing(0);
+  older_ = new CloudIconButton(QStringLiteral("chevron_left"), QStringLiteral("更早一天"), 28, 18, nav);
+  navRow->addWidget(older_);
+  dayLabel_ = new ElidedLabel({}, {appFont(12.5, QFont::DemiBold), &AppColors::textMain}, nav);
+  dayLabel_->setAlignment(Qt::AlignCenter);
+  dayLabel_->setFixedWidth(92);
+  navRow->addWidget(dayLabel_);
+  newer_ = new CloudIconButton(QStringLiteral("chevron_right"), QStringLiteral("更近一天"), 28, 18, nav);
+  navRow->addWidget(newer_);
+  header->addWidget(nav, 0, Qt::AlignVCenter);
+  refresh_ = new CloudIconButton(QStringLiteral("refresh"), QStringLiteral("刷新"), 34, 19, main);
+  header->addWidget(refresh_, 0, Qt::AlignVCenter);
+  col->addLayout(header);
+  connect(older_, &QAbstractButton::clicked, this, [this] { _shift(+1); });
+  connect(newer_, &QAbstractButton::clicked, this, [this] { _shift(-1); });
+  connect(refresh_, &QAbstractButton::clicked, this, [this] { _fetch(true); });
+
+  // The board chips.
+  auto* chips = new QHBoxLayout;
+  chips->setSpacing(8);
+  for (const BoardDef& b : kBoards) {
+    const QString key = QString::fromUtf8(b.key);
+    auto* chip = new BoardChip(QString::fromUtf8(b.label), QString::fromUtf8(b.tooltip), main);
+    connect(chip, &QAbstractButton::clicked, this, [this, key] { _selectBoard(key); });
+    chips->addWidget(chip);
+    chips_.emplace_back(key, chip);
+  }
+  chips->addStretch(1);
+  col->addLayout(chips);
+
+  // The banner while the cloud is off.
+  banner_ = new TintBox(0.1, 0.25, 10, main);
+  auto* bannerRow = new QHBoxLayout(banner_);
+  bannerRow->setContentsMargins(14, 8, 8, 8);
+  bannerRow->setSpacing(10);
+  bannerRow->addWidget(new IconView(QStringLiteral("cloud_off_outlined"), 18, &AppColors::accent, banner_));
+  auto* bannerText = new RoleLabel(QStringLiteral("未开启云功能，当前只浏览榜单，不参与排名"),
+                                   {appFont(12.5), &AppColors::textMain}, banner_);
+  bannerText->setWordWrap(true);
+  bannerRow->addWidget(bannerText, 1);
+  enable_ = new CloudFilledButton(QStringLiteral("去开启"), {}, 12.5, banner_);
+  bannerRow->addWidget(enable_);
+  col->addWidget(banner_);
+  connect(enable_, &QAbstractButton::clicked, this, [this] { _enableCloud(); });
+
+  // The body.
+  auto* bodyHost = new QWidget(main);
+  bodyStack_ = new QStackedLayout(bodyHost);
+  loadingView_ = new QWidget(bodyHost);
+  {
+    auto* l = new QVBoxLayout(loadingView_);
+    l->addStretch(1);
+    l->addWidget(new CloudSpinner(30, loadingView_), 0, Qt::AlignHCenter);
+    l->addSpacing(10);
+    auto* t = new ElidedLabel(QStringLiteral("正在拉取榜单…"), {appFont(12.5), &AppColors::textMuted},
+                              loadingView_);
+    t->setAlignment(Qt::AlignCenter);
+    l->addWidget(t);
+    l->addStretch(2);
+  }
+  bodyStack_->addWidget(loadingView_);
+  emptyCard_ = new LeaderboardHintCard(QStringLiteral("emoji_events_outlined"), nullptr, bodyHost);
+  bodyStack_->addWidget(emptyCard_);
+  listCard_ = new AppCard(QMargins(6, 6, 6, 6), false, bodyHost);
+  list_ = new RankList(listCard_);
+  model_ = new RankListModel(list_);
+  list_->setModel(model_);
+  list_->setItemDelegate(new RankDelegate(model_, list_));
+  list_->onChosen = [this](int row) { _openRow(row); };
+  static_cast<AppCard*>(listCard_)->contentLayout()->addWidget(list_);
+  bodyStack_->addWidget(listCard_);
+  auto* retry = new CloudFilledButton(QStringLiteral("重试"), QStringLiteral("refresh"), 13, bodyHost);
+  connect(retry, &QAbstractButton::clicked, this, [this] { _fetch(true); });
+  errorCard_ = new LeaderboardHintCard(QStringLiteral("wifi_off"), retry, bodyHost);
+  bodyStack_->addWidget(errorCard_);
+  col->addWidget(bodyHost, 1);
+
+  // The own-rank line.
+  auto* strip = new TopLineStrip(this);
+  auto* stripRow = new QHBoxLayout(strip);
+  stripRow->setContentsMargins(22, 9, 22, 9);
+  bottomLabel_ = new RoleLabel({}, {appFont(12), &AppColors::textMuted}, strip);
+  bottomLabel_->setWordWrap(true);
+  bottomLabel_->setIndent(8);
+  bottomLabel_->setMinimumHeight(36);
+  stripRow->addWidget(bottomLabel_, 1);
+  ownButton_ = new OwnRankButton(strip);
+  connect(ownButton_, &QAbstractButton::clicked, this, [this] { _openOwn(); });
+  stripRow->addWidget(ownButton_, 1);
+  outer->addWidget(strip);
+
+  styleListScrollBar();
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
+    styleListScrollBar();
+    list_->viewport()->update();
+  });
+  _showRows();
+  _showState();
+  _fetch();
+}
+
+LeaderboardPage::~LeaderboardPage() = default;
+
+void LeaderboardPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (prompted_) return;
+  prompted_ = true;
+  // After the first frame, not inside it.
+  QTimer::singleShot(0, this, [this] { _maybePromptCloud(); });
+}
+
+void LeaderboardPage::styleListScrollBar() {
+  // A slim bar in the border colour, as the sidebar's.
+  list_->verticalScrollBar()->setStyleSheet(
+      QStringLiteral(
+          "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          .arg(QColor::fromRgba(appColors().border).name()));
+}
+
+void LeaderboardPage::refresh() {
+  if (_ownId() != shownOwnId_) _showRows();
+  _showState();
+}
+
+QString LeaderboardPage::_ownId() const {
+  const AppConfig& c = store_->config;
+  return cloudActive(c) ? qs(c.cloudId) : QString();
+}
+
+std::string LeaderboardPage::_dateFor(int offset) const {
+  return dateKey(store_->now() - hours(24) * offset);
+}
+
+QString LeaderboardPage::_labelFor(int offset) const {
+  if (offset == 0) return QStringLiteral("今日");
+  if (offset == 1) return QStringLiteral("昨天");
+  const QString key = qs(_dateFor(offset));  // YYYY-MM-DD
+  return QStringLiteral("%1月%2日").arg(key.mid(5, 2).toInt()).arg(key.mid(8, 2).toInt());
+}
+
+std::string LeaderboardPage::_cacheKey(const std::string& date, const QString& board) {
+  return date + "|" + board.toStdString();
+}
+
+std::string LeaderboardPage::_shownKey() const { return _cacheKey(_dateFor(_dayOffset), _board); }
+
+void LeaderboardPage::_shift(int delta) {
+  const int next = std::clamp(_dayOffset + delta, 0, 6);
+  if (next == _dayOffset) return;
+  _dayOffset = next;
+  _showState();
+  _fetch();
+}
+
+void LeaderboardPage::_selectBoard(const QString& key) {
+  if (key == _board) return;
+  _board = key;
+  _loading = true;
+  _showState();
+  _fetch();
+}
+
+void LeaderboardPage::_applyRows(std::vector<RankRow> rows, bool live,
+                                 std::optional<OwnStanding> me) {
+  _rows = std::move(rows);
+  _live = live;
+  _me = me;
+  _loading = false;
+  _error.reset();
+  _showRows();
+  _showState();
+}
+
+QCoro::Task<void> LeaderboardPage::_fetch(bool force) {
+  QPointer<LeaderboardPage> self(this);
+  try {
+    const std::string date = _dateFor(_dayOffset);
+    const std::string today = _dateFor(0);
+    const QString board = _board;
+    const std::string key = _cacheKey(date, board);
+    if (const auto it = _cache.find(key);
+        !force && it != _cache.end() && (date != today || store_->now() - it->second.at < kTodayFresh)) {
+      const CacheEntry& e = it->second;
+      _applyRows(e.rows, e.live, e.me);
+      co_return;
+    }
+    _loading = true;
+    _error.reset();
+    _showState();
+    const AppConfig& c = store_->config;
+    const CloudApi::Token token =
+        cloudActive(c) ? CloudApi::Token(c.cloudToken) : CloudApi::Token(std::nullopt);
+    // One await per statement: g++ 12 mishandles a co_await inside a conditional.
+    CloudResult r;
+    if (const Fetch& f = fetchOverride())
+      r = co_await f(date, board.toStdString(), token);
+    else
+      r = co_await CloudApi::leaderboard(date, board.toStdString(), token);
+    if (!self) co_return;
+    if (r.ok()) {
+      LeaderboardAnswer a = readLeaderboardAnswer(r);
+      _cache[key] = CacheEntry{a.rows, a.live, store_->now(), a.me};
+      // An answer for a day or board no longer shown stays in the cache only.
+      if (_shownKey() != key) co_return;
+      _applyRows(std::move(a.rows), a.live, a.me);
+    } else {
+      if (_shownKey() != key) co_return;
+      _loading = false;
+      _error = r.error && !r.error->isEmpty() ? *r.error : QStringLiteral("加载失败");
+      _status = r.status;
+      _showState();
+    }
+  } catch (const std::exception& e) {
+    cloudLog(QStringLiteral("排行榜加载失败：") + QString::fromUtf8(e.what()));
+    if (self) {
+      _loading = false;
+      _error = QStringLiteral("加载失败");
+      _status = 0;
+      _showState();
+    }
+  } catch (...) {
+    cloudLog(QStringLiteral("排行榜加载失败"));
+  }
+}
+
+QCoro::Task<void> LeaderboardPage::_enableCloud() {
+  QPointer<LeaderboardPage> self(this);
+  try {
+    OdrixStore* store = store_;
+    if (!isSignedIn(store->config)) {
+      const auto dialog = shellCloudHooks().showAuthDialog;
+      bool ok = false;
+      if (dialog) ok = co_await dialog(this, store, engine_, false);
+      if (!ok || !self) co_return;
+    }
+    store->config.cloudEnabled = true;
+    store->config.cloudPromptDismissed = false;
+    store->markConfigDirty();
+    refresh();
+    // What the settings page's switch runs: the shell rebuilds, then the application saves
+    // and starts the cloud start-up (pull, back-fill, bind prompt).
+    const auto changed = onConfigChanged_;
+    if (changed) changed();
+    if (!self) co_return;
+    // The cached anonymous answer has no own standing: ask again with the token.
+    _fetch(true);
+  } catch (const std::exception& e) {
+    cloudLog(QStringLiteral("开启云功能失败：") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    cloudLog(QStringLiteral("开启云功能失败"));
+  }
+}
+
+QCoro::Task<void> LeaderboardPage::_maybePromptCloud() {
+  QPointer<LeaderboardPage> self(this);
+  try {
+    const AppConfig& c = store_->config;
+    if (c.cloudEnabled || c.cloudPromptDismissed) co_return;
+    auto* body = new RoleLabel(
+        QStringLiteral("开启云功能后，你的每日里程会参与排行，也可以加好友、私聊。只上传每日汇总与资料，"
+                       "不会侵扰用户隐私；随时可在设置里关闭。"),
+        {appFont(13), &AppColors::textMain});
+    body->setWordWrap(true);
+    auto* later = new DialogButton(QStringLiteral("暂不"), DialogButton::Kind::text);
+    auto* on = new DialogButton(QStringLiteral("开启云功能"), DialogButton::Kind::filled);
+    auto* dialog = new SafeAlertDialog(QStringLiteral("参与排行榜？"), body, {later, on});
+    dialog->setObjectName(QStringLiteral("cloudPromptDialog"));
+    connect(later, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
+    connect(on, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
+    const std::optional<bool> answer = co_await showSafeDialog<bool>(this, dialog);
+    if (!self) co_return;
+    if (answer.value_or(false)) {
+      co_await _enableCloud();
+      co_return;
+    }
+    store_->config.cloudPromptDismissed = true;
+    store_->markConfigDirty();
+    refresh();
+  } catch (const std::exception& e) {
+    cloudLog(QStringLiteral("排行榜邀请失败：") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    cloudLog(QStringLiteral("排行榜邀请失败"));
+  }
+}
+
+void LeaderboardPage::_openRow(int index) {
+  if (index < 0 || index >= int(_rows.size())) return;
+  const RankRow& r = _rows[size_t(index)];
+  const AppConfig& c = store_->config;
+  const bool active = cloudActive(c);
+  UserProfileCardArgs args;
+  args.id = r.id;
+  args.nickname = shownName(r.nickname);
+  args.bio = r.bio;
+  args.av = r.av;
+  args.myId = active ? qs(c.cloudId) : QString();
+  if (active) args.token = qs(c.cloudToken);
+  showUserProfileCard(this, std::move(args));
+}
+
+void LeaderboardPage::_openOwn() {
+  const AppConfig& c = store_->config;
+  if (!cloudActive(c) || !_me) return;
+  UserProfileCardArgs args;
+  args.id = qs(c.cloudId);
+  args.nickname = qs(c.nickname);
+  args.bio = qs(c.bio);
+  args.av = _me->av;
+  args.myId = qs(c.cloudId);
+  args.token = qs(c.cloudToken);
+  showUserProfileCard(this, std::move(args));
+}
+
+void LeaderboardPage::_showRows() {
+  shownOwnId_ = _ownId();
+  int own = -1;
+  if (!shownOwnId_.isEmpty())
+    for (size_t i = 0; i < _rows.size(); ++i)
+      if (_rows[i].id == shownOwnId_) {
+        own = int(i);
+        break;
+      }
+  model_->setRows(_rows, own);
+  ++listBuilds_;
+}
+
+int LeaderboardPage::ownRowIndex() const { return model_->own(); }
+QListView* LeaderboardPage::rankList() const { return list_; }
+QAbstractButton* LeaderboardPage::ownRankButton() const { return ownButton_; }
+
+LeaderboardPage::Body LeaderboardPage::body() const {
+  if (_loading) return Body::loading;
+  if (!_error && _rows.empty()) return Body::empty;
+  if (!_error) return Body::list;
+  return Body::error;
+}
+
+QString LeaderboardPage::dayLabel() const {
+  return _dayOffset == 0 && _live ? QStringLiteral("今日 · 实时") : _labelFor(_dayOffset);
+}
+
+QString LeaderboardPage::subtitle() const { return subtitle_->text(); }
+
+QString LeaderboardPage::hintTitle() const {
+  return body() == Body::error ? errorCard_->title() : emptyCard_->title();
+}
+
+QString LeaderboardPage::hintText() const {
+  return body() == Body::error ? errorCard_->text() : emptyCard_->text();
+}
+
+bool LeaderboardPage::bannerShown() const { return !banner_->isHidden(); }
+
+QAbstractButton* LeaderboardPage::boardChip(const QString& key) const {
+  for (const auto& [k, chip] : chips_)
+    if (k == key) return chip;
+  return nullptr;
+}
+
+CloudFilledButton* LeaderboardPage::retryButton() const { return errorCard_->action(); }
+
+QString LeaderboardPage::bottomText() const {
+  return ownButton_->isHidden() ? bottomLabel_->text() : ownButton_->text();
+}
+
+void LeaderboardPage::_showState() {
+  const AppConfig& c = store_->config;
+  const bool active = cloudActive(c);
+  subtitle_->setText(_subtitleFor(_board));
+  older_->setEnabled(_dayOffset < 6);
+  newer_->setEnabled(_dayOffset > 0);
+  dayLabel_->setText(dayLabel());
+  refresh_->setEnabled(!_loading);
+  for (const auto& [key, chip] : chips_)
+    if (chip->isChecked() != (key == _board)) chip->setChecked(key == _board);
+  if (banner_->isHidden() == !active) banner_->setVisible(!active);
+
+  const Body b = body();
+  if (b == Body::empty) {
+    emptyCard_->setTexts(_labelFor(_dayOffset) + QStringLiteral("还没有人上榜"),
+                         _dayOffset == 0 ? QStringLiteral("上报一次今日数据就能出现在榜单上。")
+                                         : QStringLiteral("这一天没有留下记录。"));
+  } else if (b == Body::error) {
+    errorCard_->setTexts(
+        _status == 503 ? QStringLiteral("云端服务尚未开通") : QStringLiteral("榜单加载失败"),
+        _error.value_or(QString()));
+  }
+  QWidget* shown = b == Body::loading ? loadingView_
+                   : b == Body::empty ? static_cast<QWidget*>(emptyCard_)
+                   : b == Body::list  ? listCard_
+                                      : static_cast<QWidget*>(errorCard_);
+  if (bodyStack_->currentWidget() != shown) bodyStack_->setCurrentWidget(shown);
+
+  // The own-rank line.
+  QString line;
+  bool tappable = false;
+  if (!active) {
+    line = isSignedIn(c) ? QStringLiteral("云功能未开启，在设置里打开「云功能」后即可上榜")
+                         : QStringLiteral("登录后即可上榜并追踪自己的名次（左下角头像处登录）");
+  } else if (_loading) {
+    line = QStringLiteral("正在计算我的名次…");
+  } else if (_error || !_me) {
+    line = QStringLiteral("我的名次：—");
+  } else if (!_me->rank) {
+    line = _board == QLatin1String("pc")      ? QStringLiteral("本榜仅统计电脑端数据，你今日暂无")
+           : _board == QLatin1String("phone") ? QStringLiteral("本榜仅统计手机端数据，你今日暂无")
+                                              : QStringLiteral("本榜统计你所有设备的合计，你今日暂无");
+  } else {
+    tappable = true;
+    ownButton_->setData(qs(c.cloudId), _me->av, qs(c.nickname), qs(c.frame),
+                        _labelFor(_dayOffset) + QStringLiteral(" · 我的名次"), rankText(*_me->rank),
+                        qs(formatDistance(_me->cm)));
+  }
+  if (!tappable && bottomLabel_->text() != line) bottomLabel_->setText(line);
+  if (bottomLabel_->isHidden() != tappable) bottomLabel_->setVisible(!tappable);
+  if (ownButton_->isHidden() == tappable) ownButton_->setVisible(tappable);
+}

@@ -1,0 +1,187 @@
+// The "排行榜" page: the service's daily distance ranking for today or one of the six days
+// before, on one of three boards ("all", "pc", "phone"), and the user's own place while the
+// cloud is active. It works without an account (no token is sent, a banner says the user
+// only browses) and carries the invitation to turn the cloud on.
+//
+// Answers are cached per date and board for the page's life: a past day is never asked
+// again, today at most every 30 s unless the user refreshes. An answer is applied only
+// while its date and board are still the ones shown, so a late answer for an earlier
+// choice never replaces the rows on screen.
+//
+//   auto* page = new LeaderboardPage(store, engine, onConfigChanged, parent);
+//   page->refresh();   // a shell rebuild: re-reads the configuration, keeps the list
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/cloud.h"
+
+class OdrixStore;
+class OdrixEngine;
+class QLabel;
+class QListView;
+class QAbstractButton;
+class QStackedLayout;
+class ElidedLabel;
+class CloudIconButton;
+class CloudFilledButton;
+class RankList;
+class RankListModel;
+class OwnRankButton;
+class BoardChip;
+class LeaderboardHintCard;
+
+// One ranked user as the service sent it.
+struct RankRow {
+  QString id;
+  QString nickname;
+  QString bio;
+  double cm = 0;
+  int av = 0;  // 0 or less: no picture
+  QString frame;
+};
+
+// The requesting account's own standing in one answer.
+struct OwnStanding {
+  std::optional<int> rank;  // none when unranked
+  double cm = 0;
+  int av = 0;
+};
+
+struct LeaderboardAnswer {
+  std::vector<RankRow> rows;
+  bool live = false;
+  std::optional<OwnStanding> me;
+};
+
+// Reads a successful answer: "top" (non-objects skipped, the service's order kept), "live"
+// (only the literal true) and "me" (only an object). Wrong kinds read as their defaults.
+LeaderboardAnswer readLeaderboardAnswer(const CloudResult& result);
+
+class LeaderboardPage : public QWidget {
+  Q_OBJECT
+ public:
+  using Fetch = std::function<QCoro::Task<CloudResult>(std::string date, std::string board,
+                                                       CloudApi::Token token)>;
+
+  // onConfigChanged: the shell's settings-changed handler (rebuild, then the application's
+  // handling: save, cloud start-up), run after "去开启" turned the cloud on.
+  LeaderboardPage(OdrixStore* store, OdrixEngine* engine, std::function<void()> onConfigChanged,
+                  QWidget* parent = nullptr);
+  ~LeaderboardPage() override;
+
+  // A rebuild: re-reads the configuration (banner, own row, own-rank line) and leaves the
+  // list alone unless the own row moved.
+  void refresh();
+
+  // Where answers come from; CloudApi::leaderboard unless a benchmark or the screenshots
+  // set another. An empty function restores it.
+  static void setFetchOverride(Fetch fetch);
+
+  // The board keys in chip order.
+  static const std::vector<QString>& boardKeys();
+  static QString boardLabel(const QString& key);
+  static QString _subtitleFor(const QString& key);
+
+  // What a person sees, for tests.
+  int dayOffset() const { return _dayOffset; }
+  bool loading() const { return _loading; }
+  std::optional<QString> error() const { return _error; }
+  int status() const { return _status; }
+  bool live() const { return _live; }
+  const std::vector<RankRow>& rows() const { return _rows; }
+  QString board() const { return _board; }
+  std::optional<OwnStanding> me() const { return _me; }
+  QString dayLabel() const;
+  QString subtitle() const;
+  QString bottomText() const;  // the own-rank line as read
+  enum class Body { loading, empty, list, error };
+  Body body() const;
+  QString hintTitle() const;
+  QString hintText() const;
+  bool bannerShown() const;
+  int ownRowIndex() const;  // −1 when none
+  CloudIconButton* olderButton() const { return older_; }
+  CloudIconButton* newerButton() const { return newer_; }
+  CloudIconButton* refreshButton() const { return refresh_; }
+  QAbstractButton* boardChip(const QString& key) const;
+  CloudFilledButton* enableButton() const { return enable_; }
+  CloudFilledButton* retryButton() const;
+  QListView* rankList() const;
+  QAbstractButton* ownRankButton() const;
+  int listBuilds() const { return listBuilds_; }
+
+  QCoro::Task<void> _fetch(bool force = false);
+  std::string _dateFor(int offset) const;
+  // "今日", "昨天", else "M月D日" of the date key asked for that offset, so the label always
+  // names the day whose data is shown.
+  QString _labelFor(int offset) const;
+  static std::string _cacheKey(const std::string& date, const QString& board);
+  void _shift(int delta);
+  QCoro::Task<void> _enableCloud();
+  QCoro::Task<void> _maybePromptCloud();
+  void _openRow(int index);
+  void _openOwn();
+
+ protected:
+  void showEvent(QShowEvent*) override;
+
+ private:
+  struct CacheEntry {
+    std::vector<RankRow> rows;
+    bool live = false;
+    std::chrono::system_clock::time_point at{};
+    std::optional<OwnStanding> me;
+  };
+
+  void _selectBoard(const QString& key);
+  std::string _shownKey() const;
+  void _applyRows(std::vector<RankRow> rows, bool live, std::optional<OwnStanding> me);
+  void _showState();  // header, body and own-rank line from the state
+  void _showRows();   // the list itself; only when rows or the own row changed
+  QString _ownId() const;
+  void styleListScrollBar();
+
+  OdrixStore* store_;
+  OdrixEngine* engine_;
+  std::function<void()> onConfigChanged_;
+
+  int _dayOffset = 0;
+  bool _loading = true;
+  std::optional<QString> _error;
+  int _status = 0;
+  bool _live = false;
+  std::vector<RankRow> _rows;
+  QString _board = QStringLiteral("all");
+  std::optional<OwnStanding> _me;
+  std::map<std::string, CacheEntry> _cache;
+  bool prompted_ = false;
+  QString shownOwnId_;
+  int listBuilds_ = 0;
+
+  ElidedLabel* subtitle_ = nullptr;
+  CloudIconButton* older_ = nullptr;
+  CloudIconButton* newer_ = nullptr;
+  ElidedLabel* dayLabel_ = nullptr;
+  CloudIconButton* refresh_ = nullptr;
+  std::vector<std::pair<QString, BoardChip*>> chips_;
+  QWidget* banner_ = nullptr;
+  CloudFilledButton* enable_ = nullptr;
+  QStackedLayout* bodyStack_ = nullptr;
+  QWidget* loadingView_ = nullptr;
+  LeaderboardHintCard* emptyCard_ = nullptr;
+  LeaderboardHintCard* errorCard_ = nullptr;
+  QWidget* listCard_ = nullptr;
+  RankList* list_ = nullptr;
+  RankListModel* model_ = nullptr;
+  QLabel* bottomLabel_ = nullptr;
+  OwnRankButton* ownButton_ = nullptr;
+};

@@ -1,0 +1,184 @@
+#include "ui/cloud/notifications_panel.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+#include "data/cloud.h"
+#include "data/store.h"
+#include "ui/pages/history_range.h"
+#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/dialog_host.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/icon_view.h"
+#include "ui/widgets/page_scroll.h"
+#include "ui/widgets/safe_alert_dialog.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class NoticeDivider : public QWidget {
+ public:
+  explicit NoticeDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), QColor::fromRgba(appColors().border));
+  }
+};
+
+// One item: the kind's icon, the text and the time under it.
+QWidget* noticeRow(const Notice& n, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(QStringLiteral("noticeRow"));
+  auto* l = new QHBoxLayout(row);
+  l->setContentsMargins(14, 11, 14, 11);
+  l->setSpacing(10);
+  auto* icon = new IconView(noticeIcon(n.type), 16, &AppColors::accent, row);
+  icon->setObjectName(QStringLiteral("noticeIcon"));
+  l->addWidget(icon, 0, Qt::AlignTop);
+  auto* col = new QVBoxLayout;
+  col->setSpacing(4);
+  auto* text = new RoleLabel(n.text, {appFont(12.5), &AppColors::textMain}, row);
+  text->setObjectName(QStringLiteral("noticeText"));
+  text->setWordWrap(true);
+  col->addWidget(text);
+  auto* time = new RoleLabel(formatNoticeTime(n.at), {appFont(10), &AppColors::textMuted}, row);
+  time->setObjectName(QStringLiteral("noticeTime"));
+  col->addWidget(time);
+  l->addLayout(col, 1);
+  const QString name = n.text + QStringLiteral("，") + time->text();
+  row->setAccessibleName(name);
+  return row;
+}
+
+// The 400 × 400 list of the items, or "还没有通知".
+QWidget* noticeList(const std::vector<Notice>& items) {
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("noticeList"));
+  setUpPageScroll(scroll);
+  scroll->setWidgetResizable(true);
+  scroll->setFixedSize(400, 400);
+  auto* body = new QWidget;
+  body->setAutoFillBackground(false);
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  if (items.empty()) {
+    auto* none = new RoleLabel(QStringLiteral("还没有通知"), {appFont(13), &AppColors::textMuted}, body);
+    none->setObjectName(QStringLiteral("noticeEmpty"));
+    none->setAlignment(Qt::AlignCenter);
+    col->addWidget(none, 1);
+  } else {
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) col->addWidget(new NoticeDivider(body));
+      col->addWidget(noticeRow(items[i], body));
+    }
+    col->addStretch(1);
+  }
+  scroll->setWidget(body);
+  body->setAutoFillBackground(false);  // setWidget turns it on
+  return scroll;
+}
+
+// Not awaited; a failure is only logged.
+QCoro::Task<void> markReadLater(std::string token, int64_t id) {
+  try {
+    co_await CloudApi::markNotificationsRead(token, id);
+  } catch (...) {
+    cloudLog(QStringLiteral("通知已读标记失败"));
+  }
+}
+
+}  // namespace
+
+std::vector<Notice> readNotices(const CloudResult& result) {
+  std::vector<Notice> out;
+  for (const Json& item : result.objects("items")) {
+    Notice n;
+    if (const auto id = cloudjson::number(item, "id")) n.id = cloudjson::integer(item, "id");
+    if (cloudjson::isText(item, "type")) n.type = QString::fromStdString(cloudjson::text(item, "type"));
+    n.text = QString::fromStdString(cloudjson::text(item, "text"));
+    n.at = cloudjson::integer(item, "at", 0);
+    out.push_back(std::move(n));
+  }
+  return out;
+}
+
+QString noticeIcon(const QString& type) {
+  if (type == QLatin1String("avatar")) return QStringLiteral("portrait");
+  if (type == QLatin1String("ban")) return QStringLiteral("gavel");
+  if (type == QLatin1String("friend")) return QStringLiteral("person_add");
+  return QStringLiteral("campaign");
+}
+
+QString formatNoticeTime(int64_t ms) {
+  const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+  return QStringLiteral("%1-%2 %3")
+      .arg(t.date().month())
+      .arg(t.date().day(), 2, 10, QLatin1Char('0'))
+      .arg(t.time().toString(QStringLiteral("HH:mm")));
+}
+
+QCoro::Task<void> showNoticeDialog(QPointer<QWidget> context, std::vector<Notice> items,
+                                   std::function<void()> onShown) {
+  if (!context) co_return;
+  auto* content = new QWidget;
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(10);
+  auto* title = new QHBoxLayout;
+  title->setContentsMargins(14, 0, 14, 0);
+  title->setSpacing(8);
+  title->addWidget(new IconView(QStringLiteral("notifications_outlined"), 18, &AppColors::accent, content));
+  title->addWidget(new ElidedLabel(QStringLiteral("通知"),
+                                   {appFont(14.5, QFont::Bold), &AppColors::textMain}, content),
+                   1);
+  col->addLayout(title);
+  col->addWidget(noticeList(items));
+  auto* close = new DialogButton(QStringLiteral("关闭"), DialogButton::Kind::text);
+  auto* dialog = new SafeAlertDialog(std::nullopt, content, {close}, std::nullopt, 14.0,
+                                     QMargins(10, 18, 10, 4));
+  dialog->setObjectName(QStringLiteral("noticeDialog"));
+  QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
+  QPointer<SafeAlertDialog> shown(dialog);
+  auto closed = showSafeDialog<bool>(context, dialog);  // on screen from here on
+  if (shown && shown->isVisible() && onShown) onShown();
+  co_await std::move(closed);
+}
+
+QCoro::Task<void> showNotifications(QPointer<QWidget> context, OdrixStore& store) {
+  try {
+    if (!context) co_return;
+    const AppConfig& c = store.config;
+    if (!cloudActive(c)) {
+      showSnackBar(context, QStringLiteral("开启云功能并登录后才能查看通知"), 2000);
+      co_return;
+    }
+    const std::string token = c.cloudToken;
+    const CloudResult r = co_await CloudApi::notifications(token);
+    if (!context) co_return;
+    if (!r.ok()) {
+      showSnackBar(context,
+                   r.status == 401 ? QStringLiteral("登录已过期，请重新登录")
+                                   : r.error.value_or(QStringLiteral("通知加载失败")),
+                   2000);
+      co_return;
+    }
+    std::vector<Notice> items = readNotices(r);
+    const std::optional<int64_t> first = items.empty() ? std::nullopt : items.front().id;
+    // Seen only once the user can see them: the mark-read goes out when the dialog shows.
+    // A named callback: g++ 12 destroys a temporary lambda argument of an await twice.
+    std::function<void()> markRead = [token, first] {
+      if (first) markReadLater(token, *first);
+    };
+    co_await showNoticeDialog(context, std::move(items), markRead);
+  } catch (const std::exception& e) {
+    cloudLog(QStringLiteral("通知面板失败：") + QString::fromUtf8(e.what()));
+  }
+}

@@ -1,0 +1,73 @@
+// The sidebar's bell in the running application against the fake service: the panel, its
+// mark-read and the badge after it, and an expired login. A program of its own: an
+// application state made after another test's state does not get the expired-login prompt
+// (a leftover of the state's cloud bookkeeping between tests), so these run first.
+#include "board_fixture.h"
+#include "data/store.h"
+#include "ui/cloud/cloud_shell_hooks.h"
+#include "ui/shell/app_shell.h"
+#include "ui/shell/cloud_hooks.h"
+#include "ui/shell/sidebar_button.h"
+
+namespace {
+
+class Bell : public UiStateTest {
+ protected:
+  void SetUp() override {
+    UiStateTest::SetUp();
+    ASSERT_TRUE(cloud_.start());
+    cloud_.addAccount("ann", "pw", "ANNA-2345");
+    token_ = cloud_.signIn("ANNA-2345");
+    cloud_.addNotification("ANNA-2345", "欢迎");
+    cloud_.addNotification("ANNA-2345", "有人加你为好友", "friend");
+    installCloudShellHooks();
+    writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_enabled": true)"));
+    start();
+    state_->_store->config.cloudToken = token_;
+    shell_ = std::make_unique<AppShell>(state_->shellArgs());
+    shell_->resize(1100, 720);
+    shell_->show();
+    state_->_dialogContext = shell_.get();
+    ASSERT_TRUE(spinUntil([&] { return shell_->unreadNotices() == 2; }));
+  }
+  void TearDown() override {
+    if (state_) state_->_dialogContext = nullptr;
+    shell_.reset();
+    shellCloudHooks() = placeholderCloudHooks();
+    CloudApi::resetEndpoint();
+    UiStateTest::TearDown();
+  }
+  QList<QWidget*> dialogs() { return DialogHost::openDialogs(shell_.get()); }
+
+  FakeCloudService cloud_;
+  std::string token_;
+  std::unique_ptr<AppShell> shell_;
+};
+
+TEST_F(Bell, AnExpiredLoginGivesOneSignInDialog) {
+  cloud_.expire(token_);
+  shell_->bellButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return !dialogs().isEmpty(); }));
+  QTest::qWait(100);
+  EXPECT_EQ(dialogs().size(), 1);
+  EXPECT_EQ(currentSnackBarText(shell_.get()), "登录已过期，请重新登录");
+  EXPECT_TRUE(cloud_.requestsTo("/v1/notifications/read").isEmpty());
+  // Closed before the state goes: the prompt must not outlive it.
+  QTest::mouseClick(dialogs().front()->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+  ASSERT_TRUE(spinUntil([&] { return !state_->_reloginOpen; }));
+}
+
+TEST_F(Bell, TheBellMarksTheFirstItemReadAndTheBadgeFallsToZero) {
+  const int asked = cloud_.requestsTo("/v1/notifications").size();
+  shell_->bellButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return !dialogs().isEmpty(); }));
+  EXPECT_EQ(cloud_.requestsTo("/v1/notifications").size(), asked + 1);
+  ASSERT_TRUE(spinUntil([&] { return cloud_.requestsTo("/v1/notifications/read").size() == 1; }));
+  // The newest first, as the service orders them: its id is the higher one.
+  EXPECT_EQ(FakeCloudService::bodyOf(cloud_.requestsTo("/v1/notifications/read").front())["id"], 2);
+  QTest::mouseClick(dialogs().front()->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+  ASSERT_TRUE(spinUntil([&] { return shell_->unreadNotices() == 0; }))
+      << "the badge did not follow the mark-read";
+}
+
+}  // namespace

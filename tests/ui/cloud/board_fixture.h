@@ -1,0 +1,68 @@
+// A store on a temporary folder, the fake cloud service on 127.0.0.1 with three accounts,
+// and a shown host window for the page and the dialogs it opens.
+#pragma once
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "format.h"
+#include "support/fake_cloud_service.h"
+#include "support/ui_fixture.h"
+#include "ui/pages/pages_fixture.h"
+#include "ui/widgets/dialog_host.h"
+#include "ui/widgets/safe_alert_dialog.h"
+
+class BoardTest : public PagesTest {
+ protected:
+  using Json = nlohmann::ordered_json;
+
+  void SetUp() override {
+    PagesTest::SetUp();
+    ASSERT_TRUE(cloud_.start());
+    cloud_.addAccount("ann", "pw", "ANNA-2345").nickname = "安娜";
+    cloud_.addAccount("bob", "pw", "BOBB-2345").nickname = "";
+    cloud_.addAccount("cat", "pw", "CATT-2345").bio = "每天都在动";
+    host_ = std::make_unique<QWidget>();
+    host_->resize(1000, 720);
+    new QVBoxLayout(host_.get());
+    store->config.cloudPromptDismissed = true;  // the question has its own test
+  }
+  void TearDown() override {
+    host_.reset();
+    QCoreApplication::processEvents();
+    CloudApi::resetEndpoint();
+    PagesTest::TearDown();
+  }
+
+  // Signs the store in as ANNA-2345 with the cloud switch as given.
+  void signIn(bool cloudOn = true) {
+    token_ = cloud_.signIn("ANNA-2345");
+    store->config.cloudToken = token_;
+    store->config.cloudId = "ANNA-2345";
+    store->config.nickname = "安娜";
+    store->config.cloudEnabled = cloudOn;
+  }
+  // A day of cm reported by the account, daysBack UTC+8 days before now.
+  void report(const std::string& id, int daysBack, double cm, const std::string& platform = "windows") {
+    Json record = Json::object();
+    record["cm"] = cm;
+    cloud_.putDay(id, dateKey(now - std::chrono::hours(24) * daysBack), "dev-" + platform, record, 1,
+                  platform);
+  }
+  QList<QWidget*> dialogs() { return DialogHost::openDialogs(host_.get()); }
+  template <typename T>
+  T* dialogContent() {
+    for (QWidget* d : dialogs())
+      if (auto* s = qobject_cast<SafeAlertDialog*>(d))
+        if (auto* c = s->findChild<T*>()) return c;
+    return nullptr;
+  }
+
+  FakeCloudService cloud_;
+  std::string token_;
+  std::unique_ptr<QWidget> host_;
+};

@@ -1,0 +1,392 @@
+// The leaderboard page against the fake service: anonymous browsing, the cache per date and
+// board, late answers, the failure bodies, the own row and own-rank line, the cards it
+// opens, turning the cloud on and the one-time question.
+#include "ui/cloud/leaderboard_page.h"
+
+#include <QAbstractButton>
+#include <QListView>
+#include <QMouseEvent>
+
+#include "board_fixture.h"
+#include "support/time_zone.h"
+#include "ui/cloud/cloud_controls.h"
+#include "ui/cloud/user_profile_card_view.h"
+#include "ui/shell/app_shell.h"
+#include "ui/shell/cloud_hooks.h"
+#include "ui/shell/sidebar_button.h"
+
+using namespace std::chrono;
+
+namespace {
+
+class Leaderboard : public BoardTest {
+ protected:
+  void TearDown() override {
+    page_ = nullptr;
+    shellCloudHooks() = placeholderCloudHooks();
+    BoardTest::TearDown();
+  }
+  LeaderboardPage& open() {
+    page_ = new LeaderboardPage(store.get(), nullptr, [this] { ++changed_; }, host_.get());
+    host_->layout()->addWidget(page_);
+    host_->show();
+    settle();
+    return *page_;
+  }
+  void settle() { EXPECT_TRUE(spinUntil([this] { return !page_->loading(); })); }
+  QList<RecordedRequest> boardRequests() const { return cloud_.requestsTo("/v1/leaderboard"); }
+  QString dateOf(int back) const {
+    return QString::fromStdString(dateKey(now - hours(24) * back));
+  }
+  void clickRow(int row) {
+    QListView* list = page_->rankList();
+    list->scrollTo(list->model()->index(row, 0));
+    const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  LeaderboardPage* page_ = nullptr;
+  int changed_ = 0;
+};
+
+TEST_F(Leaderboard, AnonymousBrowsingAsksTodaysAllBoardWithoutAToken) {
+  report("ANNA-2345", 0, 500);
+  report("BOBB-2345", 0, 1500);
+  report("CATT-2345", 0, 900, "android");
+  LeaderboardPage& page = open();
+
+  ASSERT_EQ(boardRequests().size(), 1);
+  const RecordedRequest r = boardRequests().front();
+  EXPECT_EQ(r.query().queryItemValue("date"), dateOf(0));
+  EXPECT_EQ(r.query().queryItemValue("board"), "all");
+  EXPECT_TRUE(r.header("authorization").isEmpty());
+
+  EXPECT_EQ(page.body(), LeaderboardPage::Body::list);
+  ASSERT_EQ(page.rows().size(), 3u);
+  EXPECT_EQ(page.rows()[0].id, "BOBB-2345");
+  EXPECT_EQ(page.rows()[1].id, "CATT-2345");
+  // Shown as a person reads it: the fallback name, the id under an empty bio.
+  const QAbstractItemModel* m = page.rankList()->model();
+  EXPECT_EQ(m->index(0, 0).data().toString(), "匿名用户");
+  EXPECT_EQ(m->index(0, 0).data(Qt::ToolTipRole).toString(), "BOBB-2345");
+  EXPECT_EQ(m->index(1, 0).data(Qt::ToolTipRole).toString(), "每天都在动");
+  EXPECT_TRUE(m->index(0, 0).data(Qt::AccessibleTextRole).toString().startsWith("第 1 名"));
+  EXPECT_EQ(page.ownRowIndex(), -1);
+  EXPECT_TRUE(page.bannerShown());
+  EXPECT_EQ(page.dayLabel(), "今日 · 实时");
+  EXPECT_EQ(page.subtitle(), LeaderboardPage::_subtitleFor("all"));
+  EXPECT_EQ(page.bottomText(), "登录后即可上榜并追踪自己的名次（左下角头像处登录）");
+  EXPECT_FALSE(page.newerButton()->isEnabled());
+  EXPECT_EQ(page.refreshButton()->accessibleName(), "刷新");
+}
+
+TEST_F(Leaderboard, PastDaysComeFromTheCacheTodayFor30SecondsAndRefreshAlwaysAsks) {
+  LeaderboardPage& page = open();
+  ASSERT_EQ(boardRequests().size(), 1);
+
+  page.olderButton()->click();
+  settle();
+  ASSERT_EQ(boardRequests().size(), 2);
+  EXPECT_EQ(boardRequests().back().query().queryItemValue("date"), dateOf(1));
+  EXPECT_EQ(page.dayLabel(), "昨天");
+  page.newerButton()->click();
+  settle();
+  page.olderButton()->click();
+  settle();
+  EXPECT_EQ(boardRequests().size(), 2) << "today within 30 s and yesterday again ask nothing";
+
+  now += seconds(31);
+  page.newerButton()->click();
+  settle();
+  EXPECT_EQ(boardRequests().size(), 3) << "today after 30 s asks again";
+  page.olderButton()->click();
+  settle();
+  EXPECT_EQ(boardRequests().size(), 3) << "a past day is kept for the page's life";
+
+  page.refreshButton()->click();
+  settle();
+  EXPECT_EQ(boardRequests().size(), 4);
+  EXPECT_EQ(boardRequests().back().query().queryItemValue("date"), dateOf(1));
+
+  // The six days before today and no further.
+  for (int i = 0; i < 8; ++i) {
+    page.olderButton()->click();
+    settle();
+  }
+  EXPECT_EQ(page.dayOffset(), 6);
+  EXPECT_FALSE(page.olderButton()->isEnabled());
+  EXPECT_EQ(boardRequests().size(), 9);
+
+  // Boards are cached apart from each other.
+  page.boardChip("pc")->click();
+  settle();
+  EXPECT_EQ(boardRequests().back().query().queryItemValue("board"), "pc");
+  EXPECT_EQ(page.subtitle(), LeaderboardPage::_subtitleFor("pc"));
+  page.boardChip("all")->click();
+  settle();
+  EXPECT_EQ(boardRequests().size(), 10);
+  EXPECT_TRUE(page.boardChip("all")->isChecked());
+  EXPECT_FALSE(page.boardChip("pc")->isChecked());
+}
+
+TEST_F(Leaderboard, ALateAnswerForAnEarlierChoiceIsCachedButNotShown) {
+  report("ANNA-2345", 0, 500);
+  report("BOBB-2345", 1, 700);
+  Json slowToday = Json::object();
+  slowToday["top"] = Json::array({Json::object({{"id", "ANNA-2345"}, {"cm", 500.0}})});
+  FakeReply slow = FakeReply::json(200, QByteArray::fromStdString(slowToday.dump()));
+  slow.headDelayMs = 400;
+  cloud_.script("GET", "/v1/leaderboard", slow);
+
+  page_ = new LeaderboardPage(store.get(), nullptr, {}, host_.get());
+  host_->layout()->addWidget(page_);
+  host_->show();
+  ASSERT_TRUE(spinUntil([&] { return boardRequests().size() == 1; }));
+  page_->olderButton()->click();  // yesterday, while today's answer is on its way
+  settle();
+  ASSERT_EQ(page_->rows().size(), 1u);
+  EXPECT_EQ(page_->rows()[0].id, "BOBB-2345");
+  ASSERT_TRUE(spinUntil([&] { return cloud_.http().answeredMs().size() >= 2; }));
+  QTest::qWait(50);
+  ASSERT_EQ(page_->rows().size(), 1u);
+  EXPECT_EQ(page_->rows()[0].id, "BOBB-2345") << "the late answer replaced the rows shown";
+
+  page_->newerButton()->click();
+  settle();
+  EXPECT_EQ(boardRequests().size(), 2) << "the late answer was cached";
+  ASSERT_EQ(page_->rows().size(), 1u);
+  EXPECT_EQ(page_->rows()[0].id, "ANNA-2345");
+}
+
+TEST_F(Leaderboard, FailuresShowTheirBodyAndRetryAsksAgain) {
+  signIn();
+  struct Case {
+    int status;
+    const char* title;
+  };
+  for (const Case c : {Case{503, "云端服务尚未开通"}, Case{500, "榜单加载失败"}}) {
+    SCOPED_TRACE(c.status);
+    cloud_.script("GET", "/v1/leaderboard", FakeReply::json(c.status, "{}"));
+    LeaderboardPage& page = open();
+    EXPECT_EQ(page.body(), LeaderboardPage::Body::error);
+    EXPECT_EQ(page.hintTitle(), QString::fromUtf8(c.title));
+    EXPECT_FALSE(page.hintText().isEmpty());
+    EXPECT_EQ(page.bottomText(), "我的名次：—");
+    const int before = boardRequests().size();
+    page.retryButton()->click();
+    settle();
+    EXPECT_EQ(boardRequests().size(), before + 1);
+    EXPECT_EQ(page.body(), LeaderboardPage::Body::empty);
+    delete page_;
+  }
+}
+
+TEST_F(Leaderboard, EmptyDaysNameTheDayFromTheRequestedDateKey) {
+  LeaderboardPage& page = open();
+  EXPECT_EQ(page.body(), LeaderboardPage::Body::empty);
+  EXPECT_EQ(page.hintTitle(), "今日还没有人上榜");
+  EXPECT_EQ(page.hintText(), "上报一次今日数据就能出现在榜单上。");
+  page.olderButton()->click();
+  page.olderButton()->click();
+  settle();
+  EXPECT_EQ(page.hintTitle(), "5月13日还没有人上榜");
+  EXPECT_EQ(page.hintText(), "这一天没有留下记录。");
+
+  // Away from UTC+8 shortly after midnight there: the label still names the day asked for.
+  ScopedTimeZone zone("America/Los_Angeles");
+  now = sys_days{year{2024} / 5 / 14} + hours(16) + minutes(30);  // 00:30 on the 15th at UTC+8
+  EXPECT_EQ(page._dateFor(2), "2024-05-13");
+  EXPECT_EQ(page._labelFor(2), "5月13日");
+}
+
+TEST_F(Leaderboard, SignedInTheOwnRowAndOwnRankFollowTheBoard) {
+  signIn();
+  report("ANNA-2345", 0, 2500);
+  report("BOBB-2345", 0, 1500, "android");
+  LeaderboardPage& page = open();
+  EXPECT_EQ(boardRequests().front().header("authorization"), "Bearer " + QByteArray::fromStdString(token_));
+  EXPECT_FALSE(page.bannerShown());
+  EXPECT_EQ(page.ownRowIndex(), 0);
+  EXPECT_FALSE(page.ownRankButton()->isHidden());
+  EXPECT_EQ(page.bottomText(),
+            "今日 · 我的名次 第 1 名 " + QString::fromStdString(formatDistance(2500)));
+
+  page.boardChip("phone")->click();
+  settle();
+  EXPECT_EQ(page.ownRowIndex(), -1);
+  EXPECT_EQ(page.bottomText(), "本榜仅统计手机端数据，你今日暂无");
+  page.olderButton()->click();
+  page.boardChip("all")->click();
+  settle();
+  EXPECT_EQ(page.bottomText(), "本榜统计你所有设备的合计，你今日暂无");
+
+  // Ranks past the list's 200 rows.
+  for (const auto& [rank, text] : {std::pair{200, "第 200 名"}, std::pair{201, "200+"}}) {
+    cloud_.script("GET", "/v1/leaderboard",
+                  FakeReply::json(200, QByteArray::fromStdString(
+                                           Json({{"top", Json::array()},
+                                                 {"me", {{"rank", rank}, {"cm", 10.0}}}})
+                                               .dump())));
+    page.refreshButton()->click();
+    settle();
+    EXPECT_TRUE(page.bottomText().contains(QString::fromUtf8(text))) << page.bottomText().toStdString();
+  }
+
+  // A rebuild on every tick keeps the list as it is.
+  const int builds = page.listBuilds();
+  for (int i = 0; i < 5; ++i) page.refresh();
+  EXPECT_EQ(page.listBuilds(), builds);
+}
+
+TEST_F(Leaderboard, ARowOpensItsCardWithoutATokenAndTheFriendRequestCarriesIt) {
+  signIn();
+  report("ANNA-2345", 0, 2500);
+  report("CATT-2345", 0, 1500);
+  LeaderboardPage& page = open();
+
+  clickRow(1);
+  ASSERT_EQ(dialogs().size(), 1);
+  auto* card = dialogContent<UserProfileCardView>();
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return card->introState() != UserProfileCardView::Intro::loading; }));
+  ASSERT_EQ(cloud_.requestsTo("/v1/user/CATT-2345").size(), 1);
+  EXPECT_TRUE(cloud_.requestsTo("/v1/user/CATT-2345").front().header("authorization").isEmpty());
+  ASSERT_NE(card->addFriendButton(), nullptr);
+  card->addFriendButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return !card->busy(); }));
+  const auto sent = cloud_.requestsTo("/v1/friends/request");
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent.front().header("authorization"), "Bearer " + QByteArray::fromStdString(token_));
+  EXPECT_EQ(FakeCloudService::bodyOf(sent.front())["id"], "CATT-2345");
+  card->closeButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
+
+  // The own row and the own-rank line open the own card, which offers no request.
+  clickRow(0);
+  ASSERT_NE(dialogContent<UserProfileCardView>(), nullptr);
+  EXPECT_EQ(dialogContent<UserProfileCardView>()->addFriendButton(), nullptr);
+  dialogContent<UserProfileCardView>()->closeButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
+  page.ownRankButton()->click();
+  ASSERT_NE(dialogContent<UserProfileCardView>(), nullptr);
+  EXPECT_EQ(dialogContent<UserProfileCardView>()->addFriendButton(), nullptr);
+  EXPECT_EQ(cloud_.requestsTo("/v1/friends/request").size(), 1);
+}
+
+TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheToken) {
+  int dialogsShown = 0;
+  OdrixEngine* engineSeen = reinterpret_cast<OdrixEngine*>(1);
+  bool signInWorks = false;
+  shellCloudHooks().showAuthDialog = [&](QWidget*, OdrixStore* s, OdrixEngine* e,
+                                         bool expired) -> QCoro::Task<bool> {
+    ++dialogsShown;
+    engineSeen = e;
+    EXPECT_FALSE(expired);
+    if (!signInWorks) co_return false;
+    s->config.cloudToken = token_ = cloud_.signIn("ANNA-2345");
+    s->config.cloudId = "ANNA-2345";
+    s->config.cloudEnabled = true;
+    co_return true;
+  };
+  LeaderboardPage& page = open();
+
+  page.enableButton()->click();
+  QTest::qWait(20);
+  EXPECT_EQ(dialogsShown, 1);
+  EXPECT_EQ(engineSeen, nullptr);
+  EXPECT_FALSE(store->config.cloudEnabled) << "a cancelled sign-in changes nothing";
+  EXPECT_EQ(changed_, 0);
+
+  signInWorks = true;
+  store->config.cloudPromptDismissed = true;
+  page.enableButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return boardRequests().size() == 2 && !page.loading(); }));
+  EXPECT_TRUE(store->config.cloudEnabled);
+  EXPECT_FALSE(store->config.cloudPromptDismissed);
+  EXPECT_EQ(changed_, 1) << "the settings-changed handling runs once";
+  EXPECT_EQ(boardRequests().back().header("authorization"),
+            "Bearer " + QByteArray::fromStdString(token_));
+  EXPECT_TRUE(page.me().has_value()) << "the fresh answer carries the own standing";
+  EXPECT_FALSE(page.bannerShown());
+}
+
+TEST_F(Leaderboard, TheOneTimeQuestionAfterTheFirstFrame) {
+  struct Case {
+    const char* name;
+    bool clickOn;  // else tap outside
+  };
+  for (const Case c : {Case{"tap outside", false}, Case{"开启云功能", true}}) {
+    SCOPED_TRACE(c.name);
+    signIn(/*cloudOn=*/false);
+    store->config.cloudPromptDismissed = false;
+    LeaderboardPage& page = open();
+    ASSERT_TRUE(spinUntil([&] { return dialogs().size() == 1; }));
+    auto* dialog = qobject_cast<SafeAlertDialog*>(dialogs().front());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "参与排行榜？");
+    if (c.clickOn) {
+      for (QWidget* a : dialog->actions())
+        if (auto* b = qobject_cast<QAbstractButton*>(a); b && b->text() == "开启云功能") b->click();
+    } else {
+      QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+    }
+    ASSERT_TRUE(spinUntil([&] {
+      return dialogs().isEmpty() && !page.loading() &&
+             (c.clickOn ? store->config.cloudEnabled : store->config.cloudPromptDismissed);
+    }));
+    EXPECT_EQ(store->config.cloudPromptDismissed, !c.clickOn);
+    EXPECT_EQ(store->config.cloudEnabled, c.clickOn);
+    EXPECT_EQ(page.bannerShown(), !c.clickOn);
+    delete page_;
+    // Not asked again while dismissed or on.
+    LeaderboardPage& again = open();
+    QTest::qWait(30);
+    EXPECT_TRUE(dialogs().isEmpty());
+    (void)again;
+    delete page_;
+    store->config = AppConfig{};
+  }
+}
+
+// ---- in the running application ----
+
+class LeaderboardInTheApp : public UiStateTest {
+ protected:
+  void TearDown() override {
+    shell_.reset();
+    CloudApi::resetEndpoint();
+    UiStateTest::TearDown();
+  }
+  FakeCloudService cloud_;
+  std::unique_ptr<AppShell> shell_;
+};
+
+TEST_F(LeaderboardInTheApp, EnablingTheCloudStoresTheSwitchAndAPullFollows) {
+  ASSERT_TRUE(cloud_.start());
+  cloud_.addAccount("ann", "pw", "ANNA-2345");
+  const std::string token = cloud_.signIn("ANNA-2345");
+  writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_prompt_dismissed": true)"));
+  _NimbrelAppState& s = start();
+  s._store->config.cloudToken = token;
+  ShellArgs args = s.shellArgs();
+  args.initialSection = NavSection::leaderboard;
+  shell_ = std::make_unique<AppShell>(args);
+  shell_->resize(1100, 720);
+  shell_->show();
+  auto* page = qobject_cast<LeaderboardPage*>(shell_->currentPage());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
+  EXPECT_EQ(page->bottomText(), "云功能未开启，在设置里打开「云功能」后即可上榜");
+  EXPECT_TRUE(cloud_.requestsTo("/v1/sync").isEmpty());
+
+  page->enableButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return !cloud_.requestsTo("/v1/sync").isEmpty(); }))
+      << "no pull after the cloud was turned on";
+  ASSERT_TRUE(spinUntil([&] { return !s._cloudStartupRunning; }));
+  EXPECT_TRUE(s._store->config.cloudEnabled);
+  drainSaves();
+  EXPECT_NE(dir_.read(QStringLiteral("config.json")).indexOf("\"cloud_enabled\": true"), -1);
+  EXPECT_TRUE(shell_->bellButton()->isVisibleTo(shell_.get()));
+}
+
+}  // namespace

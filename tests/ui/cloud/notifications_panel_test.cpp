@@ -1,0 +1,128 @@
+// The notifications panel: reading the answer, the refusal and the failures, the dialog and
+// its mark-read.
+#include "ui/cloud/notifications_panel.h"
+
+#include "board_fixture.h"
+#include "data/store.h"
+#include "support/time_zone.h"
+#include "ui/widgets/icon_view.h"
+
+namespace {
+
+class Notifications : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    host_->show();
+  }
+  QList<RecordedRequest> markReads() const { return cloud_.requestsTo("/v1/notifications/read"); }
+  void scriptItems(const Json& items) {
+    cloud_.script("GET", "/v1/notifications",
+                  FakeReply::json(200, QByteArray::fromStdString(Json({{"items", items}}).dump())));
+  }
+  // Opens the panel and waits until its dialog shows (or it ended without one).
+  QCoro::Task<void> openPanel() { return showNotifications(host_.get(), *store); }
+  bool dialogShown() {
+    return spinUntil([&] { return !dialogs().isEmpty(); }, 3000);
+  }
+  QStringList shownIcons() {
+    QStringList out;
+    for (auto* i : dialogs().front()->findChildren<IconView*>("noticeIcon")) out << i->name();
+    return out;
+  }
+  QStringList shownTexts(const char* name) {
+    QStringList out;
+    for (auto* l : dialogs().front()->findChildren<QLabel*>(name)) out << l->text();
+    return out;
+  }
+};
+
+TEST_F(Notifications, ItemsAreReadLeniently) {
+  const Json answer = Json::parse(R"({"items": [
+      {"id": 9, "type": "friend", "text": "有人加你", "at": 1000},
+      "a bare text", 42,
+      {"text": "没有种类"},
+      {"id": "seven", "type": "ban", "at": "later"}]})");
+  const std::vector<Notice> items = readNotices(CloudResult::success(answer));
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].id, 9);
+  EXPECT_EQ(items[0].type, "friend");
+  EXPECT_EQ(items[1].type, "system");
+  EXPECT_EQ(items[1].at, 0);
+  EXPECT_FALSE(items[1].id.has_value());
+  EXPECT_FALSE(items[2].id.has_value()) << "an id that is no number is none";
+  EXPECT_EQ(items[2].at, 0);
+
+  const std::pair<const char*, const char*> icons[] = {
+      {"avatar", "portrait"}, {"ban", "gavel"}, {"friend", "person_add"},
+      {"system", "campaign"}, {"", "campaign"},  {"other", "campaign"}};
+  for (const auto& [type, icon] : icons) EXPECT_EQ(noticeIcon(type), icon) << type;
+
+  // 9:05 on 7 March in the local zone; the epoch start in two zones.
+  EXPECT_EQ(formatNoticeTime(QDateTime(QDate(2025, 3, 7), QTime(9, 5)).toMSecsSinceEpoch()),
+            "3-07 09:05");
+  EXPECT_EQ(formatNoticeTime(0), "1-01 08:00");
+  ScopedTimeZone zone("UTC");
+  EXPECT_EQ(formatNoticeTime(0), "1-01 00:00");
+}
+
+TEST_F(Notifications, RefusedWithoutTheCloudAndFailuresShowASnackBar) {
+  auto off = runTask(openPanel());
+  EXPECT_TRUE(off.ok());
+  EXPECT_EQ(currentSnackBarText(host_.get()), "开启云功能并登录后才能查看通知");
+  EXPECT_TRUE(cloud_.requestsTo("/v1/notifications").isEmpty());
+
+  signIn();
+  cloud_.script("GET", "/v1/notifications", FakeReply::json(500, "{}"));
+  runTask(openPanel());
+  EXPECT_TRUE(dialogs().isEmpty());
+  EXPECT_FALSE(currentSnackBarText(host_.get()).isEmpty());
+  EXPECT_NE(currentSnackBarText(host_.get()), "登录已过期，请重新登录");
+
+  cloud_.script("GET", "/v1/notifications", FakeReply::json(401, R"({"error":"别的文字"})"));
+  runTask(openPanel());
+  EXPECT_EQ(currentSnackBarText(host_.get()), "登录已过期，请重新登录");
+  EXPECT_TRUE(markReads().isEmpty());
+}
+
+TEST_F(Notifications, TheDialogShowsTheItemsAndMarksTheFirstReadOnceShown) {
+  signIn();
+  scriptItems(Json::parse(R"([{"id": 5, "type": "friend", "text": "<a href='x'>链接</a>", "at": 0},
+                              {"id": 9, "text": "第二条"}, 3])"));
+  auto task = openPanel();
+  ASSERT_TRUE(dialogShown());
+  EXPECT_EQ(shownIcons(), QStringList({"person_add", "campaign"}));
+  EXPECT_EQ(shownTexts("noticeText"), QStringList({"<a href='x'>链接</a>", "第二条"}));
+  for (auto* l : dialogs().front()->findChildren<QLabel*>("noticeText"))
+    EXPECT_EQ(l->textFormat(), Qt::PlainText);
+  EXPECT_EQ(shownTexts("noticeTime").front(), "1-01 08:00");
+  ASSERT_TRUE(spinUntil([&] { return markReads().size() == 1; }));
+  EXPECT_EQ(FakeCloudService::bodyOf(markReads().front())["id"], 5);
+  EXPECT_EQ(markReads().front().header("authorization"), "Bearer " + QByteArray::fromStdString(token_));
+  auto* dialog = qobject_cast<SafeAlertDialog*>(dialogs().front());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->actions().size(), 1);
+  qobject_cast<QAbstractButton*>(dialog->actions().front())->click();
+  EXPECT_TRUE(runTask(std::move(task)).ok());
+  EXPECT_TRUE(dialogs().isEmpty());
+}
+
+TEST_F(Notifications, NoMarkReadForAnEmptyListOrAFirstItemWithoutANumericId) {
+  signIn();
+  for (const char* items : {"[]", R"([{"text": "没有编号"}, {"id": 4}])"}) {
+    SCOPED_TRACE(items);
+    scriptItems(Json::parse(items));
+    auto task = openPanel();
+    ASSERT_TRUE(dialogShown());
+    if (std::string(items) == "[]") {
+      ASSERT_NE(dialogs().front()->findChild<QLabel*>("noticeEmpty"), nullptr);
+      EXPECT_EQ(dialogs().front()->findChild<QLabel*>("noticeEmpty")->text(), "还没有通知");
+    }
+    QTest::mouseClick(dialogs().front()->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(runTask(std::move(task)).ok());
+  }
+  QTest::qWait(50);
+  EXPECT_TRUE(markReads().isEmpty());
+}
+
+}  // namespace
