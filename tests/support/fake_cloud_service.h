@@ -82,6 +82,13 @@ class FakeCloudService {
   void addNotification(const std::string& accountId, const std::string& text,
                        const std::string& type = "system");
 
+  // ---- friends and messages, set up directly ----
+  void befriend(const std::string& a, const std::string& b);
+  void requestFriend(const std::string& from, const std::string& to);
+  bool areFriends(const std::string& a, const std::string& b);
+  void addMessage(const std::string& from, const std::string& to, const std::string& text,
+                  int64_t at);
+
   // The version answer ({"version","url","notes","force"}); absent members are left out.
   Json version = Json::object();
   // The answer of GET /v1/weekly.

@@ -2,6 +2,7 @@
 
 #include "ui/about/about_page.h"
 #include "ui/calibration/calibration_page.h"
+#include "ui/cloud/friends_page.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/hours_page.h"
 #include "ui/pages/input_stats_page.h"
@@ -62,8 +63,14 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
       auto* page = new InputStatsPage(context.store, context.onChanged, parent);
       return {page, [page] { page->refresh(); }, {}, {}};
     }
+    case NavSection::friends: {
+      FriendsPageOptions options;
+      options.engine = context.engine;
+      options.watchVisibility = context.watchVisibility;
+      auto* page = new FriendsPage(context.store, std::move(options), parent);
+      return {page, [page] { page->refresh(); }, {}, {}};
+    }
     case NavSection::leaderboard:  // LeaderboardPage(store)
-    case NavSection::friends:      // FriendsPage(store)
       return placeholder(section, parent);
   }
   return placeholder(section, parent);
