@@ -87,11 +87,11 @@ QWidget* scrollColumn(QScrollArea** scroll, QVBoxLayout** column, QWidget* paren
   setUpPageScroll(*scroll);
   (*scroll)->setWidgetResizable(true);
   auto* inner = new QWidget;
-  inner->setAutoFillBackground(false);
   *column = new QVBoxLayout(inner);
   (*column)->setContentsMargins(0, 0, 6, 12);
   (*column)->setSpacing(8);
   (*scroll)->setWidget(inner);
+  inner->setAutoFillBackground(false);  // setWidget turned it on
   return *scroll;
 }
 
@@ -335,6 +335,8 @@ QWidget* FriendsPage::buildMessagesTab() {
   leftCol->addWidget(convoEmpty_, 1);
   QVBoxLayout* list = nullptr;
   leftCol->addWidget(scrollColumn(&convoScroll_, &list, left), 1);
+  // The card is fixed: a long last message never widens the list past it.
+  convoScroll_->widget()->setMaximumWidth(250 - 2);
   list->setContentsMargins(6, 0, 6, 0);
   list->setSpacing(2);
   convoList_ = new QVBoxLayout;
@@ -546,15 +548,7 @@ QCoro::Task<bool> FriendsPage::_fetch(bool forceFull) {
   const CloudResult friendsAnswer = co_await CloudApi::friends(tok);
   if (!stillCurrent(self, tok)) co_return false;
   if (!friendsAnswer.ok()) {
-    if (friendsAnswer.status == 401) {
-      _loading = false;
-      _error.reset();
-      rebuildFrame();
-    } else if (_loading) {
-      _loading = false;
-      _error = friendsAnswer.error;
-      rebuildFrame();
-    }
+    _failFull(friendsAnswer);
     co_return false;
   }
   const CloudResult convosAnswer = co_await CloudApi::conversations(tok);
@@ -566,6 +560,19 @@ QCoro::Task<bool> FriendsPage::_fetch(bool forceFull) {
     if (!stillCurrent(self, tok)) co_return false;
   }
   co_return _applyFull(friendsAnswer, convosAnswer, conversation, peer);
+}
+
+void FriendsPage::_failFull(const CloudResult& friendsAnswer) {
+  if (friendsAnswer.status == 401) {
+    // The expired login signs out; the card follows.
+    _loading = false;
+    _error.reset();
+    rebuildFrame();
+  } else if (_loading) {
+    _loading = false;
+    _error = friendsAnswer.error;
+    rebuildFrame();
+  }
 }
 
 bool FriendsPage::_applyLight(const CloudResult& conversation, const QString& peer) {

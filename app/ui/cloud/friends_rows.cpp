@@ -174,7 +174,7 @@ FriendRow::FriendRow(std::function<void(const Person&)> onProfile,
   cardRow->setContentsMargins(4, 4, 8, 4);
   cardRow->setSpacing(4);
   profile_ = new RowCard(true, card);
-  static_cast<RowCard*>(profile_)->setSelectedLook(false);
+  static_cast<RowCard*>(profile_)->setFramed(false);
   auto* left = new QHBoxLayout(profile_);
   left->setContentsMargins(8, 6, 8, 6);
   left->setSpacing(10);

@@ -71,6 +71,7 @@ class RowCard : public QAbstractButton {
  public:
   RowCard(bool clickable, QWidget* parent = nullptr);
   void setSelectedLook(bool on);
+  void setFramed(bool on) { framed_ = on; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
