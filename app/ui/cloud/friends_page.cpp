@@ -445,6 +445,15 @@ void FriendsPage::rebuildFrame() {
 }
 
 void FriendsPage::rebuildFriendsTab() {
+  // New rows join a hidden list and are shown in one go, not one show and polish each.
+  QWidget* inner = friendsScroll_->widget();
+  const bool growing = friendRows_.size() + 20 < _friends.size() && inner->isVisible();
+  if (growing) inner->hide();
+  rebuildFriendRows();
+  if (growing) inner->show();
+}
+
+void FriendsPage::rebuildFriendRows() {
   const bool empty = _friends.empty() && _incoming.empty();
   friendsEmpty_->setVisible(empty);
   friendsScroll_->setVisible(!empty);

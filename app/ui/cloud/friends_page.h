@@ -123,6 +123,7 @@ class FriendsPage : public QWidget {
   QWidget* buildAddTab();
   void rebuildFrame();
   void rebuildFriendsTab();
+  void rebuildFriendRows();
   void rebuildMessagesTab();
   void rebuildChat();
   void rebuildAddTab();

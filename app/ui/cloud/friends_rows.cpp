@@ -163,13 +163,10 @@ void RowCard::leaveEvent(QEvent*) {
 FriendRow::FriendRow(std::function<void(const Person&)> onProfile,
                      std::function<void(const Person&)> onChat,
                      std::function<void(const Person&)> onRemove, QWidget* parent)
-    : QWidget(parent) {
+    : RowCard(false, parent) {
   setObjectName(QStringLiteral("friendRow"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
   // The card is the row; its left part is the profile button and fills what the icons leave.
-  auto* card = new RowCard(false, this);
+  auto* card = this;
   auto* cardRow = new QHBoxLayout(card);
   cardRow->setContentsMargins(4, 4, 8, 4);
   cardRow->setSpacing(4);
@@ -189,7 +186,6 @@ FriendRow::FriendRow(std::function<void(const Person&)> onProfile,
   remove_ = new IconButton(QStringLiteral("person_remove"), QStringLiteral("删除好友"), card);
   cardRow->addWidget(chat_);
   cardRow->addWidget(remove_);
-  row->addWidget(card);
   connect(profile_, &QAbstractButton::clicked, this, [this, onProfile] { onProfile(person_); });
   connect(chat_, &QAbstractButton::clicked, this, [this, onChat] { onChat(person_); });
   connect(remove_, &QAbstractButton::clicked, this, [this, onRemove] { onRemove(person_); });

@@ -83,7 +83,7 @@ class RowCard : public QAbstractButton {
   bool framed_ = true;
 };
 
-class FriendRow : public QWidget {
+class FriendRow : public RowCard {
   Q_OBJECT
  public:
   FriendRow(std::function<void(const Person&)> onProfile, std::function<void(const Person&)> onChat,
