@@ -2,9 +2,9 @@
 // resets that end every login, single-use recovery codes, the kept avatar and the board.
 #include <gtest/gtest.h>
 
+#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QCoroNetworkReply>
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
@@ -46,10 +46,10 @@ TEST_F(FakeService, RegistrationTakesOnlyTheLastCodeSentForThatAddressAndPurpose
   ASSERT_NE(first, second);
 
   auto reg = [](std::string code) {
-    return run(CloudApi::registerAccount("anna", "d1", "a@b.cn", code, "AAAA-BBBB", "Anna",
-                                         "password1"));
+    return run(
+        CloudApi::registerAccount("anna", "d1", "a@b.cn", code, "AAAA-BBBB", "Anna", "password1"));
   };
-  EXPECT_EQ(reg(first).status, 400);  // replaced by the later code
+  EXPECT_EQ(reg(first).status, 400);                             // replaced by the later code
   EXPECT_EQ(reg(cloud.lastCode("a@b.cn", "bind")).status, 400);  // another purpose
   const CloudResult ok = reg(second);
   ASSERT_TRUE(ok.ok());

@@ -37,8 +37,9 @@ QCoro::Task<std::optional<bool>> ask(QWidget* context, QString title, QString te
 }  // namespace
 
 QString graceDateText(int64_t graceUntilMs) {
-  return QDateTime::fromMSecsSinceEpoch(graceUntilMs).toLocalTime().toString(
-      QStringLiteral("yyyy-MM-dd"));
+  return QDateTime::fromMSecsSinceEpoch(graceUntilMs)
+      .toLocalTime()
+      .toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
@@ -50,15 +51,16 @@ AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
 
-  note_ = authNote(QStringLiteral("为了让账号更安全，登录状态会定期失效。填一次密码就能接着用，记录都在。"),
-                   12.5, &AppColors::textMuted, this);
+  note_ = authNote(
+      QStringLiteral("为了让账号更安全，登录状态会定期失效。填一次密码就能接着用，记录都在。"),
+      12.5, &AppColors::textMuted, this);
   v->addWidget(note_);
 
   account_ = new AuthField(QStringLiteral("账号"), QStringLiteral("3-20 位字母、数字或下划线"),
                            false, this);
   v->addWidget(account_);
-  password_ = new AuthField(QStringLiteral("密码"), QStringLiteral("至少 8 位，请勿使用重要账户的密码"),
-                            true, this);
+  password_ = new AuthField(QStringLiteral("密码"),
+                            QStringLiteral("至少 8 位，请勿使用重要账户的密码"), true, this);
   eye_ = new PasswordEye(password_);
   password_->setSuffix(eye_);
   v->addWidget(password_);
@@ -68,8 +70,9 @@ AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
   rv->setContentsMargins(0, 0, 0, 0);
   rv->setSpacing(12);
   confirm_ = new AuthField(QStringLiteral("确认密码"), {}, true, registerRows_);
-  nickname_ = new AuthField(QStringLiteral("用户名"), QStringLiteral("榜单和好友看到的称呼，最多 16 字"),
-                            false, registerRows_);
+  nickname_ =
+      new AuthField(QStringLiteral("用户名"), QStringLiteral("榜单和好友看到的称呼，最多 16 字"),
+                    false, registerRows_);
   email_ = new AuthField(QStringLiteral("邮箱"), QStringLiteral("用于接收验证码与找回密码"), false,
                          registerRows_);
   code_ = new AuthField(QStringLiteral("验证码"), QStringLiteral("邮件里的 6 位数字"), false,
@@ -115,8 +118,7 @@ AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
     submitOnEnter(f, [this] { _submit(); });
   connect(codeButton_, &QPushButton::clicked, this, [this] { _sendCode(); });
   connect(modeLink_, &QPushButton::clicked, this, [this] { setRegistering(!registering_); });
-  connect(forgot_, &QPushButton::clicked, this,
-          [this] { runDetached(_openResetPassword(), {}); });
+  connect(forgot_, &QPushButton::clicked, this, [this] { runDetached(_openResetPassword(), {}); });
   applyState();
 }
 
@@ -198,20 +200,23 @@ QCoro::Task<void> AuthDialog::submit() {
   setError(std::nullopt);
   setBusy(true);
 
-  CloudResult r =
-      registering
-          ? co_await CloudApi::registerAccount(account.toStdString(), deviceId,
-                                               email_->text().trimmed().toStdString(),
-                                               code_->text().trimmed().toStdString(),
-                                               CloudApi::generateId().toStdString(),
-                                               nickname_->text().trimmed().toStdString(), password)
-          : co_await CloudApi::login(account.toStdString(), deviceId, password);
+  // One co_await per statement: the compiler mishandles them inside a conditional.
+  CloudResult r;
+  if (registering) {
+    r = co_await CloudApi::registerAccount(
+        account.toStdString(), deviceId, email_->text().trimmed().toStdString(),
+        code_->text().trimmed().toStdString(), CloudApi::generateId().toStdString(),
+        nickname_->text().trimmed().toStdString(), password);
+  } else {
+    r = co_await CloudApi::login(account.toStdString(), deviceId, password);
+  }
   if (!self) co_return;
   if (r.ok() && r.flag("pending_deletion")) {
     const int64_t graceUntil = r.number("grace_until") ? int64_t(*r.number("grace_until")) : 0;
     const QString title = QStringLiteral("这个账号已申请注销");
     const QString text =
-        QStringLiteral("它正在 3 天冷静期里，云端数据将于 %1 之后彻底删除。现在恢复就能继续用，数据都在。")
+        QStringLiteral(
+            "它正在 3 天冷静期里，云端数据将于 %1 之后彻底删除。现在恢复就能继续用，数据都在。")
             .arg(graceDateText(graceUntil));
     const QString no = QStringLiteral("不恢复"), yes = QStringLiteral("恢复账号");
     const auto restore = co_await ask(this, title, text, no, yes);
@@ -253,7 +258,7 @@ QCoro::Task<bool> AuthDialog::adopt(CloudResult answer, QString account) {
   store.markTokenDirty();
   c.cloudId = accountId;
   c.nickname = cloudjson::isText(answer.data(), "nickname") ? answer.text("nickname")
-                                                             : account.toStdString();
+                                                            : account.toStdString();
   if (cloudjson::isText(answer.data(), "bio")) c.bio = answer.text("bio");
   if (cloudjson::isText(answer.data(), "intro")) c.intro = answer.text("intro");
   if (cloudjson::isText(answer.data(), "email")) c.cloudEmail = answer.text("email");
@@ -306,8 +311,10 @@ QCoro::Task<bool> AuthDialog::adopt(CloudResult answer, QString account) {
     saveError = saveErrorText(std::current_exception());
   }
   if (saveError && host)
-    showSnackBar(host, QStringLiteral("登录信息暂未保存：") + *saveError + QStringLiteral("，稍后会自动重试"),
-                 4000);
+    showSnackBar(
+        host,
+        QStringLiteral("登录信息暂未保存：") + *saveError + QStringLiteral("，稍后会自动重试"),
+        4000);
   co_return bool(self);
 }
 
@@ -323,9 +330,10 @@ QCoro::Task<bool> showAuthDialog(QPointer<QWidget> context, OdrixStore& store, O
   if (!context) co_return false;
   if (engine) engine->setImeEnabled(true);
   auto* body = new AuthDialog(store, expired);
-  QWidget* first = body->accountField()->edit()->isEnabled() && body->accountField()->text().isEmpty()
-                       ? static_cast<QWidget*>(body->accountField()->edit())
-                       : static_cast<QWidget*>(body->passwordField()->edit());
+  QWidget* first =
+      body->accountField()->edit()->isEnabled() && body->accountField()->text().isEmpty()
+          ? static_cast<QWidget*>(body->accountField()->edit())
+          : static_cast<QWidget*>(body->passwordField()->edit());
   std::optional<bool> result;
   try {
     result = co_await showAccountForm(context, body, body->titleText(), {}, first);

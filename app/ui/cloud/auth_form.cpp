@@ -164,10 +164,10 @@ void PasswordEye::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18);
-  AppIcon::paint(p, r,
-                 obscured_ ? QStringLiteral("visibility_off_outlined")
-                           : QStringLiteral("visibility_outlined"),
-                 QColor::fromRgba(hasFocus() ? appColors().accent : appColors().textMuted));
+  AppIcon::paint(
+      p, r,
+      obscured_ ? QStringLiteral("visibility_off_outlined") : QStringLiteral("visibility_outlined"),
+      QColor::fromRgba(hasFocus() ? appColors().accent : appColors().textMuted));
 }
 
 // ---- EmailCodeButton ----
@@ -323,7 +323,8 @@ AccountForm::AccountForm(QWidget* parent) : QWidget(parent) {
 QSize AccountForm::sizeHint() const {
   const QSize natural = QWidget::sizeHint();
   if (minimumWidth() != maximumWidth()) return natural;
-  return QSize(minimumWidth(), hasHeightForWidth() ? heightForWidth(minimumWidth()) : natural.height());
+  return QSize(minimumWidth(),
+               hasHeightForWidth() ? heightForWidth(minimumWidth()) : natural.height());
 }
 
 void AccountForm::setError(const std::optional<QString>& text) {
@@ -355,6 +356,7 @@ QWidget* AccountForm::codeRow(AuthField* code) {
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
   h->addWidget(code, 1);
+  codeField_ = code;
   codeButton_ = new EmailCodeButton(row);
   h->addWidget(codeButton_, 0, Qt::AlignBottom);
   return row;
@@ -379,6 +381,8 @@ QCoro::Task<void> AccountForm::requestCode(QString email, std::string purpose,
     co_return;
   }
   codeButton_->startCountdown();
+  // The button is disabled now; the next thing to type is the code.
+  if (codeField_) codeField_->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 void AccountForm::closeWith(bool result) {

@@ -183,6 +183,7 @@ class AccountForm : public QWidget {
 
   AuthErrorLine* errorLine_;
   EmailCodeButton* codeButton_ = nullptr;
+  AuthField* codeField_ = nullptr;
   SafeAlertDialog* frame_ = nullptr;
   bool busy_ = false;
 };

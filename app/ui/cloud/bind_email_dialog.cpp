@@ -17,9 +17,11 @@ BindEmailDialog::BindEmailDialog(OdrixStore& store, QWidget* parent)
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
-  v->addWidget(authNote(QStringLiteral("绑定邮箱后，忘记密码可以直接用邮箱验证码重设，不用再抄恢复码。"),
-                        12.5, &AppColors::textMuted, this));
-  email_ = new AuthField(QStringLiteral("邮箱"), QStringLiteral("用于接收验证码与找回密码"), false, this);
+  v->addWidget(
+      authNote(QStringLiteral("绑定邮箱后，忘记密码可以直接用邮箱验证码重设，不用再抄恢复码。"),
+               12.5, &AppColors::textMuted, this));
+  email_ = new AuthField(QStringLiteral("邮箱"), QStringLiteral("用于接收验证码与找回密码"), false,
+                         this);
   v->addWidget(email_);
   code_ = new AuthField(QStringLiteral("验证码"), QStringLiteral("邮件里的 6 位数字"), false, this);
   v->addWidget(codeRow(code_));
@@ -87,7 +89,7 @@ QCoro::Task<bool> showBindEmailDialog(QPointer<QWidget> context, OdrixStore& sto
   auto* body = new BindEmailDialog(store);
   const QString title = QStringLiteral("绑定邮箱");
   const QList<QWidget*> actions{body->laterButton()};
-  const auto result = co_await showAccountForm(context, body, title,
-                                               actions, body->emailField()->edit());
+  const auto result =
+      co_await showAccountForm(context, body, title, actions, body->emailField()->edit());
   co_return result.value_or(false);
 }

@@ -1,17 +1,18 @@
 #include "ui/cloud/recovery_reset_dialog.h"
 
 #include <QLineEdit>
-#include <algorithm>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "data/cloud.h"
 #include "data/detached_task.h"
 #include "theme.h"
 
 QString recoveryResetNoticeText(int remaining) {
-  return QStringLiteral("请用新密码重新登录。\n\n为了安全，这个账号在所有设备上的登录都已失效。\n"
-                        "还剩 %1 个未使用的恢复码。")
+  return QStringLiteral(
+             "请用新密码重新登录。\n\n为了安全，这个账号在所有设备上的登录都已失效。\n"
+             "还剩 %1 个未使用的恢复码。")
       .arg(remaining);
 }
 
@@ -21,12 +22,13 @@ RecoveryResetDialog::RecoveryResetDialog(QWidget* parent) : AccountForm(parent) 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
-  v->addWidget(authNote(QStringLiteral("密码是加密存储的，我们也看不到。用注册后生成的恢复码就能重设。"),
-                        12.5, &AppColors::textMuted, this));
+  v->addWidget(
+      authNote(QStringLiteral("密码是加密存储的，我们也看不到。用注册后生成的恢复码就能重设。"),
+               12.5, &AppColors::textMuted, this));
   account_ = new AuthField(QStringLiteral("账号"), {}, false, this);
   v->addWidget(account_);
-  code_ = new AuthField(QStringLiteral("恢复码"), QStringLiteral("XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"),
-                        false, this);
+  code_ = new AuthField(QStringLiteral("恢复码"),
+                        QStringLiteral("XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"), false, this);
   v->addWidget(code_);
   password_ = new AuthField(QStringLiteral("新密码"), QStringLiteral("至少 8 位"), true, this);
   eye_ = new PasswordEye(password_);
@@ -85,7 +87,7 @@ QCoro::Task<bool> showRecoveryResetDialog(QWidget* context) {
   auto* body = new RecoveryResetDialog;
   const QString title = QStringLiteral("用恢复码重设密码");
   const QList<QWidget*> actions{body->cancelButton()};
-  const auto result = co_await showAccountForm(context, body, title,
-                                               actions, body->accountField()->edit());
+  const auto result =
+      co_await showAccountForm(context, body, title, actions, body->accountField()->edit());
   co_return result.value_or(false);
 }

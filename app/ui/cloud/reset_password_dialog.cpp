@@ -15,9 +15,9 @@ ResetPasswordDialog::ResetPasswordDialog(QWidget* parent) : AccountForm(parent) 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
-  v->addWidget(authNote(
-      QStringLiteral("输入注册时的邮箱，我们会发一封带验证码的邮件（5 分钟内有效）。"), 12.5,
-      &AppColors::textMuted, this));
+  v->addWidget(
+      authNote(QStringLiteral("输入注册时的邮箱，我们会发一封带验证码的邮件（5 分钟内有效）。"),
+               12.5, &AppColors::textMuted, this));
   email_ = new AuthField(QStringLiteral("注册邮箱"), {}, false, this);
   v->addWidget(email_);
   code_ = new AuthField(QStringLiteral("验证码"), QStringLiteral("邮件里的 6 位数字"), false, this);
@@ -40,9 +40,12 @@ ResetPasswordDialog::ResetPasswordDialog(QWidget* parent) : AccountForm(parent) 
   connect(codeButton_, &QPushButton::clicked, this, [this] { _sendCode(); });
   // The recovery dialog goes over this one; this one stays open whatever it answers.
   connect(recovery_, &QPushButton::clicked, this, [this] {
-    if (!busy_) runDetached([](QPointer<QWidget> over) -> QCoro::Task<void> {
-      if (over) co_await showRecoveryResetDialog(over);
-    }(this), {});
+    if (!busy_)
+      runDetached(
+          [](QPointer<QWidget> over) -> QCoro::Task<void> {
+            if (over) co_await showRecoveryResetDialog(over);
+          }(this),
+          {});
   });
   connect(cancel_, &QPushButton::clicked, this, [this] { closeWith(false); });
   applyState();
@@ -93,7 +96,7 @@ QCoro::Task<bool> showResetPasswordDialog(QWidget* context) {
   auto* body = new ResetPasswordDialog;
   const QString title = QStringLiteral("重设密码");
   const QList<QWidget*> actions{body->cancelButton()};
-  const auto result = co_await showAccountForm(context, body, title,
-                                               actions, body->emailField()->edit());
+  const auto result =
+      co_await showAccountForm(context, body, title, actions, body->emailField()->edit());
   co_return result.value_or(false);
 }

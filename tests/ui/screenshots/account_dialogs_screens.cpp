@@ -39,9 +39,11 @@ QWidget* over(std::function<void(QWidget*)> open, std::function<void(Body*)> the
 
 std::function<void(QWidget*)> signIn(OdrixStore* store, bool expired) {
   return [store, expired](QWidget* host) {
-    runDetached([](QWidget* h, OdrixStore* s, bool e) -> QCoro::Task<void> {
-      co_await showAuthDialog(h, *s, nullptr, e);
-    }(host, store, expired), {});
+    runDetached(
+        [](QWidget* h, OdrixStore* s, bool e) -> QCoro::Task<void> {
+          co_await showAuthDialog(h, *s, nullptr, e);
+        }(host, store, expired),
+        {});
   };
 }
 
@@ -49,9 +51,8 @@ const QSize kSize(640, 820);
 
 }  // namespace
 
-NIMBREL_SCREEN("auth-signin", kSize, [](ScreenContext& ctx) {
-  return over<AuthDialog>(signIn(ctx.store, false));
-});
+NIMBREL_SCREEN("auth-signin", kSize,
+               [](ScreenContext& ctx) { return over<AuthDialog>(signIn(ctx.store, false)); });
 NIMBREL_SCREEN("auth-signin-error", kSize, [](ScreenContext& ctx) {
   return over<AuthDialog>(signIn(ctx.store, false), [](AuthDialog* d) {
     d->accountField()->setText(QStringLiteral("anna_01"));
@@ -83,9 +84,10 @@ NIMBREL_SCREEN("auth-expired", kSize, [](ScreenContext& ctx) {
 });
 NIMBREL_SCREEN("auth-reset-email", kSize, [](ScreenContext&) {
   return over<ResetPasswordDialog>(
-      [](QWidget* host) { runDetached([](QWidget* h) -> QCoro::Task<void> {
-                            co_await showResetPasswordDialog(h);
-                          }(host), {}); },
+      [](QWidget* host) {
+        runDetached(
+            [](QWidget* h) -> QCoro::Task<void> { co_await showResetPasswordDialog(h); }(host), {});
+      },
       [](ResetPasswordDialog* d) {
         d->emailField()->setText(QStringLiteral("anna@example.com"));
         d->codeButton()->startCountdown();
@@ -95,16 +97,18 @@ NIMBREL_SCREEN("auth-reset-email", kSize, [](ScreenContext&) {
 });
 NIMBREL_SCREEN("auth-reset-email-busy", kSize, [](ScreenContext&) {
   return over<ResetPasswordDialog>(
-      [](QWidget* host) { runDetached([](QWidget* h) -> QCoro::Task<void> {
-                            co_await showResetPasswordDialog(h);
-                          }(host), {}); },
+      [](QWidget* host) {
+        runDetached(
+            [](QWidget* h) -> QCoro::Task<void> { co_await showResetPasswordDialog(h); }(host), {});
+      },
       [](ResetPasswordDialog* d) { d->showBusyForScreenshot(); });
 });
 NIMBREL_SCREEN("auth-reset-recovery", kSize, [](ScreenContext&) {
   return over<RecoveryResetDialog>(
-      [](QWidget* host) { runDetached([](QWidget* h) -> QCoro::Task<void> {
-                            co_await showRecoveryResetDialog(h);
-                          }(host), {}); },
+      [](QWidget* host) {
+        runDetached(
+            [](QWidget* h) -> QCoro::Task<void> { co_await showRecoveryResetDialog(h); }(host), {});
+      },
       [](RecoveryResetDialog* d) {
         d->accountField()->setText(QStringLiteral("anna_01"));
         d->showErrorForScreenshot(QStringLiteral("恢复码不对或已用过"));
@@ -112,28 +116,37 @@ NIMBREL_SCREEN("auth-reset-recovery", kSize, [](ScreenContext&) {
 });
 NIMBREL_SCREEN("auth-reset-recovery-busy", kSize, [](ScreenContext&) {
   return over<RecoveryResetDialog>(
-      [](QWidget* host) { runDetached([](QWidget* h) -> QCoro::Task<void> {
-                            co_await showRecoveryResetDialog(h);
-                          }(host), {}); },
+      [](QWidget* host) {
+        runDetached(
+            [](QWidget* h) -> QCoro::Task<void> { co_await showRecoveryResetDialog(h); }(host), {});
+      },
       [](RecoveryResetDialog* d) { d->showBusyForScreenshot(); });
 });
 NIMBREL_SCREEN("auth-bind-email", kSize, [](ScreenContext& ctx) {
-  return over<BindEmailDialog>([s = ctx.store](QWidget* host) {
-    runDetached([](QWidget* h, OdrixStore* st) -> QCoro::Task<void> {
-      co_await showBindEmailDialog(h, *st);
-    }(host, s), {});
-  }, [](BindEmailDialog* d) {
-    d->emailField()->setText(QStringLiteral("anna@"));
-    d->_submit();
-  });
+  return over<BindEmailDialog>(
+      [s = ctx.store](QWidget* host) {
+        runDetached(
+            [](QWidget* h, OdrixStore* st) -> QCoro::Task<void> {
+              co_await showBindEmailDialog(h, *st);
+            }(host, s),
+            {});
+      },
+      [](BindEmailDialog* d) {
+        d->emailField()->setText(QStringLiteral("anna@"));
+        d->_submit();
+      });
 });
 NIMBREL_SCREEN("auth-bind-email-busy", kSize, [](ScreenContext& ctx) {
-  return over<BindEmailDialog>([s = ctx.store](QWidget* host) {
-    runDetached([](QWidget* h, OdrixStore* st) -> QCoro::Task<void> {
-      co_await showBindEmailDialog(h, *st);
-    }(host, s), {});
-  }, [](BindEmailDialog* d) {
-    d->emailField()->setText(QStringLiteral("anna@example.com"));
-    d->showBusyForScreenshot();
-  });
+  return over<BindEmailDialog>(
+      [s = ctx.store](QWidget* host) {
+        runDetached(
+            [](QWidget* h, OdrixStore* st) -> QCoro::Task<void> {
+              co_await showBindEmailDialog(h, *st);
+            }(host, s),
+            {});
+      },
+      [](BindEmailDialog* d) {
+        d->emailField()->setText(QStringLiteral("anna@example.com"));
+        d->showBusyForScreenshot();
+      });
 });
