@@ -351,6 +351,11 @@ ShellArgs _NimbrelAppState::shellArgs() {
   };
   a.onResendAllDays = [this] { return _resendAllDays(); };
   a.onReconcile = [this] { return _reconcile(); };
+  a.watchVisibility = [self](QObject* receiver, std::function<void(bool)> onChange) {
+    if (!self) return true;
+    QObject::connect(self, &_NimbrelAppState::visibilityChanged, receiver, std::move(onChange));
+    return self->_visible;
+  };
   a.initialSection = _section;
   a.goalHitCount = _goalHitCount;
   a.micaEnabled = _store && _store->config.micaEnabled;
@@ -548,10 +553,12 @@ void _NimbrelAppState::didChangeAppLifecycleState(AppLifecycle state) {
     case AppLifecycle::paused:
     case AppLifecycle::detached:
       _visible = false;
+      emit visibilityChanged(false);
       _detach(_persist(), QStringLiteral("[数据]"));
       break;
     case AppLifecycle::resumed:
       _visible = true;
+      emit visibilityChanged(true);
       rebuild();
       break;
     case AppLifecycle::inactive:

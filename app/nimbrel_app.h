@@ -233,6 +233,8 @@ class _NimbrelAppState : public QObject {
  signals:
   // The state changed what the screen shows; views refresh from it.
   void rebuilt();
+  // The main window was hidden or minimised (false), or shown again (true).
+  void visibilityChanged(bool shown);
   // A snack bar with a trophy: the new-record message (text without the icon).
   void recordSnackRequested(const QString& text);
 

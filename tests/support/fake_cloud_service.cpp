@@ -670,3 +670,23 @@ FakeReply FakeCloudService::_leaderboard(const RecordedRequest& request) {
   }
   return ok(out);
 }
+
+// ---- friends and messages, set up directly ----
+
+void FakeCloudService::befriend(const std::string& a, const std::string& b) {
+  _friends[a].insert(b);
+  _friends[b].insert(a);
+}
+
+void FakeCloudService::requestFriend(const std::string& from, const std::string& to) {
+  _outgoing[from].insert(to);
+}
+
+bool FakeCloudService::areFriends(const std::string& a, const std::string& b) {
+  return _friends[a].count(b) && _friends[b].count(a);
+}
+
+void FakeCloudService::addMessage(const std::string& from, const std::string& to,
+                                  const std::string& text, int64_t at) {
+  _messages.push_back(Message{from, to, text, at, false});
+}

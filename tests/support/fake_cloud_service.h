@@ -112,6 +112,13 @@ class FakeCloudService {
   // answers one of the other account's makes the two friends and always carries a text.
   std::optional<std::string> friendRequestText;
 
+  // ---- friends and messages, set up directly ----
+  void befriend(const std::string& a, const std::string& b);
+  void requestFriend(const std::string& from, const std::string& to);
+  bool areFriends(const std::string& a, const std::string& b);
+  void addMessage(const std::string& from, const std::string& to, const std::string& text,
+                  int64_t at);
+
   // The version answer ({"version","url","notes","force"}); absent members are left out.
   Json version = Json::object();
   // The answer of GET /v1/weekly.

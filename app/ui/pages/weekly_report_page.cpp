@@ -14,6 +14,7 @@
 #include "format.h"
 #include "theme.h"
 #include "ui/widgets/icon_view.h"
+#include "ui/widgets/spinner.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -60,35 +61,6 @@ const Json* mapOf(const Json& obj, const char* key) {
 }
 
 QString twoDigits(int64_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-
-// A turning arc while the report is not known yet.
-class Spinner : public QWidget {
- public:
-  explicit Spinner(QWidget* parent) : QWidget(parent) {
-    anim_ = new QVariantAnimation(this);
-    anim_->setStartValue(0.0);
-    anim_->setEndValue(360.0);
-    anim_->setDuration(900);
-    anim_->setLoopCount(-1);
-    connect(anim_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-  }
-
- protected:
-  void showEvent(QShowEvent*) override { anim_->start(); }
-  void hideEvent(QHideEvent*) override { anim_->stop(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32);
-    QPen pen(roleColor(appColors().accent), 3.5);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawArc(r, int(-anim_->currentValue().toDouble() * 16), 270 * 16);
-  }
-
- private:
-  QVariantAnimation* anim_;
-};
 
 AppCard* iconCard(const QString& icon, QRgb AppColors::*iconRole, std::optional<QColor> fixed,
                   RoleLabel** textOut, const QString& text, QWidget* parent) {

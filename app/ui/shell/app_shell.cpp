@@ -341,6 +341,7 @@ PageContext AppShell::pageContext() {
   ctx.onResendAllDays = args_.onResendAllDays;
   ctx.onReconcile = args_.onReconcile;
   ctx.onRestartOnboarding = args_.onRestartOnboarding;
+  ctx.watchVisibility = args_.watchVisibility;
   QPointer<AppShell> self(this);
   ctx.onChanged = [self] {
     if (!self) return;

@@ -2,6 +2,7 @@
 
 #include "ui/about/about_page.h"
 #include "ui/calibration/calibration_page.h"
+#include "ui/cloud/friends_page.h"
 #include "ui/cloud/leaderboard_page.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/hours_page.h"
@@ -68,8 +69,13 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
       auto* page = new LeaderboardPage(context.store, context.engine, context.onChanged, parent);
       return {page, [page] { page->refresh(); }, {}, {}};
     }
-    case NavSection::friends:      // FriendsPage(store)
-      return placeholder(section, parent);
+    case NavSection::friends: {
+      FriendsPageOptions options;
+      options.engine = context.engine;
+      options.watchVisibility = context.watchVisibility;
+      auto* page = new FriendsPage(context.store, std::move(options), parent);
+      return {page, [page] { page->refresh(); }, {}, {}};
+    }
   }
   return placeholder(section, parent);
 }

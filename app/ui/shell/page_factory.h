@@ -30,6 +30,7 @@ struct PageContext {
   std::function<QCoro::Task<ResendResult>()> onResendAllDays;
   std::function<QCoro::Task<std::optional<ReconcileReport>>()> onReconcile;
   std::function<void()> onRestartOnboarding;
+  VisibilityWatch watchVisibility;  // the friends page pauses while the window is hidden
 };
 
 struct ShellPage {

@@ -12,6 +12,12 @@
 
 class OdrixStore;
 class OdrixEngine;
+class QObject;
+
+// Hears whether the main window is shown (false while it is hidden or minimised): calls
+// onChange for as long as receiver lives, and answers whether it is shown now.
+using VisibilityWatch =
+    std::function<bool(QObject* receiver, std::function<void(bool shown)> onChange)>;
 
 // The page identifiers, in this order; the sidebar lists all but friends.
 enum class NavSection {
@@ -40,6 +46,7 @@ struct ShellArgs {
   std::function<void()> onRestartOnboarding{};
   std::function<QCoro::Task<ResendResult>()> onResendAllDays{};
   std::function<QCoro::Task<std::optional<ReconcileReport>>()> onReconcile{};
+  VisibilityWatch watchVisibility{};  // unset: always shown
   NavSection initialSection = NavSection::overview;
   int goalHitCount = 0;
   bool micaEnabled = false;

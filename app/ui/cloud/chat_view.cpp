@@ -1,0 +1,227 @@
+#include "ui/cloud/chat_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <algorithm>
+
+#include "theme.h"
+
+namespace {
+
+constexpr int kSide = 14;       // the row's margin left and right
+constexpr int kGap = 10;        // between two messages
+constexpr int kPadH = 12;       // inside a bubble
+constexpr int kPadV = 8;
+constexpr int kLabelGap = 6;    // between bubble and time label
+constexpr double kMaxShare = 0.72;  // of the row a bubble may take
+
+int measuredRows = 0;
+
+QFont bubbleFont() { return appFont(13.5); }
+QFont timeFont() { return appFont(11); }
+
+QTextOption wrapOption() {
+  QTextOption o;
+  o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  return o;
+}
+
+// Lays the text out within width; the height and the widest line.
+QSizeF layoutText(QTextLayout& layout, double width) {
+  layout.setTextOption(wrapOption());
+  layout.beginLayout();
+  double y = 0, widest = 0;
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+    widest = std::max(widest, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  return {widest, y};
+}
+
+int timeLabelWidth() {
+  static const int w = QFontMetrics(timeFont()).horizontalAdvance(QStringLiteral("12-30 23:59"));
+  return w;
+}
+
+double maxTextWidth(int rowWidth) {
+  const double room = rowWidth - 2 * kSide - timeLabelWidth() - kLabelGap;
+  return std::max(40.0, std::min(room, rowWidth * kMaxShare) - 2 * kPadH);
+}
+
+}  // namespace
+
+// ---- the model ----
+
+bool ChatModel::setMessages(const std::vector<friends::Msg>& msgs) {
+  if (msgs == msgs_) return false;
+  const size_t before = msgs_.size();
+  const bool continues =
+      msgs.size() > before && std::equal(msgs_.begin(), msgs_.end(), msgs.begin());
+  if (continues) {
+    beginInsertRows({}, int(before), int(msgs.size()) - 1);
+    msgs_.insert(msgs_.end(), msgs.begin() + long(before), msgs.end());
+    measures_.resize(msgs_.size());
+    endInsertRows();
+  } else {
+    beginResetModel();
+    msgs_ = msgs;
+    measures_.assign(msgs_.size(), Measure{});
+    endResetModel();
+  }
+  return msgs_.size() != before;
+}
+
+int ChatModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(msgs_.size());
+}
+
+QVariant ChatModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= int(msgs_.size())) return {};
+  const friends::Msg& m = msgs_[size_t(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return m.text;
+    case Qt::AccessibleTextRole:
+      return (m.mine ? QStringLiteral("我") : QStringLiteral("对方")) + QStringLiteral(" ") +
+             friends::messageTime(m.at) + QStringLiteral("：") + m.text;
+    case MineRole:
+      return m.mine;
+    case TimeRole:
+      return friends::messageTime(m.at);
+    default:
+      return {};
+  }
+}
+
+void ChatModel::forgetMeasures() { std::fill(measures_.begin(), measures_.end(), Measure{}); }
+
+// ---- the delegate ----
+
+BubbleDelegate::BubbleDelegate(const ChatModel* model, QListView* view)
+    : QStyledItemDelegate(view), model_(model), view_(view) {}
+
+int BubbleDelegate::rowWidth() const { return view_->viewport()->width(); }
+int BubbleDelegate::measured() { return measuredRows; }
+
+const ChatModel::Measure& BubbleDelegate::measureRow(int row) const {
+  ChatModel::Measure& m = model_->measure(row);
+  if (m.height >= 0) return m;
+  ++measuredRows;
+  QTextLayout layout(model_->messages()[size_t(row)].text, bubbleFont());
+  const QSizeF text = layoutText(layout, maxTextWidth(rowWidth()));
+  m.bubbleWidth = int(std::ceil(text.width())) + 2 * kPadH;
+  m.height = int(std::ceil(text.height())) + 2 * kPadV + kGap;
+  return m;
+}
+
+QSize BubbleDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+  return {rowWidth(), measureRow(index.row()).height};
+}
+
+void BubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+  const friends::Msg& msg = model_->messages()[size_t(index.row())];
+  const ChatModel::Measure& m = measureRow(index.row());
+  const AppColors& c = appColors();
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  const QRect row = option.rect;
+  if (option.state & QStyle::State_Selected)
+    p->fillRect(row.adjusted(0, 0, 0, -kGap / 2), QColor::fromRgba(c.accentSoft));
+
+  const int bubbleH = m.height - kGap;
+  const int top = row.top() + kGap / 2;
+  const int bubbleX = msg.mine ? row.right() - kSide - m.bubbleWidth : row.left() + kSide;
+  const QRectF bubble(bubbleX, top, m.bubbleWidth, bubbleH);
+
+  // All corners round but the one towards the sender's side at the bottom.
+  QPainterPath path;
+  const double r = 10, sharp = 2;
+  const double bl = msg.mine ? r : sharp, br = msg.mine ? sharp : r;
+  path.moveTo(bubble.left() + r, bubble.top());
+  path.lineTo(bubble.right() - r, bubble.top());
+  path.quadTo(bubble.topRight(), QPointF(bubble.right(), bubble.top() + r));
+  path.lineTo(bubble.right(), bubble.bottom() - br);
+  path.quadTo(bubble.bottomRight(), QPointF(bubble.right() - br, bubble.bottom()));
+  path.lineTo(bubble.left() + bl, bubble.bottom());
+  path.quadTo(bubble.bottomLeft(), QPointF(bubble.left(), bubble.bottom() - bl));
+  path.lineTo(bubble.left(), bubble.top() + r);
+  path.quadTo(bubble.topLeft(), QPointF(bubble.left() + r, bubble.top()));
+  p->fillPath(path, QColor::fromRgba(msg.mine ? c.accent : c.bg));
+
+  QTextLayout layout(msg.text, bubbleFont());
+  layoutText(layout, maxTextWidth(rowWidth()));
+  p->setPen(msg.mine ? QColor::fromRgba(kOnAccent) : QColor::fromRgba(c.textMain));
+  layout.draw(p, QPointF(bubble.left() + kPadH, bubble.top() + kPadV));
+
+  // The time label beside the bubble, bottoms aligned.
+  p->setFont(timeFont());
+  p->setPen(QColor::fromRgba(c.textMuted));
+  const int labelW = timeLabelWidth();
+  const QRectF label(msg.mine ? bubble.left() - kLabelGap - labelW : bubble.right() + kLabelGap,
+                     bubble.top(), labelW, bubbleH);
+  p->drawText(label, Qt::AlignBottom | (msg.mine ? Qt::AlignRight : Qt::AlignLeft),
+              friends::messageTime(msg.at));
+  p->restore();
+}
+
+// ---- the view ----
+
+ChatView::ChatView(QWidget* parent) : QListView(parent), model_(new ChatModel(this)) {
+  setObjectName(QStringLiteral("chatMessages"));
+  setAccessibleName(QStringLiteral("消息"));
+  setModel(model_);
+  setItemDelegate(new BubbleDelegate(model_, this));
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setWordWrap(true);  // relayouts when the width changes
+  setUniformItemSizes(false);
+  setMouseTracking(false);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+  verticalScrollBar()->setSingleStep(24);
+}
+
+void ChatView::scrollToEnd() {
+  doItemsLayout();
+  scrollToBottom();
+}
+
+QString ChatView::selectedText() const {
+  QModelIndexList rows = selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  QStringList out;
+  for (const QModelIndex& i : rows) out << model_->messages()[size_t(i.row())].text;
+  return out.join(QLatin1Char('\n'));
+}
+
+void ChatView::resizeEvent(QResizeEvent* e) {
+  if (viewport()->width() != measuredWidth_) {
+    measuredWidth_ = viewport()->width();
+    model_->forgetMeasures();
+  }
+  QListView::resizeEvent(e);
+}
+
+void ChatView::keyPressEvent(QKeyEvent* e) {
+  if (e->matches(QKeySequence::Copy)) {
+    const QString text = selectedText();
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+    e->accept();
+    return;
+  }
+  QListView::keyPressEvent(e);
+}

@@ -1,0 +1,206 @@
+// The page of the friends section: the user's friends with their online state, friend
+// requests both ways, adding a friend by short id, and private messages. Without an active
+// cloud it shows only a card saying how to get there.
+//
+// The page keeps itself current through its own poller (every 10 s, every 5 s while a
+// conversation is open, backing off after failures), paused while the main window is
+// hidden. Its lists belong to the account they were fetched for: when the account changes
+// they are emptied and fetched anew, and answers sent with an older token are dropped.
+//
+//   auto* page = new FriendsPage(store, {.engine = engine, .watchVisibility = watch}, parent);
+//   page->refresh();   // a rebuild: re-reads the configuration only
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/cloud/friends_poller.h"
+#include "ui/cloud/friends_records.h"
+#include "ui/shell/shell_args.h"
+
+class OdrixStore;
+class OdrixEngine;
+struct CloudResult;
+class ChatView;
+class QAbstractButton;
+class QLineEdit;
+class QStackedLayout;
+class QVBoxLayout;
+class QScrollArea;
+class SegmentedSelectorBase;
+class ElidedLabel;
+class IconView;
+class Spinner;
+
+namespace friends {
+class FriendRow;
+class RequestRow;
+class SentRow;
+class ConvoRow;
+class ChatHeader;
+}  // namespace friends
+
+struct FriendsPageOptions {
+  OdrixEngine* engine = nullptr;  // the input method is turned on while the page is shown
+  VisibilityWatch watchVisibility{};
+  std::shared_ptr<PollerTimers> timers{};  // none: the event loop's
+  bool startPoller = true;  // screenshots show given answers without fetching
+};
+
+class FriendsPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FriendsPage(OdrixStore* store, FriendsPageOptions options = {},
+                       QWidget* parent = nullptr);
+  ~FriendsPage() override;
+
+  // A rebuild from the shell: re-reads the configuration; the lists come from the poller.
+  void refresh();
+
+  // ---- the state, for tests ----
+  int tab() const { return _tab; }
+  const std::vector<friends::Person>& friendsList() const { return _friends; }
+  const std::vector<friends::Person>& incoming() const { return _incoming; }
+  const std::vector<friends::Person>& outgoing() const { return _outgoing; }
+  const std::vector<friends::Convo>& convos() const { return _convos; }
+  const std::optional<QString>& chatPeer() const { return _chatPeer; }
+  const std::vector<friends::Msg>& msgs() const { return _msgs; }
+  bool loading() const { return _loading; }
+  bool busy() const { return _busy; }
+  const std::optional<QString>& error() const { return _error; }
+  FriendsPoller& poller() { return *_poller; }
+  bool chatActive() const { return _tab == 1 && _chatPeer.has_value(); }
+
+  // ---- what a person sees and uses, for tests ----
+  bool showsInactiveCard() const;
+  // Every text shown now, top to bottom.
+  QStringList shownTexts() const;
+  SegmentedSelectorBase* tabSelector() const;
+  QLineEdit* idField() const { return _idField; }
+  QAbstractButton* sendRequestButton() const;
+  QLineEdit* messageField() const { return _msgField; }
+  QAbstractButton* sendMessageButton() const;
+  QAbstractButton* retryButton() const;
+  ChatView* chatView() const { return _chatView; }
+  std::vector<friends::FriendRow*> friendRows() const;
+  std::vector<friends::RequestRow*> requestRows() const;
+  std::vector<friends::ConvoRow*> convoRows() const;
+
+  // ---- operations ----
+  void setTab(int tab);
+  QCoro::Task<bool> _fetch(bool forceFull);
+  // Applies one full refresh's answers (steps after the requests); false when an answer
+  // has the wrong shape, and then nothing changes.
+  bool _applyFull(const CloudResult& friendsAnswer, const CloudResult& convosAnswer,
+                  const std::optional<CloudResult>& conversation, const std::optional<QString>& peer);
+  // A failed friends request: the error view on the first load, nothing later.
+  void _failFull(const CloudResult& friendsAnswer);
+  // Applies a light refresh's answer for peer.
+  bool _applyLight(const CloudResult& conversation, const QString& peer);
+  void _openChat(const QString& id);
+  QCoro::Task<void> _act(std::function<QCoro::Task<CloudResult>()> action, QString successText);
+  QCoro::Task<void> _addFriend();
+  QCoro::Task<void> _sendMsg();
+  QCoro::Task<void> _remove(friends::Person person);
+  void _openProfile(const friends::Person& person);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void buildInactiveCard();
+  void buildActive();
+  QWidget* buildFriendsTab();
+  QWidget* buildMessagesTab();
+  QWidget* buildAddTab();
+  void rebuildFrame();
+  void rebuildFriendsTab();
+  void rebuildFriendRows();
+  void rebuildMessagesTab();
+  void rebuildChat();
+  void rebuildAddTab();
+  void rebuildBusy();
+  void _snack(const QString& text);
+  void _scrollChatBottom();
+  void setIme(bool on);
+  void onVisibility(bool shown);
+  // Forgets the lists of another account and fetches anew.
+  void adoptAccount();
+  std::string token() const;
+  // The page is still there and signed in with the token a request was sent with.
+  static bool stillCurrent(const QPointer<FriendsPage>& self, const std::string& token);
+
+  OdrixStore* store_;
+  FriendsPageOptions options_;
+
+  // The state.
+  int _tab = 0;
+  std::vector<friends::Person> _friends, _incoming, _outgoing;
+  std::vector<friends::Convo> _convos;
+  std::optional<QString> _chatPeer;
+  std::vector<friends::Msg> _msgs;
+  bool _loading = true;
+  bool _busy = false;
+  std::optional<QString> _error;
+  std::unique_ptr<FriendsPoller> _poller;
+  // Whose lists these are: the token they were fetched with.
+  std::string owner_;
+  bool shownActive_ = false;
+  bool imeOn_ = false;
+  bool windowShown_ = true;
+
+  // The screen.
+  QStackedLayout* outer_ = nullptr;
+  QWidget* inactive_ = nullptr;
+  ElidedLabel* inactiveLine1_ = nullptr;
+  ElidedLabel* inactiveLine2_ = nullptr;
+  QWidget* active_ = nullptr;
+  SegmentedSelectorBase* selector_ = nullptr;
+  QStackedLayout* body_ = nullptr;
+  Spinner* spinner_ = nullptr;
+  QWidget* errorView_ = nullptr;
+  ElidedLabel* errorText_ = nullptr;
+  QAbstractButton* retry_ = nullptr;
+  // Friends tab.
+  QWidget* friendsTab_ = nullptr;
+  QWidget* friendsEmpty_ = nullptr;
+  QScrollArea* friendsScroll_ = nullptr;
+  QWidget* incomingHeading_ = nullptr;
+  ElidedLabel* incomingCount_ = nullptr;
+  QVBoxLayout* incomingList_ = nullptr;
+  ElidedLabel* friendsCount_ = nullptr;
+  QVBoxLayout* friendsList_ = nullptr;
+  std::vector<friends::RequestRow*> requestRows_;
+  std::vector<friends::FriendRow*> friendRows_;
+  // Add tab.
+  QWidget* addTab_ = nullptr;
+  QLineEdit* _idField = nullptr;
+  QAbstractButton* sendRequest_ = nullptr;
+  QWidget* outgoingHeading_ = nullptr;
+  ElidedLabel* outgoingCount_ = nullptr;
+  QVBoxLayout* outgoingList_ = nullptr;
+  std::vector<friends::SentRow*> sentRows_;
+  // Messages tab.
+  QWidget* messagesTab_ = nullptr;
+  QWidget* convoEmpty_ = nullptr;
+  QScrollArea* convoScroll_ = nullptr;
+  QVBoxLayout* convoList_ = nullptr;
+  std::vector<friends::ConvoRow*> convoRows_;
+  QStackedLayout* chatStack_ = nullptr;
+  QWidget* chatPlaceholder_ = nullptr;
+  QWidget* chatOpen_ = nullptr;
+  friends::ChatHeader* chatHeader_ = nullptr;
+  QStackedLayout* msgStack_ = nullptr;
+  QWidget* msgEmpty_ = nullptr;
+  ChatView* _chatView = nullptr;
+  QLineEdit* _msgField = nullptr;
+  QAbstractButton* sendMsg_ = nullptr;
+};

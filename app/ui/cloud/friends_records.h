@@ -1,0 +1,73 @@
+// The three records of the friends page, read from the service's answers: people (friends
+// and friend requests), conversations and the messages of one conversation.
+//
+// Reading is lenient where the service may leave things out and strict where an answer has
+// the wrong shape: an element that is not an object is skipped, a missing or null member
+// gives "" / 0 / false, a text member of another kind is converted to text, a flag is true
+// only for JSON true; but a list member that is not a list, or a number member that is not
+// a number, throws MalformedAnswer, so the refresh fails instead of showing half a list.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace friends {
+
+struct MalformedAnswer : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Person {
+  QString id;
+  QString nickname;
+  QString bio;
+  int av = 0;
+  bool online = false;
+  QString st;
+  QString frame;
+  bool operator==(const Person&) const = default;
+};
+
+struct Convo {
+  QString id;
+  QString nickname;
+  int av = 0;
+  bool online = false;
+  QString st;
+  QString frame;
+  QString last;
+  int unread = 0;
+  bool operator==(const Convo&) const = default;
+};
+
+struct Msg {
+  bool mine = false;
+  QString text;
+  int64_t at = 0;  // milliseconds since the epoch
+  bool operator==(const Msg&) const = default;
+};
+
+// The records of the list member `key` of an answer (a missing or null member: none).
+std::vector<Person> people(const nlohmann::ordered_json& answer, std::string_view key);
+std::vector<Convo> convos(const nlohmann::ordered_json& answer);
+std::vector<Msg> messages(const nlohmann::ordered_json& answer);
+
+// A friend's status line and whether it is drawn in the online green.
+struct StatusLine {
+  QString text;
+  bool green = false;
+};
+StatusLine statusLine(const Person& p);
+
+// The name a list shows: the nickname, or "匿名用户" when it is empty.
+QString shownName(const QString& nickname);
+// An unread badge: "" for none, the number below 100, else "99+".
+QString unreadBadge(int unread);
+// A message's time in local time: "M-DD HH:MM".
+QString messageTime(int64_t atMs);
+
+}  // namespace friends

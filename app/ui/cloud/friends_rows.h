@@ -1,0 +1,179 @@
+// The rows of the friends page: a friend (opens the profile card; message and remove
+// buttons), an incoming request (拒绝 / 同意), a sent request, a conversation, and the header
+// of the open conversation. Each row is made once and updated in place with setData, so a
+// refresh keeps focus and hover. Every name, bio, status and message is plain text.
+#pragma once
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+
+#include "ui/cloud/friends_records.h"
+#include "ui/widgets/user_avatar.h"
+
+class ElidedLabel;
+class PageButton;
+
+namespace friends {
+
+inline constexpr QRgb kOnlineGreen = 0xFF3DBE5B;
+inline constexpr QRgb kWarningOrange = 0xFFF08C00;
+
+// An avatar with the online dot over its bottom-right corner (reaching 1 px beyond it).
+class DotAvatar : public UserAvatar {
+  Q_OBJECT
+ public:
+  DotAvatar(double size, double dot, double ring, QWidget* parent = nullptr);
+  void setPerson(const QString& id, int av, const QString& name, const QString& frame, bool online);
+  bool online() const { return online_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  double size_, dot_, ring_;
+  bool online_ = false;
+};
+
+// A round icon button named by its tooltip.
+class IconButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  IconButton(const QString& icon, const QString& tooltip, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {32, 32}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  QString icon_;
+  bool hover_ = false;
+};
+
+// A filled red button with white text, for an action that removes something.
+class DangerButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit DangerButton(const QString& text, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+// A card-coloured row with a 1 px border and corner radius 10; a clickable one lights up
+// under the pointer and takes the keyboard focus.
+class RowCard : public QAbstractButton {
+  Q_OBJECT
+ public:
+  RowCard(bool clickable, QWidget* parent = nullptr);
+  void setSelectedLook(bool on);
+  void setFramed(bool on) { framed_ = on; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  bool clickable_;
+  bool hover_ = false;
+  bool selected_ = false;
+  bool framed_ = true;
+};
+
+class FriendRow : public RowCard {
+  Q_OBJECT
+ public:
+  FriendRow(std::function<void(const Person&)> onProfile, std::function<void(const Person&)> onChat,
+            std::function<void(const Person&)> onRemove, QWidget* parent = nullptr);
+  void setData(const Person& p, bool busy);
+  const Person& person() const { return person_; }
+  QAbstractButton* profileButton() const { return profile_; }
+  QAbstractButton* chatButton() const { return chat_; }
+  QAbstractButton* removeButton() const { return remove_; }
+  QString statusText() const;
+  bool statusGreen() const;
+
+ private:
+  Person person_;
+  RowCard* profile_;
+  DotAvatar* avatar_;
+  ElidedLabel* name_;
+  ElidedLabel* status_;
+  IconButton* chat_;
+  IconButton* remove_;
+};
+
+class RequestRow : public RowCard {
+  Q_OBJECT
+ public:
+  RequestRow(std::function<void(const Person&)> onAccept, std::function<void(const Person&)> onReject,
+             QWidget* parent = nullptr);
+  void setData(const Person& p, bool busy);
+  const Person& person() const { return person_; }
+  QAbstractButton* acceptButton() const;
+  QAbstractButton* rejectButton() const;
+
+ private:
+  Person person_;
+  DotAvatar* avatar_;
+  ElidedLabel* name_;
+  ElidedLabel* id_;
+  PageButton* reject_;
+  PageButton* accept_;
+};
+
+class SentRow : public RowCard {
+  Q_OBJECT
+ public:
+  explicit SentRow(QWidget* parent = nullptr);
+  void setData(const Person& p);
+
+ private:
+  UserAvatar* avatar_;
+  ElidedLabel* name_;
+  ElidedLabel* id_;
+};
+
+class ConvoRow : public RowCard {
+  Q_OBJECT
+ public:
+  ConvoRow(std::function<void(const QString& id)> onOpen, QWidget* parent = nullptr);
+  void setData(const Convo& c, bool selected);
+  const Convo& convo() const { return convo_; }
+  QString badgeText() const { return badge_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  Convo convo_;
+  QString badge_;
+  DotAvatar* avatar_;
+  ElidedLabel* name_;
+  ElidedLabel* last_;
+};
+
+class ChatHeader : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ChatHeader(QWidget* parent = nullptr);
+  // The peer from its conversation entry, else its friend entry, else the defaults.
+  void setPeer(const QString& id, const Convo* convo, const Person* person);
+  QString nameText() const;
+  QString statusText() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  UserAvatar* avatar_;
+  ElidedLabel* name_;
+  QWidget* dot_;
+  ElidedLabel* status_;
+  bool online_ = false;
+};
+
+}  // namespace friends

@@ -1,0 +1,28 @@
+#include "ui/widgets/spinner.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include "theme.h"
+
+Spinner::Spinner(QWidget* parent) : QWidget(parent), anim_(new QVariantAnimation(this)) {
+  setAccessibleName(QStringLiteral("正在加载"));
+  anim_->setStartValue(0.0);
+  anim_->setEndValue(360.0);
+  anim_->setDuration(900);
+  anim_->setLoopCount(-1);
+  connect(anim_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void Spinner::showEvent(QShowEvent*) { anim_->start(); }
+void Spinner::hideEvent(QHideEvent*) { anim_->stop(); }
+
+void Spinner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32);
+  QPen pen(roleColor(appColors().accent), 3.5);
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  p.drawArc(r, int(-anim_->currentValue().toDouble() * 16), 270 * 16);
+}

@@ -1,0 +1,135 @@
+// The friends page's work on the user-interface thread: the shell's rebuild at every
+// active tick, a poll of a 2,000-message conversation that changes nothing or brings one
+// message, one painted frame of that chat, and building the friends tab for 500 friends.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include "data/cloud.h"
+#include "data/store.h"
+#include "ui/bench_store.h"
+#include "ui/cloud/chat_view.h"
+#include "ui/cloud/friends_page.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+const QString kPeer = QStringLiteral("ABCD-2345");
+
+OdrixStore* signedInStore() {
+  static QTemporaryDir dir;
+  static std::unique_ptr<OdrixStore> store = [] {
+    benchApp();
+    auto s = QCoro::waitFor(OdrixStore::open(dir.path()));
+    s->config.cloudEnabled = true;
+    s->config.cloudToken = "bench";
+    s->config.cloudId = "MMMM-2345";
+    return s;
+  }();
+  return store.get();
+}
+
+std::unique_ptr<FriendsPage> makePage() {
+  FriendsPageOptions o;
+  o.startPoller = false;
+  auto page = std::make_unique<FriendsPage>(signedInStore(), std::move(o));
+  page->resize(1000, 700);
+  page->show();
+  QCoreApplication::processEvents();
+  return page;
+}
+
+CloudResult people(int n) {
+  Json list = Json::array();
+  for (int i = 0; i < n; ++i)
+    list.push_back(Json{{"id", "F" + std::to_string(i)}, {"nickname", "好友" + std::to_string(i)},
+                        {"bio", "每天走一万步"}, {"av", 0}, {"online", i % 3 == 0},
+                        {"st", i % 5 == 0 ? "在忙" : ""}, {"frame", ""}});
+  return CloudResult::success(Json{{"friends", list}});
+}
+
+CloudResult convos() {
+  return CloudResult::success(Json{{"conversations", Json::array({Json{{"id", kPeer.toStdString()},
+                                                                       {"nickname", "小鹿"}}})}});
+}
+
+CloudResult chat(int n) {
+  Json list = Json::array();
+  for (int i = 0; i < n; ++i)
+    list.push_back(Json{{"from", i % 2 ? "me" : kPeer.toStdString()},
+                        {"text", "第 " + std::to_string(i) + " 条：今天走了多少？下午开会，估计要晚点才能动起来。"},
+                        {"at", int64_t(1'741'150'020'000) + i * 60'000}});
+  return CloudResult::success(Json{{"messages", list}});
+}
+
+// A page with one friend and the 2,000-message conversation open and shown.
+std::unique_ptr<FriendsPage> chatPage() {
+  auto page = makePage();
+  CloudResult friends = people(0);
+  page->_applyFull(CloudResult::success(Json{{"friends", Json::array({Json{{"id", kPeer.toStdString()}}})}}),
+                   convos(), std::nullopt, std::nullopt);
+  page->_openChat(kPeer);
+  page->_applyLight(chat(2000), kPeer);
+  QCoreApplication::processEvents();
+  return page;
+}
+
+void BM_RefreshAtATick(benchmark::State& state) {
+  auto page = makePage();
+  page->_applyFull(people(50), convos(), std::nullopt, std::nullopt);
+  for (auto _ : state) page->refresh();
+}
+BENCHMARK(BM_RefreshAtATick)->Unit(benchmark::kMicrosecond);
+
+void BM_PollNothingNew_2000(benchmark::State& state) {
+  auto page = chatPage();
+  const CloudResult same = chat(2000);
+  for (auto _ : state) benchmark::DoNotOptimize(page->_applyLight(same, kPeer));
+}
+BENCHMARK(BM_PollNothingNew_2000)->Unit(benchmark::kMicrosecond);
+
+void BM_PollOneNewMessage_2000(benchmark::State& state) {
+  auto page = chatPage();
+  const CloudResult before = chat(2000), after = chat(2001);
+  for (auto _ : state) {
+    state.PauseTiming();
+    page->_applyLight(before, kPeer);  // back to 2,000 (a reset)
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    page->_applyLight(after, kPeer);
+  }
+}
+BENCHMARK(BM_PollOneNewMessage_2000)->Unit(benchmark::kMicrosecond);
+
+void BM_ChatFrame_2000(benchmark::State& state) {
+  auto page = chatPage();
+  ChatView* view = page->chatView();
+  view->scrollToEnd();
+  QCoreApplication::processEvents();
+  QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QPainter p(&image);
+    view->viewport()->render(&p);
+  }
+}
+BENCHMARK(BM_ChatFrame_2000)->Unit(benchmark::kMicrosecond);
+
+void BM_FriendsTab_500(benchmark::State& state) {
+  auto page = makePage();
+  const CloudResult none = people(0), many = people(500);
+  for (auto _ : state) {
+    state.PauseTiming();
+    page->_applyFull(none, convos(), std::nullopt, std::nullopt);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    page->_applyFull(many, convos(), std::nullopt, std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+}
+BENCHMARK(BM_FriendsTab_500)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,370 @@
+// The friends page end to end against the fake service: its states, accepting a request,
+// adding a friend, chatting, the cadence on the manual clock, a hidden window, leaving the
+// page during a slow fetch, another account signing in, and answers of the wrong shape.
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "friends_page_fixture.h"
+#include "ui/cloud/chat_view.h"
+#include "ui/cloud/friends_rows.h"
+#include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/segmented_selector_base.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+FakeReply slowly(const QByteArray& body, int ms = 300) {
+  FakeReply r = FakeReply::json(200, body);
+  r.headDelayMs = ms;
+  return r;
+}
+
+TEST_F(FriendsPageTest, WithoutAnActiveCloudOnlyTheCardAndNoRequests) {
+  store->config.cloudEnabled = false;
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(p.showsInactiveCard());
+  EXPECT_TRUE(p.shownTexts().contains("云功能未开启，开启后才能使用好友、私信功能。"));
+  EXPECT_TRUE(p.shownTexts().contains("在设置里打开「云功能」即可。"));
+  store->config.cloudToken.clear();
+  p.refresh();
+  EXPECT_TRUE(p.shownTexts().contains("登录云账号后才能使用好友、私信功能。"));
+  EXPECT_TRUE(p.shownTexts().contains("在左下角用户卡片登录即可。"));
+  timers->advance(40s);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(cloud.requests().isEmpty());
+  EXPECT_EQ(timers->nextIn(), 10s) << "the poller keeps ticking";
+}
+
+TEST_F(FriendsPageTest, FirstLoadFailsThenRetryShowsTheLists) {
+  // Twice: the HTTP layer tries a dropped GET once more itself.
+  cloud.script("GET", "/v1/friends", FakeReply::ofKind(FakeReply::Kind::Drop), 2);
+  cloud.befriend(kMe, kAnn);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(p.error().has_value());
+  EXPECT_TRUE(p.shownTexts().contains(*p.error()));
+  EXPECT_TRUE(p.retryButton()->isVisibleTo(&p));
+  EXPECT_EQ(timers->nextIn(), 10s) << "backing off";
+  QTest::mouseClick(p.retryButton(), Qt::LeftButton);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(p.error());
+  ASSERT_EQ(p.friendRows().size(), 1u);
+  EXPECT_TRUE(p.shownTexts().contains("Ann"));
+  EXPECT_TRUE(p.shownTexts().contains("我的好友"));
+}
+
+TEST_F(FriendsPageTest, AcceptingARequestMakesFriendsAtTheService) {
+  cloud.requestFriend(kBob, kMe);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  // Requests but no friends: the requests, then "我的好友" with 0 and no rows.
+  const QStringList texts = p.shownTexts();
+  EXPECT_TRUE(texts.contains("待处理的请求"));
+  EXPECT_TRUE(texts.contains("我的好友"));
+  ASSERT_EQ(p.requestRows().size(), 1u);
+  EXPECT_TRUE(p.friendRows().empty());
+  QTest::mouseClick(p.requestRows()[0]->acceptButton(), Qt::LeftButton);
+  EXPECT_FALSE(p.requestRows()[0]->acceptButton()->isEnabled()) << "busy while it runs";
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(snack(), "已添加好友");
+  EXPECT_TRUE(cloud.areFriends(kMe, kBob));
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(p.requestRows().empty());
+  ASSERT_EQ(p.friendRows().size(), 1u);
+  EXPECT_EQ(p.friendRows()[0]->person().id, kBob);
+}
+
+TEST_F(FriendsPageTest, NoFriendsNoRequestsShowsTheEmptyText) {
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(p.shownTexts().contains("还没有好友。到「添加好友」页签输入朋友的 ID，"));
+  EXPECT_FALSE(p.shownTexts().contains("我的好友"));
+}
+
+TEST_F(FriendsPageTest, RemovingAFriendAsksFirstAndQuotesTheNicknameUnchanged) {
+  cloud.accountById(kAnn)->nickname = "";
+  cloud.befriend(kMe, kAnn);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(p.friendRows().size(), 1u);
+  EXPECT_TRUE(p.shownTexts().contains("匿名用户"));
+  QTest::mouseClick(p.friendRows()[0]->removeButton(), Qt::LeftButton);
+  QList<QWidget*> dialogs;
+  ASSERT_TRUE(spin([&] { return !(dialogs = DialogHost::openDialogs(&p)).isEmpty(); }));
+  auto* dialog = qobject_cast<SafeAlertDialog*>(dialogs.back());
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->title(), "删除好友");
+  auto* body = qobject_cast<QLabel*>(dialog->content());
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->text(), "确定不再和  做好友吗？对方不会收到通知。");
+  EXPECT_EQ(body->textFormat(), Qt::PlainText);
+  auto* remove = qobject_cast<QAbstractButton*>(dialog->actions().back());
+  ASSERT_TRUE(remove);
+  EXPECT_EQ(remove->text(), "删除");
+  QTest::mouseClick(remove, Qt::LeftButton);
+  ASSERT_TRUE(spin([&] { return snack() == "已删除好友"; }));
+  EXPECT_FALSE(cloud.areFriends(kMe, kAnn));
+}
+
+TEST_F(FriendsPageTest, AddingAFriendSendsOneUpperCasedRequestAndRejectsBadIds) {
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  p.setTab(2);
+  QLineEdit* field = p.idField();
+  field->setFocus();
+  // Only letters, digits and the hyphen, at most 9 characters.
+  QTest::keyClicks(field, "ab cd-efgh9");
+  EXPECT_EQ(field->text(), "abcd-efgh");
+  const QString path = "/v1/friends/request";
+  cloud.script("POST", path, slowly(R"({"text":"已发送，等对方同意"})"));
+  QTest::keyClick(field, Qt::Key_Return);
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_FALSE(p.sendRequestButton()->isEnabled());
+  ASSERT_TRUE(spin([&] { return !p.busy(); }));
+  ASSERT_EQ(requestsTo(path), 1);
+  EXPECT_EQ(FakeCloudService::bodyOf(cloud.requestsTo(path)[0])["id"], "ABCD-EFGH");
+  EXPECT_EQ(snack(), "已发送，等对方同意");
+  EXPECT_TRUE(field->text().isEmpty());
+
+  for (const char* bad : {"ABCD-EFG0", "ABCD-EFGI", "ABCDEFGH", "abcd-efg1"}) {
+    field->setText(bad);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(snack(), "ID 格式不对，应为 XXXX-XXXX（字母数字，不含 0/O/1/I）") << bad;
+    EXPECT_EQ(field->text(), bad);
+  }
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(requestsTo(path), 1);
+}
+
+TEST_F(FriendsPageTest, AFailedRequestKeepsTheIdAndShowsTheServiceText) {
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  p.setTab(2);
+  p.idField()->setText("zzzz-zzzz");
+  QTest::mouseClick(p.sendRequestButton(), Qt::LeftButton);
+  ASSERT_TRUE(spin([&] { return !p.busy(); }));
+  EXPECT_EQ(snack(), "找不到这个用户");
+  EXPECT_EQ(p.idField()->text(), "zzzz-zzzz");
+}
+
+TEST_F(FriendsPageTest, ChattingSendsOnceOnEnterTwiceAndShowsTheNewMessage) {
+  cloud.befriend(kMe, kAnn);
+  cloud.addMessage(kAnn, kMe, "你好呀", 1'700'000'000'000);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  p.friendRows()[0]->chatButton()->click();
+  EXPECT_EQ(p.tab(), 1);
+  EXPECT_EQ(p.chatPeer(), QString(kAnn));
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(p.msgs().size(), 1u);
+  EXPECT_FALSE(p.msgs()[0].mine);
+
+  QLineEdit* input = p.messageField();
+  input->setFocus();
+  input->setText("   ");
+  QTest::keyClick(input, Qt::Key_Return);
+  EXPECT_FALSE(p.busy()) << "only spaces send nothing";
+  input->setText("  在吗  ");
+  cloud.script("POST", "/v1/messages", slowly("{}"));
+  QTest::keyClick(input, Qt::Key_Return);
+  QTest::keyClick(input, Qt::Key_Return);
+  ASSERT_TRUE(settle());
+  const auto posts = [&] {
+    int n = 0;
+    for (const auto& r : cloud.requestsTo("/v1/messages")) n += r.method == "POST";
+    return n;
+  };
+  EXPECT_EQ(posts(), 1);
+  EXPECT_TRUE(input->text().isEmpty());
+
+  // Unscripted, the service keeps it and the refresh brings it into the list.
+  input->setText("  在吗  ");
+  QTest::keyClick(input, Qt::Key_Return);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(posts(), 2);
+  for (const auto& r : cloud.requestsTo("/v1/messages"))
+    if (r.method == "POST") EXPECT_EQ(FakeCloudService::bodyOf(r)["text"], "在吗");
+  ASSERT_EQ(p.msgs().size(), 2u);
+  EXPECT_TRUE(p.msgs()[1].mine);
+  EXPECT_EQ(p.msgs()[1].text, "在吗");
+  EXPECT_EQ(p.chatView()->model()->rowCount(), 2);
+}
+
+TEST_F(FriendsPageTest, OpeningAnotherConversationEmptiesTheMessagesAtOnce) {
+  cloud.befriend(kMe, kAnn);
+  cloud.befriend(kMe, kBob);
+  cloud.addMessage(kAnn, kMe, "一", 1000);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  p._openChat(kAnn);
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(p.msgs().size(), 1u);
+  p._openChat(kAnn);  // the same one keeps its messages until the refresh
+  EXPECT_EQ(p.msgs().size(), 1u);
+  ASSERT_TRUE(settle());
+  p._openChat(kBob);
+  EXPECT_TRUE(p.msgs().empty());
+  EXPECT_TRUE(p.shownTexts().contains("还没有消息，先打个招呼吧"));
+}
+
+TEST_F(FriendsPageTest, CadenceHiddenWindowAndOneRefreshWhenShown) {
+  cloud.befriend(kMe, kAnn);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(requestsTo("/v1/friends"), 1);
+  EXPECT_EQ(requestsTo("/v1/messages"), 1);
+  timers->advance(10s);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(requestsTo("/v1/friends"), 2) << "10 s with nothing open";
+
+  // A conversation open: 5 s, the full refresh every third tick, light ones between.
+  p._openChat(kAnn);
+  ASSERT_TRUE(settle());
+  const QString convo = QStringLiteral("/v1/messages/") + kAnn;
+  EXPECT_EQ(requestsTo("/v1/friends"), 3);
+  for (int i = 0; i < 3; ++i) {
+    timers->advance(5s);
+    ASSERT_TRUE(settle());
+  }
+  EXPECT_EQ(requestsTo("/v1/friends"), 4);
+  EXPECT_EQ(requestsTo(convo), 4);
+
+  // Hidden: no social request at all; shown again: one refresh at once.
+  const int before = int(cloud.requests().size());
+  visibility(false);
+  timers->advance(120s);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(int(cloud.requests().size()), before);
+  visibility(true);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(requestsTo("/v1/friends"), 5);
+  EXPECT_EQ(timers->pending(), 1);
+}
+
+TEST_F(FriendsPageTest, FailuresBackOffEndToEnd) {
+  cloud.script("GET", "/v1/friends", FakeReply::json(500, R"({"error":"服务器出错了"})"), 3);
+  makePage();
+  ASSERT_TRUE(settle());
+  std::vector<std::chrono::milliseconds> delays;
+  for (int i = 0; i < 3; ++i) {
+    delays.push_back(*timers->nextIn());
+    timers->advance(*timers->nextIn());
+    ASSERT_TRUE(settle());
+  }
+  EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{10s, 20s, 40s}));
+  EXPECT_EQ(timers->nextIn(), 10s) << "the first success restores the interval";
+}
+
+TEST_F(FriendsPageTest, LeavingDuringASlowFetchSendsNothingMore) {
+  cloud.script("GET", "/v1/friends", slowly(R"({"friends":[]})", 200));
+  makePage();
+  ASSERT_TRUE(spin([&] { return requestsTo("/v1/friends") == 1; }));
+  page.reset();  // the shell drops the page while the fetch is suspended
+  QTest::qWait(400);
+  timers->advance(120s);
+  QTest::qWait(50);
+  EXPECT_EQ(requestsTo("/v1/friends"), 1);
+  EXPECT_EQ(requestsTo("/v1/messages"), 0);
+  EXPECT_EQ(timers->pending(), 0);
+}
+
+TEST_F(FriendsPageTest, AnotherAccountEmptiesTheListsAndLateAnswersAreDropped) {
+  cloud.befriend(kMe, kAnn);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  p._openChat(kAnn);
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(p.friendsList().size(), 1u);
+
+  // A slow answer for the old login arrives after bob signed in.
+  cloud.script("GET", "/v1/friends", slowly(R"({"friends":[{"id":"CCCC-DDDD"}]})", 200));
+  p.poller().refresh();
+  ASSERT_TRUE(spin([&] { return cloud.requests().size() && p.poller().running(); }));
+  store->config.cloudToken = cloud.signIn(kBob);
+  store->config.cloudId = kBob;
+  p.refresh();
+  EXPECT_TRUE(p.friendsList().empty());
+  EXPECT_FALSE(p.chatPeer());
+  EXPECT_TRUE(p.loading());
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(p.loading());
+  EXPECT_TRUE(p.friendsList().empty()) << "bob has no friends; ann's list was dropped";
+}
+
+TEST_F(FriendsPageTest, AnswersOfTheWrongShapeFailTheRefreshAndChangeNothing) {
+  cloud.befriend(kMe, kAnn);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(p.friendsList().size(), 1u);
+  for (const char* body : {R"({"friends":5})", R"({"friends":[{"id":"X","av":"3"}]})"}) {
+    cloud.script("GET", "/v1/friends", FakeReply::json(200, body));
+    p.poller().refresh();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(p.poller().failures(), 1) << body;
+    EXPECT_EQ(p.friendsList().size(), 1u);
+    EXPECT_EQ(p.friendsList()[0].id, kAnn);
+    EXPECT_FALSE(p.error());
+    timers->advance(*timers->nextIn());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(p.poller().failures(), 0);
+  }
+}
+
+TEST_F(FriendsPageTest, APeerGoneFromBothListsClosesTheConversation) {
+  cloud.befriend(kMe, kAnn);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  p._openChat(kAnn);
+  ASSERT_TRUE(settle());
+  cloud.script("GET", "/v1/friends", FakeReply::json(200, R"({"friends":[]})"));
+  cloud.script("GET", "/v1/messages", FakeReply::json(500, R"({"error":"x"})"));
+  p.poller().refresh();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(p.chatPeer()) << "stays open while the conversations request failed";
+  cloud.script("GET", "/v1/friends", FakeReply::json(200, R"({"friends":[]})"));
+  cloud.script("GET", "/v1/messages", FakeReply::json(200, R"({"conversations":[]})"));
+  p.poller().refresh();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(p.chatPeer());
+  EXPECT_TRUE(p.shownTexts().contains("在好友列表点「发私信」，或从左侧选一个会话"));
+}
+
+TEST_F(FriendsPageTest, TheChatHeaderTakesTheFriendEntryUntilTheServiceListsTheConversation) {
+  cloud.befriend(kMe, kBob);
+  cloud.accountById(kBob)->statusText = "在写代码";
+  cloud.script("GET", "/v1/messages", FakeReply::json(200, R"({"conversations":[]})"));
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  p._openChat(kBob);
+  cloud.script("GET", "/v1/messages", FakeReply::json(200, R"({"conversations":[]})"));
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(p.shownTexts().contains("Bob"));
+  EXPECT_TRUE(p.shownTexts().contains("在写代码"));
+  cloud.script("GET", "/v1/messages",
+               FakeReply::json(200, R"({"conversations":[{"id":"EEEE-FFFF","nickname":"B2","unread":100}]})"));
+  p.poller().refresh();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(p.shownTexts().contains("B2"));
+  EXPECT_TRUE(p.shownTexts().contains("离线"));
+  ASSERT_EQ(p.convoRows().size(), 1u);
+  EXPECT_EQ(p.convoRows()[0]->badgeText(), "99+");
+}
+
+TEST_F(FriendsPageTest, TheTabSelectorRefreshesAnOpenConversation) {
+  cloud.befriend(kMe, kAnn);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  p._openChat(kAnn);
+  ASSERT_TRUE(settle());
+  p.setTab(0);
+  const int before = requestsTo("/v1/friends");
+  p.setTab(1);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(requestsTo("/v1/friends"), before + 1);
+}
+
+}  // namespace
