@@ -219,7 +219,7 @@ QCoro::Task<void> _NimbrelAppState::_boot() {
 
     _log(QStringLiteral("[数据] 目录 ") + store.dir());
     _log(QStringLiteral("[数据] %1 天历史，累计 %2")
-             .arg(store.days().size())
+             .arg(store.dayBuckets().size())
              .arg(QString::fromStdString(formatDistance(store.totalCm()))));
 
     if (store.config.deviceId.empty()) {

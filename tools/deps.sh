@@ -9,7 +9,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n xvfb xauth xdotool x11-utils openssl
   libx11-dev libxi-dev libxtst-dev libxext-dev libxfixes-dev libxrandr-dev
   libsodium-dev libcairo2-dev libpango1.0-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   g++-mingw-w64-x86-64-posix wine64 wine
 )
 

@@ -28,6 +28,10 @@ class KeyCounts {
 
   // Adds n presses under label; a new label goes to the end.
   void add(std::string_view label, int64_t n);
+  // For a reader that has already made sure no label repeats: room for n labels, and a
+  // label appended without looking for it.
+  void reserve(size_t n) { _entries.reserve(n); }
+  void appendNew(std::string_view label, int64_t n) { _entries.emplace_back(label, n); }
   // Presses under label, 0 when it has none.
   int64_t get(std::string_view label) const;
   bool contains(std::string_view label) const;

@@ -14,6 +14,7 @@
 #include "data/date_time.h"
 #include "data/fs_path.h"
 #include "data/json_util.h"
+#include "data/month_file.h"
 #include "data/off_thread.h"
 #include "data/owner.h"
 #include "data/saturating.h"
@@ -48,6 +49,26 @@ std::string readFileText(const QString& path) {
     throw StoreError(QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
   }
   return bytes.toStdString();
+}
+
+// Reads the whole file into text, reusing its memory.
+void readFileInto(const QString& path, std::string& text) {
+  QFile file(path);
+  const auto fail = [&] {
+    throw StoreError(QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
+  };
+  if (!file.open(QIODevice::ReadOnly)) fail();
+  text.clear();
+  size_t filled = 0;
+  // The size may change while reading: read until the end, whatever it said.
+  for (size_t want = size_t(std::max<qint64>(file.size(), 0)) + 1;; want = filled + 65536) {
+    text.resize(want);
+    const qint64 n = file.read(text.data() + filled, qint64(want - filled));
+    if (n < 0) fail();
+    filled += size_t(n);
+    if (filled < want) break;
+  }
+  text.resize(filled);
 }
 
 bool fileExists(const QString& path) {
@@ -93,13 +114,6 @@ std::string trimmed(const std::string& s) {
 int localHourOf(system_clock::time_point t) {
   const std::tm tm = localCalendar(t);
   return std::clamp(tm.tm_hour, 0, 23);
-}
-
-double dateCm(const OdrixStore::OwnerRecords& records) {
-  if (records.size() == 1) return records.front()->cm;
-  double sum = 0.0;  // the order the merged record adds them in
-  for (const auto& r : records) sum += r->cm;
-  return sum;
 }
 
 OdrixStore::DayRef findOwner(const OdrixStore::OwnerRecords& records, std::string_view owner) {
@@ -180,7 +194,10 @@ QCoro::Task<void> OdrixStore::_load() {
   _loadConfig();
   co_await _loadToken();
   _loadProfiles();
-  _loadMonths();
+  // The month files are most of the opening: read on a worker, so the window stays live.
+  // Nothing else can reach the store before open returns.
+  auto readMonths = [this] { _loadMonths(); };
+  co_await runOffThread(std::move(readMonths));
   // Unowned days recorded before a sign-in belong to the data owner: the same move as a
   // claim, written at once.
   if (claimAnonymousDays(config.dataOwnerId) > 0) co_await save();
@@ -287,11 +304,31 @@ void OdrixStore::_loadMonths() {
   // In name order, so that which of two duplicate records survives does not depend on
   // the file system.
   std::sort(files.begin(), files.end());
+  std::string text;  // one buffer for every file
+  std::vector<DayRecord> read;
+  _dayBuckets.reserve(_dayBuckets.size() + files.size() * 31);
   for (const fs::path& file : files) {
     const QString path = fromFsPath(file);
+    // The month this file is named after; a record of another month is filed under its
+    // own, and both files are rewritten at the next save, so it lands where it belongs.
+    const std::string fileMonth = file.stem().string();
+    const auto fileRecord = [&](DayRecord record) {
+      const std::string month = _monthOfDateKey(record.date);
+      if (month != fileMonth) {
+        _markMonth(month);
+        if (isMonthKey(fileMonth)) _markMonth(fileMonth);
+      }
+      _putRecord(std::move(record));
+    };
     Json json;
     try {
-      json = jsonio::parseJson(readFileText(path));
+      readFileInto(path, text);
+      if (readMonthDays(text, read)) {
+        for (DayRecord& record : read) fileRecord(std::move(record));
+        continue;
+      }
+      // Anything out of the ordinary goes through the general reader.
+      json = jsonio::parseJson(text);
       jsonio::requireObject(json, "month file");
     } catch (const std::exception&) {
       keepUnreadableCopy(path);
@@ -306,9 +343,6 @@ void OdrixStore::_loadMonths() {
     }
     bool lostRecords = false;
     if (!daysObj) continue;
-    // The month this file is named after; a record of another month is filed under its
-    // own, and both files are rewritten at the next save, so it lands where it belongs.
-    const std::string fileMonth = file.stem().string();
     for (const auto& [name, value] : daysObj->items()) {
       if (!value.is_object()) continue;
       auto [owner, date] = splitRecordMemberName(name);
@@ -321,12 +355,7 @@ void OdrixStore::_loadMonths() {
       try {
         DayRecord record = DayRecord::fromJson(date, value);
         record.ownerId = std::move(owner);
-        const std::string month = _monthOfDateKey(record.date);
-        if (month != fileMonth) {
-          _markMonth(month);
-          if (isMonthKey(fileMonth)) _markMonth(fileMonth);
-        }
-        _putRecord(std::move(record));
+        fileRecord(std::move(record));
       } catch (const std::exception&) {
         // One unreadable record costs only itself.
         lostRecords = true;
@@ -337,7 +366,9 @@ void OdrixStore::_loadMonths() {
 }
 
 void OdrixStore::_putRecord(DayRecord record) {
+  _changed(record.date);
   OwnerRecords& owners = _dayBuckets[record.date];
+  if (owners.empty()) owners.reserve(2);  // a signed-in user's dates often hold two
   auto ref = std::make_shared<DayRecord>(std::move(record));
   for (auto& r : owners) {
     if (r->ownerId == ref->ownerId) {
@@ -542,6 +573,7 @@ void OdrixStore::ingest(double cm, double counts, const IngestExtras& extras) {
 
 OdrixStore::DayRef OdrixStore::recordFor(TimePoint time) {
   const std::string key = dateKey(time);
+  _changed(key);  // the caller may change the record through the handle
   OwnerRecords& owners = _dayBuckets[key];
   if (DayRef r = findOwner(owners, config.dataOwnerId)) return r;
   auto r = std::make_shared<DayRecord>(DayRecord{
@@ -556,20 +588,109 @@ const OdrixStore::OwnerRecords* OdrixStore::_bucket(std::string_view date) const
   return _dayBuckets.find(date);
 }
 
+// What the statistics need of every date but one: kept until another date changes or
+// the day turns, so a tick that only adds to today costs a few lookups.
+struct OdrixStore::PastStats {
+  std::string todayKey;
+  double totalCm = 0.0;                 // sum over the other dates, in filing order
+  std::vector<double> activeCms;        // the other dates' distances above 0, ascending
+  std::optional<std::string> bestDate;  // the best of the other dates
+  double bestCm = 0.0;
+  int streakBefore = 0;                 // active days in a row ending the day before today
+  std::optional<std::string> firstDate;  // the smallest other date key
+};
+
+const OdrixStore::PastStats& OdrixStore::_pastStats(const std::string& todayKey) const {
+  if (_past && _past->todayKey == todayKey) return *_past;
+  auto p = std::make_unique<PastStats>();
+  p->todayKey = todayKey;
+  p->activeCms.reserve(_dayBuckets.size());
+  for (const auto& [date, owners] : _dayBuckets) {
+    if (date == todayKey) continue;
+    const double cm = dateCm(owners);
+    p->totalCm += cm;
+    if (!p->firstDate || date < *p->firstDate) p->firstDate = date;
+    if (!(cm > 0)) continue;
+    p->activeCms.push_back(cm);
+    if (!p->bestDate || cm > p->bestCm || (cm == p->bestCm && date < *p->bestDate)) {
+      p->bestDate = date;
+      p->bestCm = cm;
+    }
+  }
+  std::sort(p->activeCms.begin(), p->activeCms.end());
+  if (const auto today = dayOfDateKey(todayKey)) {
+    for (sys_days day = *today - std::chrono::days{1};; day -= std::chrono::days{1}) {
+      const OwnerRecords* owners = _bucket(dateKeyOfDay(day));
+      if (!owners || !(dateCm(*owners) > 0)) break;
+      ++p->streakBefore;
+    }
+  }
+  _past = std::move(p);
+  return *_past;
+}
+
+void OdrixStore::_changed(std::string_view date) {
+  if (_past && _past->todayKey != date) _past.reset();
+  if (!_mergedViews.empty()) {
+    if (const auto it = _mergedViews.find(std::string(date)); it != _mergedViews.end()) {
+      _mergedViews.erase(it);
+    }
+  }
+  if (!_view || (!_viewStale.empty() && _viewStale.back() == date)) return;
+  // Many dates changed since the view was last asked for: making it afresh is cheaper.
+  if (_viewStale.size() >= 64) {
+    _view.reset();
+    _viewStale.clear();
+    return;
+  }
+  _viewStale.emplace_back(date);
+}
+
+void OdrixStore::_changedAll() {
+  _past.reset();
+  _mergedViews.clear();
+  _view.reset();
+  _viewStale.clear();
+}
+
 OdrixStore::DayRef OdrixStore::_viewOf(const std::string& date,
                                        const OwnerRecords& records) const {
   if (records.size() == 1) return records.front();
+  if (const auto it = _mergedViews.find(date); it != _mergedViews.end()) return it->second;
   std::vector<const DayRecord*> parts;
   parts.reserve(records.size());
   for (const auto& r : records) parts.push_back(r.get());
-  return std::make_shared<DayRecord>(DayRecord::merged(date, parts));
+  auto merged = std::make_shared<DayRecord>(DayRecord::merged(date, parts));
+  _mergedViews.emplace(date, merged);
+  return merged;
 }
 
-OrderedMap<OdrixStore::DayRef> OdrixStore::days() const {
-  OrderedMap<DayRef> view;
-  view.reserve(_dayBuckets.size());
-  for (const auto& [date, owners] : _dayBuckets) view.put(date, _viewOf(date, owners));
-  return view;
+const OrderedMap<OdrixStore::DayRef>& OdrixStore::days() const {
+  if (!_view) {
+    _viewStale.clear();
+    _view.emplace();
+    _view->reserve(_dayBuckets.size());
+    for (const auto& [date, owners] : _dayBuckets) _view->put(date, _viewOf(date, owners));
+    return *_view;
+  }
+  // New dates are appended to both maps, so patching keeps the filing order.
+  for (const std::string& date : _viewStale) {
+    if (const OwnerRecords* owners = _bucket(date)) _view->put(date, _viewOf(date, *owners));
+  }
+  _viewStale.clear();
+  return *_view;
+}
+
+double OdrixStore::dateCm(const OwnerRecords& records) {
+  if (records.size() == 1) return records.front()->cm;
+  double sum = 0.0;  // the order the merged record adds them in
+  for (const auto& r : records) sum += r->cm;
+  return sum;
+}
+
+OdrixStore::DayRef OdrixStore::dayView(std::string_view date) const {
+  const OwnerRecords* owners = _bucket(date);
+  return owners ? _viewOf(std::string(date), *owners) : nullptr;
 }
 
 std::vector<OdrixStore::DayRef> OdrixStore::recordsOf(std::string_view date) const {
@@ -578,62 +699,46 @@ std::vector<OdrixStore::DayRef> OdrixStore::recordsOf(std::string_view date) con
 }
 
 double OdrixStore::totalCm() const {
-  double sum = 0.0;
-  for (const auto& [date, owners] : _dayBuckets) sum += dateCm(owners);
-  return sum;
+  const std::string todayKey = dateKey(now());
+  const PastStats& past = _pastStats(todayKey);
+  const OwnerRecords* todays = _bucket(todayKey);
+  return todays ? past.totalCm + dateCm(*todays) : past.totalCm;
 }
 
-OdrixStore::DayRef OdrixStore::_bestDayWhere(std::string_view excludedDate) const {
-  const std::string* bestDate = nullptr;
-  const OwnerRecords* best = nullptr;
-  double bestCm = 0.0;
-  for (const auto& [date, owners] : _dayBuckets) {
-    const double cm = dateCm(owners);
-    if (!(cm > 0) || date == excludedDate) continue;
-    if (!best || cm > bestCm || (cm == bestCm && date < *bestDate)) {
-      best = &owners;
-      bestDate = &date;
-      bestCm = cm;
-    }
+OdrixStore::DayRef OdrixStore::bestDay() const {
+  const std::string todayKey = dateKey(now());
+  const PastStats& past = _pastStats(todayKey);
+  const OwnerRecords* todays = _bucket(todayKey);
+  const double todayCm = todays ? dateCm(*todays) : 0.0;
+  if (todayCm > 0 && (!past.bestDate || todayCm > past.bestCm ||
+                      (todayCm == past.bestCm && todayKey < *past.bestDate))) {
+    return _viewOf(todayKey, *todays);
   }
-  return best ? _viewOf(*bestDate, *best) : nullptr;
+  return past.bestDate ? _viewOf(*past.bestDate, *_bucket(*past.bestDate)) : nullptr;
 }
-
-OdrixStore::DayRef OdrixStore::bestDay() const { return _bestDayWhere(std::string_view{}); }
 
 OdrixStore::DayRef OdrixStore::recordToBeat() const {
-  const std::string todayKey = dateKey(now());
-  return _bestDayWhere(todayKey);
+  const PastStats& past = _pastStats(dateKey(now()));
+  return past.bestDate ? _viewOf(*past.bestDate, *_bucket(*past.bestDate)) : nullptr;
 }
 
 std::optional<double> OdrixStore::todayBeatFraction() const {
   const std::string todayKey = dateKey(now());
+  const PastStats& past = _pastStats(todayKey);
   const OwnerRecords* todays = _bucket(todayKey);
   const double todayCm = todays ? dateCm(*todays) : 0.0;
-  int n = 0, below = 0;
-  for (const auto& [date, owners] : _dayBuckets) {
-    const double cm = dateCm(owners);
-    if (!(cm > 0) || date == todayKey) continue;
-    ++n;
-    if (cm < todayCm) ++below;
-  }
+  const size_t n = past.activeCms.size();
   if (n < 3) return std::nullopt;
+  const auto below = std::lower_bound(past.activeCms.begin(), past.activeCms.end(), todayCm) -
+                     past.activeCms.begin();
   return double(below) / double(n);
 }
 
 int OdrixStore::streak() const {
-  sys_days day = keyDayOf(now());
-  const auto active = [&] {
-    const OwnerRecords* owners = _bucket(dateKeyOfDay(day));
-    return owners && dateCm(*owners) > 0;
-  };
-  if (!active()) day -= std::chrono::days{1};
-  int count = 0;
-  while (active()) {
-    ++count;
-    day -= std::chrono::days{1};
-  }
-  return count;
+  const std::string todayKey = dateKey(now());
+  const PastStats& past = _pastStats(todayKey);
+  const OwnerRecords* todays = _bucket(todayKey);
+  return past.streakBefore + (todays && dateCm(*todays) > 0 ? 1 : 0);
 }
 
 std::vector<OdrixStore::DayRef> OdrixStore::lastDays(int n) const {
@@ -654,10 +759,9 @@ std::vector<OdrixStore::DayRef> OdrixStore::lastDays(int n) const {
 }
 
 std::vector<OdrixStore::DayRef> OdrixStore::daysSinceFirstRecord() const {
-  const std::string* first = nullptr;
-  for (const auto& [date, owners] : _dayBuckets) {
-    if (!first || date < *first) first = &date;
-  }
+  const std::string todayKey = dateKey(now());
+  std::optional<std::string> first = _pastStats(todayKey).firstDate;
+  if (_bucket(todayKey) && (!first || todayKey < *first)) first = todayKey;
   if (!first) return {};
   const auto firstDay = dayOfDateKey(*first);
   if (!firstDay) return lastDays(1);
@@ -711,6 +815,7 @@ std::optional<double> OdrixStore::phoneScreenLengthCm() const {
 
 int OdrixStore::claimAnonymousDays(const std::string& accountId) {
   if (accountId.empty()) return 0;
+  _changedAll();
   int count = 0;
   for (auto& [date, owners] : _dayBuckets) {
     const auto it = std::find_if(owners.begin(), owners.end(),
@@ -732,6 +837,7 @@ int OdrixStore::claimAnonymousDays(const std::string& accountId) {
 
 int OdrixStore::pruneOlderThan(int keepDays) {
   keepDays = std::max(keepDays, 1);
+  _changedAll();
   if (keepDays > 366) {
     for (const auto& [date, owners] : _dayBuckets) _markMonth(_monthOfDateKey(date));
     const int n = int(_dayBuckets.size());

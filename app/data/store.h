@@ -19,6 +19,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/errors.h"
@@ -113,8 +114,14 @@ class OdrixStore {
   DayRef recordFor(TimePoint time);
   DayRef today() { return recordFor(now()); }
   // One record per date in filing order: the live one where the date has one owner, a
-  // merged unowned one otherwise.
-  OrderedMap<DayRef> days() const;
+  // merged unowned one otherwise. Kept between calls and patched as dates change; valid
+  // until the store next changes. Where only the number of dates is wanted, ask
+  // dayBuckets().size().
+  const OrderedMap<DayRef>& days() const;
+  // The per-date view's record of one date, or nullptr; made for that date alone.
+  DayRef dayView(std::string_view date) const;
+  // The distance of one date's records together, as the per-date view has it.
+  static double dateCm(const OwnerRecords& records);
   std::vector<DayRef> recordsOf(std::string_view date) const;
   double totalCm() const;
   DayRef bestDay() const;       // nullptr when none
@@ -171,8 +178,15 @@ class OdrixStore {
   static std::string _monthOfDateKey(std::string_view dateKey);
   void _markMonth(std::string_view month);
   DayRef _viewOf(const std::string& date, const OwnerRecords& records) const;
-  DayRef _bestDayWhere(std::string_view excludedDate) const;
   const OwnerRecords* _bucket(std::string_view date) const;
+  // The records of date may have changed (or may change through a handle handed out):
+  // forget what was kept about it.
+  void _changed(std::string_view date);
+  // Any date may have changed.
+  void _changedAll();
+  // The statistics over every date but today's, made when missing or kept for another day.
+  struct PastStats;
+  const PastStats& _pastStats(const std::string& todayKey) const;
 
   QString _dir;
   OrderedMap<OwnerRecords> _dayBuckets;
@@ -183,4 +197,11 @@ class OdrixStore {
   bool _tokenDirty = false;
   Clock _clock;
   FileWriter _writer;
+
+  // Kept between calls: the tick reads the statistics every 300 ms and the pages read the
+  // per-date view on every rebuild, while mostly only today's record changes.
+  mutable std::unique_ptr<PastStats> _past;
+  mutable std::unordered_map<std::string, DayRef> _mergedViews;
+  mutable std::optional<OrderedMap<DayRef>> _view;
+  mutable std::vector<std::string> _viewStale;
 };

@@ -56,6 +56,33 @@ void BM_ShellSwitchSection(benchmark::State& state) {
 }
 BENCHMARK(BM_ShellSwitchSection)->Unit(benchmark::kMillisecond);
 
+// A click on one section's row from another section, until its first frame: the page
+// made and laid out, then painted. Every section, one by one.
+void BM_SectionClick(benchmark::State& state) {
+  const auto section = NavSection(state.range(0));
+  const std::unique_ptr<AppShell> shell = shownShell();
+  SidebarButton* target = shell->navRow(section);
+  SidebarButton* away = shell->navRow(section == NavSection::overview ? NavSection::journey
+                                                                      : NavSection::overview);
+  if (!target || !away) {
+    state.SkipWithError("no row for this section");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    away->click();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    target->click();
+    QImage frame(shell->size(), QImage::Format_ARGB32_Premultiplied);
+    shell->render(&frame);
+    benchmark::DoNotOptimize(frame.bits());
+  }
+}
+BENCHMARK(BM_SectionClick)
+    ->DenseRange(int(NavSection::overview), int(NavSection::about))
+    ->Unit(benchmark::kMillisecond);
+
 void BM_ShellFullRebuild(benchmark::State& state) {
   const std::unique_ptr<AppShell> shell = shownShell();
   for (auto _ : state) {

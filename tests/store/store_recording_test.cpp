@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
 
+#include "format.h"
 #include "store_test_support.h"
 
 using namespace storetest;
@@ -259,6 +262,64 @@ TEST_F(StoreRecording, HourSumsAndProfileGetters) {
   EXPECT_EQ(store->activeProfile(), nullptr);
   EXPECT_EQ(store->sensitivityX(), 800.0);
   EXPECT_EQ(store->sensitivityY(), 800.0);
+}
+
+// The statistics are kept between calls; after every kind of change they must equal what
+// a fresh count over the filed records gives.
+TEST_F(StoreRecording, KeptStatisticsFollowEveryChange) {
+  const auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const std::string today = dateKey(now);
+    std::map<std::string, double> cms;
+    for (const auto& [date, owners] : store->dayBuckets()) {
+      for (const auto& r : owners) cms[date] += r->cm;
+    }
+    double total = 0;
+    std::optional<std::pair<double, std::string>> beat;
+    for (const auto& [date, cm] : cms) {
+      total += cm;
+      if (cm > 0 && date != today && (!beat || cm > beat->first)) beat = {cm, date};
+    }
+    int streak = 0;
+    auto day = *dayOfDateKey(today);
+    if (!(cms[today] > 0)) day -= days{1};
+    while (cms.contains(dateKeyOfDay(day)) && cms[dateKeyOfDay(day)] > 0) {
+      ++streak;
+      day -= days{1};
+    }
+    EXPECT_NEAR(store->totalCm(), total, 1e-9);
+    EXPECT_EQ(store->streak(), streak);
+    const auto toBeat = store->recordToBeat();
+    EXPECT_EQ(toBeat ? std::optional(toBeat->date) : std::nullopt,
+              beat ? std::optional(beat->second) : std::nullopt);
+    const auto& view = store->days();
+    ASSERT_EQ(view.size(), store->dayBuckets().size());
+    for (const auto& [date, record] : view) EXPECT_NEAR(record->cm, cms[date], 1e-9) << date;
+    EXPECT_EQ(view.keys(), store->dayBuckets().keys());
+  };
+  put("2024-05-08", 5.0);
+  put("2024-05-09", 3.0);
+  put("2024-05-09", 1.0, "acc");
+  check("filed");
+  store->ingest(2.0, 1.0);
+  check("today recorded");
+  store->ingest(9.0, 1.0, {.at = now - hours{24}});
+  check("a sample for yesterday");
+  store->recordFor(now - hours{48})->cm = 0;
+  check("a past record changed in place");
+  put("2024-05-07", 20.0);
+  check("an import before the streak");
+  store->config.dataOwnerId = "acc";
+  store->ingest(1.0, 1.0);
+  check("today under a second owner");
+  store->claimAnonymousDays("acc");
+  check("a claim");
+  now += hours{24};
+  check("the day turned");
+  store->ingest(30.0, 1.0);
+  check("the new day recorded");
+  store->pruneOlderThan(2);
+  check("old days removed");
 }
 
 }  // namespace

@@ -499,12 +499,11 @@ std::vector<OdrixStore::DayRef> HistoryPage::_customDays(const OdrixStore& store
   // Calendar dates, not instants: a start picked after the end is swapped by its date.
   QDate start = from->date(), end = to->date();
   if (start > end) std::swap(start, end);
-  const auto days = store.days();
   std::vector<OdrixStore::DayRef> out;
   for (QDate d = start; d <= end && out.size() < 366; d = d.addDays(1)) {
     std::string key = keyOfDate(d);
-    if (const auto* ref = days.find(key)) {
-      out.push_back(*ref);
+    if (OdrixStore::DayRef ref = store.dayView(key)) {
+      out.push_back(std::move(ref));
     } else {
       out.push_back(std::make_shared<DayRecord>(DayRecord{.date = std::move(key)}));
     }

@@ -55,10 +55,10 @@ QString _shortDate(const QString& key) {
 
 CalendarData calendarData(const OdrixStore& store) {
   CalendarData out;
-  const auto all = store.days();
-  for (const auto& [key, rec] : all) {
-    if (rec->cm > out.max) out.max = rec->cm;
-    if (rec->cm > 0) ++out.count;
+  for (const auto& [key, owners] : store.dayBuckets()) {
+    const double cm = OdrixStore::dateCm(owners);
+    if (cm > out.max) out.max = cm;
+    if (cm > 0) ++out.count;
   }
   if (const auto best = store.bestDay()) {
     out.bestKey = best->date;
@@ -84,7 +84,9 @@ CalendarData calendarData(const OdrixStore& store) {
       if (day > out.today) continue;
       CalendarCell& cell = col.cells[d];
       cell.key = dateKeyOfDay(day);
-      if (const auto* rec = all.find(cell.key)) cell.cm = (*rec)->cm;
+      if (const auto* owners = store.dayBuckets().find(cell.key)) {
+        cell.cm = OdrixStore::dateCm(*owners);
+      }
       cell.level = heatLevel(cell.cm, out.max);
       if (out.bestKey && *out.bestKey == cell.key) {
         cell.ring = CellRing::best;

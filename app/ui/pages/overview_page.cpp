@@ -359,7 +359,7 @@ void OverviewPage::refresh() {
   const int streak = store_->streak();
   tiles_[1]->setValue(QString::number(streak) + QStringLiteral(" 天"));
   tiles_[1]->setFootnote(streak < 1 ? QStringLiteral("今天动起来") : QStringLiteral("保持住"));
-  tiles_[2]->setFootnote(QStringLiteral("共 %1 天有记录").arg(store_->days().size()));
+  tiles_[2]->setFootnote(QStringLiteral("共 %1 天有记录").arg(store_->dayBuckets().size()));
   tiles_[3]->setFootnote(qs(formatRevolutions(today->wheel)) + QStringLiteral(" 圈 · 点击 ") +
                          QString::number(today->clicks) + QStringLiteral(" 次"));
 

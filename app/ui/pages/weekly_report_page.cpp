@@ -254,11 +254,14 @@ QCoro::Task<void> WeeklyReportPage::_load() {
         _notice = QStringLiteral("登录已过期，已退出登录。下面是本机记录统计的结果。");
       }
     }
-    const auto days = store_->days();
+    // The records the report reads, kept alive while it reads them.
+    std::vector<OdrixStore::DayRef> looked;
     Json local = computeWeeklyReport(
-        [&days](const std::string& date) -> const DayRecord* {
-          const auto* ref = days.find(date);
-          return ref ? ref->get() : nullptr;
+        [this, &looked](const std::string& date) -> const DayRecord* {
+          OdrixStore::DayRef ref = store_->dayView(date);
+          if (!ref) return nullptr;
+          looked.push_back(std::move(ref));
+          return looked.back().get();
         },
         dateKey(store_->now()));
     if (!self) co_return;

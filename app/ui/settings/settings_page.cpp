@@ -97,7 +97,7 @@ std::string cleanupCutoffKey(std::chrono::system_clock::time_point now, int keep
 std::vector<std::string> cleanupDates(const OdrixStore& store, int keep) {
   std::vector<std::string> out;
   const std::string cutoff = cleanupCutoffKey(store.now(), keep);
-  for (const auto& [date, record] : store.days())
+  for (const auto& [date, record] : store.dayBuckets())
     if (keep > 366 || date <= cutoff) out.push_back(date);
   std::sort(out.begin(), out.end());
   return out;
@@ -587,7 +587,7 @@ void SettingsPage::refresh() {
 
   _dirLabel->setText(_store->dir());
   _dayCountLabel->setText(QString::fromUtf8("共 %1 天记录，累计 %2")
-                              .arg(_store->days().size())
+                              .arg(_store->dayBuckets().size())
                               .arg(q(formatDistance(_store->totalCm()))));
   _cloudBlock->setVisible(cloudActive(c) && dataBelongsTo(c.dataOwnerId, c.cloudId));
 }
@@ -1084,7 +1084,7 @@ QCoro::Task<void> SettingsPage::_reconcile() {
 
 QCoro::Task<void> SettingsPage::_resendAllDays() {
   QPointer<SettingsPage> self(this);
-  const size_t n = _store->days().size();
+  const size_t n = _store->dayBuckets().size();
   if (n == 0) {
     _toast(QString::fromUtf8("本机还没有记录"));
     co_return;
@@ -1114,7 +1114,7 @@ QCoro::Task<void> SettingsPage::_confirmCleanup(int keep) {
   QPointer<SettingsPage> self(this);
   // The date shown is the one the pruning itself stops at (a day in the data's calendar).
   const QString cutoff = q(cleanupCutoffKey(_store->now(), keep));
-  const size_t days = _store->days().size();
+  const size_t days = _store->dayBuckets().size();
   auto* content = new QWidget;
   content->setObjectName(QString::fromUtf8("cleanupText"));
   auto* col = new QVBoxLayout(content);

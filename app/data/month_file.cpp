@@ -1,0 +1,439 @@
+#include "data/month_file.h"
+
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "format.h"
+#include "data/json_util.h"
+
+namespace {
+
+// A cursor over JSON text that checks what it passes as strictly as the general parser.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : _p(text.data()), _end(text.data() + text.size()) {}
+
+  void space() {
+    while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t')) ++_p;
+  }
+  bool eat(char c) {
+    space();
+    if (_p < _end && *_p == c) {
+      ++_p;
+      return true;
+    }
+    return false;
+  }
+  bool atEnd() {
+    space();
+    return _p == _end;
+  }
+  bool null() { return word("null"); }
+
+  // A string into out, escapes decoded; false for anything the general parser rejects.
+  bool string(std::string& out) {
+    out.clear();
+    if (!eat('"')) return false;
+    while (true) {
+      const char* run = _p;
+      while (_p < _end && *_p != '"' && *_p != '\\' && static_cast<unsigned char>(*_p) >= 0x20 &&
+             static_cast<unsigned char>(*_p) < 0x80) {
+        ++_p;
+      }
+      out.append(run, size_t(_p - run));
+      if (_p == _end) return false;
+      const unsigned char c = static_cast<unsigned char>(*_p);
+      if (c == '"') {
+        ++_p;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (!escape(out)) return false;
+      } else if (!utf8(out)) {
+        return false;
+      }
+    }
+  }
+
+  // A number; integral when it has neither fraction nor exponent.
+  bool number(std::string_view& token, bool& integral) {
+    space();
+    const char* start = _p;
+    if (_p < _end && *_p == '-') ++_p;
+    if (_p == _end) return false;
+    if (*_p == '0') {
+      ++_p;
+    } else if (*_p >= '1' && *_p <= '9') {
+      digits();
+    } else {
+      return false;
+    }
+    integral = true;
+    if (_p < _end && *_p == '.') {
+      ++_p;
+      if (!digits()) return false;
+      integral = false;
+    }
+    if (_p < _end && (*_p == 'e' || *_p == 'E')) {
+      ++_p;
+      if (_p < _end && (*_p == '+' || *_p == '-')) ++_p;
+      if (!digits()) return false;
+      integral = false;
+    }
+    token = std::string_view(start, size_t(_p - start));
+    return true;
+  }
+
+  bool startsNumber() {
+    space();
+    return _p < _end && (*_p == '-' || (*_p >= '0' && *_p <= '9'));
+  }
+  bool startsNull() {
+    space();
+    return _p < _end && *_p == 'n';
+  }
+
+  // Passes over one value of any kind.
+  bool skip(int depth = 0) {
+    if (depth > 64) return false;
+    space();
+    if (_p == _end) return false;
+    switch (*_p) {
+      case '"': return string(_scratch);
+      case '{': {
+        ++_p;
+        if (eat('}')) return true;
+        std::string name;
+        do {
+          if (!string(name) || !eat(':') || !skip(depth + 1)) return false;
+        } while (eat(','));
+        return eat('}');
+      }
+      case '[': {
+        ++_p;
+        if (eat(']')) return true;
+        do {
+          if (!skip(depth + 1)) return false;
+        } while (eat(','));
+        return eat(']');
+      }
+      case 't': return word("true");
+      case 'f': return word("false");
+      case 'n': return word("null");
+      default: {
+        std::string_view token;
+        bool integral = false;
+        return number(token, integral);
+      }
+    }
+  }
+
+ private:
+  bool word(std::string_view w) {
+    space();
+    if (size_t(_end - _p) < w.size() || std::string_view(_p, w.size()) != w) return false;
+    _p += w.size();
+    return true;
+  }
+  bool digits() {
+    const char* start = _p;
+    while (_p < _end && *_p >= '0' && *_p <= '9') ++_p;
+    return _p != start;
+  }
+  bool hex4(uint32_t& v) {
+    if (_end - _p < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = *_p++;
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= uint32_t(c - '0');
+      else if (c >= 'a' && c <= 'f') v |= uint32_t(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') v |= uint32_t(c - 'A' + 10);
+      else return false;
+    }
+    return true;
+  }
+  bool escape(std::string& out) {
+    ++_p;  // the backslash
+    if (_p == _end) return false;
+    const char c = *_p++;
+    switch (c) {
+      case '"': out += '"'; return true;
+      case '\\': out += '\\'; return true;
+      case '/': out += '/'; return true;
+      case 'b': out += '\b'; return true;
+      case 'f': out += '\f'; return true;
+      case 'n': out += '\n'; return true;
+      case 'r': out += '\r'; return true;
+      case 't': out += '\t'; return true;
+      case 'u': break;
+      default: return false;
+    }
+    uint32_t cp = 0;
+    if (!hex4(cp)) return false;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      uint32_t low = 0;
+      if (_end - _p < 2 || _p[0] != '\\' || _p[1] != 'u') return false;
+      _p += 2;
+      if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (cp < 0x80) {
+      out += char(cp);
+    } else if (cp < 0x800) {
+      out += char(0xC0 | (cp >> 6));
+      out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += char(0xE0 | (cp >> 12));
+      out += char(0x80 | ((cp >> 6) & 0x3F));
+      out += char(0x80 | (cp & 0x3F));
+    } else {
+      out += char(0xF0 | (cp >> 18));
+      out += char(0x80 | ((cp >> 12) & 0x3F));
+      out += char(0x80 | ((cp >> 6) & 0x3F));
+      out += char(0x80 | (cp & 0x3F));
+    }
+    return true;
+  }
+  // One well-formed UTF-8 sequence (no overlong forms, surrogates or values past U+10FFFF).
+  bool utf8(std::string& out) {
+    const auto byte = [this](ptrdiff_t i) { return static_cast<unsigned char>(_p[i]); };
+    const auto cont = [&](ptrdiff_t i) { return (byte(i) & 0xC0) == 0x80; };
+    const unsigned char c = byte(0);
+    ptrdiff_t n = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4;
+    } else {
+      return false;
+    }
+    if (_end - _p < n) return false;
+    for (ptrdiff_t i = 1; i < n; ++i) {
+      if (!cont(i)) return false;
+    }
+    const unsigned char c1 = byte(1);
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) ||
+        (c == 0xF4 && c1 > 0x8F)) {
+      return false;
+    }
+    out.append(_p, size_t(n));
+    _p += n;
+    return true;
+  }
+
+  const char* _p;
+  const char* _end;
+  std::string _scratch;
+};
+
+// A plain decimal of at most 15 digits and 22 fraction digits is exact as an integer over a
+// power of ten, and one division rounds it correctly: the same double as a full conversion.
+bool shortDecimal(std::string_view token, double& out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t i = 0;
+  const bool negative = token[0] == '-';
+  if (negative) ++i;
+  uint64_t mantissa = 0;
+  int digits = 0, fraction = -1;
+  for (; i < token.size(); ++i) {
+    const char c = token[i];
+    if (c == '.') {
+      fraction = 0;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;  // an exponent
+    mantissa = mantissa * 10 + uint64_t(c - '0');
+    if (++digits > 15) return false;
+    if (fraction >= 0) ++fraction;
+  }
+  if (fraction > 22) return false;
+  double v = double(mantissa);
+  if (fraction > 0) v /= kPow10[fraction];
+  out = negative ? -v : v;
+  return true;
+}
+
+bool toDouble(std::string_view token, double& out) {
+  if (shortDecimal(token, out)) return true;
+  const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
+  return ec == std::errc{} && ptr == token.data() + token.size();
+}
+
+// A number as the general reader gives it to a counter: integers as they are, fractions
+// clamped into range.
+bool readCount(Reader& r, int64_t& out) {
+  std::string_view token;
+  bool integral = false;
+  if (!r.number(token, integral)) return false;
+  if (integral) {
+    const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
+    return ec == std::errc{} && ptr == token.data() + token.size();
+  }
+  double d = 0;
+  if (!toDouble(token, d)) return false;
+  out = jsonio::clampToInt64(d);
+  return true;
+}
+
+bool readAmount(Reader& r, double& out) {
+  std::string_view token;
+  bool integral = false;
+  if (!r.number(token, integral)) return false;
+  if (integral) {
+    int64_t i = 0;
+    const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), i);
+    if (ec != std::errc{} || ptr != token.data() + token.size()) return false;
+    out = double(i);
+    return true;
+  }
+  return toDouble(token, out);
+}
+
+// What reading records reuses from one record to the next.
+struct Scratch {
+  std::string name;
+  std::vector<std::pair<std::string, int64_t>> keys;
+};
+
+// Whether label is among the first n keys read; a 64-bit filter of the labels' hashes
+// spares the comparisons for labels never seen.
+bool repeated(const Scratch& s, size_t n, std::string_view label, uint64_t& filter) {
+  uint32_t h = 2166136261u;  // FNV-1a: labels are a few characters
+  for (const char c : label) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  const uint64_t bit = uint64_t(1) << (h & 63);
+  const bool maybe = filter & bit;
+  filter |= bit;
+  if (!maybe) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (s.keys[i].first == label) return true;
+  }
+  return false;
+}
+
+// The members of one record's object, after its "{".
+bool readRecord(Reader& r, DayRecord& rec, Scratch& scratch) {
+  std::string& name = scratch.name;
+  if (r.eat('}')) return true;
+  uint32_t seen = 0;
+  const auto once = [&seen](int bit) {
+    if (seen & (1u << bit)) return false;
+    seen |= 1u << bit;
+    return true;
+  };
+  do {
+    if (!r.string(name) || !r.eat(':')) return false;
+    double* amount = nullptr;
+    int64_t* count = nullptr;
+    std::string* text = nullptr;
+    int bit = -1;
+    if (name == "counts") amount = &rec.counts, bit = 0;
+    else if (name == "cm") amount = &rec.cm, bit = 1;
+    else if (name == "wheel") amount = &rec.wheel, bit = 2;
+    else if (name == "video_cm") amount = &rec.videoCm, bit = 3;
+    else if (name == "video_dwell_s") amount = &rec.videoDwellS, bit = 4;
+    else if (name == "clicks") count = &rec.clicks, bit = 5;
+    else if (name == "screens") count = &rec.screens, bit = 6;
+    else if (name == "taps") count = &rec.taps, bit = 7;
+    else if (name == "shorts") count = &rec.shorts, bit = 8;
+    else if (name == "profile_id") text = &rec.profileId, bit = 9;
+    else if (name == "owner_id") text = &rec.ownerId, bit = 10;
+    else if (name == "by_hour") bit = 11;
+    else if (name == "keys") bit = 12;
+    if (bit < 0) {
+      if (!r.skip()) return false;
+      continue;
+    }
+    if (!once(bit)) return false;
+    if (r.startsNull()) {
+      if (!r.null()) return false;
+      continue;  // null reads as absent
+    }
+    if (amount) {
+      if (!r.startsNumber() || !readAmount(r, *amount)) return false;
+    } else if (count) {
+      if (!r.startsNumber() || !readCount(r, *count)) return false;
+    } else if (text) {
+      if (!r.string(*text)) return false;
+    } else if (bit == 11) {
+      if (!r.eat('[')) return false;
+      if (r.eat(']')) continue;
+      size_t i = 0;
+      do {
+        if (i >= DayRecord::kHours) {
+          if (!r.skip()) return false;  // past the last hour: never looked at
+        } else if (r.startsNull()) {
+          if (!r.null()) return false;
+        } else if (!r.startsNumber() || !readAmount(r, rec.byHour[i])) {
+          return false;
+        }
+        ++i;
+      } while (r.eat(','));
+      if (!r.eat(']')) return false;
+    } else {
+      if (!r.eat('{')) return false;
+      if (r.eat('}')) continue;
+      size_t n = 0;
+      uint64_t filter = 0;
+      do {
+        if (scratch.keys.size() == n) scratch.keys.emplace_back();
+        auto& [label, count] = scratch.keys[n];
+        if (!r.string(label) || !r.eat(':')) return false;
+        if (!r.startsNumber() || !readCount(r, count) || repeated(scratch, n, label, filter)) {
+          return false;
+        }
+        ++n;
+      } while (r.eat(','));
+      if (!r.eat('}')) return false;
+      rec.keys.reserve(n);
+      for (size_t i = 0; i < n; ++i) rec.keys.appendNew(scratch.keys[i].first, scratch.keys[i].second);
+    }
+  } while (r.eat(','));
+  return r.eat('}');
+}
+
+}  // namespace
+
+bool readMonthDays(std::string_view text, std::vector<DayRecord>& out) {
+  out.clear();
+  Reader r(text);
+  Scratch scratch;
+  std::string& name = scratch.name;
+  if (!r.eat('{')) return false;
+  if (r.eat('}')) return r.atEnd();
+  bool daysSeen = false;
+  do {
+    if (!r.string(name) || !r.eat(':')) return false;
+    if (name != "days") {
+      if (!r.skip()) return false;
+      continue;
+    }
+    if (daysSeen) return false;
+    daysSeen = true;
+    if (r.startsNull()) {
+      if (!r.null()) return false;
+      continue;
+    }
+    if (!r.eat('{')) return false;
+    if (r.eat('}')) continue;
+    do {
+      if (!r.string(name) || !r.eat(':') || !r.eat('{')) return false;
+      auto [owner, date] = splitRecordMemberName(name);
+      if (!isDateKey(date)) return false;
+      DayRecord& rec = out.emplace_back(DayRecord{.date = std::move(date)});
+      if (!readRecord(r, rec, scratch)) return false;
+      rec.ownerId = std::move(owner);
+    } while (r.eat(','));
+    if (!r.eat('}')) return false;
+  } while (r.eat(','));
+  return r.eat('}') && r.atEnd();
+}
