@@ -82,7 +82,8 @@ QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
       c.reportSeq = 0;
       c.reportSeqDate = key;
     }
-    c.reportSeq += 1;
+    // A service that named the largest sequence leaves ours there rather than wrapping.
+    if (c.reportSeq < std::numeric_limits<int>::max()) c.reportSeq += 1;
     store.markConfigDirty();
     const int seq = c.reportSeq;
 
@@ -181,7 +182,7 @@ QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
       store.markConfigDirty();
       if (_mounted() && hooks.snackBar) {
         hooks.snackBar(
-            QStringLiteral("云端有 %1 天的历史记录，已在旅程页合并显示——你的数据没有丢。")
+            QStringLiteral("云端有 %1 天的历史记录，已保存到本机——你的数据没有丢。")
                 .arg((*_f.cloudMirror)->days.size()),
             6000);
       }
@@ -199,7 +200,8 @@ QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
     }
   }
 
-  // C. Back-fill.
+  // C. Back-fill, unless the login ended while the pull ran.
+  if (!cloudActive(c)) co_return;
   co_await _backfill(store);
 }
 
@@ -420,6 +422,7 @@ QCoro::Task<bool> syncAccountFromCloud(AppConfig& config) {
   config.bio = me.text("bio", config.bio);
   config.intro = me.text("intro", config.intro);
 
+  if (!cloudActive(config)) co_return changed;  // signed out while asking
   const CloudResult persona = co_await CloudApi::personaSync(config.cloudToken);
   if (persona.ok()) {
     std::string wear = persona.text("wear", "");

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTimer>
 #include <chrono>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "data/owner.h"
@@ -265,6 +266,14 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
       EXPECT_FALSE(line.contains(QString::fromStdString(token)));
     EXPECT_FALSE(book.uploading);
   }
+  // The largest sequence a service can name: ours stays there and never wraps below zero.
+  service.script("POST", "/v1/report", FakeReply::json(409, R"({"seq":2147483647})"));
+  store->config.reportSeq = 4;
+  run(sync->uploadDay(*store, now));
+  EXPECT_EQ(store->config.reportSeq, std::numeric_limits<int>::max());
+  run(sync->uploadDay(*store, now));
+  EXPECT_EQ(body(reports().back())["seq"], std::numeric_limits<int>::max());
+  EXPECT_EQ(store->config.reportSeq, std::numeric_limits<int>::max());
   // The next report after "seq" 9 sends 11.
   service.script("POST", "/v1/report", FakeReply::json(409, R"({"seq":9})"));
   store->config.reportSeq = 4;
@@ -334,7 +343,7 @@ TEST_F(CloudSyncTest, FreshInstallPullsTheMirrorAndShowsTheRestoreNoticeOnce) {
   EXPECT_EQ(store->config.syncSince, service.clock());
   ASSERT_EQ(snacks.size(), 1);
   EXPECT_EQ(snacks[0].first,
-            QStringLiteral("云端有 2 天的历史记录，已在旅程页合并显示——你的数据没有丢。"));
+            QStringLiteral("云端有 2 天的历史记录，已保存到本机——你的数据没有丢。"));
   EXPECT_EQ(snacks[0].second, 6000);
   EXPECT_TRUE(store->config.cloudRestoreNoticeShown);
   EXPECT_GE(rebuilds, 1);
@@ -538,6 +547,24 @@ TEST_F(CloudSyncTest, ExpiredLoginSignsOutOnceAndOffersTheLoginOnce) {
             QStringLiteral("已退出登录。想恢复云同步，点左下角头像重新登录。"));
   EXPECT_EQ(snacks.back().second, 5000);
   EXPECT_FALSE(book.reloginOpen);
+}
+
+// A start-up whose pull finds the login ended stops there: no back-fill goes out, and no
+// request carries an empty login.
+TEST_F(CloudSyncTest, AStartUpStopsWhenThePullSignsOut) {
+  putRecord(today(), 5);
+  putRecord(dayKey(1), 7);
+  sync->installAuthExpiredHook(*store);
+  service.expire(token);
+  run(sync->cloudStartup(*store));
+  ASSERT_TRUE(spinUntil([&] { return !CloudApi::_authExpiredRunning; }));
+  EXPECT_FALSE(cloudActive(store->config));
+  EXPECT_EQ(service.requestsTo("/v1/sync").size(), 1);
+  EXPECT_TRUE(reports().isEmpty());
+  for (const RecordedRequest& r : service.requests())
+    EXPECT_NE(r.header("authorization"), "Bearer ") << r.target.toStdString();
+  EXPECT_FALSE(book.uploading);
+  EXPECT_FALSE(book.cloudStartupRunning);
 }
 
 TEST_F(CloudSyncTest, SigningInAgainFromThePromptStartsTheCloudAgain) {
