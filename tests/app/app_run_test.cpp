@@ -26,6 +26,7 @@
 #include <signal.h>
 
 #include "support/private_xserver.h"
+#include "engine/tray/tray_host.h"
 #include "support/program_run.h"
 
 using namespace std::chrono;
@@ -130,6 +131,11 @@ TEST_F(Run, CountsMovementIntoTheMonthFileAndSavesWhenTheWindowCloses) {
 }
 
 TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
+  // Started minimised, the window stays hidden only while a tray icon can bring it back.
+  nimbrel::test::TestTrayHost tray(0, 0);
+  ASSERT_TRUE(tray.ok());
+  data_.write("config.json",
+              R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "tray_enabled": true})");
   launch(first_, {"--start-minimized"});
   const Window w = waitForWindow();
   ASSERT_NE(w, 0u);
@@ -149,6 +155,15 @@ TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
   EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first_.exitCode(), 0);
   EXPECT_GT(savedToday(), 0);
+}
+
+TEST_F(Run, StartedMinimisedWithoutATrayHostTheWindowShows) {
+  data_.write("config.json",
+              R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "tray_enabled": true})");
+  launch(first_, {"--start-minimized"});
+  const Window w = waitForWindow();
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(waitFor([&] { return mapped(display_, w); })) << "no tray icon and no window";
 }
 
 }  // namespace

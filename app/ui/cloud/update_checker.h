@@ -8,13 +8,12 @@
 #include <QWidget>
 #include <optional>
 
+#include "app_version.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
 class QPushButton;
 class QLabel;
 
-// The version this program is.
-inline constexpr const char kAppVersion[] = "1.2.4";
 
 // Whether a dotted version is newer than this program's: piece by piece from the left, a
 // missing or unreadable piece counting as 0.
