@@ -8,11 +8,13 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <chrono>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "data/account_fields.h"
 #include "data/owner.h"
 #include "format.h"
 #include "support/fake_cloud_service.h"
@@ -647,6 +649,35 @@ TEST_F(CloudSyncTest, RestoredSessionCopiesTheProfileAndStartsTheCloud) {
   run(sync->restoreSession(*store));
   run(pause(50));
   EXPECT_EQ(service.requests().size(), before + 1);
+}
+
+// Texts of any length from the service are cut to what the profile editor allows before
+// they are stored, never inside a character.
+TEST_F(CloudSyncTest, AccountTextsAreBoundedBeforeTheyAreStored) {
+  const std::string big(150000, 'x');  // six of them stay under the answer cap
+  FakeCloudService::Account* a = service.accountById(kAccount);
+  a->nickname = "😀" + big;  // a character of two code units first
+  a->bio = big;
+  a->intro = big;
+  a->email = big;
+  a->statusText = big;
+  a->frame = big;
+  run(sync->restoreSession(*store));
+  AppConfig& c = store->config;
+  EXPECT_EQ(c.nickname, "😀" + std::string(14, 'x'));
+  EXPECT_EQ(c.bio.size(), 60u);
+  EXPECT_EQ(c.intro.size(), 200u);
+  EXPECT_EQ(c.cloudEmail.size(), 254u);
+  service.script("GET", "/v1/persona", FakeReply::json(200, "{\"wear\":\"" + QByteArray(300000, 'w') + "\"}"));
+  run(syncAccountFromCloud(c));
+  EXPECT_EQ(c.statusText.size(), 20u);
+  EXPECT_EQ(c.frame.size(), 64u);
+  run(store->save());
+  EXPECT_LT(QFileInfo(dir.path() + "/config.json").size(), 8000);
+
+  EXPECT_EQ(boundedText("abc", 2), "ab");
+  EXPECT_EQ(boundedText("a😀", 2), "a");  // the pair would be split: left out whole
+  EXPECT_EQ(boundedText("安娜", 16), "安娜");
 }
 
 TEST_F(CloudSyncTest, AccountRefreshComparesOnlyWhatTheShellShows) {
