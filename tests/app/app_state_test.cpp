@@ -324,7 +324,9 @@ TEST_F(StartUp, StartedHiddenTheWindowShowsWithoutATrayIcon) {
     ASSERT_TRUE(spinUntil([this] { return state_->_ready || state_->_fatal.has_value(); }));
     EXPECT_EQ(shown, c.shown ? 1 : 0);
     EXPECT_EQ(state_->_visible, c.shown);
+    drainSaves();  // no save of this run may land in the next case's folder
     state_.reset();
+    QCoreApplication::processEvents();
     scriptedEngine() = {};
   }
 }
