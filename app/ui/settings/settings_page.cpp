@@ -639,7 +639,7 @@ QCoro::Task<void> SettingsPage::_toggleCloud(bool value) {
       if (!isSignedIn(_store->config)) {
         auto dialog = SettingsPlatform::current().showAuthDialog;
         bool ok = false;
-        if (dialog) ok = co_await dialog(this, _store);
+        if (dialog) ok = co_await dialog(this, _store, _engine);
         if (!self) co_return;
         if (!ok) {
           refresh();
@@ -1152,9 +1152,12 @@ QCoro::Task<void> SettingsPage::_openAccount() {
   QPointer<SettingsPage> self(this);
   try {
     const SettingsPlatform& p = SettingsPlatform::current();
-    const auto dialog = isSignedIn(_store->config) ? p.showProfileDialog : p.showAuthDialog;
     bool changed = false;
-    if (dialog) changed = co_await dialog(this, _store);
+    if (isSignedIn(_store->config)) {
+      if (p.showProfileDialog) changed = co_await p.showProfileDialog(this, _store);
+    } else if (p.showAuthDialog) {
+      changed = co_await p.showAuthDialog(this, _store, _engine);
+    }
     if (!self) co_return;
     refresh();
     if (changed && _onConfigChanged) _onConfigChanged();
