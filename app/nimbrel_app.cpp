@@ -195,6 +195,15 @@ void _NimbrelAppState::_setFatal(const QString& text) {
   if (!_mounted) return;
   _fatal = text;
   rebuild();
+  _showUnlessInTray();
+}
+
+void _NimbrelAppState::_showUnlessInTray() {
+  if (_visible || !_mounted) return;
+  if (_store && _store->config.trayEnabled && _engine && _engine->trayIsEnabled()) return;
+  if (_hooks.showWindow) _hooks.showWindow();
+  _visible = true;
+  rebuild();
 }
 
 // ---- start-up ----
@@ -238,6 +247,7 @@ QCoro::Task<void> _NimbrelAppState::_boot() {
         _needPrivacy = true;
         _ready = true;
         rebuild();
+        _showUnlessInTray();
       }
       co_return;
     }
@@ -278,6 +288,7 @@ QCoro::Task<void> _NimbrelAppState::_startCollecting(OdrixStore& store, TimePoin
     if (_recordToBeatCm > 0 && todayCm > _recordToBeatCm) _recordBeatenDate = _dayKey;
 
     _applyTray();
+    _showUnlessInTray();
     _applyKeyCapture();
     _applyMica();
     _applyOverlay();

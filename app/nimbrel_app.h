@@ -153,6 +153,8 @@ class _NimbrelAppState : public QObject {
   // ---- settings ----
   QCoro::Task<void> _onConfigChanged();
   void _applyTray();
+  // Started hidden, the window is the only way in while no tray icon is shown.
+  void _showUnlessInTray();
   void _applyKeyCapture();
   void _applyMica();
   void _applyOverlay();

@@ -25,6 +25,7 @@ const QString kUnreachable = QStringLiteral("连不上服务器，请检查网�
 const QString kTimedOut = QStringLiteral("连接超时，请稍后再试");
 const QString kHandshake = QStringLiteral("安全连接失败，请稍后再试");
 const QString kUnreadable = QStringLiteral("服务器的回答无法识别，请稍后再试");
+const QString kTooLarge = QStringLiteral("服务器的回答太大，已停止读取");
 
 bool isLoopbackBase(const QUrl& url) {
   if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) return false;
@@ -70,7 +71,7 @@ std::optional<std::string> strictUtf8(const QByteArray& body) {
 }
 
 QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Json> body,
-                              CloudApi::Token token, bool isAuthCall) {
+                              CloudApi::Token token, bool isAuthCall, qint64 maxAnswerBytes) {
   const CloudApi::Endpoint limits = currentEndpoint();
   const QUrl url = QUrl::fromEncoded(
       limits.base.toString(QUrl::FullyEncoded).toUtf8() + path.toUtf8(), QUrl::StrictMode);
@@ -83,7 +84,6 @@ QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Jso
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -107,6 +107,7 @@ QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Jso
                             .head = std::chrono::milliseconds(limits.headMs),
                             .body = std::chrono::milliseconds(limits.bodyMs),
                             .progressRestartsBody = true});
+  ReplySizeCap cap(r, maxAnswerBytes);
 
   if (!r->isFinished()) co_await qCoro(r).waitForFinished(std::chrono::milliseconds(-1));
   phase.stop();
@@ -121,6 +122,7 @@ QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Jso
   reply.reset();
   client.reset();
 
+  if (cap.exceeded()) co_return CloudResult::failure(kTooLarge, 0);
   if (phase.timedOut() || error == QNetworkReply::TimeoutError)
     co_return CloudResult::failure(kTimedOut, 0);
   if (error == QNetworkReply::SslHandshakeFailedError)
@@ -292,12 +294,13 @@ QCoro::Task<void> CloudApi::finishAuthExpired() {
 
 // ---- transport ----
 
-QCoro::Task<CloudResult> CloudApi::_get(QString path, Token token) {
-  return send("GET", std::move(path), std::nullopt, std::move(token), false);
+QCoro::Task<CloudResult> CloudApi::_get(QString path, Token token, qint64 maxAnswerBytes) {
+  return send("GET", std::move(path), std::nullopt, std::move(token), false, maxAnswerBytes);
 }
 
 QCoro::Task<CloudResult> CloudApi::_post(QString path, Json body, Token token, bool isAuthCall) {
-  return send("POST", std::move(path), std::move(body), std::move(token), isAuthCall);
+  return send("POST", std::move(path), std::move(body), std::move(token), isAuthCall,
+              kMaxAnswerBytes);
 }
 
 CloudResult CloudApi::_read(int status, const QByteArray& body, bool isAuthCall,
@@ -512,7 +515,8 @@ QCoro::Task<CloudResult> CloudApi::report(std::string token, Json body) {
 }
 
 QCoro::Task<CloudResult> CloudApi::sync(std::string token, int64_t since) {
-  return _get(QStringLiteral("/v1/sync?since=") + encode(std::to_string(since)), token);
+  return _get(QStringLiteral("/v1/sync?since=") + encode(std::to_string(since)), token,
+              kMaxSyncAnswerBytes);
 }
 
 QCoro::Task<CloudResult> CloudApi::syncDates(std::string token) {

@@ -3,7 +3,8 @@
 //
 // Transport: a new QNetworkAccessManager per request, TLS peers always verified, no
 // redirects followed (a redirect could carry the token elsewhere), 10 s for connecting and
-// sending, 10 s for the answer's head and 10 s without progress while the body arrives.
+// sending, 10 s for the answer's head and 10 s without progress while the body arrives;
+// answers are capped in size, and no header is sent beyond content type and authorization.
 #pragma once
 
 #include <QByteArray>
@@ -105,7 +106,13 @@ class CloudApi {
   static QCoro::Task<void> finishAuthExpired();
 
   // ---- transport ----
-  static QCoro::Task<CloudResult> _get(QString path, Token token = std::nullopt);
+  // The most an answer may hold; a longer one is a failure and is read no further. The
+  // first pull of an account with years of days on several devices needs more room.
+  static constexpr qint64 kMaxAnswerBytes = qint64(1) << 20;
+  static constexpr qint64 kMaxSyncAnswerBytes = qint64(4) << 20;
+
+  static QCoro::Task<CloudResult> _get(QString path, Token token = std::nullopt,
+                                       qint64 maxAnswerBytes = kMaxAnswerBytes);
   static QCoro::Task<CloudResult> _post(QString path, Json body, Token token = std::nullopt,
                                         bool isAuthCall = false);
   // One received answer turned into the result (status table, error texts, the hook).

@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "data/account_fields.h"
 #include "data/detached_task.h"
 #include "data/json_util.h"
 #include "format.h"
@@ -82,7 +83,8 @@ QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
       c.reportSeq = 0;
       c.reportSeqDate = key;
     }
-    c.reportSeq += 1;
+    // A service that named the largest sequence leaves ours there rather than wrapping.
+    if (c.reportSeq < std::numeric_limits<int>::max()) c.reportSeq += 1;
     store.markConfigDirty();
     const int seq = c.reportSeq;
 
@@ -181,7 +183,7 @@ QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
       store.markConfigDirty();
       if (_mounted() && hooks.snackBar) {
         hooks.snackBar(
-            QStringLiteral("云端有 %1 天的历史记录，已在旅程页合并显示——你的数据没有丢。")
+            QStringLiteral("云端有 %1 天的历史记录，已保存到本机——你的数据没有丢。")
                 .arg((*_f.cloudMirror)->days.size()),
             6000);
       }
@@ -199,7 +201,8 @@ QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
     }
   }
 
-  // C. Back-fill.
+  // C. Back-fill, unless the login ended while the pull ran.
+  if (!cloudActive(c)) co_return;
   co_await _backfill(store);
 }
 
@@ -318,18 +321,18 @@ QCoro::Task<void> CloudSync::restoreSession(OdrixStore& store) {
   const CloudResult r = co_await CloudApi::me(c.cloudToken);
   if (!_mounted() || !r.ok()) co_return;
   bool changed = false;
-  const auto take = [&](const char* key, std::string& field) {
+  const auto take = [&](const char* key, std::string& field, std::size_t limit) {
     if (!cloudjson::isText(r.data(), key)) return;
-    std::string v = r.text(key);
+    std::string v = boundedText(r.text(key), limit);
     if (v != field) {
       field = std::move(v);
       changed = true;
     }
   };
-  take("nickname", c.nickname);
-  take("bio", c.bio);
-  take("intro", c.intro);
-  take("email", c.cloudEmail);
+  take("nickname", c.nickname, accountfield::kNickname);
+  take("bio", c.bio, accountfield::kBio);
+  take("intro", c.intro, accountfield::kIntro);
+  take("email", c.cloudEmail, accountfield::kEmail);
   if (changed) {
     store.markConfigDirty();
     co_await store.save();
@@ -398,12 +401,13 @@ QCoro::Task<bool> syncAccountFromCloud(AppConfig& config) {
 
   const int avatarVersion = jsonio::clampToInt(me.integer("av", 0));
   const bool avatarPending = me.text("av_status") == "pending";
-  std::string nickname = me.text("nickname", config.nickname);
-  std::string bioPending = me.text("bio_pending", "");
-  std::string bioStatus = me.text("bio_status", "none");
+  using namespace accountfield;
+  std::string nickname = boundedText(me.text("nickname", config.nickname), kNickname);
+  std::string bioPending = boundedText(me.text("bio_pending", ""), kBio);
+  std::string bioStatus = boundedText(me.text("bio_status", "none"), kShortId);
   const int statusMode = jsonio::clampToInt(me.integer("status_mode", 1));
-  std::string statusText = me.text("status_text", "");
-  std::string frame = me.text("frame", "");
+  std::string statusText = boundedText(me.text("status_text", ""), kStatusText);
+  std::string frame = boundedText(me.text("frame", ""), kShortId);
 
   bool changed = avatarVersion != config.avatarVersion || avatarPending != config.avatarPending ||
                  nickname != config.nickname || bioPending != config.bioPendingText ||
@@ -417,12 +421,13 @@ QCoro::Task<bool> syncAccountFromCloud(AppConfig& config) {
   config.statusMode = statusMode;
   config.statusText = std::move(statusText);
   config.frame = std::move(frame);
-  config.bio = me.text("bio", config.bio);
-  config.intro = me.text("intro", config.intro);
+  config.bio = boundedText(me.text("bio", config.bio), kBio);
+  config.intro = boundedText(me.text("intro", config.intro), kIntro);
 
+  if (!cloudActive(config)) co_return changed;  // signed out while asking
   const CloudResult persona = co_await CloudApi::personaSync(config.cloudToken);
   if (persona.ok()) {
-    std::string wear = persona.text("wear", "");
+    std::string wear = boundedText(persona.text("wear", ""), kShortId);
     if (wear != config.frame) changed = true;
     config.frame = std::move(wear);
   }

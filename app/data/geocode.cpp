@@ -30,6 +30,8 @@ const QString kUnrecognised = QStringLiteral("查询服务返回了无法识别�
 const QString kIncomplete = QStringLiteral("查询结果不完整，请手动填写距离");
 constexpr std::chrono::milliseconds kPauseBetweenLookups{1100};
 constexpr int kMaxRedirects = 5;
+// A search answer of one match is well under a kilobyte.
+constexpr qint64 kMaxAnswerBytes = qint64(1) << 20;
 
 GeocodeEndpoint& endpoint() {
   static GeocodeEndpoint current = geocodeProductionEndpoint();
@@ -77,6 +79,7 @@ QCoro::Task<Answer> fetch(QUrl url, GeocodeEndpoint limits) {
   bool refusedRedirect = false;
   ReplyPhaseLimits phase(
       r, {.connect = limits.connectLimit, .head = limits.requestLimit, .body = limits.bodyLimit});
+  ReplySizeCap cap(r, kMaxAnswerBytes);
   QObject::connect(r, &QNetworkReply::redirected, r, [&](const QUrl& to) {
     if (!sameOrigin(to, url)) {
       refusedRedirect = true;
@@ -96,6 +99,7 @@ QCoro::Task<Answer> fetch(QUrl url, GeocodeEndpoint limits) {
   if (r->isOpen()) answer.body = r->readAll();
   QObject::disconnect(r, nullptr, nullptr, nullptr);
 
+  if (cap.exceeded()) throw GeocodeException(kUnrecognised);
   if (phase.timedOut()) throw GeocodeException(kTimeout);
   if (refusedRedirect) throw GeocodeException(kUnavailable);
   if (error == QNetworkReply::TimeoutError) throw GeocodeException(kTimeout);

@@ -21,6 +21,24 @@ bool isStrictUtf8(const QByteArray& body) {
   return !utf8.hasError();
 }
 
+ReplySizeCap::ReplySizeCap(QNetworkReply* reply, qint64 maxBytes) : _reply(reply), _max(maxBytes) {
+  QObject::connect(_reply, &QNetworkReply::metaDataChanged, _reply, [this] {
+    const QVariant declared = _reply->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid()) _check(declared.toLongLong());
+  });
+  // Pieces as they arrive; bytesAvailable also counts what a compressed answer inflated to.
+  QObject::connect(_reply, &QNetworkReply::downloadProgress, _reply,
+                   [this](qint64 received, qint64) { _check(received); });
+  QObject::connect(_reply, &QNetworkReply::readyRead, _reply,
+                   [this] { _check(_reply->bytesAvailable()); });
+}
+
+void ReplySizeCap::_check(qint64 size) {
+  if (_exceeded || size <= _max) return;
+  _exceeded = true;
+  _reply->abort();
+}
+
 ReplyPhaseLimits::ReplyPhaseLimits(QNetworkReply* reply, Limits limits)
     : _reply(reply), _limits(limits) {
   _timer.setSingleShot(true);

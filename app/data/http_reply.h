@@ -23,6 +23,24 @@ bool isCutShort(const QNetworkReply& reply, qsizetype received);
 
 bool isStrictUtf8(const QByteArray& body);
 
+// Stops a reply whose answer grows past maxBytes, by its declared length or by what has
+// arrived, so that a broken or hostile server cannot make the program hold, decode or show
+// more than that.
+class ReplySizeCap {
+ public:
+  ReplySizeCap(QNetworkReply* reply, qint64 maxBytes);
+  ReplySizeCap(const ReplySizeCap&) = delete;
+  ReplySizeCap& operator=(const ReplySizeCap&) = delete;
+
+  bool exceeded() const { return _exceeded; }
+
+ private:
+  void _check(qint64 size);
+  QNetworkReply* _reply;
+  qint64 _max;
+  bool _exceeded = false;
+};
+
 // Limits a reply phase by phase: connecting and sending, then waiting for the head, then
 // reading the body. Aborts the reply when a phase runs over.
 class ReplyPhaseLimits {

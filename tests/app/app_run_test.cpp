@@ -26,6 +26,7 @@
 #include <signal.h>
 
 #include "support/private_xserver.h"
+#include "engine/tray/tray_host.h"
 #include "support/program_run.h"
 
 using namespace std::chrono;
@@ -33,43 +34,11 @@ using nimbrel::test::waitFor;
 
 namespace {
 
-// The main window: the top-level window whose WM_CLASS class is "NimbrelWindow".
-Window findMainWindow(Display* d) {
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    XClassHint hint{};
-    if (XGetClassHint(d, children[i], &hint)) {
-      if (hint.res_class && std::strcmp(hint.res_class, "NimbrelWindow") == 0) found = children[i];
-      if (hint.res_name) XFree(hint.res_name);
-      if (hint.res_class) XFree(hint.res_class);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-bool mapped(Display* d, Window w) {
-  XWindowAttributes a{};
-  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
-}
+using nimbrel::test::closeWindow;
+using nimbrel::test::findMainWindow;
+using nimbrel::test::mapped;
 
 void wiggle(Display* d, int steps) { nimbrel::test::wiggle(d, steps, 10ms); }
-
-void closeWindow(Display* d, Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &ev);
-  XSync(d, False);
-}
 
 class Run : public nimbrel::test::ProgramRun {
  protected:
@@ -130,6 +99,11 @@ TEST_F(Run, CountsMovementIntoTheMonthFileAndSavesWhenTheWindowCloses) {
 }
 
 TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
+  // Started minimised, the window stays hidden only while a tray icon can bring it back.
+  nimbrel::test::TestTrayHost tray(0, 0);
+  ASSERT_TRUE(tray.ok());
+  data_.write("config.json",
+              R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "tray_enabled": true})");
   launch(first_, {"--start-minimized"});
   const Window w = waitForWindow();
   ASSERT_NE(w, 0u);
@@ -149,6 +123,15 @@ TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
   EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first_.exitCode(), 0);
   EXPECT_GT(savedToday(), 0);
+}
+
+TEST_F(Run, StartedMinimisedWithoutATrayHostTheWindowShows) {
+  data_.write("config.json",
+              R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "tray_enabled": true})");
+  launch(first_, {"--start-minimized"});
+  const Window w = waitForWindow();
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(waitFor([&] { return mapped(display_, w); })) << "no tray icon and no window";
 }
 
 }  // namespace

@@ -295,6 +295,42 @@ TEST_F(StartUp, CaptureFailingShowsTheFatalScreenAndRunsNoTimer) {
   EXPECT_EQ(state_->_persistTimer, nullptr);
 }
 
+// Started minimised, the window comes up unless a tray icon is there to bring it back.
+TEST_F(StartUp, StartedHiddenTheWindowShowsWithoutATrayIcon) {
+  struct Case {
+    const char* name;
+    std::string config;
+    int32_t trayHost;
+    int32_t capture;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"tray icon shown", doneConfig(R"("tray_enabled": true)"), 1, 1, false},
+      {"no tray host", doneConfig(R"("tray_enabled": true)"), 0, 1, true},
+      {"tray switched off", doneConfig(R"("tray_enabled": false)"), 1, 1, true},
+      {"consent page", "{}", 1, 1, true},
+      {"fatal screen", doneConfig(R"("tray_enabled": true)"), 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeConfig(c.config);
+    scriptedEngine().trayEnableResult = c.trayHost;
+    scriptedEngine().startResult = c.capture;
+    state_ = std::make_unique<_NimbrelAppState>(hooks());
+    int shown = 0;
+    state_->_hooks.showWindow = [&] { ++shown; };
+    state_->didChangeAppLifecycleState(AppLifecycle::hidden);
+    state_->initState();
+    ASSERT_TRUE(spinUntil([this] { return state_->_ready || state_->_fatal.has_value(); }));
+    EXPECT_EQ(shown, c.shown ? 1 : 0);
+    EXPECT_EQ(state_->_visible, c.shown);
+    drainSaves();  // no save of this run may land in the next case's folder
+    state_.reset();
+    QCoreApplication::processEvents();
+    scriptedEngine() = {};
+  }
+}
+
 TEST_F(StartUp, MissingLibraryGivesADegradedRunWithTheShell) {
   writeConfig(doneConfig(R"("goal_cm": 100.0)"));
   engineMissing_ = true;

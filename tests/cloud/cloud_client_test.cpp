@@ -220,6 +220,72 @@ TEST_F(CloudClient, RedirectsAreNotFollowed) {
   EXPECT_TRUE(other.requests().isEmpty());
 }
 
+// A broken or hostile service cannot make the program read megabytes: past the cap the
+// answer is a failure, whether its length was declared or not.
+TEST_F(CloudClient, AnswersPastTheCapAreFailuresReadNoFurther) {
+  const QByteArray huge = "{\"nickname\":\"" + QByteArray(10 << 20, 'x') + "\"}";
+  FakeReply undeclared = FakeReply::ofKind(FakeReply::Kind::Raw);
+  undeclared.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + huge;
+  const QByteArray fits = "{\"nickname\":\"" + QByteArray((1 << 20) - 20, 'x') + "\"}";
+  struct Case {
+    const char* name;
+    FakeReply reply;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"declared 10 MB", FakeReply::json(200, huge), false},
+      {"undeclared 10 MB", undeclared, false},
+      {"10 MB refusal", FakeReply::json(401, huge), false},
+      {"just under 1 MB", FakeReply::json(200, fits), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHttpServer server;
+    useServer(server);
+    server.enqueue(c.reply);
+    bool hookRan = false;
+    CloudApi::onAuthExpired = [&hookRan]() -> QCoro::Task<void> {
+      hookRan = true;
+      co_return;
+    };
+    const CloudResult r = run(CloudApi::me("t"));
+    EXPECT_EQ(r.ok(), c.ok) << r.error.value_or("").toStdString();
+    if (!c.ok) {
+      EXPECT_EQ(r.error, QStringLiteral("服务器的回答太大，已停止读取"));
+      EXPECT_EQ(r.status, 0);
+      EXPECT_FALSE(r.hasData());
+      EXPECT_FALSE(hookRan);  // an unreadable refusal is no proof that the login ended
+    }
+  }
+  // The pull has more room: two megabytes of other devices' days still arrive.
+  FakeHttpServer server;
+  useServer(server);
+  const QByteArray days = "{\"days\":[],\"pad\":\"" + QByteArray(2 << 20, 'x') + "\"}";
+  server.enqueue(FakeReply::json(200, days));
+  EXPECT_TRUE(run(CloudApi::sync("t", 0)).ok());
+  server.enqueue(FakeReply::json(200, huge));
+  EXPECT_EQ(run(CloudApi::sync("t", 0)).error, QStringLiteral("服务器的回答太大，已停止读取"));
+}
+
+// The client adds no headers of its own beyond content type and authorization: nothing
+// about caching, and no accept header (what the HTTP layer adds by itself is not ours).
+TEST_F(CloudClient, RequestsCarryNoCacheOrAcceptHeadersOfTheClientsOwn) {
+  FakeHttpServer server;
+  useServer(server);
+  server.setHandler([](const RecordedRequest&) { return FakeReply::json(200, "{}"); });
+  run(CloudApi::me("t"));
+  run(CloudApi::logout("t"));
+  run(CloudApi::fetchVersion());
+  ASSERT_EQ(server.requests().size(), 3);
+  for (const RecordedRequest& req : server.requests()) {
+    SCOPED_TRACE(req.target.toStdString());
+    for (const char* name : {"cache-control", "pragma", "accept", "cookie"})
+      EXPECT_EQ(req.header(name), QByteArray()) << name;
+  }
+  EXPECT_EQ(server.requests()[0].header("authorization"), "Bearer t");
+  EXPECT_EQ(server.requests()[2].header("authorization"), QByteArray());
+}
+
 TEST_F(CloudClient, EachRequestUsesItsOwnConnection) {
   FakeHttpServer server;
   useServer(server);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -153,6 +154,65 @@ TEST_F(CloudRun, SignedInProgramBackFillsAtStartAndReportsTodayWhileItRuns) {
 
   program_.terminate();
   serveUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000);
+  EXPECT_EQ(program_.exitCode(), 0);
+}
+
+// The largest the process has been, in kB, from its status file.
+long peakKb(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+// A service that answers every call with 10 MB: the program keeps counting and saving,
+// stays small and still closes when asked.
+TEST_F(CloudRun, TenMegabyteAnswersNeitherStallNorBloatTheProgram) {
+  prepareDataFolder();
+  const QByteArray pad(10 << 20, 'x');
+  const QByteArray text = "{\"version\":\"9.0\",\"url\":\"/d\",\"notes\":\"" + pad +
+                          "\",\"nickname\":\"" + pad + "\",\"days\":[]}";
+  for (const char* path : {"/v1/version", "/v1/me", "/v1/sync", "/v1/persona", "/v1/notifications",
+                           "/v1/messages/unread", "/v1/friends", "/v1/weekly"})
+    service_.script("GET", path, FakeReply::json(200, text), -1);
+  service_.script("POST", "/v1/report", FakeReply::json(409, text), -1);
+  launch();
+
+  const Window w = [&] {
+    Window found = 0;
+    serveUntil([&] { return (found = nimbrel::test::findMainWindow(display_)) != 0; }, 10000);
+    return found;
+  }();
+  ASSERT_NE(w, 0u);
+  // Counting and the 10 s save go on while the answers arrive.
+  const std::string key = dateKey(system_clock::now());
+  const auto savedCm = [&] {
+    const QByteArray bytes =
+        data_.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
+    const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
+    if (!j.is_object() || !j["days"].contains(kAccount + std::string("|") + key)) return -1.0;
+    return j["days"][kAccount + std::string("|") + key].value("cm", -1.0);
+  };
+  EXPECT_TRUE(serveUntil(
+      [&] {
+        wiggle(display_, 5);
+        return savedCm() > 0;
+      },
+      25000))
+      << "nothing counted and saved within 25 s";
+  EXPECT_GE(service_.requestsTo("/v1/version").size(), 1);
+  EXPECT_GE(service_.requestsTo("/v1/me").size(), 1);
+  const long peak = peakKb(program_.processId());
+  RecordProperty("peak_kb", std::to_string(peak));
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 200 * 1024) << "peak " << peak << " kB";
+  // Nothing from the answers reached the configuration.
+  EXPECT_LT(QFileInfo(data_.path() + "/config.json").size(), 20000);
+
+  nimbrel::test::closeWindow(display_, w);  // the tray is off: closing ends the run
+  EXPECT_TRUE(serveUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000))
+      << "the window close was ignored";
   EXPECT_EQ(program_.exitCode(), 0);
 }
 

@@ -8,10 +8,13 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <chrono>
+#include <limits>
 #include <nlohmann/json.hpp>
 
+#include "data/account_fields.h"
 #include "data/owner.h"
 #include "format.h"
 #include "support/fake_cloud_service.h"
@@ -265,6 +268,14 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
       EXPECT_FALSE(line.contains(QString::fromStdString(token)));
     EXPECT_FALSE(book.uploading);
   }
+  // The largest sequence a service can name: ours stays there and never wraps below zero.
+  service.script("POST", "/v1/report", FakeReply::json(409, R"({"seq":2147483647})"));
+  store->config.reportSeq = 4;
+  run(sync->uploadDay(*store, now));
+  EXPECT_EQ(store->config.reportSeq, std::numeric_limits<int>::max());
+  run(sync->uploadDay(*store, now));
+  EXPECT_EQ(body(reports().back())["seq"], std::numeric_limits<int>::max());
+  EXPECT_EQ(store->config.reportSeq, std::numeric_limits<int>::max());
   // The next report after "seq" 9 sends 11.
   service.script("POST", "/v1/report", FakeReply::json(409, R"({"seq":9})"));
   store->config.reportSeq = 4;
@@ -334,7 +345,7 @@ TEST_F(CloudSyncTest, FreshInstallPullsTheMirrorAndShowsTheRestoreNoticeOnce) {
   EXPECT_EQ(store->config.syncSince, service.clock());
   ASSERT_EQ(snacks.size(), 1);
   EXPECT_EQ(snacks[0].first,
-            QStringLiteral("云端有 2 天的历史记录，已在旅程页合并显示——你的数据没有丢。"));
+            QStringLiteral("云端有 2 天的历史记录，已保存到本机——你的数据没有丢。"));
   EXPECT_EQ(snacks[0].second, 6000);
   EXPECT_TRUE(store->config.cloudRestoreNoticeShown);
   EXPECT_GE(rebuilds, 1);
@@ -540,6 +551,24 @@ TEST_F(CloudSyncTest, ExpiredLoginSignsOutOnceAndOffersTheLoginOnce) {
   EXPECT_FALSE(book.reloginOpen);
 }
 
+// A start-up whose pull finds the login ended stops there: no back-fill goes out, and no
+// request carries an empty login.
+TEST_F(CloudSyncTest, AStartUpStopsWhenThePullSignsOut) {
+  putRecord(today(), 5);
+  putRecord(dayKey(1), 7);
+  sync->installAuthExpiredHook(*store);
+  service.expire(token);
+  run(sync->cloudStartup(*store));
+  ASSERT_TRUE(spinUntil([&] { return !CloudApi::_authExpiredRunning; }));
+  EXPECT_FALSE(cloudActive(store->config));
+  EXPECT_EQ(service.requestsTo("/v1/sync").size(), 1);
+  EXPECT_TRUE(reports().isEmpty());
+  for (const RecordedRequest& r : service.requests())
+    EXPECT_NE(r.header("authorization"), "Bearer ") << r.target.toStdString();
+  EXPECT_FALSE(book.uploading);
+  EXPECT_FALSE(book.cloudStartupRunning);
+}
+
 TEST_F(CloudSyncTest, SigningInAgainFromThePromptStartsTheCloudAgain) {
   putRecord(today(), 5);
   const std::string fresh = service.signIn(kAccount, kDevice);
@@ -620,6 +649,35 @@ TEST_F(CloudSyncTest, RestoredSessionCopiesTheProfileAndStartsTheCloud) {
   run(sync->restoreSession(*store));
   run(pause(50));
   EXPECT_EQ(service.requests().size(), before + 1);
+}
+
+// Texts of any length from the service are cut to what the profile editor allows before
+// they are stored, never inside a character.
+TEST_F(CloudSyncTest, AccountTextsAreBoundedBeforeTheyAreStored) {
+  const std::string big(150000, 'x');  // six of them stay under the answer cap
+  FakeCloudService::Account* a = service.accountById(kAccount);
+  a->nickname = "😀" + big;  // a character of two code units first
+  a->bio = big;
+  a->intro = big;
+  a->email = big;
+  a->statusText = big;
+  a->frame = big;
+  run(sync->restoreSession(*store));
+  AppConfig& c = store->config;
+  EXPECT_EQ(c.nickname, "😀" + std::string(14, 'x'));
+  EXPECT_EQ(c.bio.size(), 60u);
+  EXPECT_EQ(c.intro.size(), 200u);
+  EXPECT_EQ(c.cloudEmail.size(), 254u);
+  service.script("GET", "/v1/persona", FakeReply::json(200, "{\"wear\":\"" + QByteArray(300000, 'w') + "\"}"));
+  run(syncAccountFromCloud(c));
+  EXPECT_EQ(c.statusText.size(), 20u);
+  EXPECT_EQ(c.frame.size(), 64u);
+  run(store->save());
+  EXPECT_LT(QFileInfo(dir.path() + "/config.json").size(), 8000);
+
+  EXPECT_EQ(boundedText("abc", 2), "ab");
+  EXPECT_EQ(boundedText("a😀", 2), "a");  // the pair would be split: left out whole
+  EXPECT_EQ(boundedText("安娜", 16), "安娜");
 }
 
 TEST_F(CloudSyncTest, AccountRefreshComparesOnlyWhatTheShellShows) {

@@ -249,6 +249,39 @@ TEST_F(UpdateCheck, AnAddressOffTheServiceGetsNoDownloadButton) {
   EXPECT_TRUE(opened.isEmpty());
 }
 
+// A forced offer whose address is refused says so and can be closed: the window stays usable.
+TEST_F(UpdateCheck, AForcedUpdateWithARefusedAddressSaysSoAndCanBeClosed) {
+  offer(nlohmann::ordered_json::parse(
+      R"({"version":"1.3","url":"https://evil.example/setup.exe","force":true})"));
+  start();
+  _UpdateDialog* d = waitForDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->downloadButton(), nullptr);
+  EXPECT_EQ(labelText("updateRefused"),
+            QStringLiteral("下载地址不在官网上，已拒绝打开。请到官网手动下载新版本。"));
+  ASSERT_NE(d->laterButton(), nullptr);
+  QTest::mouseClick(d->laterButton(), Qt::LeftButton);
+  EXPECT_TRUE(spinUntil([&] { return *done; }));
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+// Notes of megabytes are cut before they are laid out; short notes are shown whole.
+TEST_F(UpdateCheck, LongNotesAreCutBeforeTheyAreShown) {
+  const std::string longNotes(900000, 'n');
+  nlohmann::ordered_json v = {{"version", "1.3"}, {"url", "/download"}, {"notes", longNotes}};
+  offer(v);
+  start();
+  ASSERT_NE(waitForDialog(), nullptr);
+  const QString shown = labelText("updateNotes");
+  EXPECT_EQ(shown.size(), kMaxShownNotes + 2);
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("……")));
+  EXPECT_EQ(shownUpdateNotes(QStringLiteral("修复了若干问题")), QStringLiteral("修复了若干问题"));
+  // A cut never splits a character from outside the basic plane.
+  const QString astral = QString(kMaxShownNotes - 1, u'a') + QStringLiteral("😀😀");
+  EXPECT_FALSE(shownUpdateNotes(astral).chopped(2).back().isHighSurrogate());
+}
+
 }  // namespace
 
 namespace {

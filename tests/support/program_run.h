@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "support/qt_app.h"
@@ -17,6 +18,7 @@
 
 // X11 after Qt: its macros (Status, Bool) would break Qt's headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include "support/private_xserver.h"
@@ -30,6 +32,43 @@ inline void wiggle(Display* d, int steps, std::chrono::milliseconds pause) {
     XSync(d, False);
     std::this_thread::sleep_for(pause);
   }
+}
+
+// The main window: the top-level window whose WM_CLASS class is "NimbrelWindow".
+inline Window findMainWindow(Display* d) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XClassHint hint{};
+    if (XGetClassHint(d, children[i], &hint)) {
+      if (hint.res_class && std::strcmp(hint.res_class, "NimbrelWindow") == 0) found = children[i];
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+inline bool mapped(Display* d, Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+// Asks the window to close, as its close button does.
+inline void closeWindow(Display* d, Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &ev);
+  XSync(d, False);
 }
 
 class ProgramRun : public ::testing::Test {

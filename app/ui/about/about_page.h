@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "app_version.h"
+
 #include "ui/about/frame_def.h"
 
 class OdrixStore;
@@ -30,7 +32,7 @@ class SegmentedSelector;
 class AboutPage : public QWidget {
   Q_OBJECT
  public:
-  static constexpr const char* kVersion = "1.2.4";
+  static constexpr const char* kVersion = kAppVersion;
   static constexpr int kFlashMs = 2400;
   static constexpr int kFlashFadeMs = 160;
 

@@ -2,14 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/account_fields.h"
 #include "data/cloud.h"
 
 namespace {
 // A frame id from the service's list: texts as they are, numbers (and anything else) as
 // their JSON text, so 7 and "7" name the same frame.
 QString idText(const nlohmann::ordered_json& item) {
-  if (item.is_string()) return QString::fromStdString(item.get<std::string>());
-  return QString::fromStdString(item.dump());
+  if (item.is_string())
+    return QString::fromStdString(boundedText(item.get<std::string>(), accountfield::kShortId));
+  return QString::fromStdString(boundedText(item.dump(), accountfield::kShortId));
 }
 }  // namespace
 
@@ -21,7 +23,7 @@ QCoro::Task<std::optional<PersonaState>> fetchPersona(std::string token) {
   if (auto it = data.find("frames"); it != data.end() && it->is_array()) {
     for (const auto& item : *it) state.frames << idText(item);
   }
-  state.wear = QString::fromStdString(r.text("wear"));
+  state.wear = QString::fromStdString(boundedText(r.text("wear"), accountfield::kShortId));
   co_return state;
 }
 
@@ -32,7 +34,8 @@ QCoro::Task<WearAnswer> sendWearFrame(std::string token, std::string frame) {
   const auto& data = r.data();
   if (r.ok()) {
     if (auto it = data.find("wear"); it != data.end() && it->is_string())
-      answer.wear = QString::fromStdString(it->get<std::string>());
+      answer.wear =
+          QString::fromStdString(boundedText(it->get<std::string>(), accountfield::kShortId));
   } else if (r.hasData()) {
     // Only a conflict answer keeps its body: the service's own reason, when it gave one.
     if (auto it = data.find("error"); it != data.end() && it->is_string())

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "data/account_fields.h"
 #include "data/cloud.h"
 #include "data/detached_task.h"
 #include "data/owner.h"
@@ -252,16 +253,20 @@ QCoro::Task<bool> AuthDialog::adopt(CloudResult answer, QString account) {
   const bool autoLogin = autoLogin_->isChecked();
 
   const std::string previousId = c.cloudId;
-  const std::string accountId = answer.text("id");
+  using namespace accountfield;
+  const std::string accountId = boundedText(answer.text("id"), kShortId);
   const bool accountChanged = !previousId.empty() && previousId != accountId;
   c.cloudToken = answer.text("token");
   store.markTokenDirty();
   c.cloudId = accountId;
-  c.nickname = cloudjson::isText(answer.data(), "nickname") ? answer.text("nickname")
-                                                            : account.toStdString();
-  if (cloudjson::isText(answer.data(), "bio")) c.bio = answer.text("bio");
-  if (cloudjson::isText(answer.data(), "intro")) c.intro = answer.text("intro");
-  if (cloudjson::isText(answer.data(), "email")) c.cloudEmail = answer.text("email");
+  c.nickname = boundedText(cloudjson::isText(answer.data(), "nickname") ? answer.text("nickname")
+                                                                        : account.toStdString(),
+                           kNickname);
+  if (cloudjson::isText(answer.data(), "bio")) c.bio = boundedText(answer.text("bio"), kBio);
+  if (cloudjson::isText(answer.data(), "intro"))
+    c.intro = boundedText(answer.text("intro"), kIntro);
+  if (cloudjson::isText(answer.data(), "email"))
+    c.cloudEmail = boundedText(answer.text("email"), kEmail);
   if (registering) {
     c.cloudAccount = account.toStdString();
     c.rememberAccount = true;

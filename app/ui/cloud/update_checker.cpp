@@ -59,6 +59,13 @@ bool isNewerVersion(const QString& remote) {
   return false;
 }
 
+QString shownUpdateNotes(const QString& notes) {
+  if (notes.size() <= kMaxShownNotes) return notes;
+  qsizetype cut = kMaxShownNotes;
+  if (notes.at(cut - 1).isHighSurrogate()) --cut;
+  return notes.left(cut) + QStringLiteral("……");
+}
+
 std::optional<QUrl> updateDownloadAddress(const QString& url) {
   const QUrl base(CloudApi::baseUrl());
   const auto onServiceHost = [&](const QUrl& u) {
@@ -155,7 +162,7 @@ struct _UpdateDialog::Parts {
       auto* text = new QLabel(content);
       text->setObjectName(QStringLiteral("updateNotes"));
       text->setTextFormat(Qt::PlainText);
-      text->setText(notes);
+      text->setText(shownUpdateNotes(notes));
       text->setWordWrap(true);
       text->setFont(appFont(14));
       text->setContentsMargins(0, 10, 0, 0);
@@ -164,12 +171,25 @@ struct _UpdateDialog::Parts {
       layout->addWidget(text);
     }
 
-    if (!force) {
+    const bool downloadable = updateDownloadAddress(url).has_value();
+    if (!downloadable) {
+      // Nothing to go to: say why, and let the user close the offer even when forced.
+      auto* refused =
+          new QLabel(QStringLiteral("下载地址不在官网上，已拒绝打开。请到官网手动下载新版本。"), content);
+      refused->setObjectName(QStringLiteral("updateRefused"));
+      refused->setWordWrap(true);
+      refused->setFont(appFont(12));
+      refused->setContentsMargins(0, 8, 0, 0);
+      refused->setStyleSheet(
+          QStringLiteral("color: %1;").arg(roleColor(c.textMuted).name(QColor::HexArgb)));
+      layout->addWidget(refused);
+    }
+    if (!force || !downloadable) {
       later = new DialogButton(QStringLiteral("下次再说"), DialogButton::Kind::text);
       later->setObjectName(QStringLiteral("updateLater"));
       actions.append(later);
     }
-    if (updateDownloadAddress(url)) {
+    if (downloadable) {
       download = new DownloadButton();
       actions.append(download);
     }
@@ -227,7 +247,9 @@ QCoro::Task<void> checkForUpdate(QPointer<QWidget> context) {
     if (!context) co_return;
 
     auto* dialog = new _UpdateDialog(version, url, notes, force);
-    (void)co_await showSafeDialog<bool>(context, dialog, !force);
+    // A forced offer that leads nowhere must not hold the window.
+    const bool closable = !force || !dialog->downloadButton();
+    (void)co_await showSafeDialog<bool>(context, dialog, closable);
   } catch (const std::exception& e) {
     cloudLog(QStringLiteral("更新检查失败：") + QString::fromUtf8(e.what()));
   } catch (...) {

@@ -8,13 +8,12 @@
 #include <QWidget>
 #include <optional>
 
+#include "app_version.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
 class QPushButton;
 class QLabel;
 
-// The version this program is.
-inline constexpr const char kAppVersion[] = "1.2.4";
 
 // Whether a dotted version is newer than this program's: piece by piece from the left, a
 // missing or unreadable piece counting as 0.
@@ -25,12 +24,18 @@ bool isNewerVersion(const QString& remote);
 // the dialog shows no download button.
 std::optional<QUrl> updateDownloadAddress(const QString& url);
 
+// The release notes as the dialog shows them: long notes are cut, so that laying them out
+// stays quick whatever the service sends.
+inline constexpr qsizetype kMaxShownNotes = 4000;
+QString shownUpdateNotes(const QString& notes);
+
 // Asks the service for the newest version and, when it is newer, shows the dialog over
 // `context` until it is closed. Any failure ends it quietly.
 QCoro::Task<void> checkForUpdate(QPointer<QWidget> context);
 
 // The offer of a newer version, in the shared dialog frame. With `force` nothing in it
-// closes it; it stays open after the download button.
+// closes it, unless its download address was refused; it stays open after the download
+// button.
 class _UpdateDialog : public SafeAlertDialog {
   Q_OBJECT
  public:

@@ -520,26 +520,36 @@ std::vector<OdrixStore::DayRef> HistoryPage::_days() const {
   return {};
 }
 
+QDate HistoryPage::_todayKeyDate() const {
+  return QDate::fromString(QString::fromStdString(dateKey(store_->now())), Qt::ISODate);
+}
+
+QDateTime HistoryPage::_lastPickable() const {
+  // The picked dates name date keys, and west of UTC+8 today's key is a date that has not
+  // begun here yet: the live day must stay reachable all the same.
+  return std::max(nowLocal(), _todayKeyDate().startOfDay());
+}
+
 void HistoryPage::_pickDate(QDateTime first, QDateTime initial, QDateTime last,
                             std::function<void(QDateTime)> onPicked) {
   auto* picker = new _DatePickerDialog(std::move(initial), std::move(first), std::move(last),
-                                       nowLocal().date());
+                                       _todayKeyDate());
   SafeAlertDialog::open(this, picker->frame(), [onPicked = std::move(onPicked)](const QVariant& v) {
     if (v.isValid() && v.canConvert<QDateTime>()) onPicked(v.toDateTime());
   });
 }
 
 void HistoryPage::_pickFrom() {
-  const QDateTime now = nowLocal();
+  const QDateTime now = _lastPickable();
   _pickDate(QDate(2020, 1, 1).startOfDay(), _from.value_or(now), now, [this](QDateTime picked) {
     _from = picked;
-    if (!_to) _to = nowLocal();
+    if (!_to) _to = _lastPickable();
     refresh();
   });
 }
 
 void HistoryPage::_pickTo() {
-  const QDateTime now = nowLocal();
+  const QDateTime now = _lastPickable();
   _pickDate(_from.value_or(QDate(2020, 1, 1).startOfDay()), _to.value_or(now), now,
             [this](QDateTime picked) {
               _to = picked;

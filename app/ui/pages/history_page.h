@@ -132,6 +132,9 @@ class HistoryPage : public QWidget {
   void _pickFrom();
   void _pickTo();
   QDateTime nowLocal() const;
+  // The calendar date that today's date key names, and the latest instant a pick may reach.
+  QDate _todayKeyDate() const;
+  QDateTime _lastPickable() const;
 
   OdrixStore* store_;
   _HistMode _mode = _HistMode::week;

@@ -5,6 +5,23 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <memory>
+
+#include "data/http_reply.h"
+
+namespace {
+
+// An account picture is a 256-pixel JPEG of a few dozen kilobytes; anything far larger is
+// not one, and is neither held nor decoded.
+constexpr qint64 kMaxPictureBytes = qint64(2) << 20;
+constexpr qint64 kMaxPicturePixels = qint64(4096) * 4096;
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         a.port(a.scheme() == "https" ? 443 : 80) == b.port(b.scheme() == "https" ? 443 : 80);
+}
+
+}  // namespace
 
 NetworkImageCache& NetworkImageCache::instance() {
   static NetworkImageCache* cache = new NetworkImageCache;
@@ -36,6 +53,7 @@ QImage NetworkImageCache::decode(const QByteArray& bytes, int width) {
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
   QSize size = reader.size();
+  if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) return {};
   if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
   if (size.isValid() && size.width() > 0 && width > 0) {
     const int h = qMax(1, qRound(double(size.height()) * width / size.width()));
@@ -60,16 +78,25 @@ void NetworkImageCache::load(const QUrl& url, int width, QObject* receiver, Call
   ++requests_;
   QNetworkRequest request(url);
   request.setTransferTimeout(10000);
+  // A redirect is followed only within the picture's own origin.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
+                       QNetworkRequest::UserVerifiedRedirectPolicy);
   QNetworkReply* reply = nam_->get(request);
-  connect(reply, &QNetworkReply::finished, this, [this, reply, key, width] {
+  connect(reply, &QNetworkReply::redirected, reply, [reply, url](const QUrl& to) {
+    if (sameOrigin(url, reply->url().resolved(to)))
+      emit reply->redirectAllowed();
+    else
+      reply->abort();
+  });
+  auto cap = std::make_shared<ReplySizeCap>(reply, kMaxPictureBytes);
+  connect(reply, &QNetworkReply::finished, this, [this, reply, key, width, cap] {
     reply->deleteLater();
     auto it = entries_.find(key);
     if (it == entries_.end()) return;  // cleared meanwhile
     QImage img;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && (status == 0 || status == 200))
+    if (!cap->exceeded() && reply->error() == QNetworkReply::NoError &&
+        (status == 0 || status == 200))
       img = decode(reply->readAll(), width);
     it->state = img.isNull() ? State::failed : State::loaded;
     it->image = img;

@@ -19,6 +19,13 @@ bool WakePipe::ensure() {
   return true;
 }
 
+WakePipe::~WakePipe() {
+  const int r = read_.exchange(-1);
+  const int w = write_.exchange(-1);
+  if (r >= 0) ::close(r);
+  if (w >= 0) ::close(w);
+}
+
 void WakePipe::wake() {
   const int fd = write_.load();
   if (fd < 0) return;

@@ -25,10 +25,27 @@ Display* windowDisplay = nullptr;  // our own connection for the window exports
 std::atomic<Window> mainWindowCache{0};
 bool imeDetached = false;
 
+std::atomic<bool> windowDisplayLost{false};
+
 Display* display() {
-  if (windowDisplay == nullptr) windowDisplay = odrix::x11::openDisplay();
+  if (windowDisplayLost.load()) return nullptr;
+  if (windowDisplay == nullptr) {
+    windowDisplay = odrix::x11::openDisplay();
+    // A lost server must not end the process; the connection is then left alone.
+    if (windowDisplay != nullptr)
+      odrix::x11::surviveLostConnection(windowDisplay, &windowDisplayLost);
+  }
   return windowDisplay;
 }
+
+// The connection goes with the library.
+struct WindowDisplayCloser {
+  ~WindowDisplayCloser() {
+    std::lock_guard lock(windowMutex);
+    if (windowDisplay != nullptr && !windowDisplayLost.load()) XCloseDisplay(windowDisplay);
+    windowDisplay = nullptr;
+  }
+} windowDisplayCloser;
 
 bool hasMainClass(Display* d, Window w) {
   XClassHint hint{};

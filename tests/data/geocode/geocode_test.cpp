@@ -135,6 +135,17 @@ TEST_F(GeocodeTest, MalformedUtf8IsANetworkFailure) {
   EXPECT_EQ(failureOf("x"), "网络不通，可直接手动填写距离");
 }
 
+// A 10 MB answer is not read, let alone decoded: the search fails at once.
+TEST_F(GeocodeTest, AnAnswerPastTheCapIsUnrecognised) {
+  const QByteArray huge = "[{\"lat\":\"1\",\"lon\":\"2\",\"n\":\"" + QByteArray(10 << 20, 'x') + "\"}]";
+  server.enqueue(FakeReply::json(200, huge));
+  EXPECT_EQ(failureOf("x"), "查询服务返回了无法识别的结果");
+  FakeReply undeclared = FakeReply::ofKind(FakeReply::Kind::Raw);
+  undeclared.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + huge;
+  server.enqueue(undeclared);
+  EXPECT_EQ(failureOf("x"), "查询服务返回了无法识别的结果");
+}
+
 TEST_F(GeocodeTest, BrokenConnectionsAreNetworkFailures) {
   const QString offline = "网络不通，可直接手动填写距离";
   FakeReply cut = FakeReply::json(200, kBeijing);

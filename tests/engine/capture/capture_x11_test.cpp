@@ -241,6 +241,35 @@ TEST_F(X11Capture, UnloadingWhileCapturingStopsTheThreadFirst) {
   check.settle();
 }
 
+// The descriptors of this process.
+static size_t descriptorCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST_F(X11Capture, AnUnloadReleasesEveryDescriptorTheLibraryOpened) {
+  const std::string path = copyOfLibrary("descriptors");
+  const size_t before = descriptorCount();
+  for (int round = 0; round < 3; ++round) {
+    Library other(path);
+    ASSERT_EQ(other.start(), 1) << other.error();
+    using Visible = int32_t (*)();
+    using Overlay = int32_t (*)(int32_t);
+    auto visible = reinterpret_cast<Visible>(dlsym(other.handle, "odrix_window_is_visible"));
+    auto overlay = reinterpret_cast<Overlay>(dlsym(other.handle, "odrix_overlay_set_enabled"));
+    ASSERT_NE(visible, nullptr);
+    ASSERT_NE(overlay, nullptr);
+    (void)visible();  // the window exports' own connection
+    (void)overlay(1);  // the capsule's thread and wake-up pipe
+    (void)overlay(0);
+    other.stop();
+    EXPECT_EQ(dlclose(other.handle), 0);
+    ASSERT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
+    EXPECT_EQ(descriptorCount(), before) << "round " << round;
+  }
+}
+
 // Key labels come from the virtual-key codes: the common keys by their symbols, and every
 // key of the server's US layout alike by its symbol and by its evdev code (the fallback).
 TEST(X11Keymap, MapsTheCommonKeysToTheirWindowsCodes) {

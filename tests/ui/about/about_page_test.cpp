@@ -81,6 +81,8 @@ TEST_F(AboutPageTest, TheAboutTabShowsTheProgramItsVersionAndItsPromises) {
                            "没有广告，没有捆绑。"})
     EXPECT_TRUE(t.contains(QString::fromUtf8(text))) << text;
   EXPECT_EQ(QString::fromLatin1(AboutPage::kVersion), "1.2.4");
+  // One version for the page and the update check, written in one place.
+  EXPECT_EQ(static_cast<const void*>(AboutPage::kVersion), static_cast<const void*>(kAppVersion));
 }
 
 TEST_F(AboutPageTest, EveryLinkLeavesThroughTheOpenerAsHttpsOrMailto) {

@@ -194,6 +194,30 @@ TEST_F(HistoryPageTest, PickingDatesThroughThePicker) {
   EXPECT_EQ(page->headerNote(), QStringLiteral("2025-02-10 至 2025-02-20"));
 }
 
+// West of UTC+8 in the evening today's date key is tomorrow here: a range of "today" must
+// still reach the live record.
+TEST_F(HistoryPageTest, TheLiveDayIsReachableWestOfUtcPlus8) {
+  ScopedTimeZone zone("America/New_York");
+  now_ = shanghai(2025, 3, 17, 8);  // 20:00 on 16 March in New York
+  put(2025, 3, 17, 8, 4200);
+  QWidget window;
+  window.resize(1000, 800);
+  auto* page = new HistoryPage(store_.get(), &window);
+  page->resize(1000, 800);
+  window.show();
+  page->selector()->segment(2)->click();
+
+  page->startButton()->click();
+  _DatePickerDialog* picker = openPicker(&window);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->dayEnabled(17));
+  EXPECT_FALSE(picker->dayEnabled(18));
+  clickDay(picker, 17);
+  picker->confirmButton()->click();
+  EXPECT_EQ(page->headerNote(), QStringLiteral("2025-03-17 至 2025-03-17"));
+  EXPECT_EQ(page->tiles()[0]->value(), dist(4200));
+}
+
 TEST_F(HistoryPageTest, PickerBoundsAndDisabledDays) {
   const QDate today(2025, 3, 17);
   const QDateTime now = local(2025, 3, 17, 10);

@@ -142,4 +142,43 @@ TEST_F(Avatar, LoadsThePictureAtTwiceTheSizeAndFallsBackOnFailure) {
   EXPECT_EQ(int(server.requests().size()), before + 1);
 }
 
+// A picture is loaded from the service's own origin only, and a huge one is not held.
+TEST_F(Avatar, PicturesFollowNoRedirectElsewhereAndAreCapped) {
+  FakeHttpServer other;
+  ASSERT_TRUE(other.listen());
+  other.setHandler([](const RecordedRequest&) {
+    FakeReply ok;
+    ok.body = pngOf(256, 256);
+    return ok;
+  });
+  FakeHttpServer server;
+  ASSERT_TRUE(server.listen());
+  setAvatarBaseOverride(server.baseUrl().toString());
+  const QByteArray elsewhere = other.baseUrl().toEncoded() + "/v1/avatar/moved?v=1";
+  const QByteArray here = server.baseUrl().toEncoded() + "/v1/avatar/good?v=1";
+  QByteArray huge = pngOf(256, 256);
+  huge.append(QByteArray(3 << 20, '\0'));  // a valid picture with 3 MB behind it
+  server.setHandler([&](const RecordedRequest& r) {
+    if (r.path() == "/v1/avatar/away") return FakeReply::redirect(302, elsewhere);
+    if (r.path() == "/v1/avatar/near") return FakeReply::redirect(302, here);
+    FakeReply ok;
+    ok.body = r.path() == "/v1/avatar/huge" ? huge : pngOf(256, 256);
+    return ok;
+  });
+
+  struct Case {
+    const char* id;
+    UserAvatar::Look look;
+  };
+  for (Case c : {Case{"away", UserAvatar::Look::initial}, Case{"near", UserAvatar::Look::picture},
+                 Case{"huge", UserAvatar::Look::initial}}) {
+    SCOPED_TRACE(c.id);
+    UserAvatar avatar(c.id, 1, "amy", 26, "");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return avatar.look() != UserAvatar::Look::loading; }, 5000));
+    EXPECT_EQ(avatar.look(), c.look);
+  }
+  EXPECT_TRUE(other.requests().isEmpty());
+}
+
 }  // namespace
