@@ -65,6 +65,13 @@ QByteArray compressAvatar(const QByteArray& bytes) {
   const SquareCrop crop = centreSquare(stored);
   if (stored.width() != stored.height())
     reader.setClipRect(QRect(crop.x, crop.y, crop.side, crop.side));
+  // A JPEG decodes at 1/2, 1/4 or 1/8 of its size for a fraction of the work; the square
+  // is still at least 256 px then, so nearest sampling below loses nothing of it.
+  if (reader.format() == "jpeg") {
+    int k = 8;
+    while (k > 1 && crop.side / k < avatar::kSide) k /= 2;
+    if (k > 1) reader.setScaledSize(QSize(crop.side / k, crop.side / k));
+  }
   QImage image = reader.read();  // the first frame of an animation
   if (image.isNull()) throw AvatarFormatError();
   image = nearestOnWhite(oriented(std::move(image), orientation), avatar::kSide);
