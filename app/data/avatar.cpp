@@ -113,5 +113,6 @@ QCoro::Task<std::optional<CloudResult>> pickCompressAndUpload(std::string token,
                                                               AvatarFileChooser choose) {
   const std::optional<QByteArray> jpeg = co_await pickAndCompressAvatar(std::move(choose));
   if (!jpeg) co_return std::nullopt;
-  co_return co_await CloudApi::uploadAvatar(std::move(token), jpeg->toBase64().toStdString());
+  const std::string data = jpeg->toBase64().toStdString();
+  co_return co_await CloudApi::uploadAvatar(token, data);
 }

@@ -9,6 +9,7 @@
 #include "data/cloud_sync.h"
 #include "data/store.h"
 #include "ui/cloud/auth_dialog.h"
+#include "ui/cloud/profile_dialog.h"
 #include "ui/shell/cloud_hooks.h"
 
 namespace {
@@ -31,6 +32,11 @@ void installCloudShellHooks() {
     return unreadOf(CloudApi::messagesUnread(token.toStdString()));
   };
   h.syncAccountFromCloud = [](AppConfig& config) { return syncAccountFromCloud(config); };
+  h.showProfileDialog = [](QWidget* context, OdrixEngine* engine,
+                           OdrixStore* store) -> QCoro::Task<bool> {
+    if (!context || !store) co_return false;
+    co_return co_await showProfileDialog(context, engine, *store);
+  };
   h.showAuthDialog = [](QWidget* context, OdrixStore* store, OdrixEngine* engine,
                         bool expired) -> QCoro::Task<bool> {
     if (!context || !store) co_return false;

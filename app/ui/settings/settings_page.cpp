@@ -1152,9 +1152,12 @@ QCoro::Task<void> SettingsPage::_openAccount() {
   QPointer<SettingsPage> self(this);
   try {
     const SettingsPlatform& p = SettingsPlatform::current();
-    const auto dialog = isSignedIn(_store->config) ? p.showProfileDialog : p.showAuthDialog;
     bool changed = false;
-    if (dialog) changed = co_await dialog(this, _store);
+    if (isSignedIn(_store->config)) {
+      if (p.showProfileDialog) changed = co_await p.showProfileDialog(this, _store, _engine);
+    } else if (p.showAuthDialog) {
+      changed = co_await p.showAuthDialog(this, _store);
+    }
     if (!self) co_return;
     refresh();
     if (changed && _onConfigChanged) _onConfigChanged();
