@@ -639,7 +639,7 @@ QCoro::Task<void> SettingsPage::_toggleCloud(bool value) {
       if (!isSignedIn(_store->config)) {
         auto dialog = SettingsPlatform::current().showAuthDialog;
         bool ok = false;
-        if (dialog) ok = co_await dialog(this, _store);
+        if (dialog) ok = co_await dialog(this, _store, _engine);
         if (!self) co_return;
         if (!ok) {
           refresh();
@@ -1156,7 +1156,7 @@ QCoro::Task<void> SettingsPage::_openAccount() {
     if (isSignedIn(_store->config)) {
       if (p.showProfileDialog) changed = co_await p.showProfileDialog(this, _store, _engine);
     } else if (p.showAuthDialog) {
-      changed = co_await p.showAuthDialog(this, _store);
+      changed = co_await p.showAuthDialog(this, _store, _engine);
     }
     if (!self) co_return;
     refresh();

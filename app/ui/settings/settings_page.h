@@ -53,7 +53,7 @@ class SettingsPage : public QWidget {
                std::function<void()> onRestartOnboarding, QWidget* parent = nullptr);
   ~SettingsPage() override;
 
-  // The engine the account dialog turns the input method on with; may stay unset.
+  // The engine the account dialogs switch the input method on; none leaves it alone.
   void setEngine(OdrixEngine* engine) { _engine = engine; }
 
   // Reads the store again and updates the shown controls (the text fields keep their text).

@@ -28,7 +28,8 @@ struct SettingsPlatform {
   // Offers one file to the system share sheet; false where there is none.
   std::function<bool(const QString& file, const QString& subject, const QString& text)> shareFile;
   // The account dialogs: true after a sign-in, a save or a sign-out.
-  std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store)> showAuthDialog;
+  std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store, OdrixEngine* engine)>
+      showAuthDialog;
   std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store, OdrixEngine* engine)>
       showProfileDialog;
   // The full privacy policy over the window.

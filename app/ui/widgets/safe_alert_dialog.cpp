@@ -120,6 +120,12 @@ SafeAlertDialog::SafeAlertDialog(std::optional<QString> title, QWidget* content,
 
 QString SafeAlertDialog::title() const { return titleLabel_ ? titleLabel_->text() : QString(); }
 
+void SafeAlertDialog::setTitle(const QString& title) {
+  if (!titleLabel_) return;
+  titleLabel_->setText(title);
+  updateGeometry();
+}
+
 QColor SafeAlertDialog::backgroundColor() const {
   return background_ ? *background_ : QColor::fromRgba(appColors().card);
 }

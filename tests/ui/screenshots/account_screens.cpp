@@ -24,7 +24,7 @@ FakeCloudService& service() {
     FakeCloudService::Account& a = fake->addAccount("mouse_runner", "pw", "K7QM-4XPA");
     a.nickname = "晨跑的鼠标";
     a.bio = "每天一公里";
-    a.recoveryRemaining = 6;
+    fake->issueRecoveryCodes("K7QM-4XPA");
     return fake;
   }();
   return *s;
