@@ -33,6 +33,8 @@ struct AppColors {
 // Fixed colours that are not roles.
 inline constexpr QRgb kOnAccent = 0xFFFFFFFF;
 inline constexpr QRgb kBadgeRed = 0xFFFF5252;
+// Destructive actions and error lines.
+inline constexpr QRgb kDangerRed = 0xFFE53935;
 inline constexpr QRgb kRingGradientEnd = 0xFFFF5E3A;
 inline constexpr QRgb kConfettiGold = 0xFFF2B632;
 

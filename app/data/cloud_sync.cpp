@@ -141,7 +141,13 @@ QCoro::Task<void> CloudSync::cloudStartup(OdrixStore& store) {
   if (*_f.cloudStartupRunning) co_return;
   *_f.cloudStartupRunning = true;
   try {
-    co_await cloudStartupBody(store);
+    // Days claimed while a back-fill runs may have missed its batch: one more run then,
+    // rather than waiting for the next start of the program.
+    int revision = 0;
+    do {
+      revision = store.revision.value();
+      co_await cloudStartupBody(store);
+    } while (store.revision.value() != revision);
   } catch (...) {
     *_f.cloudStartupRunning = false;
     throw;
@@ -394,19 +400,59 @@ QCoro::Task<void> signOutExpired(OdrixStore& store) {
   co_await store.save();
 }
 
+namespace {
+std::string& unsentProfileToken() {
+  static std::string token;
+  return token;
+}
+}  // namespace
+
+void noteProfileEditUnsent(const std::string& token, bool unsent) {
+  if (unsent)
+    unsentProfileToken() = token;
+  else if (unsentProfileToken() == token)
+    unsentProfileToken().clear();
+}
+
+bool profileEditUnsent(const std::string& token) {
+  return !token.empty() && unsentProfileToken() == token;
+}
+
 QCoro::Task<bool> syncAccountFromCloud(AppConfig& config) {
+  return syncAccountFromCloud(config, {});
+}
+
+QCoro::Task<bool> syncAccountFromCloud(AppConfig& config, std::function<bool()> stillWanted) {
   if (!cloudActive(config)) co_return false;
-  const CloudResult me = co_await CloudApi::me(config.cloudToken);
-  if (!me.ok()) co_return false;
+  // An answer for a login that has ended meanwhile (a sign-out, another account signed in)
+  // must not land in the fields of whoever is signed in now.
+  const std::string token = config.cloudToken;
+  auto current = [&] { return config.cloudToken == token && (!stillWanted || stillWanted()); };
+  // A profile edit the service refused is sent again first; while it still fails, the
+  // account's answer must not put the old texts back over the user's.
+  bool keepEdit = false;
+  if (profileEditUnsent(token)) {
+    const CloudResult sent =
+        co_await CloudApi::updateProfile(token, config.bio, config.intro, config.nickname,
+                                         config.statusMode, config.statusText);
+    if (!current()) co_return false;
+    keepEdit = !sent.ok();
+    if (sent.ok()) noteProfileEditUnsent(token, false);
+  }
+  const CloudResult me = co_await CloudApi::me(token);
+  if (!me.ok() || !current()) co_return false;
 
   const int avatarVersion = jsonio::clampToInt(me.integer("av", 0));
   const bool avatarPending = me.text("av_status") == "pending";
   using namespace accountfield;
-  std::string nickname = boundedText(me.text("nickname", config.nickname), kNickname);
+  std::string nickname =
+      keepEdit ? config.nickname : boundedText(me.text("nickname", config.nickname), kNickname);
   std::string bioPending = boundedText(me.text("bio_pending", ""), kBio);
   std::string bioStatus = boundedText(me.text("bio_status", "none"), kShortId);
-  const int statusMode = jsonio::clampToInt(me.integer("status_mode", 1));
-  std::string statusText = boundedText(me.text("status_text", ""), kStatusText);
+  const int statusMode =
+      keepEdit ? config.statusMode : jsonio::clampToInt(me.integer("status_mode", 1));
+  std::string statusText =
+      keepEdit ? config.statusText : boundedText(me.text("status_text", ""), kStatusText);
   std::string frame = boundedText(me.text("frame", ""), kShortId);
 
   bool changed = avatarVersion != config.avatarVersion || avatarPending != config.avatarPending ||
@@ -421,12 +467,13 @@ QCoro::Task<bool> syncAccountFromCloud(AppConfig& config) {
   config.statusMode = statusMode;
   config.statusText = std::move(statusText);
   config.frame = std::move(frame);
-  config.bio = boundedText(me.text("bio", config.bio), kBio);
-  config.intro = boundedText(me.text("intro", config.intro), kIntro);
+  if (!keepEdit) {
+    config.bio = boundedText(me.text("bio", config.bio), kBio);
+    config.intro = boundedText(me.text("intro", config.intro), kIntro);
+  }
 
-  if (!cloudActive(config)) co_return changed;  // signed out while asking
-  const CloudResult persona = co_await CloudApi::personaSync(config.cloudToken);
-  if (persona.ok()) {
+  const CloudResult persona = co_await CloudApi::personaSync(token);
+  if (persona.ok() && current()) {
     std::string wear = boundedText(persona.text("wear", ""), kShortId);
     if (wear != config.frame) changed = true;
     config.frame = std::move(wear);

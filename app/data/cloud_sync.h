@@ -131,5 +131,11 @@ class CloudSync {
 QCoro::Task<void> signOutExpired(OdrixStore& store);
 
 // Copies the account's profile, review states, status and worn frame into config; true
-// when a compared field changed. Never saves.
+// when a compared field changed. Never saves. Nothing is written when the token changed
+// while a request ran, nor when stillWanted (if given) says no after one.
 QCoro::Task<bool> syncAccountFromCloud(AppConfig& config);
+QCoro::Task<bool> syncAccountFromCloud(AppConfig& config, std::function<bool()> stillWanted);
+// The profile dialog saved texts locally that the service refused: the next refresh of
+// that login sends them again and, while that fails, keeps them (for this run only).
+void noteProfileEditUnsent(const std::string& token, bool unsent);
+bool profileEditUnsent(const std::string& token);

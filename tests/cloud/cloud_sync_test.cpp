@@ -721,4 +721,29 @@ TEST_F(CloudSyncTest, AccountRefreshComparesOnlyWhatTheShellShows) {
   EXPECT_EQ(service.requests().size(), before);
 }
 
+TEST_F(CloudSyncTest, AccountRefreshOfAnEndedLoginWritesNothing) {
+  AppConfig& c = store->config;
+  FakeCloudService::Account* a = service.accountById(kAccount);
+  a->nickname = "旧账号的名字";
+  a->statusMode = 2;
+  // The answer comes after a sign-out and a sign-in to another account.
+  FakeReply slow = FakeReply::json(200, R"({"nickname":"旧账号的名字","status_mode":2})");
+  slow.headDelayMs = 150;
+  service.script("GET", "/v1/me", slow);
+  auto refresh = syncAccountFromCloud(c);
+  run(pause(20));
+  c.cloudToken = "another-login";
+  c.nickname = "新账号";
+  c.statusMode = 0;
+  EXPECT_FALSE(run(std::move(refresh)));
+  EXPECT_EQ(c.nickname, "新账号");
+  EXPECT_EQ(c.statusMode, 0);
+
+  // The caller's own guard: a refresh it no longer wants writes nothing either.
+  c.cloudToken = service.signIn(kAccount, "dev-2");
+  bool wanted = false;
+  EXPECT_FALSE(run(syncAccountFromCloud(c, [&] { return wanted; })));
+  EXPECT_EQ(c.nickname, "新账号");
+}
+
 }  // namespace

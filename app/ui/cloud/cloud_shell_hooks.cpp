@@ -10,6 +10,7 @@
 #include "data/store.h"
 #include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/notifications_panel.h"
+#include "ui/cloud/profile_dialog.h"
 #include "ui/shell/cloud_hooks.h"
 
 namespace {
@@ -35,6 +36,11 @@ void installCloudShellHooks() {
   h.showNotifications = [](QWidget* context, OdrixStore* store) -> QCoro::Task<void> {
     if (!context || !store) co_return;
     co_await showNotifications(context, *store);
+  };
+  h.showProfileDialog = [](QWidget* context, OdrixEngine* engine,
+                           OdrixStore* store) -> QCoro::Task<bool> {
+    if (!context || !store) co_return false;
+    co_return co_await showProfileDialog(context, engine, *store);
   };
   h.showAuthDialog = [](QWidget* context, OdrixStore* store, OdrixEngine* engine,
                         bool expired) -> QCoro::Task<bool> {

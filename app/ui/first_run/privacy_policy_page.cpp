@@ -1,13 +1,9 @@
 #include "ui/first_run/privacy_policy_page.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <coroutine>
 
 #include "data/app_links.h"
 #include "data/privacy_policy.h"
@@ -17,6 +13,7 @@
 #include "ui/first_run/themed_button.h"
 #include "ui/first_run/themed_label.h"
 #include "ui/open_external_link.h"
+#include "ui/widgets/full_window_route.h"
 #include "ui/widgets/page_scroll.h"
 
 namespace {
@@ -47,93 +44,6 @@ ThemedLabel* bodyText(const QString& text, QWidget* parent) {
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
 }
-
-// The full-window page: a title bar with the back control above the policy. It covers the
-// window's client area and follows its size; going back deletes it.
-class PolicyRoute : public QWidget {
- public:
-  explicit PolicyRoute(QWidget* window) : QWidget(window) {
-    setObjectName(QStringLiteral("privacyPolicyRoute"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-
-    auto* rows = new QVBoxLayout(this);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("policyTitleBar"));
-    bar->setFixedHeight(52);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 16, 6);
-    barRow->setSpacing(6);
-    auto* back = new ThemedButton(ThemedButton::Kind::text, QString(), Glyph::back, bar);
-    back->setObjectName(QStringLiteral("policyBackButton"));
-    back->setToolTip(QStringLiteral("返回"));
-    back->setAccessibleName(QStringLiteral("返回"));
-    back->setFixedSize(40, 40);
-    connect(back, &QAbstractButton::clicked, this, [this] { goBack(); });
-    barRow->addWidget(back);
-    auto* title = new ThemedLabel(QStringLiteral("隐私政策"), &AppColors::textMain, appFont(17, QFont::Bold), bar);
-    title->setObjectName(QStringLiteral("policyRouteTitle"));
-    barRow->addWidget(title, 1);
-    rows->addWidget(bar);
-    rows->addWidget(new PrivacyPolicyPage(this), 1);
-
-    window->installEventFilter(this);
-    setGeometry(window->rect());
-    show();
-    raise();
-    setFocus(Qt::OtherFocusReason);
-  }
-
-  void goBack() { close(); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-  }
-
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_Left && (e->modifiers() & Qt::AltModifier))) {
-      goBack();
-      return;
-    }
-    QWidget::keyPressEvent(e);
-  }
-
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::BackButton) {
-      goBack();
-      return;
-    }
-    QWidget::mouseReleaseEvent(e);
-  }
-
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const AppColors& c = appColors();
-    p.fillRect(rect(), QColor::fromRgba(c.bg));
-    p.setPen(QColor::fromRgba(c.border));
-    p.drawLine(0, 52, width(), 52);
-  }
-};
-
-// Resumes the waiting coroutine once the route is gone, from the event loop rather than
-// from inside its destruction.
-// Holds a plain pointer: the route is alive when the wait begins, since nothing runs
-// between its making and the wait.
-struct RouteGone {
-  QWidget* route;
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> waiting) {
-    QObject::connect(route, &QObject::destroyed, [waiting] {
-      QTimer::singleShot(0, [waiting] { waiting.resume(); });
-    });
-  }
-  void await_resume() const noexcept {}
-};
 
 }  // namespace
 
@@ -244,6 +154,8 @@ void PrivacyPolicyPage::_openOnline() {
 QCoro::Task<void> PrivacyPolicyPage::open(QWidget* context) {
   QWidget* window = context ? context->window() : nullptr;
   if (!window) co_return;
-  RouteGone gone{new PolicyRoute(window)};
-  co_await gone;
+  QPointer<FullWindowRoute> route = new FullWindowRoute(
+      window, QStringLiteral("隐私政策"), new PrivacyPolicyPage(nullptr),
+      QStringLiteral("privacyPolicyRoute"));
+  co_await FullWindowRoute::finished(route);
 }

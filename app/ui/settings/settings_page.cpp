@@ -1153,7 +1153,7 @@ QCoro::Task<void> SettingsPage::_openAccount() {
     const SettingsPlatform& p = SettingsPlatform::current();
     bool changed = false;
     if (isSignedIn(_store->config)) {
-      if (p.showProfileDialog) changed = co_await p.showProfileDialog(this, _store);
+      if (p.showProfileDialog) changed = co_await p.showProfileDialog(this, _store, _engine);
     } else if (p.showAuthDialog) {
       changed = co_await p.showAuthDialog(this, _store, _engine);
     }

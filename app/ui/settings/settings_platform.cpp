@@ -80,6 +80,13 @@ SettingsPlatform SettingsPlatform::defaults() {
     d->setNameFilter(QStringLiteral("备份文件 (*.json)"));
     return runFileDialog(d);
   };
+  p.chooseAvatarFile = [](QWidget* context) {
+    QFileDialog* d = makeDialog(context);
+    d->setAcceptMode(QFileDialog::AcceptOpen);
+    d->setFileMode(QFileDialog::ExistingFile);
+    d->setNameFilter(QStringLiteral("图片 (*.jpg *.jpeg *.png *.webp *.bmp)"));
+    return runFileDialog(d);
+  };
   p.openFolder = [](const QString& folder) -> std::optional<QString> {
     if (platform::openFolder(folder)) return std::nullopt;
     if (!QFileInfo(folder).isDir()) return QStringLiteral("这个文件夹不存在");
@@ -94,16 +101,19 @@ SettingsPlatform SettingsPlatform::defaults() {
     if (!dialog) co_return false;
     co_return co_await dialog(context, store, engine, false);
   };
-  p.showProfileDialog = [](QWidget* context, OdrixStore* store) -> QCoro::Task<bool> {
+  p.showProfileDialog = [](QWidget* context, OdrixStore* store,
+                           OdrixEngine* engine) -> QCoro::Task<bool> {
     const auto dialog = shellCloudHooks().showProfileDialog;
     if (!dialog) co_return false;
-    co_return co_await dialog(context, nullptr, store);
+    co_return co_await dialog(context, engine, store);
   };
 #else
   p.showAuthDialog = [](QWidget* context, OdrixStore* store, OdrixEngine*) {
     return placeholderAccountDialog(context, store);
   };
-  p.showProfileDialog = placeholderAccountDialog;
+  p.showProfileDialog = [](QWidget* context, OdrixStore* store, OdrixEngine*) {
+    return placeholderAccountDialog(context, store);
+  };
 #endif
 #ifdef NIMBREL_SETTINGS_POLICY_PAGE
   p.openPrivacyPolicy = [](QWidget* context) { PrivacyPolicyPage::open(context); };

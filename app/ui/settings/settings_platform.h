@@ -21,6 +21,8 @@ struct SettingsPlatform {
       chooseSaveFile;
   // One backup file to open (type group "备份文件", *.json).
   std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> chooseOpenFile;
+  // One picture for the avatar (type group "图片": jpg, jpeg, png, webp, bmp).
+  std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> chooseAvatarFile;
   // Opens the folder in the desktop's file manager; the error's description on failure.
   std::function<std::optional<QString>(const QString& folder)> openFolder;
   // Offers one file to the system share sheet; false where there is none.
@@ -28,7 +30,8 @@ struct SettingsPlatform {
   // The account dialogs: true after a sign-in, a save or a sign-out.
   std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store, OdrixEngine* engine)>
       showAuthDialog;
-  std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store)> showProfileDialog;
+  std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store, OdrixEngine* engine)>
+      showProfileDialog;
   // The full privacy policy over the window.
   std::function<void(QWidget* context)> openPrivacyPolicy;
 

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include "theme.h"
 
@@ -25,6 +26,26 @@ QSize DialogButton::sizeHint() const {
                qMax(36, int(std::ceil(fm.height())) + 16));
 }
 
+void DialogButton::setTone(std::optional<QRgb> tone) {
+  tone_ = tone;
+  update();
+}
+
+void DialogButton::setBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  if (busy && !spinner_) {
+    spinner_ = new QTimer(this);
+    spinner_->setInterval(16);
+    connect(spinner_, &QTimer::timeout, this, [this] {
+      spin_ = (spin_ + 12) % 360;
+      update();
+    });
+  }
+  if (spinner_) busy ? spinner_->start() : spinner_->stop();
+  update();
+}
+
 void DialogButton::enterEvent(QEnterEvent* e) {
   hovered_ = true;
   update();
@@ -43,15 +64,20 @@ void DialogButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-  QColor accent = QColor::fromRgba(c.accent);
-  if (!isEnabled()) accent = QColor::fromRgba(c.textMuted);
-  if (kind_ == Kind::filled) {
+  QColor accent = QColor::fromRgba(tone_.value_or(c.accent));
+  if (!isEnabled() && !busy_) accent = QColor::fromRgba(c.textMuted);
+  if (kind_ == Kind::tonal) {
+    QColor tint = accent;
+    tint.setAlphaF(isDown() ? 0.24 : hovered_ ? 0.18 : 0.12);
+    p.fillPath(path, tint);
+    p.setPen(accent);
+  } else if (kind_ == Kind::filled) {
     QColor fill = accent;
     if (isDown())
       fill = fill.darker(112);
     else if (hovered_)
       fill = fill.lighter(106);
-    if (!isEnabled()) fill.setAlphaF(0.35);
+    if (!isEnabled() && !busy_) fill.setAlphaF(0.35);
     p.fillPath(path, fill);
     p.setPen(QColor::fromRgba(kOnAccent));
   } else {
@@ -69,6 +95,14 @@ void DialogButton::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 17, 17);
     p.restore();
+  }
+  if (busy_) {
+    const QRectF ring(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);
+    p.setPen(QPen(kind_ == Kind::filled ? QColor::fromRgba(kOnAccent) : accent, 2,
+                  Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(ring, -spin_ * 16, 270 * 16);
+    return;
   }
   p.setFont(font());
   if (icon().isNull()) {

@@ -36,6 +36,7 @@ class DialogLayer : public QWidget {
   }
 
   QWidget* dialog() const { return dialog_; }
+  void setDismissible(bool on) { dismissible_ = on; }
 
   void dismiss() {
     if (closing_) return;
@@ -182,6 +183,11 @@ void show(QWidget* context, QWidget* dialog, std::function<void()> onDismiss, bo
 void close(QWidget* dialog) {
   if (!dialog) return;
   if (DialogLayer* layer = layerOf(dialog)) layer->closeQuietly();
+}
+
+void setDismissible(QWidget* dialog, bool dismissible) {
+  if (!dialog) return;
+  if (DialogLayer* layer = layerOf(dialog)) layer->setDismissible(dismissible);
 }
 
 QList<QWidget*> openDialogs(QWidget* context) {

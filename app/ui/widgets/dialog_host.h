@@ -20,6 +20,9 @@ void show(QWidget* context, QWidget* dialog, std::function<void()> onDismiss = {
 // its own result. Safe to call twice or on a dialog already gone.
 void close(QWidget* dialog);
 
+// Whether a click outside (or Esc) may close a shown dialog from now on.
+void setDismissible(QWidget* dialog, bool dismissible);
+
 // The dialogs shown now over the window of `context`, the newest last (for tests).
 QList<QWidget*> openDialogs(QWidget* context);
 

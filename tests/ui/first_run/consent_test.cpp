@@ -137,7 +137,7 @@ TEST(ConsentPage, ReadingThePolicyAndComingBackKeepsTheTick) {
     EXPECT_TRUE(visibleTexts(route).contains(QStringLiteral("Nimbrel · 隐私政策")));
 
     if (ticked) {
-      click(route->findChild<QAbstractButton*>("policyBackButton"));
+      click(route->findChild<QAbstractButton*>("routeBackButton"));
     } else {
       QTest::keyClick(route, Qt::Key_Escape);
     }
@@ -162,7 +162,7 @@ TEST(PolicyPage, OpenCompletesWhenTheUserGoesBack) {
   EXPECT_EQ(route->size(), QSize(800, 600));  // follows the window
   QCoreApplication::processEvents();
   EXPECT_FALSE(done);
-  click(route->findChild<QAbstractButton*>("policyBackButton"));
+  click(route->findChild<QAbstractButton*>("routeBackButton"));
   flushDeletes();
   QCoreApplication::processEvents();
   EXPECT_TRUE(done);

@@ -149,7 +149,8 @@ class SettingsPageTest : public ::testing::Test {
       if (authSignsIn) s->config.cloudToken = "token-from-dialog";
       co_return authSignsIn;
     };
-    p.showProfileDialog = [this](QWidget*, OdrixStore*) -> QCoro::Task<bool> {
+    p.showProfileDialog = [this](QWidget*, OdrixStore*, OdrixEngine* e) -> QCoro::Task<bool> {
+      profileEngine = e;
       ++calls.profileDialog;
       co_return profileAnswer;
     };
@@ -308,6 +309,7 @@ class SettingsPageTest : public ::testing::Test {
   QString lastSuggestedName;
   bool authSignsIn = false;
   bool profileAnswer = false;
+  OdrixEngine* profileEngine = nullptr;
   ResendResult resendAnswer{};
   std::optional<ReconcileReport> reconcileAnswer;
   std::function<void()> duringReconcile;

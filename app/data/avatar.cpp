@@ -1,0 +1,118 @@
+#include "data/avatar.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTransform>
+
+#include "data/off_thread.h"
+
+namespace {
+
+// The EXIF orientation applied as the reader would: mirror and flip first, then a quarter
+// turn clockwise; 270 is one turn of its own.
+QImage oriented(QImage image, QImageIOHandler::Transformations t) {
+  if (t == QImageIOHandler::TransformationNone) return image;
+  if (t == QImageIOHandler::TransformationRotate270)
+    return image.transformed(QTransform().rotate(270));
+  image = std::move(image).mirrored(t & QImageIOHandler::TransformationMirror,
+                                    t & QImageIOHandler::TransformationFlip);
+  if (t & QImageIOHandler::TransformationRotate90) image = image.transformed(QTransform().rotate(90));
+  return image;
+}
+
+// Nearest-pixel scaling to side×side, transparent pixels drawn over white.
+QImage nearestOnWhite(const QImage& source, int side) {
+  const QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const qint64 w = src.width();
+  const qint64 h = src.height();
+  QImage out(side, side, QImage::Format_RGB32);
+  for (int y = 0; y < side; ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(int(y * h / side)));
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < side; ++x) {
+      const QRgb p = in[x * w / side];
+      const int under = 255 - qAlpha(p);  // premultiplied: colour + white × (1 − alpha)
+      line[x] = qRgb(qRed(p) + under, qGreen(p) + under, qBlue(p) + under);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+SquareCrop centreSquare(QSize stored) {
+  const int s = std::min(stored.width(), stored.height());
+  return {(stored.width() - s) / 2, (stored.height() - s) / 2, s};
+}
+
+QByteArray compressAvatar(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(false);
+  // The size comes from the header alone: the decoder never sees a picture too large.
+  const QSize stored = reader.size();
+  if (!reader.canRead() || !stored.isValid() || stored.isEmpty() ||
+      qint64(stored.width()) * stored.height() > avatar::kMaxPixels)
+    throw AvatarFormatError();
+  const QImageIOHandler::Transformations orientation = reader.transformation();
+  const SquareCrop crop = centreSquare(stored);
+  if (stored.width() != stored.height())
+    reader.setClipRect(QRect(crop.x, crop.y, crop.side, crop.side));
+  // A JPEG decodes at 1/2, 1/4 or 1/8 of its size for a fraction of the work; the square
+  // is still at least 256 px then, so nearest sampling below loses nothing of it.
+  if (reader.format() == "jpeg") {
+    int k = 8;
+    while (k > 1 && crop.side / k < avatar::kSide) k /= 2;
+    if (k > 1) reader.setScaledSize(QSize(crop.side / k, crop.side / k));
+  }
+  QImage image = reader.read();  // the first frame of an animation
+  if (image.isNull()) throw AvatarFormatError();
+  image = nearestOnWhite(oriented(std::move(image), orientation), avatar::kSide);
+
+  QByteArray jpeg;
+  QBuffer out(&jpeg);
+  out.open(QIODevice::WriteOnly);
+  QImageWriter writer(&out, "jpeg");
+  writer.setQuality(avatar::kQuality);
+  writer.setProgressiveScanWrite(false);
+  writer.setOptimizedWrite(false);
+  if (!writer.write(image)) throw InternalError(QStringLiteral("JPEG 编码失败"));
+  return jpeg;
+}
+
+QCoro::Task<QByteArray> compressAvatarOffThread(QByteArray bytes) {
+  auto work = [bytes = std::move(bytes)] { return compressAvatar(bytes); };
+  return runOffThread(std::move(work));
+}
+
+QCoro::Task<std::optional<QByteArray>> pickAndCompressAvatar(AvatarFileChooser choose) {
+  if (!choose) co_return std::nullopt;
+  const std::optional<QString> path = co_await choose();
+  if (!path) co_return std::nullopt;
+  const QString file = *path;
+  auto read = [file]() -> QByteArray {
+    // The size first: a huge file is refused before a byte of it is read.
+    if (QFileInfo(file).size() > avatar::kMaxFileBytes) throw AvatarFormatError();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) throw InternalError(QStringLiteral("读不了这个文件"));
+    QByteArray bytes = f.read(avatar::kMaxFileBytes + 1);
+    if (bytes.size() > avatar::kMaxFileBytes) throw AvatarFormatError();
+    return compressAvatar(bytes);
+  };
+  co_return co_await runOffThread(std::move(read));
+}
+
+QCoro::Task<std::optional<CloudResult>> pickCompressAndUpload(std::string token,
+                                                              AvatarFileChooser choose) {
+  const std::optional<QByteArray> jpeg = co_await pickAndCompressAvatar(std::move(choose));
+  if (!jpeg) co_return std::nullopt;
+  const std::string data = jpeg->toBase64().toStdString();
+  co_return co_await CloudApi::uploadAvatar(token, data);
+}

@@ -1,0 +1,175 @@
+#include "ui/cloud/account_parts.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/safe_alert_dialog.h"
+
+namespace account_parts {
+
+QLabel* label(const QString& text, QRgb AppColors::*role, const QFont& font, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setTextInteractionFlags(Qt::NoTextInteraction);
+  l->setOpenExternalLinks(false);
+  l->setText(text);
+  l->setFont(font);
+  l->setWordWrap(true);
+  auto recolour = [l, role] {
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgba(appColors().*role));
+    l->setPalette(p);
+  };
+  recolour();
+  QObject::connect(&ThemeBus::instance(), &ThemeBus::changed, l, recolour);
+  return l;
+}
+
+QLabel* errorLine(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QStringLiteral("errorLine"));
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(true);
+  l->setFont(appFont(12.5));
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, QColor::fromRgba(kDangerRed));
+  l->setPalette(p);
+  l->hide();
+  return l;
+}
+
+void setError(QLabel* line, const std::optional<QString>& error) {
+  line->setText(error.value_or(QString()));
+  line->setVisible(error.has_value() && !error->isEmpty());
+}
+
+IconButton::IconButton(const QString& icon, const QString& tooltip, double size, QWidget* parent)
+    : QPushButton(parent), icon_(icon), size_(size) {
+  setToolTip(tooltip);
+  setAccessibleName(tooltip);
+  setCursor(Qt::PointingHandCursor);
+  setAutoDefault(false);
+  setFixedSize(int(size + 16), int(size + 16));
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+}
+
+void IconButton::setTone(std::optional<QRgb> tone) {
+  tone_ = tone;
+  update();
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+  const AppColors& c = appColors();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor colour = QColor::fromRgba(tone_.value_or(c.textMuted));
+  if (!isEnabled()) colour.setAlphaF(0.35);
+  if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
+    QColor tint = colour;
+    tint.setAlphaF(isDown() ? 0.18 : 0.1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+  const double o = (width() - size_) / 2;
+  AppIcon::paint(p, QRectF(o, o, size_, size_), icon_, colour);
+}
+
+Spinner::Spinner(int side, QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
+  setFixedSize(side, side);
+  setAccessibleName(QStringLiteral("加载中"));
+  timer_->setInterval(16);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    angle_ = (angle_ + 10) % 360;
+    update();
+  });
+}
+
+void Spinner::setFixedColour(std::optional<QColor> colour) {
+  colour_ = colour;
+  update();
+}
+
+void Spinner::showEvent(QShowEvent*) { timer_->start(); }
+void Spinner::hideEvent(QHideEvent*) { timer_->stop(); }
+
+void Spinner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(colour_.value_or(QColor::fromRgba(appColors().accent)), 2.2, Qt::SolidLine,
+                Qt::RoundCap));
+  p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -angle_ * 16, 270 * 16);
+}
+
+void styleField(QWidget* field) {
+  auto apply = [field] {
+    const AppColors& c = appColors();
+    const QString sheet =
+        QStringLiteral(
+            "QLineEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
+            " border-radius: 8px; padding: 6px 8px; selection-background-color: %4; }"
+            "QLineEdit:focus, QPlainTextEdit:focus { border: 1.5px solid %4; }"
+            "QLineEdit:disabled, QPlainTextEdit:disabled { color: %5; }")
+            .arg(QColor::fromRgba(c.panel).name(QColor::HexArgb),
+                 QColor::fromRgba(c.textMain).name(QColor::HexArgb),
+                 QColor::fromRgba(c.border).name(QColor::HexArgb),
+                 QColor::fromRgba(c.accent).name(QColor::HexArgb),
+                 QColor::fromRgba(c.textMuted).name(QColor::HexArgb));
+    field->setStyleSheet(sheet);
+    QPalette p = field->palette();
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(c.textMuted));
+    field->setPalette(p);
+  };
+  apply();
+  QObject::connect(&ThemeBus::instance(), &ThemeBus::changed, field, apply);
+}
+
+QLineEdit* lineField(const QString& hint, int maxLength, QWidget* parent) {
+  auto* f = new QLineEdit(parent);
+  f->setPlaceholderText(hint);
+  f->setMaxLength(maxLength);
+  f->setAccessibleName(hint);
+  f->setFont(appFont(13.5));
+  styleField(f);
+  return f;
+}
+
+QPlainTextEdit* textArea(const QString& hint, int maxLength, int lines, QWidget* parent) {
+  auto* f = new QPlainTextEdit(parent);
+  f->setPlaceholderText(hint);
+  f->setAccessibleName(hint);
+  f->setFont(appFont(13.5));
+  f->setTabChangesFocus(true);
+  f->setFixedHeight(QFontMetrics(f->font()).lineSpacing() * lines + 18);
+  QObject::connect(f, &QPlainTextEdit::textChanged, f, [f, maxLength] {
+    const QString text = f->toPlainText();
+    if (text.size() <= maxLength) return;
+    QTextCursor cursor = f->textCursor();
+    const int at = std::min<int>(cursor.position(), maxLength);
+    f->setPlainText(text.left(maxLength));
+    cursor = f->textCursor();
+    cursor.setPosition(at);
+    f->setTextCursor(cursor);
+  });
+  styleField(f);
+  return f;
+}
+
+QCoro::Task<bool> confirm(QWidget* context, QString title, QString text, QString confirmText,
+                          bool destructive, QString cancelText) {
+  auto* body = label(text, &AppColors::textMain, appFont(14));
+  auto* cancel = new DialogButton(cancelText);
+  auto* ok = new DialogButton(confirmText, DialogButton::Kind::filled);
+  if (destructive) ok->setTone(kDangerRed);
+  auto* dialog = new SafeAlertDialog(title, body, {cancel, ok});
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
+  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
+  const std::optional<bool> answer = co_await showSafeDialog<bool>(context, dialog);
+  co_return answer.value_or(false);
+}
+
+}  // namespace account_parts

@@ -1,0 +1,797 @@
+#include "ui/cloud/profile_dialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+#include "data/avatar.h"
+#include "data/cloud.h"
+#include "data/cloud_sync.h"
+#include "data/store.h"
+#include "engine/odrix_ffi.h"
+#include "ui/cloud/account_parts.h"
+#include "ui/cloud/claim_data_card.h"
+#include "ui/cloud/recovery_codes_dialog.h"
+#include "ui/cloud/sessions_page.h"
+#include "ui/settings/settings_platform.h"
+#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/dialog_host.h"
+#include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/user_avatar.h"
+#if __has_include("ui/cloud/bind_email_dialog.h")
+#include "ui/cloud/bind_email_dialog.h"
+#define NIMBREL_BIND_EMAIL_DIALOG 1
+#endif
+
+using namespace account_parts;
+
+namespace {
+
+constexpr int kNicknameMax = 16;
+
+struct StatusModeText {
+  QString label, help;
+};
+const StatusModeText kModes[3] = {
+    {QStringLiteral("隐藏"), QStringLiteral("好友看不到你是否在线")},
+    {QStringLiteral("仅在线"), QStringLiteral("好友只能看到在线 / 离线")},
+    {QStringLiteral("详细"), QStringLiteral("在线时好友能看到你的状态；不填则只显示在线")},
+};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A segment of the status row or a preset chip: checkable, accent when selected.
+class Chip : public QPushButton {
+ public:
+  Chip(const QString& text, bool wide, QWidget* parent) : QPushButton(text, parent), wide_(wide) {
+    setCheckable(true);
+    setAutoDefault(false);
+    setCursor(Qt::PointingHandCursor);
+    setFont(appFont(12.5));
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics fm(appFont(12.5, QFont::Bold));
+    return {fm.horizontalAdvance(text()) + (wide_ ? 24 : 20), fm.height() + (wide_ ? 14 : 10)};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const AppColors& c = appColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    const double radius = wide_ ? 8 : r.height() / 2;
+    QColor accent = QColor::fromRgba(c.accent);
+    if (isChecked()) {
+      QColor soft = accent;
+      soft.setAlphaF(0.12);
+      p.setBrush(soft);
+      p.setPen(QPen(accent, 1.2));
+    } else {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(QColor::fromRgba(hasFocus() ? c.accent : c.border), 1));
+    }
+    p.drawRoundedRect(r, radius, radius);
+    QFont f = appFont(12.5, isChecked() ? QFont::Bold : QFont::Normal);
+    p.setFont(f);
+    QColor text = QColor::fromRgba(isChecked() ? c.accent : c.textMuted);
+    if (!isEnabled()) text.setAlphaF(0.5);
+    p.setPen(text);
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, this->text());
+  }
+
+ private:
+  bool wide_;
+};
+
+// A muted label line above a field, with an optional note under it.
+QWidget* editField(const QString& caption, QWidget* field, QLabel** note, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* rows = new QVBoxLayout(box);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(4);
+  if (!caption.isEmpty()) {
+    auto* l = label(caption, &AppColors::textMuted, appFont(12), box);
+    l->setBuddy(field);
+    rows->addWidget(l);
+    field->setAccessibleName(caption);
+  }
+  field->setParent(box);
+  rows->addWidget(field);
+  if (note) {
+    *note = label(QString(), &AppColors::textMuted, appFont(11.5), box);
+    rows->addWidget(*note);
+  }
+  return box;
+}
+
+QString trimmed(const QString& s) { return s.trimmed(); }
+
+}  // namespace
+
+const QStringList& ProfileDialog::statusPresets() {
+  static const QStringList presets = {
+      QStringLiteral("游戏中"), QStringLiteral("观影中"), QStringLiteral("听歌中"),
+      QStringLiteral("离开"),   QStringLiteral("干饭中"), QStringLiteral("加班中")};
+  return presets;
+}
+
+ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(parent), _store(store) {
+  setObjectName(QStringLiteral("profileDialog"));
+  const AppConfig& c = _store.config;
+  _statusMode = std::clamp(c.statusMode, 0, 2);
+
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(12);
+
+  // 1. Avatar row.
+  _avatarRow = new QWidget(this);
+  auto* avatarLine = new QHBoxLayout(_avatarRow);
+  avatarLine->setContentsMargins(0, 0, 0, 0);
+  avatarLine->setSpacing(12);
+  _avatarBox = new QWidget(_avatarRow);
+  _avatarBox->setObjectName(QStringLiteral("avatarButton"));
+  _avatarBox->setFocusPolicy(Qt::StrongFocus);
+  _avatarBox->setCursor(Qt::PointingHandCursor);
+  _avatarBox->setAccessibleName(QStringLiteral("更换头像"));
+  _avatarBox->installEventFilter(this);
+  auto* avatarStack = new QGridLayout(_avatarBox);
+  avatarStack->setContentsMargins(0, 0, 0, 0);
+  _avatar = new UserAvatar(q(c.cloudId), c.avatarVersion, q(c.nickname), 56, q(c.frame), _avatarBox);
+  _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+  avatarStack->addWidget(_avatar, 0, 0, Qt::AlignCenter);
+  _avatarSpinner = new Spinner(24, _avatarBox);
+  _avatarSpinner->setFixedColour(Qt::white);
+  _avatarSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+  avatarStack->addWidget(_avatarSpinner, 0, 0, Qt::AlignCenter);
+  avatarLine->addWidget(_avatarBox);
+  auto* avatarText = new QVBoxLayout;
+  avatarText->setSpacing(2);
+  avatarText->addWidget(label(QStringLiteral("头像"), &AppColors::textMain, appFont(14, QFont::DemiBold), _avatarRow));
+  _avatarHint = label(QString(), &AppColors::textMuted, appFont(12), _avatarRow);
+  _avatarHint->setObjectName(QStringLiteral("avatarHint"));
+  avatarText->addWidget(_avatarHint);
+  avatarLine->addLayout(avatarText, 1);
+  rows->addWidget(_avatarRow);
+
+  // 2. Id box.
+  auto* idRow = new QHBoxLayout;
+  idRow->setSpacing(8);
+  idRow->addWidget(label(QStringLiteral("ID"), &AppColors::textMuted, appFont(12), this));
+  QFont idFont = appFont(15, QFont::Bold);
+  idFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+  _id = label(QString(), &AppColors::textMain, idFont, this);
+  _id->setObjectName(QStringLiteral("profileId"));
+  _id->setWordWrap(false);
+  _id->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  idRow->addWidget(_id);
+  _copy = new IconButton(QStringLiteral("content_copy"), QStringLiteral("复制 ID"), 16, this);
+  _copy->setObjectName(QStringLiteral("copyId"));
+  connect(_copy, &QPushButton::clicked, this, [this] { _copyId(); });
+  idRow->addWidget(_copy);
+  idRow->addStretch(1);
+  rows->addLayout(idRow);
+
+  // 3. Account line.
+  _accountLine = label(QString(), &AppColors::textMuted, appFont(12), this);
+  _accountLine->setObjectName(QStringLiteral("accountLine"));
+  rows->addWidget(_accountLine);
+
+  // 4–6. The three text fields.
+  _nickname = lineField(QStringLiteral("榜单和好友看到的称呼"), kNicknameMax);
+  _nickname->setObjectName(QStringLiteral("nicknameField"));
+  _nickname->setText(q(c.nickname));
+  rows->addWidget(editField(QStringLiteral("用户名"), _nickname, nullptr, this));
+  _bio = lineField(QStringLiteral("一句话介绍自己"), 60);
+  _bio->setObjectName(QStringLiteral("bioField"));
+  _bio->setText(q(c.bioPendingText.empty() ? c.bio : c.bioPendingText));
+  rows->addWidget(editField(QStringLiteral("个性签名"), _bio, &_bioNote, this));
+  _bioNote->setObjectName(QStringLiteral("bioNote"));
+  _intro = textArea(QStringLiteral("再多写一点也行"), 200, 3);
+  _intro->setObjectName(QStringLiteral("introField"));
+  _intro->setPlainText(q(c.intro));
+  rows->addWidget(editField(QStringLiteral("简介"), _intro, nullptr, this));
+
+  // 7. E-mail row.
+  _emailRow = new QWidget(this);
+  auto* emailLine = new QHBoxLayout(_emailRow);
+  emailLine->setContentsMargins(0, 0, 0, 0);
+  emailLine->setSpacing(8);
+  emailLine->addWidget(label(QStringLiteral("邮箱"), &AppColors::textMuted, appFont(12), _emailRow));
+  _email = label(QString(), &AppColors::textMain, appFont(13), _emailRow);
+  _email->setObjectName(QStringLiteral("emailText"));
+  _email->setWordWrap(false);
+  _email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  emailLine->addWidget(_email, 1);
+  _bind = new DialogButton(QStringLiteral("去绑定"), DialogButton::Kind::text, _emailRow);
+  _bind->setObjectName(QStringLiteral("bindEmail"));
+  connect(_bind, &QPushButton::clicked, this, [this] { _bindEmail(); });
+  emailLine->addWidget(_bind);
+  rows->addWidget(_emailRow);
+
+  // 8. Status section.
+  _statusSection = new QWidget(this);
+  auto* status = new QVBoxLayout(_statusSection);
+  status->setContentsMargins(0, 0, 0, 0);
+  status->setSpacing(8);
+  status->addWidget(label(QStringLiteral("在线状态展示"), &AppColors::textMain, appFont(13.5, QFont::DemiBold), _statusSection));
+  auto* segRow = new QHBoxLayout;
+  segRow->setSpacing(8);
+  for (int mode = 0; mode < 3; ++mode) {
+    auto* seg = new Chip(kModes[mode].label, true, _statusSection);
+    seg->setObjectName(QStringLiteral("statusMode%1").arg(mode));
+    connect(seg, &QPushButton::clicked, this, [this, mode] { _setStatusMode(mode); });
+    segRow->addWidget(seg, 1);
+    _segments << seg;
+  }
+  status->addLayout(segRow);
+  _presetBox = new QWidget(_statusSection);
+  auto* presetRows = new QVBoxLayout(_presetBox);
+  presetRows->setContentsMargins(0, 0, 0, 0);
+  presetRows->setSpacing(8);
+  auto* chips = new QGridLayout;
+  chips->setSpacing(6);
+  for (int i = 0; i < statusPresets().size(); ++i) {
+    const QString preset = statusPresets()[i];
+    auto* chip = new Chip(preset, false, _presetBox);
+    chip->setObjectName(QStringLiteral("statusPreset"));
+    connect(chip, &QPushButton::clicked, this, [this, preset] {
+      _statusText->setText(preset);
+      refresh();
+    });
+    chips->addWidget(chip, i / 3, i % 3);
+    _presets << chip;
+  }
+  presetRows->addLayout(chips);
+  _statusText = lineField(QStringLiteral("或自己写一句，如：在追番"), 20, _presetBox);
+  _statusText->setObjectName(QStringLiteral("statusTextField"));
+  _statusText->setText(q(c.statusText));
+  connect(_statusText, &QLineEdit::textChanged, this, [this] { refresh(); });
+  presetRows->addWidget(_statusText);
+  status->addWidget(_presetBox);
+  _statusHelp = label(QString(), &AppColors::textMuted, appFont(11.5), _statusSection);
+  _statusHelp->setObjectName(QStringLiteral("statusHelp"));
+  status->addWidget(_statusHelp);
+  rows->addWidget(_statusSection);
+
+  // 9. Error line; 10. claim card.
+  _errorLine = errorLine(this);
+  rows->addWidget(_errorLine);
+  _claim = new ClaimDataCard(_store, true, this);
+  rows->addWidget(_claim);
+
+  // 11. Actions: the account's four, then "保存" at the right.
+  _accountButtons = new QWidget(this);
+  auto* actions = new QHBoxLayout(_accountButtons);
+  actions->setContentsMargins(0, 0, 0, 0);
+  actions->setSpacing(2);
+  auto addAction = [&](DialogButton*& slot, const QString& text, const char* name, bool red) {
+    slot = new DialogButton(text, DialogButton::Kind::text, _accountButtons);
+    slot->setObjectName(QString::fromLatin1(name));
+    if (red) slot->setTone(kDangerRed);
+    actions->addWidget(slot);
+  };
+  addAction(_signOutButton, QStringLiteral("退出登录"), "signOut", true);
+  addAction(_devicesButton, QStringLiteral("登录设备"), "openDevices", false);
+  addAction(_codesButton, QStringLiteral("恢复码"), "openRecoveryCodes", false);
+  addAction(_deleteButton, QStringLiteral("注销账号"), "deleteAccount", true);
+  actions->addStretch(1);
+  connect(_signOutButton, &QPushButton::clicked, this, [this] { _signOut(); });
+  connect(_devicesButton, &QPushButton::clicked, this, [this] { _openDevices(); });
+  connect(_codesButton, &QPushButton::clicked, this, [this] { _openRecoveryCodes(); });
+  connect(_deleteButton, &QPushButton::clicked, this, [this] { _deleteAccount(); });
+  rows->addWidget(_accountButtons);
+  auto* saveRow = new QHBoxLayout;
+  saveRow->addStretch(1);
+  _saveButton = new DialogButton(QStringLiteral("保存"), DialogButton::Kind::filled, this);
+  _saveButton->setObjectName(QStringLiteral("saveProfile"));
+  _saveButton->setMinimumWidth(88);
+  connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
+  saveRow->addWidget(_saveButton);
+  rows->addLayout(saveRow);
+
+  refresh();
+}
+
+SafeAlertDialog* ProfileDialog::frame() {
+  if (!_dialog) {
+    _dialog = new SafeAlertDialog(QStringLiteral("个人资料"), this);
+    _dialog->setObjectName(QStringLiteral("profileDialogFrame"));
+  }
+  return _dialog;
+}
+
+bool ProfileDialog::_shown() const { return _dialog && !_dialog->isFinished(); }
+
+void ProfileDialog::_close(bool value) {
+  if (_shown()) _dialog->closeWith(value);
+}
+
+void ProfileDialog::refresh() {
+  const AppConfig& c = _store.config;
+  const bool signedIn = isSignedIn(c);
+
+  _avatarRow->setVisible(signedIn);
+  _avatar->setData(q(c.cloudId), c.avatarVersion, q(c.nickname), 56, q(c.frame));
+  _avatarSpinner->setVisible(_busy);
+  _avatarBox->setEnabled(!_busy);
+  _avatarHint->setText(c.avatarPending ? QStringLiteral("新头像审核中，通过前大家看到的仍是当前头像")
+                       : c.avatarVersion < 1 ? QStringLiteral("点击上传一张喜欢的图片，自动裁成 256×256")
+                                             : QStringLiteral("点击更换（更换后需重新审核）"));
+  _id->setText(c.cloudId.empty() ? QStringLiteral("—") : q(c.cloudId));
+  _copy->setVisible(!c.cloudId.empty());
+  _accountLine->setText(signedIn ? QStringLiteral("账号 ") + q(c.cloudAccount) +
+                                       QStringLiteral(" · 仅用于登录，不会展示给别人")
+                                 : QStringLiteral("尚未登录云端"));
+  QString note;
+  if (signedIn && c.bioStatus == "pending")
+    note = QStringLiteral("新签名审核中，通过前榜单上展示的还是当前签名");
+  else if (signedIn && c.bioStatus == "rejected")
+    note = QStringLiteral("最近一次签名未通过审核，修改后重新保存即可再次提交");
+  _bioNote->setText(note);
+  _bioNote->setVisible(!note.isEmpty());
+
+  _emailRow->setVisible(signedIn);
+  const bool noEmail = c.cloudEmail.empty();
+  _email->setText(noEmail ? QStringLiteral("未绑定（忘记密码只能用恢复码）") : q(c.cloudEmail));
+  {
+    QPalette p = _email->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgba(noEmail ? appColors().textMuted : appColors().textMain));
+    _email->setPalette(p);
+  }
+  _bind->setVisible(noEmail);
+  _bind->setEnabled(!_busy);
+
+  _statusSection->setVisible(signedIn);
+  for (int i = 0; i < _segments.size(); ++i) {
+    _segments[i]->setChecked(i == _statusMode);
+    _segments[i]->setEnabled(!_busy);
+  }
+  _presetBox->setVisible(_statusMode == 2);
+  for (QPushButton* chip : _presets) chip->setChecked(_statusText->text() == chip->text());
+  _statusHelp->setText(kModes[std::clamp(_statusMode, 0, 2)].help);
+
+  setError(_errorLine, _error);
+  _claim->refresh();
+
+  _accountButtons->setVisible(signedIn);
+  for (DialogButton* b : {_signOutButton, _devicesButton, _codesButton, _deleteButton, _saveButton})
+    b->setEnabled(!_busy);
+  _saveButton->setBusy(_busy);
+  _nickname->setEnabled(!_busy);
+  _bio->setEnabled(!_busy);
+  _intro->setEnabled(!_busy);
+  _statusText->setEnabled(!_busy);
+  updateGeometry();
+  if (_dialog) _dialog->updateGeometry();
+}
+
+void ProfileDialog::_setBusy(bool busy) {
+  _busy = busy;
+  refresh();
+}
+
+void ProfileDialog::_setError(std::optional<QString> error) {
+  _error = std::move(error);
+  refresh();
+}
+
+void ProfileDialog::_setStatusMode(int mode) {
+  if (_busy) return;
+  _statusMode = mode;
+  refresh();
+}
+
+bool ProfileDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _avatarBox) {
+    const bool click = event->type() == QEvent::MouseButtonRelease &&
+                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    const bool key = event->type() == QEvent::KeyPress &&
+                     (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space ||
+                      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+    if (click || key) {
+      _changeAvatar();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- refresh and save
+
+QCoro::Task<void> ProfileDialog::_refresh() {
+  QPointer<ProfileDialog> self(this);
+  OdrixStore& store = _store;
+  const int generation = _generation;
+  try {
+    const std::function<bool()> stillWanted = [self, generation] {
+      return self && self->_generation == generation;
+    };
+    const bool changed = co_await syncAccountFromCloud(store.config, stillWanted);
+    if (!changed || !self || !self->_shown()) co_return;
+    store.markConfigDirty();
+    co_await store.save();
+    if (self && self->_shown()) self->refresh();
+  } catch (const std::exception& e) {
+    qDebug("[云端] 资料刷新失败: %s", e.what());
+  }
+}
+
+QCoro::Task<void> ProfileDialog::_save() {
+  QPointer<ProfileDialog> self(this);
+  if (_busy) co_return;
+  OdrixStore& store = _store;
+  AppConfig& c = store.config;
+  const QString nickname = trimmed(_nickname->text());
+  if (nickname.isEmpty()) {
+    _setError(QStringLiteral("用户名不能为空"));
+    co_return;
+  }
+  if (nickname.size() > kNicknameMax) {
+    _setError(QStringLiteral("用户名最多 16 个字"));
+    co_return;
+  }
+  ++_generation;
+  _error.reset();
+  _setBusy(true);
+  c.nickname = nickname.toStdString();
+  c.bio = trimmed(_bio->text()).toStdString();
+  c.intro = trimmed(_intro->toPlainText()).toStdString();
+  c.statusMode = _statusMode;
+  c.statusText = trimmed(_statusText->text()).toStdString();
+  store.markConfigDirty();
+  try {
+    co_await store.save();
+  } catch (const UserError& e) {
+    if (self) {
+      self->_busy = false;
+      self->_setError(QStringLiteral("保存失败：") + e.message());
+    }
+    co_return;
+  }
+  if (isSignedIn(c)) {
+    const std::string token = c.cloudToken;
+    const CloudResult r =
+        co_await CloudApi::updateProfile(token, c.bio, c.intro, c.nickname, c.statusMode, c.statusText);
+    if (!r.ok()) {
+      // Saved here but not on the service: say so, and keep the edit from being reverted
+      // by the next refresh.
+      noteProfileEditUnsent(token, true);
+      if (self && self->_shown()) {
+        self->_busy = false;
+        self->_setError(r.error);
+      }
+      co_return;
+    }
+    noteProfileEditUnsent(token, false);
+    if (r.data().contains("bio_status") && !r.data()["bio_status"].is_null()) {
+      c.bioPendingText = r.text("bio_pending", "");
+      c.bioStatus = r.text("bio_status", "");
+      store.markConfigDirty();
+      try {
+        co_await store.save();
+      } catch (const UserError& e) {
+        if (self && self->_shown()) {
+          self->_busy = false;
+          self->_setError(QStringLiteral("保存失败：") + e.message());
+        }
+        co_return;
+      }
+    }
+  }
+  if (self) self->_close(true);
+}
+
+void ProfileDialog::_copyId() {
+  const QString id = q(_store.config.cloudId);
+  if (id.isEmpty()) return;
+  QApplication::clipboard()->setText(id);
+  if (_shown()) showSnackBar(this, QStringLiteral("ID 已复制"), 2000);
+}
+
+// ---------------------------------------------------------------- sign-out, devices, codes
+
+QCoro::Task<void> ProfileDialog::_signOut() {
+  QPointer<ProfileDialog> self(this);
+  if (_busy) co_return;
+  OdrixStore& store = _store;
+  AppConfig& c = store.config;
+  ++_generation;
+  _setBusy(true);
+  const std::string token = c.cloudToken;
+  bool ok = true;
+  if (!token.empty()) {
+    try {
+      ok = (co_await CloudApi::logout(token)).ok();
+    } catch (...) {
+      ok = false;
+    }
+  }
+  // Signed out here whatever the service said.
+  if (c.cloudToken == token) {
+    c.cloudToken.clear();
+    c.autoLogin = false;
+    store.markTokenDirty();
+    c.cloudEnabled = false;
+    c.cloudPromptDismissed = false;
+    c.syncSince = 0;
+    c.reportedUpTo.clear();
+    c.cloudRestoreNoticeShown = false;
+    c.weeklyNoticeSunday.clear();
+  }
+  try {
+    co_await store.clearCloudMirror();
+  } catch (...) {
+  }
+  store.markConfigDirty();
+  try {
+    co_await store.save();
+  } catch (const UserError& e) {
+    if (self && self->_shown()) {
+      self->_busy = false;
+      self->_setError(QStringLiteral("保存失败：") + e.message());
+    }
+    co_return;
+  }
+  if (!self || !self->_shown()) co_return;
+  if (!ok)
+    showSnackBar(self, QStringLiteral("已在本机退出。网络不通，服务端那次登录可能仍然有效——联网后可到「登录设备」里把它踢掉"),
+                 4000);
+  self->_close(true);
+}
+
+QCoro::Task<void> ProfileDialog::_openDevices() {
+  QPointer<ProfileDialog> self(this);
+  OdrixStore& store = _store;
+  if (_busy || !isSignedIn(store.config)) co_return;
+  auto onSignedOut = [&store] {
+    AppConfig& c = store.config;
+    c.cloudToken.clear();
+    c.autoLogin = false;
+    c.cloudEnabled = false;
+    store.markTokenDirty();
+    c.cloudPromptDismissed = false;
+    store.markConfigDirty();
+  };
+  const QPointer<QWidget> context(this);
+  const std::string token = store.config.cloudToken;
+  const std::function<void()> signedOutHere = onSignedOut;
+  const bool signedOut = co_await SessionsPage::open(context, token, store, signedOutHere);
+  if (!self || !self->_shown()) co_return;
+  if (signedOut)
+    self->_close(true);
+  else
+    self->refresh();
+}
+
+QCoro::Task<void> ProfileDialog::_openRecoveryCodes() {
+  if (_busy || !isSignedIn(_store.config)) co_return;
+  const QPointer<QWidget> context(this);
+  const std::string token = _store.config.cloudToken;
+  co_await showRecoveryCodesDialog(context, token);
+}
+
+QCoro::Task<void> ProfileDialog::_bindEmail() {
+  QPointer<ProfileDialog> self(this);
+  if (_busy) co_return;
+#ifdef NIMBREL_BIND_EMAIL_DIALOG
+  const QPointer<QWidget> context(this);
+  const bool bound = co_await showBindEmailDialog(context, _store);
+  if (bound && self && self->_shown()) self->refresh();
+#else
+  showSnackBar(this, QStringLiteral("绑定邮箱对话框即将上线"), 2000);
+#endif
+}
+
+// ---------------------------------------------------------------- avatar
+
+QCoro::Task<void> ProfileDialog::_changeAvatar() {
+  QPointer<ProfileDialog> self(this);
+  OdrixStore& store = _store;
+  if (_busy || !isSignedIn(store.config)) co_return;
+  _error.reset();
+  _setBusy(true);
+  QPointer<QWidget> context(this);
+  AvatarFileChooser choose = [context]() -> QCoro::Task<std::optional<QString>> {
+    const auto chooser = SettingsPlatform::current().chooseAvatarFile;
+    if (!chooser || !context) co_return std::nullopt;
+    QWidget* over = context;
+    co_return co_await chooser(over);
+  };
+  std::optional<CloudResult> result;
+  std::optional<QString> failure;
+  try {
+    const std::string token = store.config.cloudToken;
+    result = co_await pickCompressAndUpload(token, choose);
+  } catch (const AvatarFormatError& e) {
+    failure = e.message();
+  } catch (...) {
+    failure = QStringLiteral("选图失败，请重试");
+  }
+  if (!self || !self->_shown()) co_return;
+  if (failure) {
+    self->_busy = false;
+    self->_setError(failure);
+    co_return;
+  }
+  if (!result) {
+    self->_setBusy(false);
+    co_return;
+  }
+  if (!result->ok()) {
+    self->_busy = false;
+    self->_setError(result->error);
+    co_return;
+  }
+  store.config.avatarPending = true;
+  store.markConfigDirty();
+  try {
+    co_await store.save();
+  } catch (const UserError& e) {
+    if (self && self->_shown()) {
+      self->_busy = false;
+      self->_setError(QStringLiteral("保存失败：") + e.message());
+    }
+    co_return;
+  }
+  if (!self || !self->_shown()) co_return;
+  self->_setBusy(false);
+  showSnackBar(self, QStringLiteral("头像已提交，审核通过后展示给大家"), 3000);
+}
+
+// ---------------------------------------------------------------- deletion
+
+QString ProfileDialog::_deletedText(int graceDays, int64_t graceUntilMs) {
+  QString text = QStringLiteral("云端数据已进入 %1 天冷静期，").arg(graceDays);
+  if (graceUntilMs > 0) {
+    const QDate d = QDateTime::fromMSecsSinceEpoch(graceUntilMs).toLocalTime().date();
+    text += QStringLiteral("将于 %1-%2-%3 之后彻底删除。")
+                .arg(d.year())
+                .arg(d.month(), 2, 10, QChar('0'))
+                .arg(d.day(), 2, 10, QChar('0'));
+  } else {
+    // No date from the service: promise none.
+    text += QStringLiteral("期满后彻底删除。");
+  }
+  return text + QStringLiteral("这期间用原账号 + 密码登录即可恢复；本机记录已清空。");
+}
+
+QCoro::Task<void> ProfileDialog::_showDeletedNotice(QWidget* context, int graceDays,
+                                                    int64_t graceUntilMs) {
+  auto* body = label(_deletedText(graceDays, graceUntilMs), &AppColors::textMain, appFont(14));
+  auto* ok = new DialogButton(QStringLiteral("知道了"), DialogButton::Kind::filled);
+  auto* dialog = new SafeAlertDialog(QStringLiteral("已注销"), body, {ok});
+  dialog->setObjectName(QStringLiteral("deletedNotice"));
+  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
+  co_await showSafeDialog<bool>(context, dialog);
+}
+
+QCoro::Task<void> cleanUpDeletedAccount(OdrixStore& store) {
+  store.pruneOlderThan(999);
+  AppConfig& c = store.config;
+  c.cloudToken.clear();
+  c.autoLogin = false;
+  c.cloudEnabled = false;
+  store.markTokenDirty();
+  c.cloudPromptDismissed = false;
+  // Days recorded from now on belong to nobody, not to the deleted account.
+  c.dataOwnerId.clear();
+  store.markConfigDirty();
+  co_await store.save();
+}
+
+QCoro::Task<void> ProfileDialog::_deleteAccount() {
+  QPointer<ProfileDialog> self(this);
+  OdrixStore& store = _store;
+  if (_busy || !isSignedIn(store.config)) co_return;
+
+  // 1. What happens.
+  {
+    auto* body = new QWidget;
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    rows->addWidget(label(QStringLiteral("注销后会发生什么："), &AppColors::textMain, appFont(14, QFont::Bold), body));
+    for (const QString& line :
+         {QStringLiteral("· 所有设备立即退出登录，账号与资料对外不再可见"),
+          QStringLiteral("· 云端数据保留 3 天，这期间用原账号+密码还能恢复"),
+          QStringLiteral("· 3 天之后云端彻底删除，不可恢复"),
+          QStringLiteral("· 本机（这台电脑）上的里程记录也会一并清空"),
+          QStringLiteral("· 想留底请先「取消」，用设置里的备份导出")})
+      rows->addWidget(label(line, &AppColors::textMain, appFont(13.5), body));
+    auto* cancel = new DialogButton(QStringLiteral("取消"));
+    auto* go = new DialogButton(QStringLiteral("继续注销"), DialogButton::Kind::filled);
+    go->setTone(kDangerRed);
+    auto* dialog = new SafeAlertDialog(QStringLiteral("注销账号"), body, {cancel, go});
+    dialog->setObjectName(QStringLiteral("deleteWarning"));
+    connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
+    connect(go, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
+    QWidget* context = this;
+    const std::optional<bool> yes = co_await showSafeDialog<bool>(context, dialog);
+    if (yes != true || !self || !self->_shown()) co_return;
+  }
+
+  // 2. The password.
+  std::optional<QString> password;
+  {
+    auto* body = new QWidget;
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    rows->addWidget(label(QStringLiteral("输入登录密码以确认。密码不对不会执行任何操作。"), &AppColors::textMain, appFont(14), body));
+    auto* field = lineField(QStringLiteral("登录密码"), 256, body);
+    field->setObjectName(QStringLiteral("deletePassword"));
+    field->setEchoMode(QLineEdit::Password);
+    rows->addWidget(field);
+    auto* cancel = new DialogButton(QStringLiteral("取消"));
+    auto* go = new DialogButton(QStringLiteral("确认注销"), DialogButton::Kind::filled);
+    go->setTone(kDangerRed);
+    auto* dialog = new SafeAlertDialog(QStringLiteral("最后确认"), body, {cancel, go});
+    dialog->setObjectName(QStringLiteral("deletePasswordDialog"));
+    connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(QVariant()); });
+    connect(go, &QPushButton::clicked, dialog, [dialog, field] { dialog->closeWith(field->text()); });
+    QTimer::singleShot(0, field, [field] { field->setFocus(); });
+    QWidget* context = this;
+    password = co_await showSafeDialog<QString>(context, dialog);
+  }
+  if (!password || password->isEmpty() || !self || !self->_shown()) co_return;
+
+  // 3–4. The request.
+  _setBusy(true);
+  const std::string token = store.config.cloudToken;
+  const std::string typed = password->toStdString();
+  const CloudResult r = co_await CloudApi::deleteAccount(token, typed);
+  if (!r.ok()) {
+    if (self && self->_shown()) {
+      self->_busy = false;
+      self->_setError(r.error);
+    }
+    co_return;
+  }
+  // The account is gone on the service: this device lets go of it too, dialog or not.
+  const int graceDays = int(std::clamp<int64_t>(r.integer("grace_days", 3), 0, 36500));
+  const int64_t graceUntil = r.number("grace_until") ? r.integer("grace_until") : 0;
+  std::optional<QString> saveError;
+  try {
+    co_await cleanUpDeletedAccount(store);
+  } catch (const UserError& e) {
+    saveError = QStringLiteral("保存失败：") + e.message();
+  }
+  if (!self || !self->_shown()) co_return;
+  self->_busy = false;
+  self->refresh();
+  if (saveError) showSnackBar(self, *saveError, 4000);
+  QWidget* context = self;
+  co_await _showDeletedNotice(context, graceDays, graceUntil);
+  if (self) self->_close(false);
+}
+
+// ---------------------------------------------------------------- opening
+
+QCoro::Task<bool> showProfileDialog(QPointer<QWidget> context, OdrixEngine* engine,
+                                    OdrixStore& store) {
+  if (!context) co_return false;
+  if (engine) engine->setImeEnabled(true);
+  auto* content = new ProfileDialog(store);
+  SafeAlertDialog* dialog = content->frame();
+  content->_refresh();
+  QWidget* over = context;
+  const std::optional<bool> result = co_await showSafeDialog<bool>(over, dialog);
+  if (engine) engine->setImeEnabled(false);
+  co_return result.value_or(false);
+}

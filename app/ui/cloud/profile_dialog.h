@@ -1,0 +1,118 @@
+// The signed-in user's account dialog: avatar, id, nickname, bio and introduction with
+// their review notes, the e-mail row, the online-status settings, the claim-data card and
+// the account actions (sign out, login devices, recovery codes, delete account, save).
+//
+//   const bool changed = co_await showProfileDialog(context, engine, store);
+//   // true after a save, a sign-out or this device's login ended on the devices page
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class OdrixStore;
+class OdrixEngine;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QHBoxLayout;
+class QPushButton;
+class DialogButton;
+class SafeAlertDialog;
+class UserAvatar;
+class ClaimDataCard;
+namespace account_parts {
+class IconButton;
+class Spinner;
+}
+
+QCoro::Task<bool> showProfileDialog(QPointer<QWidget> context, OdrixEngine* engine,
+                                    OdrixStore& store);
+
+class ProfileDialog : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ProfileDialog(OdrixStore& store, QWidget* parent = nullptr);
+
+  // The frame it is shown in (made once).
+  SafeAlertDialog* frame();
+  // Reads AppConfig again; the text fields keep what is typed.
+  void refresh();
+
+  bool busy() const { return _busy; }
+  std::optional<QString> error() const { return _error; }
+  int statusMode() const { return _statusMode; }
+
+  static const QStringList& statusPresets();
+
+  // ---- the operations ----
+  QCoro::Task<void> _refresh();
+  QCoro::Task<void> _save();
+  QCoro::Task<void> _signOut();
+  QCoro::Task<void> _openDevices();
+  QCoro::Task<void> _openRecoveryCodes();
+  QCoro::Task<void> _deleteAccount();
+  QCoro::Task<void> _changeAvatar();
+  QCoro::Task<void> _bindEmail();
+  void _copyId();
+
+  // The notice after a deletion; graceUntilMs 0 when the service named no date.
+  static QCoro::Task<void> _showDeletedNotice(QWidget* context, int graceDays,
+                                              int64_t graceUntilMs);
+  static QString _deletedText(int graceDays, int64_t graceUntilMs);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool _shown() const;
+  void _close(bool value);
+  void _setBusy(bool busy);
+  void _setError(std::optional<QString> error);
+  void _setStatusMode(int mode);
+
+  OdrixStore& _store;
+  QPointer<SafeAlertDialog> _dialog;
+  int _statusMode = 1;
+  bool _busy = false;
+  std::optional<QString> _error;
+  // Raised by every save and sign-out: an opening refresh of an older generation writes
+  // nothing, so it cannot put the service's earlier values over what the user saved.
+  int _generation = 0;
+
+  QWidget* _avatarRow = nullptr;
+  QWidget* _avatarBox = nullptr;
+  UserAvatar* _avatar = nullptr;
+  account_parts::Spinner* _avatarSpinner = nullptr;
+  QLabel* _avatarHint = nullptr;
+  QLabel* _id = nullptr;
+  account_parts::IconButton* _copy = nullptr;
+  QLabel* _accountLine = nullptr;
+  QLineEdit* _nickname = nullptr;
+  QLineEdit* _bio = nullptr;
+  QLabel* _bioNote = nullptr;
+  QPlainTextEdit* _intro = nullptr;
+  QWidget* _emailRow = nullptr;
+  QLabel* _email = nullptr;
+  DialogButton* _bind = nullptr;
+  QWidget* _statusSection = nullptr;
+  QList<QPushButton*> _segments;
+  QWidget* _presetBox = nullptr;
+  QList<QPushButton*> _presets;
+  QLineEdit* _statusText = nullptr;
+  QLabel* _statusHelp = nullptr;
+  QLabel* _errorLine = nullptr;
+  ClaimDataCard* _claim = nullptr;
+  QWidget* _accountButtons = nullptr;
+  DialogButton* _signOutButton = nullptr;
+  DialogButton* _devicesButton = nullptr;
+  DialogButton* _codesButton = nullptr;
+  DialogButton* _deleteButton = nullptr;
+  DialogButton* _saveButton = nullptr;
+};
+
+// The local clean-up after the service accepted a deletion: every local day record, the
+// token, automatic login, the cloud switch and the data owner; then the save. It runs
+// whether or not the dialog is still shown.
+QCoro::Task<void> cleanUpDeletedAccount(OdrixStore& store);

@@ -1,0 +1,373 @@
+#include "ui/cloud/sessions_page.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "data/cloud.h"
+#include "data/store.h"
+#include "ui/cloud/account_parts.h"
+#include "ui/cloud/claim_data_card.h"
+#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/full_window_route.h"
+#include "ui/widgets/icon_view.h"
+#include "ui/widgets/page_scroll.h"
+#include "ui/widgets/safe_alert_dialog.h"
+
+using namespace account_parts;
+
+namespace {
+
+// A rounded box: the card colour with a border, or a red tint for the error.
+class Box : public QWidget {
+ public:
+  enum class Look { card, current, error };
+  Box(Look look, QWidget* parent) : QWidget(parent), look_(look) {
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const AppColors& c = appColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+    if (look_ == Look::error) {
+      QColor fill = QColor::fromRgba(kDangerRed);
+      fill.setAlphaF(0.1);
+      p.fillPath(path, fill);
+      return;
+    }
+    p.fillPath(path, QColor::fromRgba(c.card));
+    p.setPen(look_ == Look::current ? QPen(QColor::fromRgba(c.accent), 1.5)
+                                    : QPen(QColor::fromRgba(c.border), 1));
+    p.drawPath(path);
+  }
+
+ private:
+  Look look_;
+};
+
+// A flat underlined link-like button for the source address.
+class TextLink : public QPushButton {
+ public:
+  TextLink(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+    QFont f = appFont(11.5);
+    f.setUnderline(true);
+    setFont(f);
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(text()) + 4, fm.height() + 4};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    QColor colour = QColor::fromRgba(appColors().textMuted);
+    if (hasFocus()) colour = QColor::fromRgba(appColors().accent);
+    p.setPen(colour);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+  }
+};
+
+bool isCurrent(const SessionsPage::Json& entry) { return cloudjson::flag(entry, "current"); }
+
+}  // namespace
+
+SessionsPage::SessionsPage(std::string token_, OdrixStore& store_,
+                           std::function<void()> onSignedOut_, QWidget* parent)
+    : QWidget(parent), token(std::move(token_)), store(store_), onSignedOut(std::move(onSignedOut_)) {
+  setObjectName(QStringLiteral("sessionsPage"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  _spinner = new Spinner(28, this);
+  outer->addWidget(_spinner, 1, Qt::AlignCenter);
+
+  auto* scroll = new QScrollArea(this);
+  setUpPageScroll(scroll);
+  outer->addWidget(scroll, 1);
+  auto* canvas = new QWidget;
+  scroll->setWidget(canvas);
+  auto* centre = new QHBoxLayout(canvas);
+  centre->setContentsMargins(24, 16, 24, 24);
+  _column = new QWidget(canvas);
+  _column->setMaximumWidth(720);
+  centre->addWidget(_column, 1, Qt::AlignTop);
+  auto* list = new QVBoxLayout(_column);
+  list->setContentsMargins(0, 0, 0, 0);
+  list->setSpacing(10);
+  list->addWidget(label(QStringLiteral("这些设备正在使用你的账号。发现不认识的设备，踢掉它并改密码。"),
+                        &AppColors::textMuted, appFont(13), _column));
+  _errorBox = new Box(Box::Look::error, _column);
+  auto* errRow = new QVBoxLayout(_errorBox);
+  errRow->setContentsMargins(12, 10, 12, 10);
+  _errorText = label(QString(), &AppColors::textMain, appFont(13), _errorBox);
+  _errorText->setObjectName(QStringLiteral("sessionsError"));
+  QPalette pal = _errorText->palette();
+  pal.setColor(QPalette::WindowText, QColor::fromRgba(kDangerRed));
+  _errorText->setPalette(pal);
+  errRow->addWidget(_errorText);
+  list->addWidget(_errorBox);
+  _cards = new QVBoxLayout;
+  _cards->setSpacing(10);
+  list->addLayout(_cards);
+  _claim = new ClaimDataCard(store, false, _column);
+  list->addWidget(_claim);
+  _others = new DialogButton(QString(), DialogButton::Kind::text, _column);
+  _others->setObjectName(QStringLiteral("revokeOthers"));
+  _others->setTone(kDangerRed);
+  connect(_others, &QPushButton::clicked, this, [this] { _revokeOthers(); });
+  list->addWidget(_others, 0, Qt::AlignLeft);
+  list->addWidget(label(QStringLiteral("设备名由你自己设置——我们不采集机型和系统信息。来源 IP 仅用于帮你辨认陌生登录。"),
+                        &AppColors::textMuted, appFont(11.5), _column));
+  _rebuild();
+  _load();
+}
+
+QCoro::Task<bool> SessionsPage::open(QPointer<QWidget> context, std::string token,
+                                     OdrixStore& store, std::function<void()> onSignedOut) {
+  QWidget* window = context ? context->window() : nullptr;
+  if (!window) co_return false;
+  auto* page = new SessionsPage(std::move(token), store, std::move(onSignedOut));
+  QPointer<FullWindowRoute> route = new FullWindowRoute(window, QStringLiteral("登录设备"), page,
+                                                        QStringLiteral("sessionsRoute"));
+  const QVariant result = co_await FullWindowRoute::finished(route);
+  co_return result.isValid() && result.toBool();
+}
+
+QString SessionsPage::_label(const Json& entry, int position) {
+  const QString label = QString::fromStdString(cloudjson::text(entry, "label")).trimmed();
+  if (!label.isEmpty()) return label;
+  const std::string platform = cloudjson::text(entry, "platform");
+  if (platform == "windows") return QStringLiteral("Windows 电脑");
+  if (platform == "android") return QStringLiteral("Android 手机");
+  return QStringLiteral("未知设备 %1").arg(position + 1);
+}
+
+QString SessionsPage::_platformIcon(const Json& entry) {
+  const std::string platform = cloudjson::text(entry, "platform");
+  if (platform == "windows") return QStringLiteral("desktop_windows");
+  if (platform == "android") return QStringLiteral("smartphone");
+  return QStringLiteral("devices_outlined");
+}
+
+QString SessionsPage::_date(int64_t ms) {
+  if (ms <= 0) return QStringLiteral("未知");
+  const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+  return QStringLiteral("%1-%2-%3 %4:%5")
+      .arg(t.date().year())
+      .arg(t.date().month(), 2, 10, QChar('0'))
+      .arg(t.date().day(), 2, 10, QChar('0'))
+      .arg(t.time().hour(), 2, 10, QChar('0'))
+      .arg(t.time().minute(), 2, 10, QChar('0'));
+}
+
+QString SessionsPage::_ago(int64_t ms, std::chrono::system_clock::time_point now) {
+  if (ms <= 0) return QStringLiteral("未知");
+  using namespace std::chrono;
+  const int64_t nowMs = duration_cast<milliseconds>(now.time_since_epoch()).count();
+  const int64_t span = nowMs - ms;
+  if (span < 60'000) return QStringLiteral("刚刚");
+  if (span < 3'600'000) return QStringLiteral("%1 分钟前").arg(span / 60'000);
+  if (span < 86'400'000) return QStringLiteral("%1 小时前").arg(span / 3'600'000);
+  return QStringLiteral("%1 天前").arg(span / 86'400'000);
+}
+
+QWidget* SessionsPage::_sessionCard(const Json& entry, int position) {
+  const bool current = isCurrent(entry);
+  const int64_t id = cloudjson::integer(entry, "id");
+  auto* card = new Box(current ? Box::Look::current : Box::Look::card, _column);
+  card->setObjectName(QStringLiteral("sessionCard"));
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(14, 12, 8, 12);
+  row->setSpacing(12);
+  row->addWidget(new IconView(_platformIcon(entry), 26,
+                              current ? &AppColors::accent : &AppColors::textMuted, card),
+                 0, Qt::AlignTop);
+  auto* text = new QVBoxLayout;
+  text->setSpacing(3);
+  auto* nameRow = new QHBoxLayout;
+  nameRow->setSpacing(8);
+  auto* name = label(_label(entry, position), &AppColors::textMain, appFont(14.5, QFont::Bold), card);
+  name->setObjectName(QStringLiteral("sessionName"));
+  name->setWordWrap(false);
+  name->setMinimumWidth(0);
+  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  nameRow->addWidget(name, 1);
+  if (current) {
+    auto* badge = label(QStringLiteral("本机"), &AppColors::accent, appFont(11, QFont::DemiBold), card);
+    badge->setObjectName(QStringLiteral("currentBadge"));
+    badge->setWordWrap(false);
+    nameRow->addWidget(badge);
+  }
+  text->addLayout(nameRow);
+  text->addWidget(label(QStringLiteral("登录于 ") + _date(cloudjson::integer(entry, "created_at")) +
+                            QStringLiteral(" · 最近 ") +
+                            _ago(cloudjson::integer(entry, "last_seen_at"), store.now()),
+                        &AppColors::textMuted, appFont(12), card));
+  const QString ip = QString::fromStdString(cloudjson::text(entry, "ip"));
+  if (!ip.isEmpty()) {
+    const bool shown = _ipShown.value(id, false);
+    auto* link = new TextLink(shown ? QStringLiteral("来源 ") + ip + QStringLiteral("（仅用于辨认陌生登录）")
+                                    : QStringLiteral("查看来源网络"),
+                              card);
+    link->setObjectName(QStringLiteral("ipToggle"));
+    connect(link, &QPushButton::clicked, this, [this, id] {
+      _ipShown[id] = !_ipShown.value(id, false);
+      _rebuild();
+    });
+    text->addWidget(link, 0, Qt::AlignLeft);
+  }
+  row->addLayout(text, 1);
+  // The rename request names no login: it always names this device's, so only its card
+  // offers it.
+  if (current) {
+    auto* pencil = new IconButton(QStringLiteral("edit_outlined"), QStringLiteral("改名"), 18, card);
+    pencil->setObjectName(QStringLiteral("renameButton"));
+    pencil->setEnabled(!_busy);
+    connect(pencil, &QPushButton::clicked, this, [this, entry] { _rename(entry); });
+    row->addWidget(pencil, 0, Qt::AlignTop);
+  }
+  auto* end = new IconButton(QStringLiteral("close"),
+                             current ? QStringLiteral("退出登录") : QStringLiteral("踢掉"), 18, card);
+  end->setObjectName(QStringLiteral("revokeButton"));
+  end->setTone(kDangerRed);
+  end->setEnabled(!_busy);
+  connect(end, &QPushButton::clicked, this, [this, entry] { _revoke(entry); });
+  row->addWidget(end, 0, Qt::AlignTop);
+  return card;
+}
+
+void SessionsPage::_rebuild() {
+  _spinner->setVisible(_loading);
+  if (auto* scroll = findChild<QScrollArea*>()) scroll->setVisible(!_loading);
+  _errorBox->setVisible(_error.has_value());
+  _errorText->setText(_error.value_or(QString()));
+  while (QLayoutItem* item = _cards->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  int others = 0;
+  for (size_t i = 0; i < _sessions.size(); ++i) {
+    _cards->addWidget(_sessionCard(_sessions[i], int(i)));
+    if (!isCurrent(_sessions[i])) ++others;
+  }
+  _claim->refresh();
+  _others->setVisible(others > 0);
+  _others->setText(QStringLiteral("退出其他 %1 台设备").arg(others));
+  _others->setEnabled(!_busy);
+}
+
+QCoro::Task<void> SessionsPage::_load() {
+  QPointer<SessionsPage> self(this);
+  _loading = true;
+  _error.reset();
+  _rebuild();
+  const CloudResult r = co_await CloudApi::sessions(token);
+  if (!self) co_return;
+  _loading = false;
+  if (r.ok())
+    _sessions = r.objects("sessions");
+  else
+    _error = r.error;
+  _rebuild();
+}
+
+QCoro::Task<void> SessionsPage::_revoke(Json entry) {
+  QPointer<SessionsPage> self(this);
+  if (_busy) co_return;
+  const bool current = isCurrent(entry);
+  const QString title = current ? QStringLiteral("退出登录？") : QStringLiteral("踢掉这台设备？");
+  const QString text = current ? QStringLiteral("会作废本机登录，需要重新输密码。")
+                               : QStringLiteral("这台设备上的登录态会立即失效，对方需要重新输密码。");
+  const QString yesText = current ? QStringLiteral("退出") : QStringLiteral("踢掉");
+  QWidget* context = this;
+  const bool yes = co_await confirm(context, title, text, yesText, true);
+  if (!yes || !self) co_return;
+  _busy = true;
+  _rebuild();
+  const int64_t id = cloudjson::integer(entry, "id");
+  const CloudResult r = co_await CloudApi::revokeSession(token, id);
+  if (!self) co_return;
+  _busy = false;
+  if (!r.ok()) {
+    _error = r.error;
+    _rebuild();
+    co_return;
+  }
+  if (current) {
+    if (onSignedOut) onSignedOut();
+    if (auto* route = FullWindowRoute::of(this)) route->closeWith(true);
+    co_return;
+  }
+  _load();
+}
+
+QCoro::Task<void> SessionsPage::_revokeOthers() {
+  QPointer<SessionsPage> self(this);
+  if (_busy) co_return;
+  const int count = int(std::count_if(_sessions.begin(), _sessions.end(),
+                                      [](const Json& e) { return !isCurrent(e); }));
+  if (count == 0) co_return;
+  const QString title = QStringLiteral("退出其他所有设备？");
+  const QString text =
+      QStringLiteral("另外 %1 台设备会立即掉线，需要重新输密码。当前设备不受影响。").arg(count);
+  const QString yesText = QStringLiteral("全部退出");
+  QWidget* context = this;
+  const bool yes = co_await confirm(context, title, text, yesText, true);
+  if (!yes || !self) co_return;
+  _busy = true;
+  _rebuild();
+  const CloudResult r = co_await CloudApi::revokeOtherSessions(token);
+  if (!self) co_return;
+  _busy = false;
+  if (r.ok()) {
+    _load();
+  } else {
+    _error = r.error;
+    _rebuild();
+  }
+}
+
+QCoro::Task<void> SessionsPage::_rename(Json entry) {
+  QPointer<SessionsPage> self(this);
+  if (_busy) co_return;
+  auto* field = lineField(QStringLiteral("例如：我的手机 / 办公室电脑"), 20);
+  field->setObjectName(QStringLiteral("renameField"));
+  field->setText(QString::fromStdString(cloudjson::text(entry, "label")));
+  auto* cancel = new DialogButton(QStringLiteral("取消"));
+  auto* save = new DialogButton(QStringLiteral("保存"), DialogButton::Kind::filled);
+  auto* dialog = new SafeAlertDialog(QStringLiteral("给这台设备起个名"), field, {cancel, save});
+  connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(QVariant()); });
+  auto submit = [dialog, field] { dialog->closeWith(field->text().trimmed()); };
+  connect(save, &QPushButton::clicked, dialog, submit);
+  connect(field, &QLineEdit::returnPressed, dialog, submit);
+  QTimer::singleShot(0, field, [field] { field->setFocus(); });
+  QWidget* context = this;
+  const std::optional<QString> name = co_await showSafeDialog<QString>(context, dialog);
+  if (!name || !self) co_return;
+  _busy = true;
+  _rebuild();
+  const std::string label = name->toStdString();
+  const CloudResult r = co_await CloudApi::renameSession(token, label);
+  if (!self) co_return;
+  _busy = false;
+  if (r.ok()) {
+    _load();
+  } else {
+    _error = r.error;
+    _rebuild();
+  }
+}

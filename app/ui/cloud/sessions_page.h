@@ -1,0 +1,75 @@
+// The login devices page: every login of the account, ending one or all others, naming
+// this device's login, and the claim-data card. Opened over the whole window by the
+// profile dialog; it closes with true after this device's own login was ended.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+class OdrixStore;
+class QLabel;
+class QVBoxLayout;
+class DialogButton;
+class ClaimDataCard;
+namespace account_parts {
+class Spinner;
+}
+
+class SessionsPage : public QWidget {
+  Q_OBJECT
+ public:
+  using Json = nlohmann::ordered_json;
+
+  SessionsPage(std::string token, OdrixStore& store, std::function<void()> onSignedOut,
+               QWidget* parent = nullptr);
+
+  const std::string token;
+  OdrixStore& store;
+  const std::function<void()> onSignedOut;
+
+  // Shows a new page over the window of context; true when this device was signed out.
+  static QCoro::Task<bool> open(QPointer<QWidget> context, std::string token, OdrixStore& store,
+                                std::function<void()> onSignedOut);
+
+  bool loading() const { return _loading; }
+  bool busy() const { return _busy; }
+  const std::vector<Json>& sessions() const { return _sessions; }
+  std::optional<QString> error() const { return _error; }
+
+  QCoro::Task<void> _load();
+  QCoro::Task<void> _revoke(Json entry);
+  QCoro::Task<void> _revokeOthers();
+  QCoro::Task<void> _rename(Json entry);
+
+  static QString _label(const Json& entry, int position);
+  static QString _platformIcon(const Json& entry);
+  static QString _date(int64_t ms);
+  // The span from ms to now in whole units: "刚刚", "n 分钟前", "n 小时前", "n 天前".
+  static QString _ago(int64_t ms, std::chrono::system_clock::time_point now);
+
+ private:
+  void _rebuild();
+  QWidget* _sessionCard(const Json& entry, int position);
+
+  std::vector<Json> _sessions;
+  bool _loading = true;
+  bool _busy = false;
+  std::optional<QString> _error;
+  QMap<int64_t, bool> _ipShown;
+
+  account_parts::Spinner* _spinner = nullptr;
+  QWidget* _column = nullptr;
+  QWidget* _errorBox = nullptr;
+  QLabel* _errorText = nullptr;
+  QVBoxLayout* _cards = nullptr;
+  ClaimDataCard* _claim = nullptr;
+  DialogButton* _others = nullptr;
+};

@@ -1,0 +1,239 @@
+// The avatar picture: the centre square, the EXIF orientation, nearest-pixel scaling, the
+// white under transparent pixels, a baseline JPEG, and the refusals (not a picture, a file
+// or a picture too large) before anything is sent.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include "data/avatar.h"
+#include "support/fake_cloud_service.h"
+#include "support/qt_app.h"
+#include "support/run_task.h"
+
+namespace {
+
+QByteArray encode(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  QImageWriter w(&b, format);
+  if (QByteArray(format) == "jpeg") w.setQuality(100);
+  EXPECT_TRUE(w.write(image));
+  return bytes;
+}
+
+QImage decode(const QByteArray& jpeg) {
+  QImage image;
+  EXPECT_TRUE(image.loadFromData(jpeg, "JPEG"));
+  return image;
+}
+
+// Colours near enough after one JPEG round trip.
+bool near(QRgb a, QColor b) {
+  return std::abs(qRed(a) - b.red()) < 40 && std::abs(qGreen(a) - b.green()) < 40 &&
+         std::abs(qBlue(a) - b.blue()) < 40;
+}
+
+// A picture whose bands along one axis have the given colours at the given boundaries.
+QImage bands(int w, int h, bool alongX, std::vector<std::pair<int, QColor>> from) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int at = alongX ? x : y;
+      QColor c = from.front().second;
+      for (const auto& [start, colour] : from)
+        if (at >= start) c = colour;
+      image.setPixel(x, y, c.rgb());
+    }
+  return image;
+}
+
+// Inserts an EXIF segment carrying only the orientation right after the JPEG's SOI.
+QByteArray withOrientation(QByteArray jpeg, int orientation) {
+  QByteArray tiff("MM\0*\0\0\0\x08", 8);
+  tiff += QByteArray("\0\x01", 2);                      // one entry
+  tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);   // orientation, SHORT, count 1
+  tiff += char(0);
+  tiff += char(orientation);
+  tiff += QByteArray("\0\0", 2);
+  tiff += QByteArray("\0\0\0\0", 4);                    // no next directory
+  QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+  const int len = app1.size() + 2;
+  QByteArray segment("\xFF\xE1", 2);
+  segment += char(len >> 8);
+  segment += char(len & 0xFF);
+  segment += app1;
+  return jpeg.insert(2, segment);
+}
+
+// The frame markers of a JPEG, walking its segments up to the first scan.
+std::vector<int> frameMarkers(const QByteArray& jpeg) {
+  std::vector<int> out;
+  int i = 2;
+  while (i + 4 <= jpeg.size() && uchar(jpeg[i]) == 0xFF) {
+    const int marker = uchar(jpeg[i + 1]);
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      out.push_back(marker);
+    if (marker == 0xDA) break;
+    i += 2 + (uchar(jpeg[i + 2]) << 8 | uchar(jpeg[i + 3]));
+  }
+  return out;
+}
+
+uint32_t crc32(const QByteArray& data) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (char ch : data) {
+    c ^= uchar(ch);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+// A PNG that declares width×height and holds almost nothing: a decompression bomb's header.
+QByteArray pngHeaderOnly(uint32_t width, uint32_t height) {
+  auto be = [](uint32_t v) {
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i) b[i] = char(v >> (24 - 8 * i));
+    return b;
+  };
+  QByteArray ihdr = QByteArray("IHDR") + be(width) + be(height) + QByteArray("\x08\x02\0\0\0", 5);
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  png += be(13) + ihdr + be(crc32(ihdr));
+  QByteArray idat("IDAT");
+  png += be(0) + idat + be(crc32(idat));
+  return png;
+}
+
+const QColor kRed(220, 30, 30), kGreen(30, 200, 30), kBlue(30, 30, 220), kYellow(230, 220, 30);
+
+}  // namespace
+
+TEST(Avatar, CentreSquareOfLandscapeAndPortraitPictures) {
+  ensureQtApp();
+  struct Case {
+    int w, h;
+    bool alongX;
+  };
+  for (const Case c : {Case{1000, 600, true}, Case{600, 1000, false}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    // 0–199 and 800– lie outside the square; 200–499 green, 500–799 blue.
+    const QImage in =
+        bands(c.w, c.h, c.alongX, {{0, kRed}, {200, kGreen}, {500, kBlue}, {800, kRed}});
+    const QImage out = decode(compressAvatar(encode(in, "png")));
+    ASSERT_EQ(out.size(), QSize(256, 256));
+    for (int t : {2, 60, 125}) {
+      const QPoint first = c.alongX ? QPoint(t, 128) : QPoint(128, t);
+      const QPoint second = c.alongX ? QPoint(255 - t, 128) : QPoint(128, 255 - t);
+      EXPECT_TRUE(near(out.pixel(first), kGreen)) << t;
+      EXPECT_TRUE(near(out.pixel(second), kBlue)) << t;
+    }
+  }
+  EXPECT_EQ(centreSquare({1000, 600}).x, 200);
+  EXPECT_EQ(centreSquare({1001, 600}).x, 200);  // rounds down
+  EXPECT_EQ(centreSquare({600, 1000}).y, 200);
+}
+
+TEST(Avatar, SidewaysPhotoComesOutUprightCentredBaseline) {
+  ensureQtApp();
+  // Stored sideways (orientation 6: turn clockwise to show), 800×600 with a 100 px grey
+  // margin left and right outside the square; quadrants red, green / blue, yellow.
+  QImage stored(800, 600, QImage::Format_RGB32);
+  stored.fill(QColor(128, 128, 128));
+  for (int y = 0; y < 600; ++y)
+    for (int x = 100; x < 700; ++x) {
+      const bool right = x >= 400, bottom = y >= 300;
+      stored.setPixel(x, y, (bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed)).rgb());
+    }
+  const QByteArray jpeg = compressAvatar(withOrientation(encode(stored, "jpeg"), 6));
+  const std::vector<int> markers = frameMarkers(jpeg);
+  EXPECT_EQ(markers, std::vector<int>{0xC0});  // one baseline frame, not progressive
+  const QImage out = decode(jpeg);
+  ASSERT_EQ(out.size(), QSize(256, 256));
+  // A clockwise turn: the stored bottom-left comes to the top-left.
+  EXPECT_TRUE(near(out.pixel(40, 40), kBlue));
+  EXPECT_TRUE(near(out.pixel(215, 40), kRed));
+  EXPECT_TRUE(near(out.pixel(40, 215), kYellow));
+  EXPECT_TRUE(near(out.pixel(215, 215), kGreen));
+  // The grey margin outside the square is gone.
+  EXPECT_TRUE(near(out.pixel(1, 64), kBlue));
+  EXPECT_TRUE(near(out.pixel(254, 192), kGreen));
+}
+
+TEST(Avatar, NearestPixelSamplingAndWhiteUnderTransparency) {
+  ensureQtApp();
+  // 512 px wide, one-pixel columns alternating black and white: nearest sampling takes
+  // every second column (x·512/256 = 2x, always black), never a grey blend.
+  QImage stripes(512, 512, QImage::Format_RGB32);
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 512; ++x) stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+  const QImage out = decode(compressAvatar(encode(stripes, "png")));
+  EXPECT_LT(qGray(out.pixel(128, 128)), 40);
+
+  QImage clear(300, 300, QImage::Format_ARGB32);
+  clear.fill(Qt::transparent);
+  const QImage onWhite = decode(compressAvatar(encode(clear, "png")));
+  EXPECT_GT(qGray(onWhite.pixel(128, 128)), 245);
+}
+
+TEST(Avatar, UnusableInputGivesTheFormatError) {
+  ensureQtApp();
+  const std::vector<std::pair<std::string, QByteArray>> cases = {
+      {"text", QByteArray("this is not a picture, only text")},
+      {"empty", QByteArray()},
+      {"cut-off JPEG", encode(bands(64, 64, true, {{0, kRed}}), "jpeg").left(40)},
+      {"20000x20000 bomb", pngHeaderOnly(20000, 20000)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(compressAvatar(bytes), AvatarFormatError);
+  }
+}
+
+TEST(Avatar, UploadSendsBase64OfTheJpegAndOversizedFilesSendNothing) {
+  ensureQtApp();
+  FakeCloudService service;
+  ASSERT_TRUE(service.start());
+  service.addAccount("alice", "pw", "AAAA-2222");
+  const std::string token = service.signIn("AAAA-2222", "dev-1");
+  QTemporaryDir dir;
+  const QString picture = dir.filePath("photo.png");
+  {
+    QFile f(picture);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(encode(bands(300, 200, true, {{0, kGreen}}), "png"));
+  }
+  const QString huge = dir.filePath("huge.jpg");
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(avatar::kMaxFileBytes + 1));  // sparse: nothing is written
+  }
+  auto chooser = [](std::optional<QString> path) -> AvatarFileChooser {
+    return [path]() -> QCoro::Task<std::optional<QString>> { co_return path; };
+  };
+
+  auto none = runTask(pickCompressAndUpload(token, chooser(std::nullopt)));
+  ASSERT_TRUE(none.ok()) << none.what();
+  EXPECT_FALSE(none.value->has_value());
+
+  auto tooBig = runTask(pickCompressAndUpload(token, chooser(huge)));
+  EXPECT_TRUE(tooBig.errorAs<AvatarFormatError>().has_value()) << tooBig.what();
+  EXPECT_TRUE(service.requestsTo("/v1/avatar").isEmpty());
+
+  auto sent = runTask(pickCompressAndUpload(token, chooser(picture)));
+  ASSERT_TRUE(sent.ok()) << sent.what();
+  ASSERT_TRUE(sent.value->has_value());
+  EXPECT_TRUE((*sent.value)->ok());
+  const auto uploads = service.requestsTo("/v1/avatar");
+  ASSERT_EQ(uploads.size(), 1);
+  const std::string data = FakeCloudService::bodyOf(uploads[0]).value("data", "");
+  const QImage got = decode(QByteArray::fromBase64(QByteArray::fromStdString(data),
+                                                   QByteArray::AbortOnBase64DecodingErrors));
+  EXPECT_EQ(got.size(), QSize(256, 256));
+  EXPECT_TRUE(near(got.pixel(128, 128), kGreen));
+}

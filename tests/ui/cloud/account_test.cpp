@@ -1,0 +1,458 @@
+// The account screens driven as a person would, against the test service: what the
+// profile dialog, sign-out, deletion, the login devices page, the recovery codes and the
+// claim card leave at the service and in the data folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+#include "data/cloud.h"
+#include "data/cloud_sync.h"
+#include "data/secure_store.h"
+#include "data/store.h"
+#include "support/fake_cloud_service.h"
+#include "support/run_task.h"
+#include "support/ui_app.h"
+#include "ui/cloud/claim_data_card.h"
+#include "ui/cloud/profile_dialog.h"
+#include "ui/cloud/recovery_codes_dialog.h"
+#include "ui/cloud/sessions_page.h"
+#include "ui/settings/settings_platform.h"
+#include "ui/widgets/dialog_host.h"
+#include "ui/widgets/full_window_route.h"
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono;
+
+namespace {
+
+constexpr const char* kId = "AAAA-2222";
+
+bool spin(const std::function<bool()>& cond, int ms = 8000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+// The newest dialog over the window, or none.
+QWidget* topDialog(QWidget* window) {
+  const QList<QWidget*> open = DialogHost::openDialogs(window);
+  return open.isEmpty() ? nullptr : open.back();
+}
+
+QPushButton* button(QWidget* root, const QString& text) {
+  if (!root) return nullptr;
+  for (QPushButton* b : root->findChildren<QPushButton*>())
+    if (b->text() == text && b->isVisible()) return b;
+  return nullptr;
+}
+
+// Waits for a dialog holding a button with this text and clicks it.
+bool clickInDialog(QWidget* window, const QString& text) {
+  QPushButton* b = nullptr;
+  if (!spin([&] { return (b = button(topDialog(window), text)) != nullptr && b->isEnabled(); }))
+    return false;
+  b->click();
+  return true;
+}
+
+QString errorText(QWidget* root) {
+  for (QLabel* l : root->findChildren<QLabel*>(QStringLiteral("errorLine")))
+    if (l->isVisible()) return l->text();
+  return {};
+}
+
+Json readJson(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return Json();
+  return Json::parse(f.readAll().toStdString(), nullptr, false);
+}
+
+class AccountTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureUiApp();
+    win = new QWidget;
+    SecureStore::setLibraryFolder(QStringLiteral(FAKE_SECURE_DIR));
+    ASSERT_TRUE(service.start());
+    FakeCloudService::Account& a = service.addAccount("alice", "pw 1", kId);
+    a.nickname = "Alice";
+    win->resize(900, 720);
+    win->show();
+    dir = tmp.filePath("data");
+    store = open();
+    AppConfig& c = store->config;
+    c.cloudEnabled = true;
+    c.cloudToken = service.signIn(kId, "dev-me");
+    c.cloudId = kId;
+    c.cloudAccount = "alice";
+    c.nickname = "Alice";
+    c.dataOwnerId = kId;
+    store->markTokenDirty();
+    store->markConfigDirty();
+    save();
+    SettingsPlatform::current().chooseAvatarFile =
+        [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return picked; };
+  }
+  void TearDown() override {
+    for (int i = 0; i < 5 && topDialog(win); ++i) {
+      DialogHost::close(topDialog(win));
+      QTest::qWait(20);
+    }
+    delete win;
+    CloudApi::resetEndpoint();
+  }
+
+  std::unique_ptr<OdrixStore> open() {
+    auto out = runTask(OdrixStore::open(dir, {.clock = [this] { return now; }}));
+    if (out.error) std::rethrow_exception(out.error);
+    return std::move(*out.value);
+  }
+  void save() {
+    auto out = runTask(store->save());
+    ASSERT_FALSE(out.error) << out.what();
+  }
+  void addDay(const std::string& date, const std::string& owner, double cm) {
+    DayRecord r{.date = date, .cm = cm};
+    r.ownerId = owner;
+    ASSERT_EQ(store->importBackupRecords({r}), 1);
+  }
+
+  // Opens the profile dialog; the result lands in `result` when it closes.
+  ProfileDialog* openProfile() {
+    result.reset();
+    auto task = [](AccountTest* t) -> QCoro::Task<void> {
+      const QPointer<QWidget> over(t->win);
+      t->result = co_await showProfileDialog(over, nullptr, *t->store);
+    };
+    task(this);
+    ProfileDialog* d = nullptr;
+    spin([&] { return (d = win->findChild<ProfileDialog*>()) != nullptr; });
+    return d;
+  }
+  bool closed() { return spin([&] { return result.has_value(); }); }
+  bool fileExists(const QString& name) const { return QFile::exists(dir + "/" + name); }
+
+  FakeCloudService service;
+  QTemporaryDir tmp;
+  QString dir;
+  QWidget* win = nullptr;
+  std::unique_ptr<OdrixStore> store;
+  system_clock::time_point now = sys_days{year{2026} / 3 / 15} + hours{4};
+  std::optional<bool> result;
+  std::optional<QString> picked;
+};
+
+TEST_F(AccountTest, SaveSendsNicknameAndDetailedStatusAndStoresThem) {
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  d->findChild<QLineEdit*>("nicknameField")->setText(QStringLiteral("  跑步的猫  "));
+  d->findChild<QPushButton*>("statusMode2")->click();
+  for (QPushButton* chip : d->findChildren<QPushButton*>("statusPreset"))
+    if (chip->text() == QStringLiteral("离开")) chip->click();
+  EXPECT_TRUE(d->findChild<QPushButton*>("statusMode2")->isChecked());
+  d->findChild<QPushButton*>("saveProfile")->click();
+  ASSERT_TRUE(closed());
+  EXPECT_TRUE(*result);
+  const FakeCloudService::Account* a = service.accountById(kId);
+  EXPECT_EQ(a->nickname, "跑步的猫");
+  EXPECT_EQ(a->statusMode, 2);
+  EXPECT_EQ(a->statusText, "离开");
+  const Json config = readJson(dir + "/config.json");
+  EXPECT_EQ(config.value("nickname", ""), "跑步的猫");
+  EXPECT_EQ(config.value("status_mode", -1), 2);
+  EXPECT_EQ(config.value("status_text", ""), "离开");
+}
+
+TEST_F(AccountTest, NicknameRules) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {QStringLiteral("   "), QStringLiteral("用户名不能为空")},
+  };
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  auto* field = d->findChild<QLineEdit*>("nicknameField");
+  for (const auto& [name, error] : cases) {
+    field->setText(name);
+    d->findChild<QPushButton*>("saveProfile")->click();
+    QTest::qWait(20);
+    EXPECT_EQ(errorText(d), error) << name.toStdString();
+    EXPECT_FALSE(result.has_value());
+  }
+  // The field holds 16 code units: nine characters outside the basic plane do not fit.
+  field->setText(QString::fromUtf8("😀😀😀😀😀😀😀😀😀"));
+  EXPECT_EQ(field->text().size(), 16);
+  field->setText(QString(16, QChar(0x732B)));  // sixteen Chinese characters
+  d->findChild<QPushButton*>("saveProfile")->click();
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(service.accountById(kId)->nickname, QString(16, QChar(0x732B)).toStdString());
+}
+
+TEST_F(AccountTest, RefusedProfileUpdateStaysOpenAndIsNotRevertedByARefresh) {
+  service.script("POST", "/v1/profile", FakeReply::json(400, R"({"error":"资料暂时改不了"})"));
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(spin([&] { return !service.requestsTo("/v1/me").isEmpty(); }));
+  d->findChild<QLineEdit*>("nicknameField")->setText(QStringLiteral("新名字"));
+  d->findChild<QPushButton*>("saveProfile")->click();
+  ASSERT_TRUE(spin([&] { return !d->busy(); }));
+  EXPECT_FALSE(result.has_value());  // still open
+  EXPECT_EQ(errorText(d), QStringLiteral("资料暂时改不了"));
+  EXPECT_EQ(readJson(dir + "/config.json").value("nickname", ""), "新名字");
+
+  // The shell's next refresh sends the edit again instead of putting "Alice" back.
+  auto refreshed = runTask(syncAccountFromCloud(store->config));
+  ASSERT_TRUE(refreshed.ok()) << refreshed.what();
+  EXPECT_EQ(store->config.nickname, "新名字");
+  EXPECT_EQ(service.accountById(kId)->nickname, "新名字");
+}
+
+TEST_F(AccountTest, SignOutWithTheServiceDownLeavesNoCredentialMirrorOrCursor) {
+  store->config.syncSince = 12345;
+  store->config.reportedUpTo = "2026-03-14";
+  store->markConfigDirty();
+  save();
+  {
+    QFile mirror(dir + "/cloud_mirror.json");
+    ASSERT_TRUE(mirror.open(QIODevice::WriteOnly));
+    mirror.write("{}");
+  }
+  ASSERT_TRUE(fileExists("credential.enc"));
+  service.script("POST", "/v1/logout", FakeReply{.kind = FakeReply::Kind::Drop}, -1);
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  d->findChild<QPushButton*>("signOut")->click();
+  EXPECT_TRUE(d->findChild<QPushButton*>("saveProfile")->isEnabled() == false);  // busy
+  ASSERT_TRUE(closed());
+  EXPECT_TRUE(*result);
+  EXPECT_TRUE(currentSnackBarText(win).startsWith(QStringLiteral("已在本机退出。")))
+      << currentSnackBarText(win).toStdString() << " logout requests "
+      << service.requestsTo("/v1/logout").size();
+  EXPECT_FALSE(fileExists("credential.enc"));
+  EXPECT_FALSE(fileExists("cloud_mirror.json"));
+  store.reset();
+  store = open();
+  EXPECT_EQ(store->config.syncSince, 0);
+  EXPECT_EQ(store->config.reportedUpTo, "");
+  EXPECT_FALSE(store->config.cloudEnabled);
+  EXPECT_EQ(store->config.cloudId, kId);  // the account stays known
+}
+
+TEST_F(AccountTest, DeletionFinishesWhenTheDialogIsClosedDuringASlowAnswer) {
+  addDay("2026-03-10", kId, 100);
+  addDay("2026-03-11", "", 50);
+  save();
+  FakeReply slow = FakeReply::json(200, R"({"grace_days":3})");
+  slow.headDelayMs = 400;
+  service.script("POST", "/v1/account/delete", slow);
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  d->findChild<QPushButton*>("deleteAccount")->click();
+  ASSERT_TRUE(clickInDialog(win, QStringLiteral("继续注销")));
+  QLineEdit* password = nullptr;
+  ASSERT_TRUE(spin([&] { return (password = win->findChild<QLineEdit*>("deletePassword")); }));
+  password->setText(QStringLiteral("pw 1"));  // blanks and all
+  ASSERT_TRUE(clickInDialog(win, QStringLiteral("确认注销")));
+  ASSERT_TRUE(spin([&] { return d->busy(); }));
+  // The user clicks outside: the profile dialog goes while the request runs.
+  QTest::keyClick(topDialog(win)->parentWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(closed());
+  EXPECT_FALSE(*result);
+  ASSERT_TRUE(spin([&] { return store->config.cloudToken.empty() && !store->configDirty(); }));
+  ASSERT_EQ(service.requestsTo("/v1/account/delete").size(), 1);
+  EXPECT_EQ(FakeCloudService::bodyOf(service.requestsTo("/v1/account/delete")[0]).value("password", ""),
+            "pw 1");
+  QTest::qWait(100);
+
+  store.reset();  // a restart
+  store = open();
+  EXPECT_TRUE(store->dayBuckets().empty());
+  EXPECT_FALSE(fileExists("credential.enc"));
+  EXPECT_TRUE(store->config.cloudToken.empty());
+  EXPECT_FALSE(store->config.cloudEnabled);
+  EXPECT_EQ(store->config.dataOwnerId, "");
+}
+
+TEST_F(AccountTest, DeletedNoticeNamesTheGraceEndOnlyWhenGiven) {
+  EXPECT_TRUE(ProfileDialog::_deletedText(3, 0).contains(QStringLiteral("3 天冷静期")));
+  EXPECT_FALSE(ProfileDialog::_deletedText(3, 0).contains(QStringLiteral("1970")));
+  // 2030-03-17 17:46 UTC is 2030-03-18 at UTC+8.
+  EXPECT_TRUE(ProfileDialog::_deletedText(5, 1'900'000'000'000)
+                  .contains(QStringLiteral("将于 2030-03-18 之后彻底删除")));
+}
+
+TEST_F(AccountTest, DevicesPageEndsOtherLoginsAndThenThisOne) {
+  const std::string other = service.signIn(kId, "dev-other");
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  d->findChild<QPushButton*>("openDevices")->click();
+  SessionsPage* page = nullptr;
+  ASSERT_TRUE(spin([&] { return (page = win->findChild<SessionsPage*>()) && !page->loading(); }));
+  ASSERT_EQ(page->sessions().size(), 2u);
+  // Only this device's card can be renamed: the request names no login.
+  EXPECT_EQ(page->findChildren<QPushButton*>("renameButton").size(), 1);
+  auto* others = page->findChild<QPushButton*>("revokeOthers");
+  EXPECT_EQ(others->text(), QStringLiteral("退出其他 1 台设备"));
+  others->click();
+  ASSERT_TRUE(clickInDialog(win, QStringLiteral("全部退出")));
+  ASSERT_TRUE(spin([&] { return !page->loading() && page->sessions().size() == 1; }));
+  auto stillIn = runTask(CloudApi::me(other));
+  ASSERT_TRUE(stillIn.ok());
+  EXPECT_EQ(stillIn.value->status, 401);
+  EXPECT_FALSE(page->findChild<QPushButton*>("revokeOthers")->isVisible());
+
+  page->findChild<QPushButton*>("revokeButton")->click();
+  ASSERT_TRUE(clickInDialog(win, QStringLiteral("退出")));
+  ASSERT_TRUE(closed());
+  EXPECT_TRUE(*result);
+  EXPECT_TRUE(store->config.cloudToken.empty());
+  save();  // the shell's settings-changed callback saves after a true result
+  EXPECT_FALSE(fileExists("credential.enc"));
+}
+
+TEST_F(AccountTest, SessionTexts) {
+  const system_clock::time_point t = system_clock::now();
+  const int64_t ms = duration_cast<milliseconds>(t.time_since_epoch()).count();
+  const std::vector<std::pair<int64_t, QString>> ago = {
+      {0, QStringLiteral("未知")},
+      {ms - 59'000, QStringLiteral("刚刚")},
+      {ms + 5'000, QStringLiteral("刚刚")},
+      {ms - 61 * 60'000, QStringLiteral("1 小时前")},
+      {ms - (23 * 60 + 59) * 60'000LL, QStringLiteral("23 小时前")},
+      {ms - 24 * 3'600'000LL, QStringLiteral("1 天前")},
+  };
+  for (const auto& [at, text] : ago) EXPECT_EQ(SessionsPage::_ago(at, t), text) << at;
+  EXPECT_EQ(SessionsPage::_label(Json::object(), 2), QStringLiteral("未知设备 3"));
+  EXPECT_EQ(SessionsPage::_label(Json{{"label", "   "}, {"platform", "android"}}, 0),
+            QStringLiteral("Android 手机"));
+  EXPECT_EQ(SessionsPage::_platformIcon(Json::object()), QStringLiteral("devices_outlined"));
+}
+
+TEST_F(AccountTest, RecoveryCodes) {
+  // A failed status request shows its error and no claim that no codes exist.
+  service.script("GET", "/v1/recovery/status", FakeReply::json(400, R"({"error":"出错了"})"));
+  auto show = [this] { showRecoveryCodesDialog(win, store->config.cloudToken); };
+  show();
+  RecoveryCodesDialog* d = nullptr;
+  ASSERT_TRUE(spin([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
+  EXPECT_EQ(errorText(d), QStringLiteral("出错了"));
+  EXPECT_FALSE(d->findChild<QLabel*>("recoveryCount")->isVisible());
+  DialogHost::close(topDialog(win));
+  ASSERT_TRUE(spin([&] { return !win->findChild<RecoveryCodesDialog*>(); }));
+
+  FakeReply slow = FakeReply::json(200, R"({"codes":["AAAA-1111","BBBB-2222"]})");
+  slow.headDelayMs = 300;
+  service.script("POST", "/v1/recovery/issue", slow);
+  show();
+  ASSERT_TRUE(spin([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
+  EXPECT_EQ(d->findChild<QLabel*>("recoveryCount")->text(),
+            QStringLiteral("还没有生成过恢复码。现在生成，忘记密码时才有退路。"));
+  topDialog(win)->findChild<QPushButton*>("recoveryGenerate")->click();
+  ASSERT_TRUE(clickInDialog(win, QStringLiteral("生成")));
+  ASSERT_TRUE(spin([&] { return d->busy(); }));
+  // Closing now would lose the new batch: neither "关闭" nor Esc closes it.
+  QWidget* frame = topDialog(win);
+  EXPECT_FALSE(frame->findChild<QPushButton*>("recoveryClose")->isEnabled());
+  QTest::keyClick(frame->parentWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(spin([&] { return !d->busy(); }));
+  EXPECT_EQ(d->codes(), QStringList({"AAAA-1111", "BBBB-2222"}));
+  EXPECT_EQ(d->findChild<QLabel*>("recoveryCodes")->text(), QStringLiteral("AAAA-1111\nBBBB-2222"));
+  EXPECT_EQ(frame->findChild<QPushButton*>("recoveryGenerate")->text(), QStringLiteral("重新生成"));
+}
+
+TEST_F(AccountTest, UnusablePictureShowsTheErrorAndUploadsNothing) {
+  const QString text = tmp.filePath("notes.png");
+  {
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("just some text");
+  }
+  picked = text;
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  QTest::mouseClick(d->findChild<QWidget*>("avatarButton"), Qt::LeftButton);
+  ASSERT_TRUE(spin([&] { return !errorText(d).isEmpty(); }));
+  EXPECT_EQ(errorText(d), QStringLiteral("图片无法解析，请换一张试试"));
+  EXPECT_FALSE(d->busy());
+  EXPECT_TRUE(service.requestsTo("/v1/avatar").isEmpty());
+}
+
+TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {
+  store->config.dataOwnerId.clear();
+  addDay("2026-03-10", "", 10);
+  addDay("2026-03-11", "", 20);
+  addDay("2026-03-12", "", 30);
+  addDay("2026-03-12", kId, 5);
+  save();
+
+  CloudBookkeeping book;
+  CloudSync sync(book.fields());
+  int startups = 0;
+  QObject::connect(&store->revision, &ChangeCounter::changed, [&] {
+    ++startups;
+    CloudSync::detach(sync.cloudStartup(*store));
+  });
+
+  ClaimDataCard card(*store, false, win);
+  card.show();
+  ASSERT_TRUE(card.isVisible());
+  EXPECT_EQ(card.findChild<QLabel*>("claimTitle")->text(), QStringLiteral("本机有 3 天记录还未归属"));
+  card.findChild<QPushButton*>("claimButton")->click();
+  ASSERT_TRUE(clickInDialog(win, QStringLiteral("暂不并入")));
+  QTest::qWait(30);
+  EXPECT_EQ(store->anonymousDayCount(), 3);
+
+  card.findChild<QPushButton*>("claimButton")->click();
+  ASSERT_TRUE(clickInDialog(win, QStringLiteral("并入本账号")));
+  ASSERT_TRUE(spin([&] { return !service.requestsTo("/v1/report").isEmpty() && !book.cloudStartupRunning; }));
+  EXPECT_EQ(startups, 1);
+  EXPECT_EQ(currentSnackBarText(win), QStringLiteral("已并入 3 天，稍后自动上传到云端。"));
+  EXPECT_FALSE(card.isVisible());
+  EXPECT_EQ(store->config.dataOwnerId, kId);
+  EXPECT_EQ(service.requestsTo("/v1/sync").size(), 1);
+  const auto batches = service.requestsTo("/v1/report");
+  ASSERT_EQ(batches.size(), 1);
+  std::set<std::string> dates;
+  for (const Json& day : FakeCloudService::bodyOf(batches[0]).value("days", Json::array()))
+    dates.insert(day.value("date", ""));
+  EXPECT_EQ(dates, (std::set<std::string>{"2026-03-10", "2026-03-11", "2026-03-12"}));
+  const auto* merged = service.day(kId, "2026-03-12", store->config.deviceId);
+  if (merged) EXPECT_DOUBLE_EQ(merged->record.value("cm", 0.0), 35.0);
+}
+
+TEST_F(AccountTest, AClaimDuringARunningStartupGetsAFollowUpRun) {
+  store->config.dataOwnerId.clear();
+  store->config.deviceId = "dev-me";
+  addDay("2026-03-10", "", 10);
+  save();
+  CloudBookkeeping book;
+  CloudSync sync(book.fields());
+  FakeReply slowPull = FakeReply::json(200, R"({"days":[],"server_time":2000})");
+  slowPull.headDelayMs = 300;
+  service.script("GET", "/v1/sync", slowPull);
+  CloudSync::detach(sync.cloudStartup(*store));
+  ASSERT_TRUE(spin([&] { return book.cloudStartupRunning; }));
+  // The claim lands while the pull is under way; its start-up request is dropped.
+  store->claimAnonymousDays(kId);
+  store->config.dataOwnerId = kId;
+  store->revision.raise();
+  CloudSync::detach(sync.cloudStartup(*store));
+  ASSERT_TRUE(spin([&] { return !book.cloudStartupRunning; }));
+  std::set<std::string> dates;
+  for (const RecordedRequest& r : service.requestsTo("/v1/report"))
+    for (const Json& day : FakeCloudService::bodyOf(r).value("days", Json::array()))
+      dates.insert(day.value("date", ""));
+  EXPECT_TRUE(dates.count("2026-03-10"));
+  EXPECT_EQ(service.requestsTo("/v1/sync").size(), 2);
+}
+
+}  // namespace

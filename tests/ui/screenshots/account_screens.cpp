@@ -1,0 +1,112 @@
+// The account screens over a plain window, against the test service on 127.0.0.1: the
+// profile dialog (plain, with the detailed status and review notes), the deletion warning,
+// the recovery codes and the login devices page.
+#include <QAbstractButton>
+#include <QTimer>
+
+#include "data/cloud.h"
+#include "data/store.h"
+#include "screen_registry.h"
+#include "support/fake_cloud_service.h"
+#include "ui/cloud/profile_dialog.h"
+#include "ui/cloud/recovery_codes_dialog.h"
+#include "ui/cloud/sessions_page.h"
+#include "ui/widgets/dialog_host.h"
+
+namespace {
+
+const QSize kWindow(900, 980);
+
+FakeCloudService& service() {
+  static FakeCloudService* s = [] {
+    auto* fake = new FakeCloudService;
+    fake->start();
+    FakeCloudService::Account& a = fake->addAccount("mouse_runner", "pw", "K7QM-4XPA");
+    a.nickname = "晨跑的鼠标";
+    a.bio = "每天一公里";
+    fake->issueRecoveryCodes("K7QM-4XPA");
+    return fake;
+  }();
+  return *s;
+}
+
+std::string& token() {
+  static std::string t = [] {
+    FakeCloudService& s = service();
+    const std::string mine = s.signIn("K7QM-4XPA", "dev-me");
+    s.signIn("K7QM-4XPA", "dev-phone");
+    s.signIn("K7QM-4XPA", "dev-office");
+    return mine;
+  }();
+  return t;
+}
+
+// A window on the fixture store signed in as the service's account; `setup` adjusts the
+// configuration for this shot only, `then` runs once the window is shown.
+QWidget* accountWindow(ScreenContext& ctx, std::function<void(AppConfig&)> setup,
+                       std::function<void(QWidget*, OdrixStore*)> then) {
+  OdrixStore* store = ctx.store;
+  const AppConfig saved = store->config;
+  AppConfig& c = store->config;
+  c.cloudEnabled = false;  // the opening refresh would replace the shot's values
+  c.cloudToken = token();
+  c.cloudId = "K7QM-4XPA";
+  c.cloudAccount = "mouse_runner";
+  c.nickname = "晨跑的鼠标";
+  c.bio = "每天一公里";
+  c.dataOwnerId = "K7QM-4XPA";
+  if (setup) setup(c);
+  auto* window = new QWidget;
+  QObject::connect(window, &QObject::destroyed, [store, saved] { store->config = saved; });
+  QTimer::singleShot(0, window, [window, store, then] { then(window, store); });
+  return window;
+}
+
+void openProfile(QWidget* window, OdrixStore* store) { showProfileDialog(window, nullptr, *store); }
+
+void press(QWidget* root, const QString& name) {
+  for (QWidget* d : DialogHost::openDialogs(root))
+    if (auto* b = d->findChild<QAbstractButton*>(name)) b->click();
+}
+
+}  // namespace
+
+NIMBREL_SCREEN("account-profile", kWindow, [](ScreenContext& ctx) {
+  return accountWindow(
+      ctx, [](AppConfig& c) { c.dataOwnerId.clear(); }, openProfile);
+});
+
+NIMBREL_SCREEN("account-profile-detailed", kWindow, [](ScreenContext& ctx) {
+  return accountWindow(
+      ctx,
+      [](AppConfig& c) {
+        c.statusMode = 2;
+        c.statusText = "离开";
+        c.bioPendingText = "今天也要多走几步";
+        c.bioStatus = "pending";
+        c.avatarVersion = 2;
+        c.avatarPending = true;
+        c.cloudEmail = "runner@example.com";
+      },
+      openProfile);
+});
+
+NIMBREL_SCREEN("account-delete", kWindow, [](ScreenContext& ctx) {
+  return accountWindow(ctx, {}, [](QWidget* window, OdrixStore* store) {
+    openProfile(window, store);
+    QTimer::singleShot(50, window, [window] { press(window, QStringLiteral("deleteAccount")); });
+  });
+});
+
+NIMBREL_SCREEN("account-recovery-codes", {900, 640}, [](ScreenContext& ctx) {
+  return accountWindow(ctx, {}, [](QWidget* window, OdrixStore*) {
+    showRecoveryCodesDialog(window, token());
+  });
+});
+
+NIMBREL_SCREEN("account-sessions", {900, 720}, [](ScreenContext& ctx) {
+  return accountWindow(ctx, [](AppConfig& c) { c.dataOwnerId.clear(); },
+                       [](QWidget* window, OdrixStore* store) {
+                         SessionsPage::open(window, token(), *store, [] {});
+                       });
+});
