@@ -12,6 +12,7 @@
 #include "ui/app_root/single_instance.h"
 #include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/cloud/update_checker.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Nimbrel"));
   QApplication::setQuitOnLastWindowClosed(false);
   installFontFallbacks();
+  installQtChineseTranslations();
 
   SingleInstance instance;
   if (!instance.claim()) return 0;

@@ -7,6 +7,7 @@
 #include "data/cloud_sync.h"
 #include "nimbrel_app.h"
 #include "ui/cloud/auth_dialog.h"
+#include "ui/cloud/bind_email_dialog.h"
 #include "ui/widgets/dialog_host.h"
 
 namespace {
@@ -49,6 +50,19 @@ CloudSync& cloudSyncOf(_NimbrelAppState* s) {
     if (!self || !self->_dialogContext || !self->_store) co_return false;
     co_return co_await showAuthDialog(self->_dialogContext, *self->_store, self->_engine.get(),
                                       expired);
+  };
+  // The start-up's one-time bind prompt; the input method is on while it is open.
+  h.showBindEmailDialog = [self]() -> QCoro::Task<bool> {
+    if (!self || !self->_dialogContext || !self->_store) co_return false;
+    OdrixEngine* engine = self->_engine.get();
+    if (engine) engine->setImeEnabled(true);
+    bool bound = false;
+    try {
+      bound = co_await showBindEmailDialog(self->_dialogContext, *self->_store);
+    } catch (...) {
+    }
+    if (self && engine) engine->setImeEnabled(false);
+    co_return bound;
   };
   slot = std::make_unique<CloudSync>(f, std::move(h));
   // A 401 for a token that is no longer the signed-in one leaves the new login alone.

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProxyStyle>
+#include <QStyleOption>
+#include <QToolTip>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -55,7 +59,9 @@ AppColors AppColors::lerp(const AppColors* other, double t) const {
 }
 
 QStringList appFontFamilies() {
-  return {QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Noto Sans CJK SC")};
+  // The colour emoji faces last, for the emoji in nicknames and tooltips.
+  return {QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Noto Sans CJK SC"),
+          QStringLiteral("Segoe UI Emoji"), QStringLiteral("Noto Color Emoji")};
 }
 
 void installFontFallbacks() {
@@ -111,15 +117,6 @@ AppTheme buildTheme(AppBrightness brightness, bool micaEnabled, AppPalette palet
   p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgba(c.textMuted));
   theme.qpalette = p;
 
-  const QColor tip = withAlpha(c.textMain, 0.92);
-  theme.styleSheet = QStringLiteral(
-                         "QToolTip { background-color: rgba(%1,%2,%3,%4); color: %5; "
-                         "border: none; border-radius: 6px; padding: 4px 8px; font-size: 12px; }")
-                         .arg(tip.red())
-                         .arg(tip.green())
-                         .arg(tip.blue())
-                         .arg(tip.alpha())
-                         .arg(QColor::fromRgba(c.card).name());
   return theme;
 }
 
@@ -142,14 +139,96 @@ void ThemeBus::setColors(const AppColors& colors) {
 
 namespace {
 
-// The stock style with our tooltip delay: tooltips show after the pointer rests 300 ms.
+// The stock style with our tooltip look: a rounded box in the palette's tooltip colours,
+// shown after the pointer rests 300 ms. Drawn here rather than by an application style
+// sheet, which would re-polish every widget on a theme change and undo their colours.
 class AppStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
+  static constexpr int kTipRadius = 6;
+
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* data) const override {
     if (hint == SH_ToolTip_WakeUpDelay) return 300;
+    if (hint == SH_ToolTip_Mask && option) {
+      if (auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(data)) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(option->rect), kTipRadius, kTipRadius);
+        mask->region = QRegion(path.toFillPolygon().toPolygon());
+      }
+      return 1;
+    }
     return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    if (metric == PM_ToolTipLabelFrameWidth) return 5;
+    if (metric == PM_ScrollBarExtent) return kBarExtent;
+    if (metric == PM_ScrollBarSliderMin) return 24;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  // Every scroll bar is the same slim one: a rounded handle on nothing, no arrow buttons,
+  // in the border colour (the muted text colour while the pointer is on it).
+  static constexpr int kBarExtent = 10;
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                       SubControl sub, const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar)
+      return QProxyStyle::subControlRect(control, option, sub, widget);
+    const QRect r = bar->rect;
+    const bool vertical = bar->orientation == Qt::Vertical;
+    const int length = vertical ? r.height() : r.width();
+    const int range = bar->maximum - bar->minimum;
+    int handle = range > 0 ? int(qint64(length) * bar->pageStep / (range + bar->pageStep)) : length;
+    handle = qBound(qMin(24, length), handle, length);
+    const int start =
+        sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - handle,
+                                bar->upsideDown);
+    const auto span = [&](int from, int size) {
+      return vertical ? QRect(r.x(), r.y() + from, r.width(), size)
+                      : QRect(r.x() + from, r.y(), size, r.height());
+    };
+    switch (sub) {
+      case SC_ScrollBarSlider: return span(start, handle);
+      case SC_ScrollBarSubPage: return span(0, start);
+      case SC_ScrollBarAddPage: return span(start + handle, length - start - handle);
+      case SC_ScrollBarGroove: return r;
+      default: return {};  // no arrow buttons
+    }
+  }
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    if (bar->maximum <= bar->minimum) return;
+    const bool hot = (bar->activeSubControls & SC_ScrollBarSlider) &&
+                     (bar->state & (State_MouseOver | State_Sunken));
+    const QRectF handle =
+        QRectF(subControlRect(control, option, SC_ScrollBarSlider, widget)).adjusted(2, 2, -2, -2);
+    const double radius = qMin(handle.width(), handle.height()) / 2;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(bar->palette.color(hot ? QPalette::PlaceholderText : QPalette::Mid));
+    painter->drawRoundedRect(handle, radius, radius);
+    painter->restore();
+  }
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_PanelTipLabel) {
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(option->palette.toolTipBase());
+      painter->drawRoundedRect(QRectF(option->rect), kTipRadius, kTipRadius);
+      painter->restore();
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
 };
 
@@ -164,7 +243,8 @@ void installAppTheme(const AppTheme& theme) {
     QApplication::setFont(appFont(14));
   }
   QApplication::setPalette(theme.qpalette);
-  if (app->styleSheet() != theme.styleSheet) app->setStyleSheet(theme.styleSheet);
+  QToolTip::setPalette(theme.qpalette);
+  QToolTip::setFont(appFont(11.5));
   ThemeBus::instance().setBrightness(theme.brightness);
 }
 
@@ -214,6 +294,7 @@ bool ThemeAnimator::step() {
 void ThemeAnimator::finish() {
   running_ = false;
   timer_->stop();
-  ThemeBus::instance().setColors(target_.colors);
+  // The stock palette first: our controls then set their colours over it, and keep them.
   installAppTheme(target_);
+  ThemeBus::instance().setColors(target_.colors);
 }

@@ -44,7 +44,7 @@ void installFontFallbacks();
 QFont appFont(double pointSizeOrPixel = 14, int weight = QFont::Normal);
 
 // The built theme: the chosen set carried as the theme's extension, the stock widgets'
-// palette, the transparent page with the Mica backdrop, and the tooltip look.
+// palette (tooltips included) and the transparent page with the Mica backdrop.
 struct AppTheme {
   AppBrightness brightness = AppBrightness::light;
   bool micaEnabled = false;
@@ -52,7 +52,6 @@ struct AppTheme {
   AppColors colors = AppColors::classicLight;
   QPalette qpalette;
   QColor pageBackground;  // transparent under Mica, else bg
-  QString styleSheet;     // tooltips
 };
 
 AppTheme buildTheme(AppBrightness brightness, bool micaEnabled, AppPalette palette);
@@ -86,7 +85,7 @@ inline const AppColors& appColors() { return ThemeBus::instance().colors(); }
 inline QColor roleColor(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 // Makes `theme` the look of the whole application: the stock widgets' palette, the font
-// family list, the tooltip look and its 300 ms delay. Needs a QApplication; without one
+// family list, the tooltip look (a rounded box, 11.5 px text) and its 300 ms delay. Needs a QApplication; without one
 // it does nothing.
 void installAppTheme(const AppTheme& theme);
 

@@ -6,7 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev nlohmann-json3-dev
   qt6-httpserver-dev qt6-websockets-dev libgl-dev
-  fonts-noto-cjk xvfb xauth xdotool x11-utils openssl
+  fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n xvfb xauth xdotool x11-utils openssl
   libx11-dev libxi-dev libxtst-dev libxext-dev libxfixes-dev libxrandr-dev
   libsodium-dev libcairo2-dev libpango1.0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

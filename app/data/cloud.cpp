@@ -594,4 +594,6 @@ QCoro::Task<CloudResult> CloudApi::fetchVersion() { return _get(path("/v1/versio
 
 bool isSignedIn(const AppConfig& config) { return !config.cloudToken.empty(); }
 
+QString cloudUnreadableText() { return kUnreadable; }
+
 bool cloudActive(const AppConfig& config) { return config.cloudEnabled && isSignedIn(config); }

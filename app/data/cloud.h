@@ -177,6 +177,9 @@ class CloudApi {
   static QCoro::Task<CloudResult> fetchVersion();
 };
 
+// The text of an answer the client cannot make sense of.
+QString cloudUnreadableText();
+
 // Cloud switch on and a token present.
 bool cloudActive(const AppConfig& config);
 // A token present.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolTip>
+
 #include <QApplication>
 #include <QStyle>
 
@@ -55,8 +57,6 @@ TEST(Theme, TooltipsAreTheMainTextColourAtNinetyTwoPercentWithCardText) {
   EXPECT_NEAR(tip.alphaF(), 0.92, 0.01);
   EXPECT_EQ(t.qpalette.color(QPalette::ToolTipText),
             QColor::fromRgba(AppColors::classicLight.card));
-  EXPECT_TRUE(t.styleSheet.contains("QToolTip"));
-  EXPECT_TRUE(t.styleSheet.contains("border-radius: 6px"));
 }
 
 TEST(Theme, LerpEndsAndMiddle) {
@@ -82,6 +82,9 @@ TEST(Theme, TheChangeGlidesOver200MsByItsClockAndInstallsTheThemeAtTheEnd) {
   EXPECT_FALSE(anim.running());
   // Tooltips wait 300 ms once the theme is installed.
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 300);
+  // No application style sheet: it would re-polish every widget on each change.
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
+  EXPECT_EQ(QToolTip::font().pixelSize(), 12);
   EXPECT_EQ(QApplication::font().families().value(0), "Microsoft YaHei UI");
 
   anim.setTarget(buildTheme(AppBrightness::dark, false, AppPalette::classic));

@@ -1,8 +1,10 @@
 #include "support/fake_cloud_service.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <cctype>
 
 #include "data/cloud.h"
 
@@ -31,6 +33,18 @@ double cmOf(const Json& record) {
   const auto it = record.find("cm");
   return it != record.end() && it->is_number() ? it->get<double>() : 0.0;
 }
+
+bool isEmail(const std::string& text) {
+  static const QRegularExpression re(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
+  return re.match(QString::fromStdString(text)).hasMatch();
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+const char* const kWrongCode = "验证码不对或已过期";
 
 }  // namespace
 
@@ -87,8 +101,9 @@ std::string FakeCloudService::signIn(const std::string& accountId, const std::st
 void FakeCloudService::expire(const std::string& token) { _expired.insert(token); }
 
 void FakeCloudService::putDay(const std::string& accountId, const std::string& date,
-                              const std::string& deviceId, Json record, int seq) {
-  _days[accountId][date][deviceId] = StoredDay{seq, std::move(record), ++_clock};
+                              const std::string& deviceId, Json record, int seq,
+                              const std::string& platform) {
+  _days[accountId][date][deviceId] = StoredDay{seq, std::move(record), ++_clock, platform};
 }
 
 const FakeCloudService::StoredDay* FakeCloudService::day(const std::string& accountId,
@@ -113,6 +128,51 @@ std::vector<std::string> FakeCloudService::dates(const std::string& accountId) c
 void FakeCloudService::addNotification(const std::string& accountId, const std::string& text,
                                        const std::string& type) {
   _notifications[accountId].push_back(Notification{_nextNotification++, type, text, ++_clock});
+}
+
+std::vector<std::string> FakeCloudService::issueRecoveryCodes(const std::string& accountId) {
+  static const char kAlphabet[] = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+  Account* a = accountById(accountId);
+  if (!a) return {};
+  a->recoveryCodes.clear();
+  for (int i = 0; i < 8; ++i) {
+    std::string code;
+    for (int group = 0; group < 8; ++group) {
+      if (group) code += '-';
+      for (int k = 0; k < 4; ++k) {
+        _codeSeed = _codeSeed * 1103515245u + 12345u;
+        code += kAlphabet[(_codeSeed >> 16) % 32];
+      }
+    }
+    a->recoveryCodes.push_back(code);
+  }
+  return a->recoveryCodes;
+}
+
+void FakeCloudService::endLogins(const std::string& accountId) {
+  for (const Session& s : _sessions)
+    if (s.accountId == accountId) expire(s.token);
+}
+
+bool FakeCloudService::loginAlive(const std::string& token) const {
+  if (_expired.count(token)) return false;
+  for (const Session& s : _sessions)
+    if (s.token == token) return true;
+  return false;
+}
+
+std::string FakeCloudService::lastCode(const std::string& email, const std::string& purpose) const {
+  for (auto it = _mailbox.rbegin(); it != _mailbox.rend(); ++it)
+    if (it->email == email && it->purpose == purpose) return it->code;
+  return {};
+}
+
+bool FakeCloudService::_takeCode(const std::string& email, const std::string& purpose,
+                                 const std::string& code) {
+  const auto it = _liveCodes.find({email, purpose});
+  if (it == _liveCodes.end() || code.empty() || it->second != code) return false;
+  _liveCodes.erase(it);
+  return true;
 }
 
 void FakeCloudService::script(const QByteArray& method, const QString& path, const FakeReply& reply,
@@ -201,19 +261,58 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
   }
   if (post && path == "/v1/register") {
     if (_accountByName(str(body, "account"))) return fail(409, "该账号已被注册");
+    const std::string email = str(body, "email");
+    if (_accountByName(email)) return fail(409, "该邮箱已被使用");
+    if (!_takeCode(email, "register", str(body, "email_code"))) return fail(400, kWrongCode);
     Account& a = addAccount(str(body, "account"), str(body, "password"), str(body, "id"));
     a.nickname = str(body, "nickname");
-    a.email = str(body, "email");
+    a.email = email;
     return ok(_signInAnswer(a, body));
   }
-  if (post && (path == "/v1/auth/email/code" || path == "/v1/auth/email/reset")) return ok();
+  if (post && path == "/v1/auth/email/code") {
+    const std::string email = str(body, "email");
+    const std::string purpose = str(body, "purpose");
+    if (!isEmail(email)) return fail(400, "邮箱格式不对");
+    if (purpose != "register" && purpose != "reset" && purpose != "bind")
+      return fail(400, "请求格式不对");
+    const bool known = _accountByName(email) != nullptr;
+    if (purpose == "reset" && !known) return fail(404, "这个邮箱没有绑定账号");
+    if (purpose != "reset" && known) return fail(409, "该邮箱已被使用");
+    _codeSeed = _codeSeed * 1103515245u + 12345u;
+    const std::string code = std::to_string(100000 + (_codeSeed >> 8) % 900000);
+    _mailbox.push_back(SentCode{email, purpose, code});
+    _liveCodes[{email, purpose}] = code;
+    return ok();
+  }
+  if (post && path == "/v1/auth/email/reset") {
+    const std::string email = str(body, "email");
+    Account* a = _accountByName(email);
+    if (!a || a->email != email || !_takeCode(email, "reset", str(body, "code")))
+      return fail(400, kWrongCode);
+    a->password = str(body, "password");
+    endLogins(a->id);
+    return ok();
+  }
   if (post && path == "/v1/recovery/reset") {
     Account* a = _accountByName(str(body, "account"));
-    if (!a || a->recoveryRemaining <= 0) return fail(400, "恢复码不对");
+    const std::string code = upper(str(body, "code"));
+    auto used = a ? std::find(a->recoveryCodes.begin(), a->recoveryCodes.end(), code)
+                  : std::vector<std::string>::iterator{};
+    if (!a || used == a->recoveryCodes.end()) return fail(400, "恢复码不对或已用过");
+    a->recoveryCodes.erase(used);
     a->password = str(body, "password");
+    endLogins(a->id);
     Json out = Json::object();
-    out["remaining"] = --a->recoveryRemaining;
+    out["remaining"] = static_cast<int>(a->recoveryCodes.size());
     return ok(out);
+  }
+  if (get && path.startsWith("/v1/avatar/")) {
+    Account* a = accountById(path.mid(11).toStdString());
+    if (!a || a->avatar.isEmpty()) return fail(404, "没有头像");
+    FakeReply picture;
+    picture.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/jpeg")));
+    picture.body = a->avatar;
+    return picture;
   }
   if (get && path.startsWith("/v1/user/")) {
     Account* a = accountById(path.mid(9).toStdString());
@@ -222,31 +321,7 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
     out["intro"] = a->intro;
     return ok(out);
   }
-  if (get && path == "/v1/leaderboard") {
-    Json top = Json::array();
-    const std::string date =
-        request.query().queryItemValue("date", QUrl::FullyDecoded).toStdString();
-    for (const Account& a : _accounts) {
-      double cm = 0;
-      if (const auto d = _days.find(a.id); d != _days.end())
-        if (const auto day = d->second.find(date); day != d->second.end())
-          for (const auto& [_, stored] : day->second) cm += cmOf(stored.record);
-      if (cm <= 0) continue;
-      Json row = _person(a);
-      row["cm"] = cm;
-      top.push_back(row);
-    }
-    Json out = Json::object();
-    out["top"] = top;
-    out["live"] = true;
-    if (Account* me = _accountOfToken(request)) {
-      Json mine = Json::object();
-      mine["cm"] = 0.0;
-      mine["av"] = me->av;
-      out["me"] = mine;
-    }
-    return ok(out);
-  }
+  if (get && path == "/v1/leaderboard") return _leaderboard(request);
 
   // ---- everything else needs a login ----
   Session* session = nullptr;
@@ -278,12 +353,20 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
     return ok();
   }
   if (post && path == "/v1/avatar") {
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromStdString(str(body, "data")), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) return fail(400, "图片数据不对");
+    me->avatar = decoded.decoded;
     ++me->av;
     me->avStatus = "pending";
     return ok();
   }
   if (post && path == "/v1/auth/email/bind") {
-    me->email = str(body, "email");
+    const std::string email = str(body, "email");
+    if (Account* other = _accountByName(email); other && other != me)
+      return fail(409, "该邮箱已被使用");
+    if (!_takeCode(email, "bind", str(body, "email_code"))) return fail(400, kWrongCode);
+    me->email = email;
     return ok();
   }
   if (post && path == "/v1/logout") {
@@ -293,6 +376,7 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
   if (post && path == "/v1/account/delete") {
     if (str(body, "password") != me->password) return fail(400, "密码不对");
     me->pendingDeletion = true;
+    endLogins(me->id);
     Json out = Json::object();
     out["grace_days"] = 3;
     out["grace_until"] = int64_t(1'900'000'000'000);
@@ -300,15 +384,12 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
   }
   if (get && path == "/v1/recovery/status") {
     Json out = Json::object();
-    out["remaining"] = me->recoveryRemaining;
+    out["remaining"] = static_cast<int>(me->recoveryCodes.size());
     return ok(out);
   }
   if (post && path == "/v1/recovery/issue") {
-    me->recoveryRemaining = 8;
-    Json codes = Json::array();
-    for (int i = 0; i < 8; ++i) codes.push_back("CODE-" + std::to_string(i + 1));
     Json out = Json::object();
-    out["codes"] = codes;
+    out["codes"] = issueRecoveryCodes(me->id);
     return ok(out);
   }
   if (get && path == "/v1/persona") {
@@ -368,6 +449,7 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
         StoredDay& d = mine[str(e, "date")][str(e, "device_id")];
         d.record = e["record"];
         d.at = ++_clock;
+        if (const std::string p = str(e, "platform"); !p.empty()) d.platform = p;
       }
       return ok();
     }
@@ -389,7 +471,8 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
         }
       }
     }
-    mine[date][device] = StoredDay{seq, record, ++_clock};
+    const std::string platform = str(body, "platform");
+    mine[date][device] = StoredDay{seq, record, ++_clock, platform.empty() ? "windows" : platform};
     return ok();
   }
   if (get && path == "/v1/sync") {
@@ -442,14 +525,17 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
     if (!accountById(other)) return fail(404, "找不到这个用户");
     const QString op = path.mid(12);
     if (op == "request") {
+      Json out = Json::object();
       if (_outgoing[other].count(me->id)) {
         _outgoing[other].erase(me->id);
         _friends[me->id].insert(other);
         _friends[other].insert(me->id);
+        out["text"] = "对方也加了你，你们已经是好友了";
       } else {
         _outgoing[me->id].insert(other);
+        if (friendRequestText) out["text"] = *friendRequestText;
       }
-      return ok();
+      return ok(out);
     }
     if (op == "accept" && _outgoing[other].erase(me->id)) {
       _friends[me->id].insert(other);
@@ -541,4 +627,46 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
     return ok();
   }
   return fail(404, "没有这个接口");
+}
+
+FakeReply FakeCloudService::_leaderboard(const RecordedRequest& request) {
+  const QUrlQuery query = request.query();
+  const std::string date = query.queryItemValue("date", QUrl::FullyDecoded).toStdString();
+  std::string board = query.queryItemValue("board", QUrl::FullyDecoded).toStdString();
+  if (board != "pc" && board != "phone") board = "all";
+  // The day's distance of every account on this board, farthest first.
+  std::vector<std::pair<double, const Account*>> ranked;
+  for (const Account& a : _accounts) {
+    double cm = 0;
+    if (const auto d = _days.find(a.id); d != _days.end())
+      if (const auto day = d->second.find(date); day != d->second.end())
+        for (const auto& [_, stored] : day->second) {
+          const bool pc = stored.platform == "windows";
+          if (board == "all" || (board == "pc") == pc) cm += cmOf(stored.record);
+        }
+    if (cm > 0) ranked.emplace_back(cm, &a);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& x, const auto& y) { return x.first > y.first; });
+  Json top = Json::array();
+  for (size_t i = 0; i < ranked.size() && static_cast<int>(i) < leaderboardCap; ++i) {
+    Json row = _person(*ranked[i].second);
+    row["cm"] = ranked[i].first;
+    top.push_back(row);
+  }
+  Json out = Json::object();
+  out["top"] = top;
+  out["live"] = true;
+  if (Account* me = _accountOfToken(request)) {
+    Json mine = Json::object();
+    mine["cm"] = 0.0;
+    for (size_t i = 0; i < ranked.size(); ++i) {
+      if (ranked[i].second != me) continue;
+      mine["rank"] = static_cast<int>(i + 1);
+      mine["cm"] = ranked[i].first;
+    }
+    mine["av"] = me->av;
+    out["me"] = mine;
+  }
+  return ok(out);
 }

@@ -3,6 +3,12 @@
 // store of accounts, logins, day reports, friends, messages and notifications, and records
 // every request. Any endpoint can be scripted to answer otherwise (a status, a body, a delay,
 // a dropped or silent connection), once, several times or always.
+//
+// Accounts behave as a real service's would: e-mail codes land in a mailbox that tests read,
+// and registration, binding and the e-mail reset take only the code last sent for that
+// address and purpose (once); both resets change the password and end every login of the
+// account, as does a deletion; recovery codes are "XXXX-XXXX-…" (eight groups), each good
+// once; an uploaded avatar is kept and served at its picture address.
 #pragma once
 
 #include <QByteArray>
@@ -38,7 +44,13 @@ class FakeCloudService {
     std::string frame;
     std::vector<std::string> frames;
     bool pendingDeletion = false;
-    int recoveryRemaining = 0;
+    std::vector<std::string> recoveryCodes;  // issued and not used yet
+    QByteArray avatar;                       // the decoded bytes of the last upload
+  };
+
+  // One e-mail the service sent.
+  struct SentCode {
+    std::string email, purpose, code;
   };
 
   // One device's report of one date.
@@ -46,6 +58,7 @@ class FakeCloudService {
     int seq = 0;
     Json record;
     int64_t at = 0;  // the service clock when it was stored
+    std::string platform = "windows";
   };
 
   struct Session {
@@ -74,13 +87,30 @@ class FakeCloudService {
   void expire(const std::string& token);
   // A day reported by another device, as a pull will return it.
   void putDay(const std::string& accountId, const std::string& date, const std::string& deviceId,
-              Json record, int seq = 1);
+              Json record, int seq = 1, const std::string& platform = "windows");
   const StoredDay* day(const std::string& accountId, const std::string& date,
                        const std::string& deviceId) const;
   // Every date the account holds a report of, ascending.
   std::vector<std::string> dates(const std::string& accountId) const;
   void addNotification(const std::string& accountId, const std::string& text,
                        const std::string& type = "system");
+  // A new batch of recovery codes for the account (voiding the earlier batch).
+  std::vector<std::string> issueRecoveryCodes(const std::string& accountId);
+  // Ends every login of the account.
+  void endLogins(const std::string& accountId);
+  // Whether the token belongs to a login that has not ended.
+  bool loginAlive(const std::string& token) const;
+
+  // Every e-mail sent, oldest first, and the last code sent to an address for a purpose
+  // ("" when none).
+  const std::vector<SentCode>& mailbox() const { return _mailbox; }
+  std::string lastCode(const std::string& email, const std::string& purpose) const;
+
+  // Rows a leaderboard answer holds at most.
+  int leaderboardCap = 200;
+  // The "text" of a successful friend request's answer; none leaves it out. A request that
+  // answers one of the other account's makes the two friends and always carries a text.
+  std::optional<std::string> friendRequestText;
 
   // The version answer ({"version","url","notes","force"}); absent members are left out.
   Json version = Json::object();
@@ -124,6 +154,9 @@ class FakeCloudService {
   Account* _accountByName(const std::string& name);
   Json _signInAnswer(Account& a, const Json& body);
   Json _person(const Account& a) const;
+  // Takes the code when it is the last one sent to the address for the purpose.
+  bool _takeCode(const std::string& email, const std::string& purpose, const std::string& code);
+  FakeReply _leaderboard(const RecordedRequest& request);
 
   FakeHttpServer _http;
   std::vector<Script> _scripts;
@@ -140,4 +173,7 @@ class FakeCloudService {
   int64_t _nextSession = 1;
   int64_t _nextNotification = 1;
   int _tokenCounter = 0;
+  std::vector<SentCode> _mailbox;
+  std::map<std::pair<std::string, std::string>, std::string> _liveCodes;  // (email, purpose)
+  uint32_t _codeSeed = 20240601;
 };

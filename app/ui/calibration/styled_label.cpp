@@ -1,5 +1,6 @@
 #include "ui/calibration/styled_label.h"
 
+#include <QFontInfo>
 #include <QPainter>
 
 StyledLabel::StyledLabel(const QString& text, const QFont& font, QRgb AppColors::*role,
@@ -21,8 +22,11 @@ void StyledLabel::_apply() {
     setTextFormat(Qt::RichText);
     QString html = _plain.toHtmlEscaped();
     html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    setText(QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
-                .arg(qRound(_lineHeight * 100))
+    // A multiple of the font size, as the pages mean it: a percentage would multiply the
+    // font's own line height, which for the Chinese faces is already about 1.45 of the size.
+    const int px = font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
+    setText(QStringLiteral("<div style=\"line-height:%1px;\">%2</div>")
+                .arg(qRound(_lineHeight * px))
                 .arg(html));
   } else {
     setTextFormat(Qt::PlainText);

@@ -1,26 +1,344 @@
 #include "ui/cloud/auth_dialog.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
 
-#include "ui/widgets/dialog_button.h"
+#include "data/cloud.h"
+#include "data/detached_task.h"
+#include "data/owner.h"
+#include "data/store.h"
+#include "engine/odrix_ffi.h"
+#include "theme.h"
+#include "ui/cloud/reset_password_dialog.h"
+#include "ui/pages/journey_leg_dialog.h"
+#include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
-// Stands in until the dialog itself is built: it names the dialog and signs nobody in.
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A two-button question over context: true for the filled answer, false for the other,
+// none when it was closed outside.
+QCoro::Task<std::optional<bool>> ask(QWidget* context, QString title, QString text, QString no,
+                                     QString yes) {
+  auto* noButton = new DialogButton(no, DialogButton::Kind::text);
+  auto* yesButton = new DialogButton(yes, DialogButton::Kind::filled);
+  auto* body = authNote(text, 13, &AppColors::textMain, nullptr);
+  auto* dialog = new SafeAlertDialog(title, body, {noButton, yesButton}, std::nullopt, 14);
+  QObject::connect(noButton, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
+  QObject::connect(yesButton, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
+  QTimer::singleShot(0, yesButton, [yesButton] { yesButton->setFocus(Qt::OtherFocusReason); });
+  co_return co_await showSafeDialog<bool>(context, dialog);
+}
+
+}  // namespace
+
+QString graceDateText(int64_t graceUntilMs) {
+  return QDateTime::fromMSecsSinceEpoch(graceUntilMs)
+      .toLocalTime()
+      .toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
+    : AccountForm(parent), store_(store), expired_(expired) {
+  setObjectName(QStringLiteral("authDialog"));
+  setFixedWidth(340);
+  const AppConfig& c = store.config;
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(12);
+
+  note_ = authNote(
+      QStringLiteral("为了让账号更安全，登录状态会定期失效。填一次密码就能接着用，记录都在。"),
+      12.5, &AppColors::textMuted, this);
+  v->addWidget(note_);
+
+  account_ = new AuthField(QStringLiteral("账号"), QStringLiteral("3-20 位字母、数字或下划线"),
+                           false, this);
+  v->addWidget(account_);
+  password_ = new AuthField(QStringLiteral("密码"),
+                            QStringLiteral("至少 8 位，请勿使用重要账户的密码"), true, this);
+  eye_ = new PasswordEye(password_);
+  password_->setSuffix(eye_);
+  v->addWidget(password_);
+
+  registerRows_ = new QWidget(this);
+  auto* rv = new QVBoxLayout(registerRows_);
+  rv->setContentsMargins(0, 0, 0, 0);
+  rv->setSpacing(12);
+  confirm_ = new AuthField(QStringLiteral("确认密码"), {}, true, registerRows_);
+  nickname_ =
+      new AuthField(QStringLiteral("用户名"), QStringLiteral("榜单和好友看到的称呼，最多 16 字"),
+                    false, registerRows_);
+  email_ = new AuthField(QStringLiteral("邮箱"), QStringLiteral("用于接收验证码与找回密码"), false,
+                         registerRows_);
+  code_ = new AuthField(QStringLiteral("验证码"), QStringLiteral("邮件里的 6 位数字"), false,
+                        registerRows_);
+  rv->addWidget(confirm_);
+  rv->addWidget(nickname_);
+  rv->addWidget(email_);
+  rv->addWidget(codeRow(code_));
+  v->addWidget(registerRows_);
+
+  ticks_ = new QWidget(this);
+  auto* th = new QHBoxLayout(ticks_);
+  th->setContentsMargins(0, 0, 0, 0);
+  th->setSpacing(16);
+  remember_ = tick(QStringLiteral("记住账号"), c.rememberAccount);
+  autoLogin_ = tick(QStringLiteral("下次自动登录"), c.autoLogin);
+  th->addWidget(remember_);
+  th->addWidget(autoLogin_);
+  th->addStretch(1);
+  v->addWidget(ticks_);
+
+  v->addWidget(errorLine_);
+  submit_ = new AuthSubmitButton(QStringLiteral("登录"), this);
+  v->addWidget(submit_);
+  modeLink_ = new AuthLink(QStringLiteral("没有账号？创建一个"), 12.5, this);
+  v->addWidget(modeLink_, 0, Qt::AlignHCenter);
+  forgot_ = new AuthLink(QStringLiteral("忘记密码？"), 12, this);
+  v->addWidget(forgot_, 0, Qt::AlignHCenter);
+
+  // What the account field starts with; in the expired variant a remembered account stays
+  // put, while one that was not remembered can be typed.
+  if (c.rememberAccount) account_->setText(qs(c.cloudAccount));
+  if (expired_ && account_->text().isEmpty()) account_->setText(qs(c.cloudAccount));
+  lockAccount_ = expired_ && !c.cloudAccount.empty();
+
+  connect(account_->edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (registering_ && !nicknameEdited_) nickname_->setText(text.trimmed());
+  });
+  // Only the user's own typing ends the mirroring, not the account's copy above.
+  connect(nickname_->edit(), &QLineEdit::textEdited, this, [this] { nicknameEdited_ = true; });
+  connect(submit_, &QPushButton::clicked, this, [this] { _submit(); });
+  for (AuthField* f : {account_, password_, confirm_, nickname_, email_, code_})
+    submitOnEnter(f, [this] { _submit(); });
+  connect(codeButton_, &QPushButton::clicked, this, [this] { _sendCode(); });
+  connect(modeLink_, &QPushButton::clicked, this, [this] { setRegistering(!registering_); });
+  connect(forgot_, &QPushButton::clicked, this, [this] { runDetached(_openResetPassword(), {}); });
+  applyState();
+}
+
+QCheckBox* AuthDialog::tick(const QString& label, bool value) {
+  auto* box = new QCheckBox(label, ticks_);
+  box->setChecked(value);
+  box->setFont(appFont(12));
+  box->setCursor(Qt::PointingHandCursor);
+  const AppColors& c = appColors();
+  box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; spacing: 6px; }"
+                                    "QCheckBox::indicator { width: 16px; height: 16px; }")
+                         .arg(QColor::fromRgba(c.textMuted).name(QColor::HexArgb)));
+  QPalette p = box->palette();
+  p.setColor(QPalette::Highlight, QColor::fromRgba(c.accent));
+  box->setPalette(p);
+  return box;
+}
+
+QString AuthDialog::titleText() const {
+  if (expired_) return QStringLiteral("登录已过期");
+  return registering_ ? QStringLiteral("创建账号") : QStringLiteral("登录 Nimbrel");
+}
+
+void AuthDialog::setRegistering(bool on) {
+  if (expired_ || busy_) return;
+  registering_ = on;
+  if (on && !nicknameEdited_) nickname_->setText(account_->text().trimmed());
+  applyState();
+}
+
+void AuthDialog::applyState() {
+  const bool idle = !busy_;
+  account_->setEditable(idle && (!lockAccount_ || registering_));
+  password_->setEditable(idle);
+  for (AuthField* f : {confirm_, nickname_, email_, code_}) f->setEditable(idle);
+  note_->setVisible(expired_ && !registering_);
+  registerRows_->setVisible(registering_);
+  ticks_->setVisible(!registering_);
+  submit_->setText(registering_ ? QStringLiteral("注册并登录") : QStringLiteral("登录"));
+  submit_->setBusy(busy_);
+  modeLink_->setText(registering_ ? QStringLiteral("已有账号？去登录")
+                                  : QStringLiteral("没有账号？创建一个"));
+  modeLink_->setVisible(!expired_);
+  modeLink_->setEnabled(idle);
+  forgot_->setEnabled(idle);
+  if (frame_) frame_->setTitle(titleText());
+  relayout();
+}
+
+void AuthDialog::_sendCode() {
+  if (!registering_) return;
+  runDetached(requestCode(email_->text(), "register", QStringLiteral("请先填写正确的邮箱")), {});
+}
+
+void AuthDialog::_submit() {
+  if (busy_) return;
+  SignInInput in;
+  in.registering = registering_;
+  in.account = account_->text();
+  in.password = password_->text();
+  in.confirm = confirm_->text();
+  in.nickname = nickname_->text();
+  in.email = email_->text();
+  in.code = code_->text();
+  if (const auto failed = checkSignIn(in)) {
+    setError(*failed);
+    return;
+  }
+  runDetached(submit(), [](std::exception_ptr) { cloudLog(QStringLiteral("登录中断")); });
+}
+
+QCoro::Task<void> AuthDialog::submit() {
+  QPointer<AuthDialog> self(this);
+  OdrixStore& store = store_;
+  const bool registering = registering_;
+  const QString account = account_->text().trimmed();
+  const std::string password = password_->text().toStdString();
+  const std::string deviceId = store.config.deviceId;
+  setError(std::nullopt);
+  setBusy(true);
+
+  // One co_await per statement: the compiler mishandles them inside a conditional.
+  CloudResult r;
+  if (registering) {
+    r = co_await CloudApi::registerAccount(
+        account.toStdString(), deviceId, email_->text().trimmed().toStdString(),
+        code_->text().trimmed().toStdString(), CloudApi::generateId().toStdString(),
+        nickname_->text().trimmed().toStdString(), password);
+  } else {
+    r = co_await CloudApi::login(account.toStdString(), deviceId, password);
+  }
+  if (!self) co_return;
+  if (r.ok() && r.flag("pending_deletion")) {
+    const int64_t graceUntil = r.number("grace_until") ? int64_t(*r.number("grace_until")) : 0;
+    const QString title = QStringLiteral("这个账号已申请注销");
+    const QString text =
+        QStringLiteral(
+            "它正在 3 天冷静期里，云端数据将于 %1 之后彻底删除。现在恢复就能继续用，数据都在。")
+            .arg(graceDateText(graceUntil));
+    const QString no = QStringLiteral("不恢复"), yes = QStringLiteral("恢复账号");
+    const auto restore = co_await ask(this, title, text, no, yes);
+    if (!self) co_return;
+    if (!restore.value_or(false)) {
+      setBusy(false);
+      setError(QStringLiteral("这个账号已在注销冷静期内"));
+      co_return;
+    }
+    r = co_await CloudApi::restoreAccount(account.toStdString(), deviceId, password);
+    if (!self) co_return;
+  }
+  // A success without a login or an account id cannot be adopted.
+  if (r.ok() && (r.text("token").empty() || r.text("id").empty()))
+    r = CloudResult::failure(cloudUnreadableText(), r.status);
+  if (!r.ok()) {
+    setBusy(false);
+    setError(*r.error);
+    co_return;
+  }
+  if (!co_await adopt(std::move(r), account)) co_return;
+  if (self) closeWith(true);
+}
+
+// Takes the signed-in account into the configuration; false when the dialog went away
+// before the adoption was complete.
+QCoro::Task<bool> AuthDialog::adopt(CloudResult answer, QString account) {
+  QPointer<AuthDialog> self(this);
+  OdrixStore& store = store_;
+  AppConfig& c = store.config;
+  const bool registering = registering_;
+  const bool remember = remember_->isChecked();
+  const bool autoLogin = autoLogin_->isChecked();
+
+  const std::string previousId = c.cloudId;
+  const std::string accountId = answer.text("id");
+  const bool accountChanged = !previousId.empty() && previousId != accountId;
+  c.cloudToken = answer.text("token");
+  store.markTokenDirty();
+  c.cloudId = accountId;
+  c.nickname = cloudjson::isText(answer.data(), "nickname") ? answer.text("nickname")
+                                                            : account.toStdString();
+  if (cloudjson::isText(answer.data(), "bio")) c.bio = answer.text("bio");
+  if (cloudjson::isText(answer.data(), "intro")) c.intro = answer.text("intro");
+  if (cloudjson::isText(answer.data(), "email")) c.cloudEmail = answer.text("email");
+  if (registering) {
+    c.cloudAccount = account.toStdString();
+    c.rememberAccount = true;
+    c.autoLogin = true;
+  } else {
+    c.rememberAccount = remember;
+    c.autoLogin = remember && autoLogin;
+    c.cloudAccount = remember ? account.toStdString() : std::string();
+  }
+  if (accountChanged) {
+    c.syncSince = 0;
+    c.reportedUpTo.clear();
+    c.cloudRestoreNoticeShown = false;
+    c.weeklyNoticeSunday.clear();
+    try {
+      co_await store.clearCloudMirror();
+    } catch (...) {
+    }
+  }
+  c.cloudEnabled = true;
+  c.cloudPromptDismissed = false;
+
+  const std::string currentOwner = c.dataOwnerId;
+  const int64_t localDays = static_cast<int64_t>(store.dayBuckets().size());
+  std::optional<bool> claim;
+  if (!accountChanged && currentOwner.empty() && localDays > 0 && self) {
+    const QString title = QStringLiteral("本机有 %1 天记录").arg(localDays);
+    const QString text = QStringLiteral(
+        "这些记录是登录之前记的。要把它们并入当前账号吗？\n\n"
+        "并入后：会随本机数据一起同步到云端，排行榜也计入。\n"
+        "不并入：记录仍留在本机、照常显示，只是不上传。");
+    const QString no = QStringLiteral("暂不并入"), yes = QStringLiteral("并入本账号");
+    claim = co_await ask(this, title, text, no, yes);
+  }
+  if (const auto owner =
+          resolveDataOwner(claim, currentOwner, localDays, accountId, accountChanged))
+    c.dataOwnerId = *owner;
+  if (claim.value_or(false)) store.claimAnonymousDays(accountId);
+  store.markConfigDirty();
+
+  // A failed save keeps the login in memory; the periodic save writes it later.
+  QPointer<QWidget> host = self ? self->window() : nullptr;
+  std::optional<QString> saveError;
+  try {
+    co_await store.save();
+  } catch (...) {
+    saveError = saveErrorText(std::current_exception());
+  }
+  if (saveError && host)
+    showSnackBar(
+        host,
+        QStringLiteral("登录信息暂未保存：") + *saveError + QStringLiteral("，稍后会自动重试"),
+        4000);
+  co_return bool(self);
+}
+
+QCoro::Task<void> AuthDialog::_openResetPassword() {
+  if (busy_) co_return;
+  QPointer<AuthDialog> self(this);
+  const bool reset = co_await showResetPasswordDialog(this);
+  if (self && reset) password_->setText({});
+}
+
 QCoro::Task<bool> showAuthDialog(QPointer<QWidget> context, OdrixStore& store, OdrixEngine* engine,
                                  bool expired) {
-  (void)store;
-  (void)engine;
   if (!context) co_return false;
-  auto* body = new QLabel(expired ? QStringLiteral("登录已过期。登录与注册对话框即将上线。")
-                                  : QStringLiteral("登录与注册对话框即将上线。"));
-  body->setObjectName(QStringLiteral("authPlaceholderText"));
-  body->setWordWrap(true);
-  body->setTextFormat(Qt::PlainText);
-  auto* close = new DialogButton(QStringLiteral("知道了"), DialogButton::Kind::filled);
-  auto* dialog = new SafeAlertDialog(QStringLiteral("登录 / 注册"), body, {close});
-  dialog->setObjectName(QStringLiteral("authDialog"));
-  QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
-  co_await showSafeDialog<bool>(context, dialog);
-  co_return false;
+  if (engine) engine->setImeEnabled(true);
+  auto* body = new AuthDialog(store, expired);
+  QWidget* first =
+      body->accountField()->edit()->isEnabled() && body->accountField()->text().isEmpty()
+          ? static_cast<QWidget*>(body->accountField()->edit())
+          : static_cast<QWidget*>(body->passwordField()->edit());
+  std::optional<bool> result;
+  try {
+    result = co_await showAccountForm(context, body, body->titleText(), {}, first);
+  } catch (...) {
+  }
+  if (engine) engine->setImeEnabled(false);
+  co_return result.value_or(false);
 }

@@ -170,8 +170,9 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   consentText->setObjectName(QStringLiteral("consentText"));
   consentText->setWordWrap(true);
   rowLayout->addWidget(consentText, 1);
-  // The box reports its own new state; a tap beside it goes to the row.
-  connect(_checkBox, &QAbstractButton::clicked, this, [this](bool checked) { _setAgreed(checked); });
+  // The box reports its own new state, however it changed (a tap, the keyboard, an
+  // assistive tool's toggle); a tap beside it goes to the row.
+  connect(_checkBox, &QAbstractButton::toggled, this, [this](bool checked) { _setAgreed(checked); });
   col->addWidget(row);
   col->addSpacing(14);
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <charconv>
 #include <cmath>
 
@@ -17,6 +18,7 @@
 #include "format.h"
 #include "theme.h"
 #include "ui/pages/journey_route.h"
+#include "ui/widgets/app_icon.h"
 #include "ui/widgets/dialog_button.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
@@ -61,6 +63,20 @@ std::optional<double> parseLegKm(const QString& text) {
   return v;
 }
 
+// A turning arc in the accent colour, as the search button's sign while it searches.
+static QPixmap spinnerPixmap(double angle, double dpr) {
+  QPixmap pm(QSize(16, 16) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(QColor::fromRgba(appColors().accent), 2);
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  p.drawArc(QRectF(2, 2, 12, 12), int(-angle * 16), 270 * 16);
+  return pm;
+}
+
 QString geocodeConsentText() {
   return QStringLiteral(
       "「搜索距离」会把你输入的地名发送给 OpenStreetMap 查询坐标，再计算两地直线距离。\n\n"
@@ -69,7 +85,9 @@ QString geocodeConsentText() {
 }
 
 _CustomLegDialog::_CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(parent), store_(store) {
-  setFixedWidth(372);
+  // As wide as the frame allows (400 wanted), narrower when a scroll bar needs the room.
+  setMinimumWidth(300);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   const AppColors& c = appColors();
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
@@ -100,6 +118,17 @@ _CustomLegDialog::_CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget
       "QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 8px; padding: 5px 12px; }")
       .arg(css(c.accent), css(c.border)));
   searchButton_->setFont(appFont(12.5, QFont::DemiBold));
+  searchButton_->setIcon(AppIcon::pixmap(QStringLiteral("search"), QColor::fromRgba(c.accent), 16,
+                                         devicePixelRatioF()));
+  searchButton_->setIconSize(QSize(16, 16));
+  spin_ = new QVariantAnimation(this);
+  spin_->setStartValue(0.0);
+  spin_->setEndValue(360.0);
+  spin_->setDuration(900);
+  spin_->setLoopCount(-1);
+  connect(spin_, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
+    searchButton_->setIcon(spinnerPixmap(angle.toDouble(), devicePixelRatioF()));
+  });
   connect(searchButton_, &QPushButton::clicked, this, [this] {
     if (!searching_) _search();
   });
@@ -189,6 +218,14 @@ QString _CustomLegDialog::infoText() const { return info_->isVisibleTo(this) ? i
 void _CustomLegDialog::setSearching(bool on) {
   searching_ = on;
   searchButton_->setText(on ? QStringLiteral("查询中…") : QStringLiteral("搜索距离"));
+  if (on) {
+    spin_->start();
+  } else {
+    spin_->stop();
+    searchButton_->setIcon(AppIcon::pixmap(QStringLiteral("search"),
+                                           QColor::fromRgba(appColors().accent), 16,
+                                           devicePixelRatioF()));
+  }
 }
 
 void _CustomLegDialog::rebuildList() {

@@ -48,6 +48,8 @@ class _CustomLegDialog : public QWidget {
   QString errorText() const;
   QString infoText() const;
   bool searching() const { return searching_; }
+  // 400 wide; the frame's own limit may take some of it.
+  QSize sizeHint() const override { return {400, QWidget::sizeHint().height()}; }
   QStringList listedNames() const;
   QList<QPushButton*> removeButtons() const;
 
@@ -72,6 +74,7 @@ class _CustomLegDialog : public QWidget {
   QVBoxLayout* listLayout_;
   QWidget* listContent_;
   bool searching_ = false;
+  class QVariantAnimation* spin_ = nullptr;  // turns the button's sign while searching
   bool nameEdited_ = false;
   std::optional<CustomLeg> result_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -299,7 +299,8 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   grid_ = new JourneyCalendarGrid(calendarScroll_);
   calendarScroll_->setWidget(grid_);
   grid_->setAutoFillBackground(false);
-  calendarScroll_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // A grid narrower than the card starts at its left edge, under the header and legend.
+  calendarScroll_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   calendarScroll_->setFixedHeight(grid_->sizeHint().height() + 2);
   cv->addWidget(calendarScroll_);
   auto* legend = new QHBoxLayout;

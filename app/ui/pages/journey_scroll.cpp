@@ -1,11 +1,55 @@
 #include "ui/pages/journey_scroll.h"
 
 #include <QEasingCurve>
+#include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <algorithm>
+
+#include "theme.h"
+
+namespace {
+
+// Fades the strip into the card at an edge beyond which more of it lies, so that an entry
+// cut by the edge reads as continuing rather than as broken text.
+class EdgeFade : public QWidget {
+ public:
+  explicit EdgeFade(QScrollArea* scroll) : QWidget(scroll), scroll_(scroll) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QScrollBar* bar = scroll_->horizontalScrollBar();
+    QPainter p(this);
+    const QColor card = QColor::fromRgba(appColors().card);
+    QColor clear = card;
+    clear.setAlpha(0);
+    const int w = std::min(kWidth, width() / 4);
+    if (bar->value() > bar->minimum()) {
+      QLinearGradient g(0, 0, w, 0);
+      g.setColorAt(0, card);
+      g.setColorAt(1, clear);
+      p.fillRect(QRect(0, 0, w, height()), g);
+    }
+    if (bar->value() < bar->maximum()) {
+      QLinearGradient g(width() - w, 0, width(), 0);
+      g.setColorAt(0, clear);
+      g.setColorAt(1, card);
+      p.fillRect(QRect(width() - w, 0, w, height()), g);
+    }
+  }
+
+ private:
+  static constexpr int kWidth = 28;
+  QScrollArea* scroll_;
+};
+
+}  // namespace
 
 _WheelDragScroll::_WheelDragScroll(bool reversed, QWidget* parent)
     : QScrollArea(parent), reversed_(reversed), anim_(new QVariantAnimation(this)) {
@@ -19,6 +63,9 @@ _WheelDragScroll::_WheelDragScroll(bool reversed, QWidget* parent)
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toInt()); });
   // A new content width (a rebuild, a resize) keeps the offset measured from the start.
   connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { setOffset(offset_); });
+  fade_ = new EdgeFade(this);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, fade_, qOverload<>(&QWidget::update));
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, fade_, qOverload<>(&QWidget::update));
 }
 
 int _WheelDragScroll::maxExtent() const { return horizontalScrollBar()->maximum(); }
@@ -41,6 +88,8 @@ void _WheelDragScroll::animateTo(int offset, int ms) {
 void _WheelDragScroll::resizeEvent(QResizeEvent* e) {
   QScrollArea::resizeEvent(e);
   setOffset(offset_);
+  fade_->setGeometry(viewport()->geometry());
+  fade_->raise();
 }
 
 void _WheelDragScroll::wheelEvent(QWheelEvent* e) {

@@ -30,4 +30,5 @@ class _WheelDragScroll : public QScrollArea {
   QPoint dragFrom_;
   int dragOffset_ = 0;
   QVariantAnimation* anim_;
+  QWidget* fade_ = nullptr;
 };

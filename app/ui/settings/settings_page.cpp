@@ -188,7 +188,6 @@ void SettingsPage::_build() {
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QString::fromUtf8("settingsScroll"));
-  scroll->setStyleSheet(QString::fromUtf8("QScrollArea{background:transparent;}"));
   setUpPageScroll(scroll);
   outer->addWidget(scroll);
 
@@ -639,7 +638,7 @@ QCoro::Task<void> SettingsPage::_toggleCloud(bool value) {
       if (!isSignedIn(_store->config)) {
         auto dialog = SettingsPlatform::current().showAuthDialog;
         bool ok = false;
-        if (dialog) ok = co_await dialog(this, _store);
+        if (dialog) ok = co_await dialog(this, _store, _engine);
         if (!self) co_return;
         if (!ok) {
           refresh();
@@ -1152,9 +1151,12 @@ QCoro::Task<void> SettingsPage::_openAccount() {
   QPointer<SettingsPage> self(this);
   try {
     const SettingsPlatform& p = SettingsPlatform::current();
-    const auto dialog = isSignedIn(_store->config) ? p.showProfileDialog : p.showAuthDialog;
     bool changed = false;
-    if (dialog) changed = co_await dialog(this, _store);
+    if (isSignedIn(_store->config)) {
+      if (p.showProfileDialog) changed = co_await p.showProfileDialog(this, _store);
+    } else if (p.showAuthDialog) {
+      changed = co_await p.showAuthDialog(this, _store, _engine);
+    }
     if (!self) co_return;
     refresh();
     if (changed && _onConfigChanged) _onConfigChanged();

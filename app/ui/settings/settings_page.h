@@ -19,6 +19,7 @@
 #include "theme.h"
 
 class OdrixStore;
+class OdrixEngine;
 class QLabel;
 class QVBoxLayout;
 
@@ -51,6 +52,9 @@ class SettingsPage : public QWidget {
                std::function<QCoro::Task<std::optional<ReconcileReport>>()> onReconcile,
                std::function<void()> onRestartOnboarding, QWidget* parent = nullptr);
   ~SettingsPage() override;
+
+  // The engine the account dialogs switch the input method on; none leaves it alone.
+  void setEngine(OdrixEngine* engine) { _engine = engine; }
 
   // Reads the store again and updates the shown controls (the text fields keep their text).
   void refresh();
@@ -117,6 +121,7 @@ class SettingsPage : public QWidget {
 
   // ---- constructor fields ----
   OdrixStore* _store;
+  OdrixEngine* _engine = nullptr;
   ThemeMode _themeModeInput;
   AppPalette _paletteInput;
   std::function<void(ThemeMode)> _onSetThemeMode;

@@ -87,11 +87,12 @@ SettingsPlatform SettingsPlatform::defaults() {
   };
   p.shareFile = [](const QString&, const QString&, const QString&) { return false; };
 #ifdef NIMBREL_SETTINGS_SHELL_HOOKS
-  // Through the shell's hooks, as its account card goes: no engine, not the expired prompt.
-  p.showAuthDialog = [](QWidget* context, OdrixStore* store) -> QCoro::Task<bool> {
+  // Through the shell's hooks, as its account card goes: not the expired prompt.
+  p.showAuthDialog = [](QWidget* context, OdrixStore* store,
+                        OdrixEngine* engine) -> QCoro::Task<bool> {
     const auto dialog = shellCloudHooks().showAuthDialog;
     if (!dialog) co_return false;
-    co_return co_await dialog(context, store, nullptr, false);
+    co_return co_await dialog(context, store, engine, false);
   };
   p.showProfileDialog = [](QWidget* context, OdrixStore* store) -> QCoro::Task<bool> {
     const auto dialog = shellCloudHooks().showProfileDialog;
@@ -99,7 +100,9 @@ SettingsPlatform SettingsPlatform::defaults() {
     co_return co_await dialog(context, nullptr, store);
   };
 #else
-  p.showAuthDialog = placeholderAccountDialog;
+  p.showAuthDialog = [](QWidget* context, OdrixStore* store, OdrixEngine*) {
+    return placeholderAccountDialog(context, store);
+  };
   p.showProfileDialog = placeholderAccountDialog;
 #endif
 #ifdef NIMBREL_SETTINGS_POLICY_PAGE

@@ -10,6 +10,7 @@
 
 class QWidget;
 class OdrixStore;
+class OdrixEngine;
 
 struct SettingsPlatform {
   // A folder chosen with the given confirm text, or none when cancelled.
@@ -25,7 +26,8 @@ struct SettingsPlatform {
   // Offers one file to the system share sheet; false where there is none.
   std::function<bool(const QString& file, const QString& subject, const QString& text)> shareFile;
   // The account dialogs: true after a sign-in, a save or a sign-out.
-  std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store)> showAuthDialog;
+  std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store, OdrixEngine* engine)>
+      showAuthDialog;
   std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store)> showProfileDialog;
   // The full privacy policy over the window.
   std::function<void(QWidget* context)> openPrivacyPolicy;

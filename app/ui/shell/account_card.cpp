@@ -48,9 +48,7 @@ class AccountDisc : public QWidget {
       QColor tint = QColor::fromRgba(c.accent);
       tint.setAlphaF(0.14);
       p.fillPath(circle, tint);
-      p.setPen(QColor::fromRgba(c.accent));
-      p.setFont(appFont(12, QFont::Bold));
-      p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+      UserAvatar::paintInitial(p, QRectF(rect()), text_, 12, QColor::fromRgba(c.accent));
     } else {
       p.fillPath(circle, QColor::fromRgba(c.hover));
       AppIcon::paint(p, QRectF(5.5, 5.5, 15, 15), QStringLiteral("person_outline"),
@@ -82,6 +80,8 @@ AccountCard::AccountCard(QWidget* parent) : QAbstractButton(parent) {
   col->setSpacing(1);
   title_ = new ElidedLabel(QString(), {}, texts_);
   subtitle_ = new ElidedLabel(QString(), {}, texts_);
+  title_->setExactLineHeight(1.2);
+  subtitle_->setExactLineHeight(1.2);
   col->addWidget(title_);
   col->addWidget(subtitle_);
   row_->addWidget(disc_, 0, Qt::AlignVCenter);
@@ -124,7 +124,8 @@ void AccountCard::refresh(const AppConfig& config, bool collapsed) {
   row_->setContentsMargins(hpad, 8, hpad, 8);
   row_->setAlignment(disc_, collapsed ? Qt::AlignCenter : Qt::AlignVCenter);
   row_->setAlignment(avatar_, collapsed ? Qt::AlignCenter : Qt::AlignVCenter);
-  setToolTip(collapsed ? (signedIn ? nickname : QStringLiteral("登录 / 注册")) : QString());
+  setToolTip(collapsed ? plainToolTip(signedIn ? nickname : QStringLiteral("登录 / 注册"))
+                       : QString());
   update();
 }
 

@@ -105,7 +105,6 @@ AppShell::AppShell(ShellArgs args, QWidget* parent)
   row->addWidget(column, 1);
 
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
-    styleEntriesScrollBar();
     update();
     sidebar_->update();
   });
@@ -164,6 +163,7 @@ void AppShell::buildSidebar() {
     titleRow->setContentsMargins(8, 12, 8, 6);
     auto* title = new ElidedLabel(
         group.title, {spacedFont(10.5, QFont::DemiBold, 0.4), &AppColors::textMuted}, titleBox);
+    title->setExactLineHeight(1.2);
     titleRow->addWidget(title);
     list->addWidget(titleBox);
     groupTitles_.push_back(title);
@@ -180,7 +180,6 @@ void AppShell::buildSidebar() {
   list->addStretch(1);
   entriesScroll_->setWidget(entries);
   entries->setAutoFillBackground(false);
-  styleEntriesScrollBar();
   col->addWidget(entriesScroll_, 1);
   col->addWidget(new ShellLine(Qt::Horizontal, sidebar_));
 
@@ -221,19 +220,6 @@ void AppShell::buildSidebar() {
   connect(collapse_, &QAbstractButton::clicked, this, [this] { onCollapseTap(); });
   footCol->addWidget(collapse_);
   col->addWidget(foot);
-}
-
-void AppShell::styleEntriesScrollBar() {
-  // A slim bar in the border colour: the list only scrolls in a short window.
-  const QColor handle = QColor::fromRgba(appColors().border);
-  entriesScroll_->verticalScrollBar()->setStyleSheet(
-      QStringLiteral(
-          "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; "
-          "}")
-          .arg(handle.name()));
 }
 
 SidebarButton* AppShell::navRow(NavSection section) const {

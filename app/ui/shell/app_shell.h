@@ -79,7 +79,6 @@ class AppShell : public QWidget {
 
  private:
   void buildSidebar();
-  void styleEntriesScrollBar();
   void select(NavSection section);
   void showSection();
   void onBannerTap();

@@ -26,6 +26,7 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
                                     context.onSetThemeMode, context.onSetPalette, context.onChanged,
                                     context.onResendAllDays, context.onReconcile,
                                     context.onRestartOnboarding, parent);
+      page->setEngine(context.engine);
       return {page, [page] { page->refresh(); }, {},
               [page](ThemeMode mode, AppPalette palette) { page->setThemeInputs(mode, palette); }};
     }

@@ -22,6 +22,8 @@ SidebarButton::SidebarButton(Kind kind, const QString& icon, const QString& labe
   icon_ = new IconView(icon, nav ? 16 : 15, &AppColors::textMuted, this);
   label_ = new ElidedLabel(label, {}, this);
   label_->setOverflow(ElidedLabel::Overflow::clip);
+  // Rows as tall as their icon, so the whole list fits a 720-high window.
+  label_->setExactLineHeight(1.2);
   row_ = new QHBoxLayout(this);
   row_->setSpacing(9);
   row_->addWidget(icon_);

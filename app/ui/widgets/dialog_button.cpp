@@ -6,6 +6,10 @@
 
 #include "theme.h"
 
+namespace {
+constexpr int kIconGap = 6;
+}  // namespace
+
 DialogButton::DialogButton(const QString& text, Kind kind, QWidget* parent)
     : QPushButton(text, parent), kind_(kind) {
   setCursor(Qt::PointingHandCursor);
@@ -16,7 +20,8 @@ DialogButton::DialogButton(const QString& text, Kind kind, QWidget* parent)
 
 QSize DialogButton::sizeHint() const {
   const QFontMetricsF fm(font());
-  return QSize(qMax(64, int(std::ceil(fm.horizontalAdvance(text()))) + 32),
+  const int sign = icon().isNull() ? 0 : iconSize().width() + kIconGap;
+  return QSize(qMax(64, int(std::ceil(fm.horizontalAdvance(text()))) + sign + 32),
                qMax(36, int(std::ceil(fm.height())) + 16));
 }
 
@@ -66,5 +71,16 @@ void DialogButton::paintEvent(QPaintEvent*) {
     p.restore();
   }
   p.setFont(font());
-  p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+  if (icon().isNull()) {
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    return;
+  }
+  // The sign before the text, the two centred together.
+  const QSize is = iconSize();
+  const int textW = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+  const int x = (width() - (is.width() + kIconGap + textW)) / 2;
+  const QRect signRect(x, (height() - is.height()) / 2, is.width(), is.height());
+  icon().paint(&p, signRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+  p.drawText(QRect(signRect.right() + 1 + kIconGap, 0, textW + 2, height()),
+             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }

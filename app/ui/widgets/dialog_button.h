@@ -1,6 +1,6 @@
 // The buttons of a dialog's action row: a text button in the accent (cancel, secondary) or
-// a filled accent button with white text (the main action). Enter on a focused button
-// clicks it.
+// a filled accent button with white text (the main action), with an optional sign (setIcon)
+// before the text. Enter on a focused button clicks it.
 //
 //   auto* ok = new DialogButton("保存", DialogButton::Kind::filled);
 //   connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });

@@ -47,6 +47,11 @@ void ElidedLabel::setLineHeight(double factor) {
   updateGeometry();
 }
 
+void ElidedLabel::setExactLineHeight(double factor) {
+  exactLine_ = factor > 0;
+  setLineHeight(factor);
+}
+
 double ElidedLabel::textWidth() const {
   if (tabular_) return TabularText::width(style_.font, text_);
   return QFontMetricsF(style_.font).horizontalAdvance(text_);
@@ -60,7 +65,8 @@ QString ElidedLabel::shownText() const {
 QSize ElidedLabel::sizeHint() const {
   const QFontMetricsF fm(style_.font);
   const double h = lineHeight_ > 0 ? style_.font.pixelSize() * lineHeight_ : fm.height();
-  return QSize(int(std::ceil(textWidth())) + 1, int(std::ceil(qMax(h, fm.height()))));
+  return QSize(int(std::ceil(textWidth())) + 1,
+               int(std::ceil(exactLine_ ? h : qMax(h, fm.height()))));
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

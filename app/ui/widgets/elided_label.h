@@ -28,6 +28,9 @@ class ElidedLabel : public QWidget {
   void setOverflow(Overflow o);
   // Extra height factor of the line (1.0 = the font's own line height).
   void setLineHeight(double factor);
+  // A line exactly factor × the font size tall, however much leading the face has (the
+  // fallback faces on Linux have more than the Windows one the sizes were set for).
+  void setExactLineHeight(double factor);
   // The text as drawn in the current width (with its ellipsis when cut).
   QString shownText() const;
 
@@ -45,4 +48,5 @@ class ElidedLabel : public QWidget {
   bool tabular_ = false;
   Overflow overflow_ = Overflow::ellipsis;
   double lineHeight_ = 0;
+  bool exactLine_ = false;
 };

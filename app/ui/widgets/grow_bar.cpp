@@ -54,37 +54,34 @@ void GrowBar::paintBox(QPainter& p, const QRectF& box, double topRadius, double 
   const int br = int(std::ceil(std::min(bottomRadius, std::min(w, h) / 2.0)));
   const int topCap = std::min(tr, h);
   const int bottomCap = std::min(br, h - topCap);
-  const bool aa = p.testRenderHint(QPainter::Antialiasing);
+  // One path for caps and body: drawn in pieces, the antialiased cap and the plain body
+  // left a light seam between them at fractional scales (150 %).
+  QPainterPath path;
+  path.moveTo(left, bottom - bottomCap);
+  path.lineTo(left, top + topCap);
   if (topCap > 0) {
-    QPainterPath cap;
-    cap.moveTo(left, top + topCap);
-    cap.lineTo(left, top + tr);
-    cap.arcTo(QRectF(left, top, 2 * tr, 2 * tr), 180, -90);
-    cap.lineTo(right - tr, top);
-    cap.arcTo(QRectF(right - 2 * tr, top, 2 * tr, 2 * tr), 90, -90);
-    cap.lineTo(right, top + topCap);
-    cap.closeSubpath();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.fillPath(cap, color);
+    path.lineTo(left, top + tr);
+    path.arcTo(QRectF(left, top, 2 * tr, 2 * tr), 180, -90);
+    path.lineTo(right - tr, top);
+    path.arcTo(QRectF(right - 2 * tr, top, 2 * tr, 2 * tr), 90, -90);
+  } else {
+    path.lineTo(left, top);
+    path.lineTo(right, top);
   }
+  path.lineTo(right, bottom - bottomCap);
   if (bottomCap > 0) {
-    QPainterPath cap;
-    cap.moveTo(left, bottom - bottomCap);
-    cap.lineTo(right, bottom - bottomCap);
-    cap.lineTo(right, bottom - br);
-    cap.arcTo(QRectF(right - 2 * br, bottom - 2 * br, 2 * br, 2 * br), 0, -90);
-    cap.lineTo(left + br, bottom);
-    cap.arcTo(QRectF(left, bottom - 2 * br, 2 * br, 2 * br), 270, -90);
-    cap.closeSubpath();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.fillPath(cap, color);
+    path.lineTo(right, bottom - br);
+    path.arcTo(QRectF(right - 2 * br, bottom - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(left + br, bottom);
+    path.arcTo(QRectF(left, bottom - 2 * br, 2 * br, 2 * br), 270, -90);
+  } else {
+    path.lineTo(right, bottom);
+    path.lineTo(left, bottom);
   }
-  p.setRenderHint(QPainter::Antialiasing, false);
-  constexpr int kRun = 48;
-  for (int y = top + topCap; y < bottom - bottomCap; y += kRun) {
-    const int rows = std::min(kRun, bottom - bottomCap - y);
-    p.fillRect(QRect(left, y, w, rows), color);
-  }
+  path.closeSubpath();
+  const bool aa = p.testRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.fillPath(path, color);
   p.setRenderHint(QPainter::Antialiasing, aa);
 }
 

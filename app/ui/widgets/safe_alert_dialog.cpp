@@ -43,6 +43,14 @@ class DialogScroll : public QScrollArea {
     return w ? w->sizeHint() : QSize(0, 0);
   }
   QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+ protected:
+  // Content that grows or shrinks (an error line shown) makes the dialog size itself again.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool handled = QScrollArea::eventFilter(watched, event);
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return handled;
+  }
 };
 
 int contentHeightFor(QWidget* content, int width) {
@@ -120,6 +128,12 @@ SafeAlertDialog::SafeAlertDialog(std::optional<QString> title, QWidget* content,
 
 QString SafeAlertDialog::title() const { return titleLabel_ ? titleLabel_->text() : QString(); }
 
+void SafeAlertDialog::setTitle(const QString& title) {
+  if (!titleLabel_) return;
+  titleLabel_->setText(title);
+  updateGeometry();
+}
+
 QColor SafeAlertDialog::backgroundColor() const {
   return background_ ? *background_ : QColor::fromRgba(appColors().card);
 }
@@ -156,6 +170,9 @@ int SafeAlertDialog::verticalMargin() const {
 }
 
 bool SafeAlertDialog::event(QEvent* e) {
+  // The host places dialogs on its layout requests: a new size of ours goes to it.
+  if (e->type() == QEvent::LayoutRequest && parentWidget())
+    QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
   if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) {
     QWidget* win = window() != this ? window() : nullptr;
     if (win != watchedWindow_) {

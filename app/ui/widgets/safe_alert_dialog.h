@@ -51,6 +51,8 @@ class SafeAlertDialog : public QWidget {
   bool isFinished() const { return finished_; }
 
   QString title() const;
+  // A new title text; only for a dialog made with a title.
+  void setTitle(const QString& title);
   QWidget* content() const { return content_; }
   QScrollArea* contentScroll() const { return scroll_; }
   QList<QWidget*> actions() const { return actions_; }

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QTextDocument>
 #include <optional>
 
 #include "theme.h"
@@ -29,4 +30,11 @@ inline QFont spacedFont(double px, int weight, double letterSpacing) {
   QFont f = appFont(px, weight);
   if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
   return f;
+}
+
+// A tooltip that shows `text` as written: Qt takes a tooltip that looks like markup for
+// rich text, so such a text (a nickname, a service text) goes escaped.
+inline QString plainToolTip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }

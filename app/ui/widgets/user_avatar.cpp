@@ -1,10 +1,12 @@
 #include "ui/widgets/user_avatar.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 
 #include "theme.h"
@@ -68,6 +70,21 @@ QSize UserAvatar::sizeHint() const {
   return QSize(side, side);
 }
 
+void UserAvatar::paintInitial(QPainter& p, const QRectF& disc, const QString& initial,
+                              double px, const QColor& color) {
+  QFont f = appFont(px, QFont::Bold);
+  // The square inside the circle is about 0.7 of its width.
+  const double room = disc.width() * 0.7;
+  const QRectF ink = QFontMetricsF(f).boundingRect(initial);
+  const double wide = std::max(ink.width(), QFontMetricsF(f).horizontalAdvance(initial));
+  if (wide > room && wide > 0) f.setPixelSize(std::max(1, int(px * room / wide)));
+  p.save();
+  p.setFont(f);
+  p.setPen(color);
+  p.drawText(disc, Qt::AlignCenter | Qt::TextSingleLine, initial);
+  p.restore();
+}
+
 QString UserAvatar::initialOf(const QString& name) {
   if (name.isEmpty()) return QStringLiteral("?");
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
@@ -122,10 +139,7 @@ void UserAvatar::paintEvent(QPaintEvent*) {
     QColor tint = QColor::fromRgba(c.accent);
     tint.setAlphaF(0.14);
     p.fillPath(circle, tint);
-    QFont f = appFont(0.46 * size_, QFont::Bold);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(c.accent));
-    p.drawText(disc, Qt::AlignCenter | Qt::TextSingleLine, initial());
+    paintInitial(p, disc, initial(), 0.46 * size_, QColor::fromRgba(c.accent));
   }
 
   const QString frame = framePicture();

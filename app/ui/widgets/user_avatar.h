@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -36,6 +37,10 @@ class UserAvatar : public QWidget {
 
   // The first grapheme cluster of name, upper-cased; "?" for an empty name.
   static QString initialOf(const QString& name);
+  // Draws an initial centred in `disc` at `px`, smaller when its glyph (a wide emoji, a
+  // cluster of several) would not fit inside the circle.
+  static void paintInitial(QPainter& p, const QRectF& disc, const QString& initial, double px,
+                           const QColor& color);
   // The resource path of a shipped frame, or "" for any other id.
   static QString frameResource(const QString& frameId);
   static QStringList knownFrames();

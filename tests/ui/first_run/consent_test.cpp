@@ -1,4 +1,5 @@
 // The consent page, the full policy page over it, and the link opener.
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <algorithm>
@@ -71,6 +72,36 @@ TEST(ConsentPage, StartsUntickedAndEveryTapFlipsWhetherAgreeIsOffered) {
   EXPECT_TRUE(g.box()->isChecked());
   EXPECT_EQ(g.agreed, 0);
   EXPECT_EQ(g.refused, 0);
+}
+
+// However the tick changes (the keyboard, an assistive tool's toggle, the box's own API),
+// the agree button follows it.
+TEST(ConsentPage, AgreeFollowsTheTickWhateverChangedIt) {
+  Gate g;
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(g.box());
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->actionInterface(), nullptr);
+  ASSERT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"space key",
+       [&] {
+         g.box()->setFocus();
+         QTest::keyClick(g.box(), Qt::Key_Space);
+       }},
+      {"assistive toggle",
+       [&] { box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction()); }},
+      {"toggle()", [&] { g.box()->toggle(); }},
+  };
+  for (const auto& [name, flip] : ways) {
+    for (bool tickedAfter : {true, false}) {
+      flip();
+      EXPECT_EQ(g.box()->isChecked(), tickedAfter) << name;
+      EXPECT_EQ(g.agree()->isEnabled(), tickedAfter) << name;
+    }
+  }
+  g.box()->toggle();
+  click(g.agree());
+  EXPECT_EQ(g.agreed, 1);
 }
 
 TEST(ConsentPage, AgreeRunsOnlyOnceTicked) {

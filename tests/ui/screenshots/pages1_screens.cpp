@@ -1,11 +1,15 @@
 // The overview and journey pages on the fixture's 120 days, on an empty history, and the
 // journey with custom destinations.
 #include <QCoro/QCoroTask>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "data/store.h"
 #include "screen_registry.h"
+#include "ui/pages/journey_leg_dialog.h"
 #include "ui/pages/journey_page.h"
 #include "ui/pages/overview_page.h"
 
@@ -56,6 +60,25 @@ NIMBREL_SCREEN("journey-custom", QSize(1000, 720), [](ScreenContext& ctx) -> QWi
       CustomLeg{.id = "c_3", .name = "公司", .km = 12.5},
   };
   w->refresh();
+  return w;
+});
+// The custom-destination dialog over the page, with its list and an error line: it grows
+// to show the line, with no scroll bar over the fields.
+NIMBREL_SCREEN("journey-custom-error", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
+  auto* w = new JourneyPage(ctx.store, nullptr);
+  new RestoreConfig(ctx.store, w);
+  ctx.store->config.customLegs = {CustomLeg{.id = "c_1", .name = "北京→上海", .km = 1068},
+                                  CustomLeg{.id = "c_2", .name = "公司", .km = 12.5}};
+  w->refresh();
+  QTimer::singleShot(0, w, [w] {
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("自定义目的地")) b->click();
+    QCoreApplication::processEvents();
+    if (auto* dialog = w->findChild<_CustomLegDialog*>()) {
+      dialog->fromField()->setText(QStringLiteral("北京"));
+      dialog->_submit();  // no name yet: the error line shows
+    }
+  });
   return w;
 });
 NIMBREL_SCREEN("journey-empty", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {

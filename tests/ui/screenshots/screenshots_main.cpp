@@ -13,6 +13,7 @@
 #include "data/store.h"
 #include "screen_registry.h"
 #include "theme.h"
+#include "ui/qt_translations.h"
 #include "ui/widgets/grow_bar.h"
 #include "ui/widgets/widget_clock.h"
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   installFontFallbacks();
+  installQtChineseTranslations();
   QStringList args = app.arguments().mid(1);
   QString out = QStringLiteral("build/screenshots");
   QStringList wanted;
@@ -124,8 +126,7 @@ int main(int argc, char** argv) {
           const AppTheme theme = buildTheme(b, false, palette);
           ThemeBus::instance().setBrightness(b);
           ThemeBus::instance().setColors(theme.colors);
-          app.setPalette(theme.qpalette);
-          app.setStyleSheet(theme.styleSheet);
+          installAppTheme(theme);
           app.setFont(appFont(13));
           ScreenContext ctx{store.get(), palette, b, collapsed, entry.name};
           QWidget* w = entry.make(ctx);

@@ -2,6 +2,7 @@
 // each of its dialogs over it.
 #include <QAbstractButton>
 #include <QTimer>
+#include <memory>
 
 #include "data/backup.h"
 #include "data/store.h"
@@ -19,7 +20,8 @@ QWidget* settingsPage(ScreenContext& ctx, std::function<void(AppConfig&)> setup 
   const AppConfig saved = store->config;
   if (setup) setup(store->config);
   auto* page = new SettingsPage(
-      store, ThemeMode::light, ctx.palette, [](ThemeMode) {}, [](AppPalette) {}, [] {},
+      store, ctx.brightness == AppBrightness::dark ? ThemeMode::dark : ThemeMode::light,
+      ctx.palette, [](ThemeMode) {}, [](AppPalette) {}, [] {},
       []() -> QCoro::Task<ResendResult> { co_return ResendResult{}; },
       []() -> QCoro::Task<std::optional<ReconcileReport>> {
         ReconcileReport report;
@@ -124,5 +126,30 @@ NIMBREL_SCREEN("settings-dialog-restore", kDialog, [](ScreenContext& ctx) {
       co_return QStringLiteral("/home/user/桌面/nimbrel_backup_2026-03-07_0905.json");
     };
     press(p, QStringLiteral("从文件恢复"));
+  });
+});
+
+// Built in the other brightness, then switched to this one while shown, as the theme
+// button does: every heading, subtitle and banner takes the new colours at once.
+NIMBREL_SCREEN("settings-theme-switched", QSize(820, 1400), [](ScreenContext& ctx) {
+  const AppBrightness other =
+      ctx.brightness == AppBrightness::dark ? AppBrightness::light : AppBrightness::dark;
+  const AppTheme before = buildTheme(other, false, ctx.palette);
+  const AppTheme after = buildTheme(ctx.brightness, false, ctx.palette);
+  ThemeBus::instance().setColors(before.colors);
+  installAppTheme(before);
+  return settingsPage(ctx, {}, [before, after](SettingsPage* page) {
+    auto* animator = new ThemeAnimator(page);
+    auto clock = std::make_shared<qint64>(0);
+    animator->setClock([clock] { return *clock; });
+    animator->setTarget(before);
+    animator->setTarget(after);
+    while (animator->step()) {
+      *clock += 16;
+      QCoreApplication::processEvents();
+    }
+    page->setThemeInputs(after.brightness == AppBrightness::dark ? ThemeMode::dark
+                                                                 : ThemeMode::light,
+                         after.palette);
   });
 });

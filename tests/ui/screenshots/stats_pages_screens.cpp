@@ -12,13 +12,19 @@
 #include "ui/pages/input_stats_page.h"
 #include "ui/pages/weekly_report_page.h"
 #include "ui/widgets/dialog_button.h"
+#include "ui/widgets/widget_clock.h"
 
 namespace {
 
-// One empty data folder for the whole run; the store outlives every screen.
+// One empty data folder for the whole run, at the fixture's time like every other screen;
+// the store outlives every screen.
 OdrixStore* emptyStore() {
   static QTemporaryDir dir;
-  static std::unique_ptr<OdrixStore> store = QCoro::waitFor(OdrixStore::open(dir.path()));
+  static std::unique_ptr<OdrixStore> store = [] {
+    OdrixStore::Options options;
+    options.clock = [] { return WidgetClock::now(); };
+    return QCoro::waitFor(OdrixStore::open(dir.path(), options));
+  }();
   return store.get();
 }
 
@@ -44,6 +50,22 @@ NIMBREL_SCREEN("history-picker", QSize(900, 760), [](ScreenContext& ctx) -> QWid
   auto* page = new HistoryPage(ctx.store);
   page->selector()->segment(2)->click();
   QTimer::singleShot(0, page->startButton(), [b = page->startButton()] { b->click(); });
+  return page;
+});
+// The picker in a short window, moved from a five-week month to a six-week one: the
+// dialog grows to show every week and the summary.
+NIMBREL_SCREEN("history-picker-six-weeks", QSize(900, 600), [](ScreenContext& ctx) -> QWidget* {
+  auto* page = new HistoryPage(ctx.store);
+  page->selector()->segment(2)->click();
+  QTimer::singleShot(0, page, [page] {
+    page->startButton()->click();
+    QCoreApplication::processEvents();
+    if (auto* picker = page->findChild<_DatePickerDialog*>()) {
+      picker->showMonth(2025, 2);
+      QCoreApplication::processEvents();
+      picker->showMonth(2025, 3);
+    }
+  });
   return page;
 });
 NIMBREL_SCREEN("input-stats", QSize(900, 900), [](ScreenContext& ctx) -> QWidget* {

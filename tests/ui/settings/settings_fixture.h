@@ -144,7 +144,7 @@ class SettingsPageTest : public ::testing::Test {
       return openFolderError;
     };
     p.shareFile = [](const QString&, const QString&, const QString&) { return false; };
-    p.showAuthDialog = [this](QWidget*, OdrixStore* s) -> QCoro::Task<bool> {
+    p.showAuthDialog = [this](QWidget*, OdrixStore* s, OdrixEngine*) -> QCoro::Task<bool> {
       ++calls.authDialog;
       if (authSignsIn) s->config.cloudToken = "token-from-dialog";
       co_return authSignsIn;

@@ -7,7 +7,10 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimeZone>
 
 #include "data/store.h"
@@ -266,7 +269,11 @@ TEST_F(Shell, AccountCardLooks) {
     shell->refresh();
     EXPECT_EQ(shell->accountCard()->titleText(), "<b>黑体</b>");  // plain text
     QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
-    EXPECT_EQ(shell->accountCard()->toolTip(), "<b>黑体</b>");
+    // The tooltip shows the nickname as written, not as markup.
+    const QString tip = shell->accountCard()->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip)) shown.setHtml(tip); else shown.setPlainText(tip);
+    EXPECT_EQ(shown.toPlainText(), "<b>黑体</b>");
     store_->config.avatarVersion = 2;
     store_->config.frame = "quillo";
     shell->refresh();
@@ -359,3 +366,16 @@ TEST_F(Shell, AnswersAfterTheShellIsGoneChangeNothing) {
 }
 
 }  // namespace
+
+// Signed in with the cloud on (friends and bell in the foot), the whole sidebar fits the
+// default 1100 × 720 window: its list does not scroll, the last entry shows whole.
+TEST_F(Shell, TheSidebarFitsTheDefaultWindowWithoutScrolling) {
+  signIn();
+  auto shell = makeShell();
+  auto* list = shell->sidebar()->findChild<QScrollArea*>();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+  SidebarButton* last = shell->navRow(NavSection::about);
+  const QRect shown = QRect(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
+  EXPECT_TRUE(list->viewport()->rect().contains(shown));
+}

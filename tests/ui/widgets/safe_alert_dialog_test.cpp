@@ -83,6 +83,32 @@ TEST_F(Dialog, TallContentScrollsAndAnInputPanelShrinksTheVerticalMargins) {
   EXPECT_EQ(d->height(), 400 - 2 * 24);
 }
 
+// A line that appears in the content (an error under the fields) grows the dialog while
+// there is room, so nothing needs a scroll bar; it shrinks back when the line goes.
+TEST_F(Dialog, GrowsAndShrinksWithItsContent) {
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  auto* body = tall(6);
+  auto* error = new QLabel(QStringLiteral("给目的地起个名字\n第二行"));
+  body->layout()->addWidget(error);
+  error->hide();
+  auto* d = new SafeAlertDialog(QStringLiteral("标题"), body, {new DialogButton("好")});
+  DialogHost::show(&window, d);
+  QCoreApplication::processEvents();
+  const int before = d->height();
+
+  error->show();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_GE(d->height(), before + error->sizeHint().height());
+  EXPECT_EQ(d->contentScroll()->verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(d->rect().contains(error->mapTo(d, error->rect().bottomLeft())));
+
+  error->hide();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(d->height(), before);
+}
+
 TEST_F(Dialog, ResultsByAwaitAndByCallback) {
   QWidget window;
   window.resize(600, 400);

@@ -1,0 +1,198 @@
+// What the four account dialogs (sign-in, both password resets, binding an e-mail address)
+// share: their input checks, the labelled text field, the eye button of a password, the
+// 60 s e-mail code button, the main button with its busy ring, the red error line and the
+// small links. Every text a user or the service gave is shown as plain text.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "theme.h"
+#include "ui/widgets/dialog_button.h"
+
+class QLineEdit;
+class SafeAlertDialog;
+
+// ---- the checks (texts as typed; each trims what it must) ----
+
+// One "@", a dot with text on both sides after it, no white space.
+bool isEmailAddress(const QString& text);
+// 3 to 20 ASCII letters, digits or underscores.
+bool isAccountName(const QString& text);
+
+struct SignInInput {
+  bool registering = false;
+  QString account, password, confirm, nickname, email, code;
+};
+// The first failing check's text, none when the input may be sent.
+std::optional<QString> checkSignIn(const SignInInput& in);
+std::optional<QString> checkEmailReset(const QString& email, const QString& code,
+                                       const QString& password, const QString& confirm);
+std::optional<QString> checkRecoveryReset(const QString& account, const QString& code,
+                                          const QString& password, const QString& confirm);
+std::optional<QString> checkBindEmail(const QString& email, const QString& code);
+
+// ---- the controls ----
+
+// A label in small muted text, 4 px, and a filled text box with a rounded outline that
+// turns to the accent while focused; an optional trailing control sits inside its row.
+class AuthField : public QWidget {
+  Q_OBJECT
+ public:
+  AuthField(const QString& label, const QString& hint = {}, bool obscure = false,
+            QWidget* parent = nullptr);
+
+  QLineEdit* edit() const { return edit_; }
+  QString text() const;
+  void setText(const QString& text);
+  // Editing on or off (the busy flag, the locked account of the expired prompt).
+  void setEditable(bool on);
+  // A control shown at the box's right end (at least 30 by 30).
+  void setSuffix(QWidget* suffix);
+  QString label() const;
+
+ private:
+  void applyColors();
+
+  QLabel* label_;
+  QWidget* box_;
+  QLineEdit* edit_;
+};
+
+// The eye at the end of a password field: a crossed-out eye while the password is hidden,
+// an open one while it shows; it works while the dialog is busy.
+class PasswordEye : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit PasswordEye(AuthField* field, QWidget* parent = nullptr);
+  bool obscured() const { return obscured_; }
+  void toggle();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  AuthField* field_;
+  bool obscured_ = true;
+};
+
+// "获取验证码", then for 60 s after a sent code "<n> s" and disabled; usable only while the
+// dialog is not busy and nothing is counting.
+class EmailCodeButton : public QPushButton {
+  Q_OBJECT
+ public:
+  static constexpr int kSeconds = 60;
+  explicit EmailCodeButton(QWidget* parent = nullptr);
+
+  int countdown() const { return countdown_; }
+  void setBusy(bool busy);
+  // A code went out: count down from 60 (a running count starts again).
+  void startCountdown();
+  bool counting() const { return timer_.isActive(); }
+  // One second of the countdown (the timer's tick; tests call it instead of waiting).
+  void tick();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void refresh();
+
+  QTimer timer_;
+  int countdown_ = 0;
+  bool busy_ = false;
+};
+
+// The full-width filled main button; while busy it is disabled and shows a small white
+// ring in place of its text.
+class AuthSubmitButton : public DialogButton {
+  Q_OBJECT
+ public:
+  explicit AuthSubmitButton(const QString& text, QWidget* parent = nullptr);
+  void setBusy(bool busy);
+  bool busy() const { return busy_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QTimer spin_;
+  int angle_ = 0;
+  bool busy_ = false;
+};
+
+// The one red line under the fields; hidden while there is no error.
+class AuthErrorLine : public QLabel {
+  Q_OBJECT
+ public:
+  explicit AuthErrorLine(QWidget* parent = nullptr);
+  void setError(const std::optional<QString>& text);
+  std::optional<QString> error() const;
+};
+
+// A centred text link in the accent colour (muted while disabled).
+class AuthLink : public QPushButton {
+  Q_OBJECT
+ public:
+  AuthLink(const QString& text, double px, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+// A wrapped plain-text label in the given size and colour role.
+QLabel* authNote(const QString& text, double px, QRgb AppColors::*role, QWidget* parent);
+
+// What the four dialogs' bodies have in common: the busy flag, the error line, the frame
+// they close, Enter in a field reaching the one submit, and the e-mail code request.
+class AccountForm : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AccountForm(QWidget* parent = nullptr);
+  void setFrame(SafeAlertDialog* frame) { frame_ = frame; }
+  SafeAlertDialog* frame() const { return frame_; }
+  bool busy() const { return busy_; }
+  std::optional<QString> error() const { return errorLine_->error(); }
+  AuthErrorLine* errorLine() const { return errorLine_; }
+  EmailCodeButton* codeButton() const { return codeButton_; }
+  // The form's fixed width, whatever its rows would like.
+  QSize sizeHint() const override;
+
+ protected:
+  void setBusy(bool busy);
+  void setError(const std::optional<QString>& text);
+  // Rows appeared or went: the frame takes the new height.
+  void relayout();
+  // Enables and disables the controls for the busy flag (and whatever else they follow).
+  virtual void applyState() = 0;
+  // Enter in the field runs submit (which does nothing while busy).
+  void submitOnEnter(AuthField* field, std::function<void()> submit);
+  // Sends a code for purpose to the trimmed address; on success the code button counts
+  // down, on failure the error line shows the service's text.
+  QCoro::Task<void> requestCode(QString email, std::string purpose, QString badEmailText);
+  void closeWith(bool result);
+  // A field of the dialog's column, the code row, the main button's row.
+  QWidget* codeRow(AuthField* code);
+
+  AuthErrorLine* errorLine_;
+  EmailCodeButton* codeButton_ = nullptr;
+  AuthField* codeField_ = nullptr;
+  SafeAlertDialog* frame_ = nullptr;
+  bool busy_ = false;
+};
+
+// Shows body in the account dialogs' frame (card colour, corners of 14) over context with
+// the given actions, focuses first, and completes with the result (none when dismissed).
+QCoro::Task<std::optional<bool>> showAccountForm(QWidget* context, AccountForm* body,
+                                                 std::optional<QString> title,
+                                                 QList<QWidget*> actions, QWidget* first);
+
+// The notice after either reset: "密码已重设", the text and "知道了"; completes when closed.
+QCoro::Task<void> showPasswordResetNotice(QWidget* context, QString text);

@@ -1,0 +1,95 @@
+#include "ui/cloud/bind_email_dialog.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "data/cloud.h"
+#include "data/detached_task.h"
+#include "data/store.h"
+#include "theme.h"
+#include "ui/pages/journey_leg_dialog.h"
+#include "ui/widgets/dialog_host.h"
+
+BindEmailDialog::BindEmailDialog(OdrixStore& store, QWidget* parent)
+    : AccountForm(parent), store_(store) {
+  setObjectName(QStringLiteral("bindEmailDialog"));
+  setFixedWidth(340);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(12);
+  v->addWidget(
+      authNote(QStringLiteral("绑定邮箱后，忘记密码可以直接用邮箱验证码重设，不用再抄恢复码。"),
+               12.5, &AppColors::textMuted, this));
+  email_ = new AuthField(QStringLiteral("邮箱"), QStringLiteral("用于接收验证码与找回密码"), false,
+                         this);
+  v->addWidget(email_);
+  code_ = new AuthField(QStringLiteral("验证码"), QStringLiteral("邮件里的 6 位数字"), false, this);
+  v->addWidget(codeRow(code_));
+  v->addWidget(errorLine_);
+  submit_ = new AuthSubmitButton(QStringLiteral("绑定"), this);
+  v->addWidget(submit_);
+  later_ = new DialogButton(QStringLiteral("以后再说"), DialogButton::Kind::text);
+
+  connect(submit_, &QPushButton::clicked, this, [this] { _submit(); });
+  for (AuthField* f : {email_, code_}) submitOnEnter(f, [this] { _submit(); });
+  connect(codeButton_, &QPushButton::clicked, this, [this] { _sendCode(); });
+  connect(later_, &QPushButton::clicked, this, [this] { closeWith(false); });
+  applyState();
+}
+
+void BindEmailDialog::applyState() {
+  const bool idle = !busy_;
+  email_->setEditable(idle);
+  code_->setEditable(idle);
+  submit_->setBusy(busy_);
+  later_->setEnabled(idle);
+}
+
+void BindEmailDialog::_sendCode() {
+  runDetached(requestCode(email_->text(), "bind", QStringLiteral("请填写正确的邮箱")), {});
+}
+
+void BindEmailDialog::_submit() {
+  if (busy_) return;
+  if (const auto failed = checkBindEmail(email_->text(), code_->text())) {
+    setError(*failed);
+    return;
+  }
+  runDetached(submit(), {});
+}
+
+QCoro::Task<void> BindEmailDialog::submit() {
+  QPointer<BindEmailDialog> self(this);
+  OdrixStore& store = store_;
+  const std::string address = email_->text().trimmed().toStdString();
+  setError(std::nullopt);
+  setBusy(true);
+  const CloudResult r = co_await CloudApi::bindEmail(
+      store.config.cloudToken, code_->text().trimmed().toStdString(), address);
+  if (!self) co_return;
+  setBusy(false);
+  if (!r.ok()) {
+    setError(*r.error);
+    co_return;
+  }
+  store.config.cloudEmail = address;
+  store.config.emailBindPromptDismissed = true;
+  store.markConfigDirty();
+  try {
+    co_await store.save();
+  } catch (...) {
+    // Bound on the service and kept in memory; the periodic save writes it.
+    if (self) showSnackBar(self, saveErrorText(std::current_exception()), 3000);
+  }
+  if (self) closeWith(true);
+}
+
+QCoro::Task<bool> showBindEmailDialog(QPointer<QWidget> context, OdrixStore& store) {
+  if (!context) co_return false;
+  auto* body = new BindEmailDialog(store);
+  const QString title = QStringLiteral("绑定邮箱");
+  const QList<QWidget*> actions{body->laterButton()};
+  const auto result =
+      co_await showAccountForm(context, body, title, actions, body->emailField()->edit());
+  co_return result.value_or(false);
+}

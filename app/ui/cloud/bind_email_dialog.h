@@ -1,0 +1,43 @@
+// Binds an e-mail address to the signed-in account with a code mailed to it, so that a
+// forgotten password can be reset by e-mail. True when an address was bound and saved;
+// false when the user left without binding. It leaves the input method to its opener.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/cloud/auth_form.h"
+
+class OdrixStore;
+
+QCoro::Task<bool> showBindEmailDialog(QPointer<QWidget> context, OdrixStore& store);
+
+// The dialog's body, for the tests and the screenshots.
+class BindEmailDialog : public AccountForm {
+  Q_OBJECT
+ public:
+  explicit BindEmailDialog(OdrixStore& store, QWidget* parent = nullptr);
+
+  void _submit();
+  void _sendCode();
+
+  AuthField* emailField() const { return email_; }
+  AuthField* codeField() const { return code_; }
+  AuthSubmitButton* submitButton() const { return submit_; }
+  DialogButton* laterButton() const { return later_; }
+  void showBusyForScreenshot() { setBusy(true); }
+  void showErrorForScreenshot(const QString& text) { setError(text); }
+
+ protected:
+  void applyState() override;
+
+ private:
+  QCoro::Task<void> submit();
+
+  OdrixStore& store_;
+  AuthField* email_;
+  AuthField* code_;
+  AuthSubmitButton* submit_;
+  DialogButton* later_;
+};

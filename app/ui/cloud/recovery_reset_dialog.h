@@ -1,0 +1,46 @@
+// The password reset by one of the account's recovery codes, for accounts without a bound
+// address. It needs no login and changes nothing here. True after a reset.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include "ui/cloud/auth_form.h"
+
+QCoro::Task<bool> showRecoveryResetDialog(QWidget* context);
+
+// The notice text after a reset, with the number of codes left.
+QString recoveryResetNoticeText(int remaining);
+
+// The dialog's body, for the tests and the screenshots.
+class RecoveryResetDialog : public AccountForm {
+  Q_OBJECT
+ public:
+  explicit RecoveryResetDialog(QWidget* parent = nullptr);
+
+  void _submit();
+
+  AuthField* accountField() const { return account_; }
+  AuthField* codeField() const { return code_; }
+  AuthField* passwordField() const { return password_; }
+  AuthField* confirmField() const { return confirm_; }
+  PasswordEye* eye() const { return eye_; }
+  AuthSubmitButton* submitButton() const { return submit_; }
+  DialogButton* cancelButton() const { return cancel_; }
+  void showBusyForScreenshot() { setBusy(true); }
+  void showErrorForScreenshot(const QString& text) { setError(text); }
+
+ protected:
+  void applyState() override;
+
+ private:
+  QCoro::Task<void> submit();
+
+  AuthField* account_;
+  AuthField* code_;
+  AuthField* password_;
+  AuthField* confirm_;
+  PasswordEye* eye_;
+  AuthSubmitButton* submit_;
+  DialogButton* cancel_;
+};

@@ -1,0 +1,152 @@
+// The sign-in dialog (signing in, registering, the expired prompt, busy, an error line),
+// both password resets and the bind e-mail dialog, each over an empty window.
+#include <QPainter>
+#include <QTimer>
+#include <functional>
+
+#include "data/detached_task.h"
+#include "data/store.h"
+#include "screen_registry.h"
+#include "ui/cloud/auth_dialog.h"
+#include "ui/cloud/bind_email_dialog.h"
+#include "ui/cloud/recovery_reset_dialog.h"
+#include "ui/cloud/reset_password_dialog.h"
+#include "ui/widgets/dialog_host.h"
+
+namespace {
+
+class Backdrop : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), QColor::fromRgba(appColors().bg));
+  }
+};
+
+// An empty window that opens a dialog once shown and then lets `then` adjust its body.
+template <typename Body>
+QWidget* over(std::function<void(QWidget*)> open, std::function<void(Body*)> then = {}) {
+  auto* host = new Backdrop;
+  QTimer::singleShot(0, host, [host, open, then] {
+    open(host);
+    QTimer::singleShot(0, host, [host, then] {
+      const QList<QWidget*> shown = DialogHost::openDialogs(host);
+      if (!then || shown.isEmpty()) return;
+      if (auto* body = shown.back()->findChild<Body*>()) then(body);
+    });
+  });
+  return host;
+}
+
+std::function<void(QWidget*)> signIn(OdrixStore* store, bool expired) {
+  return [store, expired](QWidget* host) {
+    runDetached(
+        [](QWidget* h, OdrixStore* s, bool e) -> QCoro::Task<void> {
+          co_await showAuthDialog(h, *s, nullptr, e);
+        }(host, store, expired),
+        {});
+  };
+}
+
+const QSize kSize(640, 820);
+
+}  // namespace
+
+NIMBREL_SCREEN("auth-signin", kSize,
+               [](ScreenContext& ctx) { return over<AuthDialog>(signIn(ctx.store, false)); });
+NIMBREL_SCREEN("auth-signin-error", kSize, [](ScreenContext& ctx) {
+  return over<AuthDialog>(signIn(ctx.store, false), [](AuthDialog* d) {
+    d->accountField()->setText(QStringLiteral("anna_01"));
+    d->passwordField()->setText(QStringLiteral("secret"));
+    d->_submit();
+  });
+});
+NIMBREL_SCREEN("auth-signin-busy", kSize, [](ScreenContext& ctx) {
+  return over<AuthDialog>(signIn(ctx.store, false), [](AuthDialog* d) {
+    d->accountField()->setText(QStringLiteral("anna_01"));
+    d->passwordField()->setText(QStringLiteral("secret-pass"));
+    d->showBusyForScreenshot();
+  });
+});
+NIMBREL_SCREEN("auth-register", kSize, [](ScreenContext& ctx) {
+  return over<AuthDialog>(signIn(ctx.store, false), [](AuthDialog* d) {
+    d->setRegistering(true);
+    d->accountField()->setText(QStringLiteral("anna_01"));
+    d->emailField()->setText(QStringLiteral("anna@example.com"));
+    d->codeButton()->startCountdown();
+    d->showErrorForScreenshot(QStringLiteral("验证码不对或已过期"));
+  });
+});
+NIMBREL_SCREEN("auth-expired", kSize, [](ScreenContext& ctx) {
+  ctx.store->config.cloudAccount = "anna_01";
+  auto* w = over<AuthDialog>(signIn(ctx.store, true));
+  QObject::connect(w, &QObject::destroyed, [s = ctx.store] { s->config.cloudAccount.clear(); });
+  return w;
+});
+NIMBREL_SCREEN("auth-reset-email", kSize, [](ScreenContext&) {
+  return over<ResetPasswordDialog>(
+      [](QWidget* host) {
+        runDetached(
+            [](QWidget* h) -> QCoro::Task<void> { co_await showResetPasswordDialog(h); }(host), {});
+      },
+      [](ResetPasswordDialog* d) {
+        d->emailField()->setText(QStringLiteral("anna@example.com"));
+        d->codeButton()->startCountdown();
+        d->passwordField()->setText(QStringLiteral("short"));
+        d->_submit();
+      });
+});
+NIMBREL_SCREEN("auth-reset-email-busy", kSize, [](ScreenContext&) {
+  return over<ResetPasswordDialog>(
+      [](QWidget* host) {
+        runDetached(
+            [](QWidget* h) -> QCoro::Task<void> { co_await showResetPasswordDialog(h); }(host), {});
+      },
+      [](ResetPasswordDialog* d) { d->showBusyForScreenshot(); });
+});
+NIMBREL_SCREEN("auth-reset-recovery", kSize, [](ScreenContext&) {
+  return over<RecoveryResetDialog>(
+      [](QWidget* host) {
+        runDetached(
+            [](QWidget* h) -> QCoro::Task<void> { co_await showRecoveryResetDialog(h); }(host), {});
+      },
+      [](RecoveryResetDialog* d) {
+        d->accountField()->setText(QStringLiteral("anna_01"));
+        d->showErrorForScreenshot(QStringLiteral("恢复码不对或已用过"));
+      });
+});
+NIMBREL_SCREEN("auth-reset-recovery-busy", kSize, [](ScreenContext&) {
+  return over<RecoveryResetDialog>(
+      [](QWidget* host) {
+        runDetached(
+            [](QWidget* h) -> QCoro::Task<void> { co_await showRecoveryResetDialog(h); }(host), {});
+      },
+      [](RecoveryResetDialog* d) { d->showBusyForScreenshot(); });
+});
+NIMBREL_SCREEN("auth-bind-email", kSize, [](ScreenContext& ctx) {
+  return over<BindEmailDialog>(
+      [s = ctx.store](QWidget* host) {
+        runDetached(
+            [](QWidget* h, OdrixStore* st) -> QCoro::Task<void> {
+              co_await showBindEmailDialog(h, *st);
+            }(host, s),
+            {});
+      },
+      [](BindEmailDialog* d) {
+        d->emailField()->setText(QStringLiteral("anna@"));
+        d->_submit();
+      });
+});
+NIMBREL_SCREEN("auth-bind-email-busy", kSize, [](ScreenContext& ctx) {
+  return over<BindEmailDialog>(
+      [s = ctx.store](QWidget* host) {
+        runDetached(
+            [](QWidget* h, OdrixStore* st) -> QCoro::Task<void> {
+              co_await showBindEmailDialog(h, *st);
+            }(host, s),
+            {});
+      },
+      [](BindEmailDialog* d) {
+        d->emailField()->setText(QStringLiteral("anna@example.com"));
+        d->showBusyForScreenshot();
+      });
+});
