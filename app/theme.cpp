@@ -64,6 +64,13 @@ QStringList appFontFamilies() {
           QStringLiteral("Segoe UI Emoji"), QStringLiteral("Noto Color Emoji")};
 }
 
+void installFontFallbacks() {
+  // Stock controls ask for the system's dialog font; where it is missing (Wine has no
+  // Tahoma or Segoe UI) they fall back to ours instead of whatever the system picks.
+  for (const char* family : {"Segoe UI", "Tahoma", "MS Shell Dlg 2", "MS Shell Dlg"})
+    QFont::insertSubstitutions(QString::fromLatin1(family), appFontFamilies());
+}
+
 QFont appFont(double pixelSize, int weight) {
   QFont f;
   f.setFamilies(appFontFamilies());

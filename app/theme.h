@@ -40,6 +40,9 @@ inline constexpr QRgb kConfettiGold = 0xFFF2B632;
 
 // The font family list for Chinese text: the Windows face first, the Noto fallback on Linux.
 QStringList appFontFamilies();
+// Makes the system's missing dialog fonts fall back to appFontFamilies(). Once, after the
+// application object exists.
+void installFontFallbacks();
 QFont appFont(double pointSizeOrPixel = 14, int weight = QFont::Normal);
 
 // The built theme: the chosen set carried as the theme's extension, the stock widgets'

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build (application, engine, tests)
 # on a private Xvfb display, the data tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the Windows engine build under Wine.
+# UndefinedBehaviorSanitizer, then the Windows build under Wine: the whole program
+# against the prebuilt static Qt for Windows (tools/qt-windows.sh unpacks it), or the
+# engine library alone when no such Qt can be found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -29,7 +31,19 @@ cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
-cmake --preset windows
-cmake --build --preset windows -j "$jobs"
+windows_start=$SECONDS
+qt_status=0
+bash tools/qt-windows.sh || qt_status=$?
+if [ "$qt_status" -eq 0 ]; then
+  windows=windows
+elif [ "$qt_status" -eq 2 ]; then
+  echo "No Qt for Windows: building and testing the Windows engine library alone, without nimbrel.exe."
+  windows=windows-engine
+else
+  exit "$qt_status"
+fi
+cmake --preset "$windows"
+cmake --build --preset "$windows" -j "$jobs"
 source tools/wine-env.sh
-run_tests windows 1
+run_tests "$windows" 1
+echo "Windows phase ($windows): $((SECONDS - windows_start)) s"

@@ -16,10 +16,10 @@ class SecureStoreEngine : public ::testing::Test {
     ensureApp();
     ASSERT_TRUE(_keys.isValid());
     ASSERT_TRUE(_data.isValid());
-    ::setenv("XDG_CONFIG_HOME", _keys.path().toUtf8().constData(), 1);
+    qputenv("XDG_CONFIG_HOME", QByteArray(_keys.path().toUtf8().constData()));
     SecureStore::setLibraryFolder(QStringLiteral(ENGINE_DIR));
   }
-  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+  void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
 
   std::optional<std::string> protect(const std::string& s) { return run(SecureStore::protect(s)); }
   std::optional<std::string> unprotect(const std::string& s) {
@@ -52,7 +52,7 @@ TEST_F(SecureStoreEngine, RoundTripAndRefusals) {
 
   // Another user's key does not open the blob.
   QTemporaryDir other;
-  ::setenv("XDG_CONFIG_HOME", other.path().toUtf8().constData(), 1);
+  qputenv("XDG_CONFIG_HOME", QByteArray(other.path().toUtf8().constData()));
   EXPECT_EQ(unprotect(sealed), std::nullopt);
 }
 
@@ -70,7 +70,7 @@ TEST_F(SecureStoreEngine, TheStoreKeepsTheTokenOnlyInCredentialEnc) {
 
   // On another user's account the file gives nothing: signed out and the file deleted.
   QTemporaryDir other;
-  ::setenv("XDG_CONFIG_HOME", other.path().toUtf8().constData(), 1);
+  qputenv("XDG_CONFIG_HOME", QByteArray(other.path().toUtf8().constData()));
   EXPECT_EQ(run(OdrixStore::open(dir))->config.cloudToken, "");
   EXPECT_FALSE(QFileInfo::exists(dir + "/credential.enc"));
 }

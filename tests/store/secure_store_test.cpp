@@ -11,15 +11,15 @@ class SecureStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureApp();
-    ::unsetenv("FAKE_SECURE_MODE");
+    qunsetenv("FAKE_SECURE_MODE");
     ASSERT_TRUE(_calls.isValid());
     _callsFile = _calls.filePath("calls.txt");
-    ::setenv("FAKE_SECURE_CALLS", _callsFile.toUtf8().constData(), 1);
+    qputenv("FAKE_SECURE_CALLS", QByteArray(_callsFile.toUtf8().constData()));
     useFakeSecureLibrary();
   }
   void TearDown() override {
-    ::unsetenv("FAKE_SECURE_MODE");
-    ::unsetenv("FAKE_SECURE_CALLS");
+    qunsetenv("FAKE_SECURE_MODE");
+    qunsetenv("FAKE_SECURE_CALLS");
   }
   std::string calls() const { return readAll(_callsFile); }
 
@@ -66,18 +66,18 @@ TEST_F(SecureStoreTest, TextThatIsNotAProtectedFormAnswersNone) {
 
 TEST_F(SecureStoreTest, RefusalsAndOddAnswersGiveNone) {
   const std::string sealed = *protect("the-token");
-  ::setenv("FAKE_SECURE_MODE", "refuse", 1);
+  qputenv("FAKE_SECURE_MODE", QByteArray("refuse"));
   EXPECT_EQ(protect("the-token"), std::nullopt);
   EXPECT_EQ(unprotect(sealed), std::nullopt);
   // A second answer beyond the buffer the first one sized.
-  ::setenv("FAKE_SECURE_MODE", "grow", 1);
+  qputenv("FAKE_SECURE_MODE", QByteArray("grow"));
   EXPECT_EQ(protect("the-token"), std::nullopt);
   EXPECT_EQ(unprotect(sealed), std::nullopt);
 }
 
 TEST_F(SecureStoreTest, BytesThatAreNotUtf8AreAnError) {
   const std::string sealed = *protect("the-token");
-  ::setenv("FAKE_SECURE_MODE", "bad-utf8", 1);
+  qputenv("FAKE_SECURE_MODE", QByteArray("bad-utf8"));
   EXPECT_THROW(unprotect(sealed), std::runtime_error);
 }
 

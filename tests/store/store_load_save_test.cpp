@@ -16,12 +16,12 @@ class StoreFiles : public StoreFixture {
  protected:
   void SetUp() override {
     StoreFixture::SetUp();
-    ::unsetenv("FAKE_SECURE_MODE");
-    ::unsetenv("FAKE_SECURE_CALLS");
+    qunsetenv("FAKE_SECURE_MODE");
+    qunsetenv("FAKE_SECURE_CALLS");
     useFakeSecureLibrary();
     now = utcTime(2024, 5, 1, 4);  // 12:00 at UTC+8
   }
-  void TearDown() override { ::unsetenv("FAKE_SECURE_MODE"); }
+  void TearDown() override { qunsetenv("FAKE_SECURE_MODE"); }
 
   QString path(const char* name) const { return _dir + "/" + name; }
   void put(const char* name, const std::string& text) const { writeText(path(name), text); }
@@ -271,7 +271,7 @@ TEST_F(StoreFiles, CredentialThatGivesNothingIsDeletedAndOneThatErrsIsKept) {
   EXPECT_FALSE(exists("credential.enc"));
 
   put("credential.enc", sealed);
-  ::setenv("FAKE_SECURE_MODE", "bad-utf8", 1);  // unprotecting raises
+  qputenv("FAKE_SECURE_MODE", QByteArray("bad-utf8"));  // unprotecting raises
   EXPECT_EQ(open()->config.cloudToken, "");
   EXPECT_EQ(readAll(path("credential.enc")), sealed);
 
@@ -317,13 +317,13 @@ TEST_F(StoreFiles, AChangedTokenThatCannotBeProtectedRemovesTheOldCredential) {
   }
   ASSERT_TRUE(exists("credential.enc"));
   auto store = open();
-  ::setenv("FAKE_SECURE_MODE", "refuse-protect", 1);
+  qputenv("FAKE_SECURE_MODE", QByteArray("refuse-protect"));
   store->config.cloudToken = "account-B-token";
   store->markTokenDirty();
   run(store->save());
   EXPECT_FALSE(exists("credential.enc"));
   EXPECT_TRUE(store->tokenDirty());  // tried again at the next save
-  ::unsetenv("FAKE_SECURE_MODE");
+  qunsetenv("FAKE_SECURE_MODE");
   EXPECT_EQ(open()->config.cloudToken, "");  // never signed in as A
 
   // A failing write of the new token removes the old file as well.

@@ -2,6 +2,8 @@
 // setting back when it ends, also when the test fails with an exception.
 #pragma once
 
+#include <QByteArray>
+#include <QtGlobal>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -11,14 +13,14 @@ class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const char* zone) {
     if (const char* old = std::getenv("TZ")) _old = old;
-    ::setenv("TZ", zone, 1);
+    qputenv("TZ", QByteArray(zone));
     ::tzset();
   }
   ~ScopedTimeZone() {
     if (_old) {
-      ::setenv("TZ", _old->c_str(), 1);
+      qputenv("TZ", QByteArray(_old->c_str()));
     } else {
-      ::unsetenv("TZ");
+      qunsetenv("TZ");
     }
     ::tzset();
   }

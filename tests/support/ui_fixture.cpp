@@ -1,12 +1,12 @@
 #include "support/ui_fixture.h"
 
-#include <dlfcn.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdlib>
+
+#include "platform.h"
 
 using namespace std::chrono;
 
@@ -20,11 +20,13 @@ QString scriptedEngineDir() { return QStringLiteral(SCRIPTED_ENGINE_DIR); }
 
 ScriptedEngineState& scriptedEngine() {
   static ScriptedEngineState* state = [] {
-    const QByteArray path =
-        QDir(scriptedEngineDir()).filePath(QStringLiteral("libodrix_engine.so")).toUtf8();
-    void* lib = dlopen(path.constData(), RTLD_NOW);  // kept loaded for the whole program
-    if (!lib) throw std::runtime_error(dlerror());
-    auto fn = reinterpret_cast<ScriptedEngineState* (*)()>(dlsym(lib, "scripted_engine_state"));
+    const QString path = QDir(scriptedEngineDir()).filePath(platform::engineLibraryFileName());
+    QString why;
+    // Kept loaded for the whole program: the binding loads the same file and shares it.
+    void* lib = platform::loadLibrary(path, &why);
+    if (!lib) throw std::runtime_error(why.toStdString());
+    auto fn = reinterpret_cast<ScriptedEngineState* (*)()>(
+        platform::librarySymbol(lib, "scripted_engine_state"));
     if (!fn) throw std::runtime_error("scripted_engine_state missing");
     return fn();
   }();

@@ -1,6 +1,5 @@
 // The engine binding against the scripted stand-in library and the real engine library.
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +9,7 @@
 
 #include "engine/odrix_ffi.h"
 #include "fake_engine_state.h"
+#include "platform.h"
 #include "support/qt_app.h"
 #include "support/qt_print.h"
 #include "support/temp_dir.h"
@@ -31,9 +31,10 @@ QString libraryIn(const QString& folder) { return QDir(folder).filePath(OdrixEng
 
 // The stand-in's state; the same file opened again gives the binding's own instance.
 FakeEngineState* stateIn(const QString& folder) {
-  void* h = dlopen(QFile::encodeName(libraryIn(folder)).constData(), RTLD_NOW | RTLD_LOCAL);
+  void* h = platform::loadLibrary(libraryIn(folder));
   if (!h) return nullptr;
-  auto fn = reinterpret_cast<FakeEngineState* (*)()>(dlsym(h, "fake_engine_state"));
+  auto fn =
+      reinterpret_cast<FakeEngineState* (*)()>(platform::librarySymbol(h, "fake_engine_state"));
   return fn ? fn() : nullptr;
 }
 
@@ -243,11 +244,12 @@ TEST(OdrixEngineOpenTest, RefusesWhatItCannotBindWhole) {
 TEST(OdrixEngineRealLibraryTest, BindsTheBuiltEngine) {
   const QString path = libraryIn(REAL_ENGINE_DIR);
   ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
-  void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(h, nullptr) << dlerror();
+  QString why;
+  void* h = platform::loadLibrary(path, &why);
+  ASSERT_NE(h, nullptr) << why.toStdString();
   std::string missing;
   for (const char* name : kBoundExports)
-    if (!dlsym(h, name)) missing += std::string(" ") + name;
+    if (!platform::librarySymbol(h, name)) missing += std::string(" ") + name;
   if (!missing.empty()) GTEST_SKIP() << "the engine library does not export yet:" << missing;
   auto engine = OdrixEngine::openFrom(REAL_ENGINE_DIR);
   ASSERT_NE(engine, nullptr);

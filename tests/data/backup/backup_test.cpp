@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "data/backup.h"
 #include "data/json_util.h"
@@ -21,11 +23,17 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+#ifndef _WIN32
 mode_t modeOf(const QString& path) {
   struct stat st {};
   if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return 0;
   return st.st_mode & 07777;
 }
+
+void symlinkTo(const QString& target, const QString& link) {
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+#endif
 
 QStringList entriesOf(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
@@ -36,10 +44,6 @@ std::vector<std::string> keysOf(const Json& obj) {
   std::vector<std::string> keys;
   for (const auto& [k, v] : obj.items()) keys.push_back(k);
   return keys;
-}
-
-void symlinkTo(const QString& target, const QString& link) {
-  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
 }
 
 std::optional<BackupContent> readText(const TempDir& tmp, const QByteArray& text) {
@@ -94,6 +98,7 @@ TEST_F(BackupTest, TextHoldsConfigProfilesAndEveryRecordByOwnerAndDate) {
   EXPECT_EQ(Json::parse(_snapshotContent(*store, now))["exported_at"], "2024-05-01T09:30:05.000");
 }
 
+#ifndef _WIN32  // symbolic links, owners and modes
 TEST_F(BackupTest, ExportsInOneMinuteTakeTheNextFreeNameAndNeverReplaceOrFollowLinks) {
   const QString folder = tmp.file("out/deeper");  // missing parents are created
   const QString victim = tmp.write("victim.txt", "keep me");
@@ -121,6 +126,7 @@ TEST_F(BackupTest, ExportsInOneMinuteTakeTheNextFreeNameAndNeverReplaceOrFollowL
   EXPECT_EQ(readAll(folder + "/backup_2024-05-01_0930.json"),
             _snapshotContent(*store, now - minutes{1}));
 }
+#endif
 
 TEST_F(BackupTest, ExportSavesFirstAndAFailedSaveFailsItWritingNothing) {
   put({.date = "2024-05-01", .cm = 7.0});
@@ -140,6 +146,7 @@ TEST_F(BackupTest, ExportSavesFirstAndAFailedSaveFailsItWritingNothing) {
   EXPECT_EQ(run(listBackups(dataDir)), std::vector<QString>{file});
 }
 
+#ifndef _WIN32  // symbolic links, owners and modes
 TEST_F(BackupTest, ExportToAPathReplacesWhatIsThereWithoutFollowingALink) {
   const QString path = tmp.write("chosen/sub/nimbrel_backup_2024-05-01_0930.json", "old");
   EXPECT_EQ(run(exportBackupToPath(*store, path)), path);
@@ -161,7 +168,9 @@ TEST_F(BackupTest, ExportToAPathReplacesWhatIsThereWithoutFollowingALink) {
   EXPECT_EQ(entriesOf(tmp.file("chosen")),
             (QStringList{"link.json", "sub"}));
 }
+#endif
 
+#ifndef _WIN32  // symbolic links, owners and modes
 TEST_F(BackupTest, ListTakesOnlyPlainBackupFilesNewestNameFirst) {
   EXPECT_TRUE(run(listBackups(tmp.file("missing"))).empty());
 
@@ -185,6 +194,7 @@ TEST_F(BackupTest, ListTakesOnlyPlainBackupFilesNewestNameFirst) {
                                   dir + "/backup_2024-05-01_0930-2.json",
                                   dir + "/backup_2023-12-31_2359.json"}));
 }
+#endif
 
 TEST_F(BackupTest, ReadSplitsKeysIntoOwnerAndDateAndSkipsWhatNamesNoDay) {
   const auto content = readText(tmp, R"({
@@ -346,6 +356,7 @@ TEST_F(BackupTest, RecordsRoundTripThroughABackupIntoAnotherStore) {
   }
 }
 
+#ifndef _WIN32  // symbolic links, owners and modes
 TEST(BackupShareFolder, IsAFolderOfThisUserAloneAndRefusesLinksAndStrangers) {
   ensureApp();
   TempDir tmp;
@@ -392,5 +403,6 @@ TEST(BackupShareFolder, IsAFolderOfThisUserAloneAndRefusesLinksAndStrangers) {
     EXPECT_FALSE(QFileInfo::exists(theirs + "/share"));
   }
 }
+#endif
 
 }  // namespace

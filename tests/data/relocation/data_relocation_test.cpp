@@ -1,6 +1,8 @@
 // Moving the data folder: the verified copy and the pointer file.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QDirIterator>
@@ -126,6 +128,7 @@ TEST_F(RelocationTest, RefusesBeforeCopyingAnything) {
   EXPECT_EQ(failureOf(source, source + "2"), "");
 }
 
+#ifndef _WIN32  // modes
 TEST_F(RelocationTest, AnUnwritablePlaceFailsTheProbeAndLeavesNothing) {
   QString target;
   TempDir locked;
@@ -149,6 +152,7 @@ TEST_F(RelocationTest, AnUnwritablePlaceFailsTheProbeAndLeavesNothing) {
   EXPECT_FALSE(QFile::exists(target + "/.write_probe"));
   chmod(QFile::encodeName(locked.path()).constData(), 0755);
 }
+#endif
 
 TEST_F(RelocationTest, AFailureMidwaySaysWhyAndLeavesTheSourceWorking) {
   // A path that fits below the source but is too long below the (longer) target.

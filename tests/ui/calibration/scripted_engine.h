@@ -2,13 +2,12 @@
 // window's counters and reads back which export was called last.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <QDir>
 #include <QFile>
 #include <memory>
 
 #include "engine/odrix_ffi.h"
+#include "platform.h"
 #include "fake_engine_state.h"
 
 struct ScriptedEngine {
@@ -18,8 +17,9 @@ struct ScriptedEngine {
   ScriptedEngine() {
     const QString path = QDir(FAKE_ENGINE_FULL_DIR).filePath(OdrixEngine::libraryFileName());
     // The same file opened again gives the binding's own instance of the state.
-    if (void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
-      if (auto fn = reinterpret_cast<FakeEngineState* (*)()>(dlsym(h, "fake_engine_state")))
+    if (void* h = platform::loadLibrary(path)) {
+      if (auto fn = reinterpret_cast<FakeEngineState* (*)()>(
+              platform::librarySymbol(h, "fake_engine_state")))
         state = fn();
     }
     if (state) *state = FakeEngineState{};

@@ -1,6 +1,5 @@
 // The calibration page before a run, during one and after a few, over the scripted engine
 // library of the binding's tests (so the pad and the results show real states).
-#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +7,7 @@
 #include <QLineEdit>
 
 #include "engine/odrix_ffi.h"
+#include "platform.h"
 #include "app/engine/fake_engine_state.h"
 #include "screen_registry.h"
 #include "ui/calibration/calibration_page.h"
@@ -26,8 +26,10 @@ ScriptedEngine& scripted() {
     ScriptedEngine e;
     const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../../app/engine/full");
     const QString path = QDir(dir).filePath(OdrixEngine::libraryFileName());
-    if (void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
-      if (auto fn = reinterpret_cast<FakeEngineState* (*)()>(dlsym(h, "fake_engine_state"))) e.state = fn();
+    if (void* h = platform::loadLibrary(path)) {
+      if (auto fn = reinterpret_cast<FakeEngineState* (*)()>(
+              platform::librarySymbol(h, "fake_engine_state")))
+        e.state = fn();
     }
     if (e.state) e.engine = OdrixEngine::openFrom(QDir(dir).absolutePath());
     return e;

@@ -12,6 +12,7 @@
 
 #include "data/store.h"
 #include "screen_registry.h"
+#include "theme.h"
 #include "ui/qt_translations.h"
 #include "ui/widgets/grow_bar.h"
 #include "ui/widgets/widget_clock.h"
@@ -83,6 +84,7 @@ QString paletteName(AppPalette p) { return p == AppPalette::green ? "green" : "c
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  installFontFallbacks();
   installQtChineseTranslations();
   QStringList args = app.arguments().mid(1);
   QString out = QStringLiteral("build/screenshots");

@@ -87,14 +87,14 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const QString& value) : _name(name) {
     if (const char* old = std::getenv(name)) _old = old;
-    ::setenv(name, value.toUtf8().constData(), 1);
+    qputenv(name, QByteArray(value.toUtf8().constData()));
     ::tzset();
   }
   ~ScopedEnv() {
     if (_old)
-      ::setenv(_name, _old->c_str(), 1);
+      qputenv(_name, QByteArray(_old->c_str()));
     else
-      ::unsetenv(_name);
+      qunsetenv(_name);
     ::tzset();
   }
 

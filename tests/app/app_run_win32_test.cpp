@@ -1,0 +1,144 @@
+// The real Windows program under Wine: nimbrel.exe and odrix_engine.dll copied into a
+// fresh folder, whose "odrix_data" beside them is the data folder (no NIMBREL_DATA, no
+// pointer file); consent and onboarding are done in its config.json and the tray is off.
+// Pointer movement comes through XTest on Wine's display, the main window is found by its
+// class "NimbrelWindow", and closing it saves today's distance and ends the program.
+#include <gtest/gtest.h>
+// After GoogleTest, as in the engine's Windows tests.
+#include <windows.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "format.h"
+#include "support/qt_app.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+
+using namespace std::chrono;
+using nimbrel::test::waitFor;
+
+namespace {
+
+// A path of the build tree (a Unix path) as Wine's Z: drive shows it.
+QString underWine(const char* unixPath) {
+  return QDir::toNativeSeparators(QStringLiteral("Z:") + QString::fromUtf8(unixPath));
+}
+
+struct Found {
+  DWORD pid;
+  HWND hwnd;
+};
+
+BOOL CALLBACK findOfProcess(HWND hwnd, LPARAM param) {
+  auto* found = reinterpret_cast<Found*>(param);
+  wchar_t name[128] = {};
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == found->pid && GetClassNameW(hwnd, name, 127) > 0 &&
+      std::wstring(name) == L"NimbrelWindow") {
+    found->hwnd = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The program's top-level window of class "NimbrelWindow", or none.
+HWND mainWindowOf(qint64 pid) {
+  Found found{DWORD(pid), nullptr};
+  EnumWindows(findOfProcess, reinterpret_cast<LPARAM>(&found));
+  return found.hwnd;
+}
+
+// XTest relative motion on Wine's X display, through the host's xdotool (Wine starts
+// Unix programs too); back and forth, so the pointer stays where it is.
+void wiggle(int steps) {
+  const std::wstring line = L"/bin/sh -c \"for i in $(seq " + std::to_wstring(steps) +
+                            L"); do xdotool mousemove_relative -- 40 0 mousemove_relative -- "
+                            L"-40 0; sleep 0.01; done\"";
+  std::wstring buffer = line;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\sh", buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &si, &pi));
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
+class WindowsRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureQtApp();
+    for (const char* file : {NIMBREL_EXE, ENGINE_DLL}) {
+      const QString from = underWine(file);
+      ASSERT_TRUE(QFile::copy(from, folder_.file(QFileInfo(from).fileName())))
+          << from.toStdString();
+    }
+    folder_.write("odrix_data/config.json",
+                  R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true,)"
+                  R"( "tray_enabled": false})");
+  }
+  void TearDown() override {
+    if (program_.state() != QProcess::NotRunning) {
+      program_.kill();
+      program_.waitForFinished(3000);
+    }
+  }
+
+  void launch() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("NIMBREL_DATA");
+    env.insert("LOCALAPPDATA", QDir::toNativeSeparators(appData_.path()));  // no pointer file
+    program_.setProcessEnvironment(env);
+    program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    program_.start(folder_.file("nimbrel.exe"), {});
+    ASSERT_TRUE(program_.waitForStarted(10000));
+  }
+
+  // Today's distance as the month file beside the program holds it, or -1.
+  double savedToday() const {
+    const std::string key = dateKey(system_clock::now());
+    const QByteArray bytes = folder_.read(
+        QString::fromStdString("odrix_data/daily/" + key.substr(0, 7) + ".json"));
+    if (bytes.isEmpty()) return -1;
+    const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
+    if (!j.is_object() || !j.contains("days") || !j["days"].contains("|" + key)) return -1;
+    return j["days"]["|" + key].value("cm", -1.0);
+  }
+
+  TempDir folder_, appData_;
+  QProcess program_;
+};
+
+TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
+  launch();
+  HWND window = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (window = mainWindowOf(program_.processId())) != nullptr; },
+                      30000))
+      << "no window of class NimbrelWindow";
+  EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != 0; }));
+  // Move until the 10 s save has written today's distance.
+  double saved = -1;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        wiggle(10);
+        return (saved = savedToday()) > 0;
+      },
+      40000))
+      << "no distance saved within 40 s";
+  wiggle(40);
+  PostMessageW(window, WM_CLOSE, 0, 0);  // the tray is off: closing quits, saving first
+  ASSERT_TRUE(program_.waitForFinished(15000));
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_.exitCode(), 0);
+  EXPECT_GT(savedToday(), saved);
+}
+
+}  // namespace
