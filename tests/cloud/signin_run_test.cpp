@@ -1,7 +1,10 @@
-// The real program against the fake cloud service, driven from the keyboard through XTest:
-// an expired login offers one sign-in dialog whose account field takes typing, and signing
-// in again starts the cloud; an account without an address gets the bind prompt after its
-// start-up, and binding stores the address while closing the prompt stores the refusal.
+// The real program against the fake cloud service, driven through XTest as a user would:
+// signing in from the account card claims the local days; registration asks for one code
+// however often the code button is tapped and a wrong code changes nothing; after an e-mail
+// reset only the new password signs in; an expired login offers one sign-in dialog whose
+// account field takes typing; an account without an address gets the bind prompt once.
+// What the program shows is read back from the screen: every open dialog dims the window
+// with its own layer.
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -80,6 +83,16 @@ void pressKey(Display* d, KeySym sym) {
   serveFor(15);
 }
 
+// A key with a modifier held (Ctrl+A).
+void pressChord(Display* d, KeySym modifier, KeySym sym) {
+  const KeyCode mod = XKeysymToKeycode(d, modifier);
+  XTestFakeKeyEvent(d, mod, True, CurrentTime);
+  pressKey(d, sym);
+  XTestFakeKeyEvent(d, mod, False, CurrentTime);
+  XSync(d, False);
+  serveFor(15);
+}
+
 void typeText(Display* d, const std::string& text) {
   for (char ch : text) {
     KeySym sym = 0;
@@ -103,6 +116,26 @@ void typeText(Display* d, const std::string& text) {
     }
     pressKey(d, sym);
   }
+}
+
+// The green channel of one pixel of the window, -1 when it cannot be read.
+int greenAt(Display* d, Window w, int x, int y) {
+  XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return -1;
+  const unsigned long p = XGetPixel(img, 0, 0);
+  XDestroyImage(img);
+  return static_cast<int>((p >> 8) & 0xff);
+}
+
+// The window's pixels, empty when they cannot be read.
+std::string windowPixels(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a)) return {};
+  XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!img) return {};
+  std::string out(img->data, static_cast<size_t>(img->bytes_per_line) * img->height);
+  XDestroyImage(img);
+  return out;
 }
 
 class SignInRun : public nimbrel::test::ProgramRun {
@@ -163,6 +196,73 @@ class SignInRun : public nimbrel::test::ProgramRun {
     return true;
   }
 
+  Window window() const { return findMainWindow(display_); }
+
+  // How many dialogs dim the window now: each layer lays black at 0x8A over the page
+  // background (247 in the light look) above the centred dialogs.
+  int dialogLayers() const {
+    const int v = greenAt(display_, window(), 600, 15);
+    if (v < 0) return -1;
+    double expected = 247;
+    int n = 0;
+    while (n < 4 && v < expected * 0.75) {
+      expected *= (255 - 0x8A) / 255.0;
+      ++n;
+    }
+    return n;
+  }
+  bool waitForLayers(int n, int ms = 15000) {
+    return serveUntil([&] { return dialogLayers() == n; }, ms);
+  }
+
+  // The shell is up: the selected sidebar entry's tint is on screen.
+  bool waitForShell() {
+    return serveUntil([&] { return greenAt(display_, window(), 150, 100) == 241; }, 20000);
+  }
+
+  // Nothing moves on screen: no busy ring spins, so the last answer has been taken in.
+  bool waitUntilStill() {
+    return serveUntil(
+        [&] {
+          const std::string a = windowPixels(display_, window());
+          serveFor(150);
+          return !a.empty() && a == windowPixels(display_, window());
+        },
+        15000);
+  }
+
+  // A click at a point of the main window (no window manager: it sits on the root).
+  void clickAt(int x, int y) {
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window(), DefaultRootWindow(display_), x, y, &rx, &ry, &child);
+    nimbrel::test::fakeClick(display_, rx, ry);
+    serveFor(15);
+  }
+
+  // The sidebar's account card from the keyboard: signed out, Tab reaches it twelfth, after
+  // a first stop that shows nothing and the ten entries.
+  bool openAuthFromCard() {
+    if (!waitForShell()) return false;
+    for (int i = 0; i < 12; ++i) pressKey(display_, XK_Tab);
+    pressKey(display_, XK_space);
+    return waitForLayers(1);
+  }
+
+  // Signed out, with the local days owned by the account and nothing remembered.
+  void prepareSignedOut() {
+    prepareDataFolder([](AppConfig& c) {
+      c.cloudEnabled = false;
+      c.cloudToken = "";
+      c.cloudId = "";
+    });
+  }
+
+  void stopAndWait() {
+    program_.terminate();
+    serveUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000);
+  }
+
   Json configFile() const {
     return Json::parse(data_.read("config.json").toStdString(), nullptr, false);
   }
@@ -180,54 +280,15 @@ class SignInRun : public nimbrel::test::ProgramRun {
   QProcess program_;
 };
 
-TEST_F(SignInRun, AnExpiredLoginOffersOneSignInWhoseAccountFieldTakesTyping) {
-  // Signed in without "记住账号": no remembered account name to show.
-  prepareDataFolder([](AppConfig& c) {
-    c.rememberAccount = false;
-    c.cloudAccount = "";
-    c.cloudEmail = "anna@example.com";
-  });
-  service_.expire(token_);
-  launch();
-  ASSERT_TRUE(focusProgram());
-  ASSERT_TRUE(serveUntil([&] { return requestsWith("/v1/me", token_) > 0; }, 20000));
-  serveFor(2500);  // the prompt opens after the local sign-out is saved
-
-  typeText(display_, "anna");
-  pressKey(display_, XK_Tab);
-  typeText(display_, "password1");
-  pressKey(display_, XK_Return);
-  ASSERT_TRUE(serveUntil([&] { return !service_.requestsTo("/v1/login").isEmpty(); }, 10000))
-      << "the account field did not take the typed name";
-  const Json login = FakeCloudService::bodyOf(service_.requestsTo("/v1/login").front());
-  EXPECT_EQ(login["account"], "anna");
-
-  // Signed in again: the cloud start-up pulls with the new login.
-  ASSERT_TRUE(serveUntil(
-      [&] {
-        for (const RecordedRequest& r : service_.requestsTo("/v1/sync"))
-          if (r.header("authorization") != QByteArray::fromStdString("Bearer " + token_))
-            return true;
-        return false;
-      },
-      15000));
-  serveFor(500);
-  EXPECT_EQ(service_.requestsTo("/v1/login").size(), 1);
-  const Json c = configFile();
-  EXPECT_EQ(c.value("cloud_enabled", false), true);
-  EXPECT_EQ(c.value("cloud_id", ""), kAccount);
-}
-
-TEST_F(SignInRun, SigningInClaimsTheLocalDaysAndBackFillsThem) {
+TEST_F(SignInRun, SigningInFromTheAccountCardClaimsTheLocalDaysAndBackFillsThem) {
   std::vector<std::string> past;
-  prepareDataFolder([&](AppConfig& c) {
-    c.dataOwnerId = "";  // the local days belong to nobody yet
-    c.cloudEmail = "anna@example.com";
-  });
+  prepareSignedOut();
   {
     auto opened = runTask(OdrixStore::open(data_.path()));
     ASSERT_TRUE(opened.ok());
     std::unique_ptr<OdrixStore> store = std::move(*opened.value);
+    store->config.dataOwnerId = "";  // the local days belong to nobody yet
+    store->markConfigDirty();
     for (int i = 1; i <= 2; ++i) {
       DayRecord r;
       r.date = dateKey(system_clock::now() - hours(24 * i));
@@ -237,17 +298,16 @@ TEST_F(SignInRun, SigningInClaimsTheLocalDaysAndBackFillsThem) {
     }
     ASSERT_TRUE(runTask(store->save()).ok());
   }
-  service_.expire(token_);
+  service_.accountById(kAccount)->email = "anna@example.com";
   launch();
   ASSERT_TRUE(focusProgram());
-  ASSERT_TRUE(serveUntil([&] { return requestsWith("/v1/me", token_) > 0; }, 20000));
-  serveFor(2500);
+  ASSERT_TRUE(openAuthFromCard()) << "Tab and Space did not open the sign-in from the card";
   typeText(display_, " anna ");
   pressKey(display_, XK_Tab);
   typeText(display_, "password1");
   pressKey(display_, XK_Return);
   ASSERT_TRUE(serveUntil([&] { return !service_.requestsTo("/v1/login").isEmpty(); }, 10000));
-  serveFor(1500);
+  ASSERT_TRUE(waitForLayers(2)) << "no claim question over the dialog";
   pressKey(display_, XK_space);  // "并入本账号", the question's focused answer
 
   const auto batch = [&]() -> std::optional<Json> {
@@ -274,20 +334,168 @@ TEST_F(SignInRun, SigningInClaimsTheLocalDaysAndBackFillsThem) {
   EXPECT_EQ(c.value("data_owner_id", ""), kAccount);
 }
 
+TEST_F(SignInRun, RegistrationAsksForOneCodeAndAWrongCodeChangesNothing) {
+  prepareSignedOut();
+  launch();
+  ASSERT_TRUE(focusProgram());
+  ASSERT_TRUE(openAuthFromCard());
+  // From the account field: the password, its eye, both ticks, the main button, the link.
+  for (int i = 0; i < 6; ++i) pressKey(display_, XK_Tab);
+  pressKey(display_, XK_space);
+  // Back over the button, the code row, the address, the name, the confirmation, the eye
+  // and the password to the account field.
+  for (int i = 0; i < 9; ++i) pressKey(display_, XK_ISO_Left_Tab);
+  typeText(display_, "bert_01");
+  pressKey(display_, XK_Tab);
+  typeText(display_, "password2");
+  pressKey(display_, XK_Tab);
+  pressKey(display_, XK_Tab);
+  typeText(display_, "password2");
+  pressKey(display_, XK_Tab);  // the user name follows the account
+  pressKey(display_, XK_Tab);
+  typeText(display_, "bert@mail.cn");
+
+  // The code row lies below the centre of the dialog: the field, the button at its right.
+  XWindowAttributes a{};
+  XGetWindowAttributes(display_, window(), &a);
+  const int rowY = a.height / 2 + 142, fieldX = a.width / 2 - 52, buttonX = a.width / 2 + 121;
+  clickAt(buttonX, rowY);
+  ASSERT_TRUE(
+      serveUntil([&] { return !service_.lastCode("bert@mail.cn", "register").empty(); }, 10000))
+      << "the first tap asked for no code";
+  ASSERT_TRUE(waitUntilStill());
+  clickAt(buttonX, rowY);  // again, while it counts down
+  clickAt(fieldX, rowY);
+
+  const QByteArray before = data_.read("config.json");
+  ASSERT_FALSE(before.isEmpty());
+  const std::string code = service_.lastCode("bert@mail.cn", "register");
+  typeText(display_, code == "111111" ? "222222" : "111111");
+  pressKey(display_, XK_Return);
+  ASSERT_TRUE(serveUntil([&] { return !service_.requestsTo("/v1/register").isEmpty(); }, 10000));
+  ASSERT_TRUE(waitUntilStill());
+  EXPECT_EQ(service_.requestsTo("/v1/auth/email/code").size(), 1);
+  EXPECT_EQ(service_.mailbox().size(), 1u);
+  EXPECT_EQ(dialogLayers(), 1) << "a refused registration closed the dialog";
+  pressKey(display_, XK_Escape);
+  ASSERT_TRUE(waitForLayers(0));
+  EXPECT_EQ(data_.read("config.json"), before);
+  EXPECT_FALSE(data_.exists("credential.enc"));
+}
+
+TEST_F(SignInRun, AfterAnEmailResetTheNewPasswordSignsInAndTheOldOneIsRefused) {
+  prepareSignedOut();
+  service_.accountById(kAccount)->email = "anna@mail.cn";
+  launch();
+  ASSERT_TRUE(focusProgram());
+  ASSERT_TRUE(openAuthFromCard());
+  // From the account field: the password, its eye, both ticks, the main button, the mode
+  // link, "忘记密码？".
+  for (int i = 0; i < 7; ++i) pressKey(display_, XK_Tab);
+  pressKey(display_, XK_space);
+  ASSERT_TRUE(waitForLayers(2)) << "no reset dialog";
+  typeText(display_, "anna@mail.cn");
+  pressKey(display_, XK_Tab);  // the code field
+  pressKey(display_, XK_Tab);  // the code button
+  pressKey(display_, XK_space);
+  ASSERT_TRUE(
+      serveUntil([&] { return !service_.lastCode("anna@mail.cn", "reset").empty(); }, 10000));
+  ASSERT_TRUE(waitUntilStill());  // a sent code puts the focus in the code field
+  typeText(display_, service_.lastCode("anna@mail.cn", "reset"));
+  pressKey(display_, XK_Tab);  // the new password (the counting button is skipped)
+  typeText(display_, "newpass99");
+  pressKey(display_, XK_Tab);
+  pressKey(display_, XK_Tab);
+  typeText(display_, "newpass99");
+  pressKey(display_, XK_Return);
+  ASSERT_TRUE(waitForLayers(3)) << "no notice after the reset";
+  EXPECT_FALSE(service_.loginAlive(token_));
+  pressKey(display_, XK_space);  // "知道了"
+  ASSERT_TRUE(waitForLayers(1));
+  pressKey(display_, XK_Escape);
+  ASSERT_TRUE(waitForLayers(0));
+
+  // The card again, by pointer now: the focus went where the closed dialogs left it.
+  XWindowAttributes a{};
+  XGetWindowAttributes(display_, window(), &a);
+  clickAt(100, a.height - 112);
+  ASSERT_TRUE(waitForLayers(1));
+  typeText(display_, "anna");
+  pressKey(display_, XK_Tab);
+  typeText(display_, "password1");
+  pressKey(display_, XK_Return);
+  ASSERT_TRUE(serveUntil([&] { return service_.requestsTo("/v1/login").size() == 1; }, 10000));
+  ASSERT_TRUE(waitUntilStill());
+  EXPECT_EQ(dialogLayers(), 1) << "the old password was let in";
+  EXPECT_FALSE(configFile().value("cloud_enabled", false));
+  // The refusal gives the focus back to the password field: over its text with the new one.
+  pressChord(display_, XK_Control_L, XK_a);
+  typeText(display_, "newpass99");
+  pressKey(display_, XK_Return);
+  ASSERT_TRUE(serveUntil([&] { return configFile().value("cloud_enabled", false); }, 10000))
+      << "the new password did not sign in";
+  EXPECT_EQ(service_.requestsTo("/v1/login").size(), 2);
+  EXPECT_EQ(configFile().value("cloud_id", ""), kAccount);
+  EXPECT_TRUE(waitForLayers(0));
+}
+
+TEST_F(SignInRun, AnExpiredLoginOffersOneSignInWhoseAccountFieldTakesTyping) {
+  // Signed in without "记住账号": no remembered account name to show.
+  prepareDataFolder([](AppConfig& c) {
+    c.rememberAccount = false;
+    c.cloudAccount = "";
+    c.cloudEmail = "anna@example.com";
+  });
+  service_.accountById(kAccount)->email = "anna@example.com";  // no bind prompt afterwards
+  service_.expire(token_);
+  launch();
+  ASSERT_TRUE(focusProgram());
+  ASSERT_TRUE(serveUntil([&] { return requestsWith("/v1/me", token_) > 0; }, 20000));
+  // The prompt opens after the local sign-out is saved; both 401s give one layer.
+  ASSERT_TRUE(waitForLayers(1)) << "layers: " << dialogLayers();
+  ASSERT_TRUE(waitUntilStill());
+  EXPECT_EQ(dialogLayers(), 1);
+
+  typeText(display_, "anna");
+  pressKey(display_, XK_Tab);
+  typeText(display_, "password1");
+  pressKey(display_, XK_Return);
+  ASSERT_TRUE(serveUntil([&] { return !service_.requestsTo("/v1/login").isEmpty(); }, 10000))
+      << "the account field did not take the typed name";
+  const Json login = FakeCloudService::bodyOf(service_.requestsTo("/v1/login").front());
+  EXPECT_EQ(login["account"], "anna");
+
+  // Signed in again: the cloud start-up pulls with the new login.
+  ASSERT_TRUE(serveUntil(
+      [&] {
+        for (const RecordedRequest& r : service_.requestsTo("/v1/sync"))
+          if (r.header("authorization") != QByteArray::fromStdString("Bearer " + token_))
+            return true;
+        return false;
+      },
+      15000));
+  // No second sign-in waits behind the first.
+  EXPECT_TRUE(waitForLayers(0)) << "layers: " << dialogLayers();
+  EXPECT_EQ(service_.requestsTo("/v1/login").size(), 1);
+  const Json c = configFile();
+  EXPECT_EQ(c.value("cloud_enabled", false), true);
+  EXPECT_EQ(c.value("cloud_id", ""), kAccount);
+}
+
 TEST_F(SignInRun, TheBindPromptBindsAnAddressOrRemembersTheRefusal) {
   prepareDataFolder([](AppConfig& c) { c.autoLogin = true; });
   launch();
   ASSERT_TRUE(focusProgram());
   // The prompt follows the start-up's back-fill.
   ASSERT_TRUE(serveUntil([&] { return requestsWith("/v1/sync", token_) > 0; }, 20000));
-  serveFor(2500);
+  ASSERT_TRUE(waitForLayers(1)) << "no bind prompt";
   typeText(display_, "anna@mail.cn");
   pressKey(display_, XK_Tab);  // the code field
   pressKey(display_, XK_Tab);  // the code button
   pressKey(display_, XK_space);
   ASSERT_TRUE(serveUntil([&] { return !service_.lastCode("anna@mail.cn", "bind").empty(); }, 10000))
       << "no bind code was asked for";
-  serveFor(500);  // a sent code puts the focus in the code field
+  ASSERT_TRUE(waitUntilStill());  // a sent code puts the focus in the code field
   typeText(display_, service_.lastCode("anna@mail.cn", "bind"));
   pressKey(display_, XK_Return);
   ASSERT_TRUE(
@@ -296,22 +504,32 @@ TEST_F(SignInRun, TheBindPromptBindsAnAddressOrRemembersTheRefusal) {
   EXPECT_EQ(configFile().value("email_bind_prompt_dismissed", false), true);
 
   // Another account without an address closes the prompt: the refusal is stored.
-  program_.terminate();
-  serveUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000);
+  stopAndWait();
   service_.accountById(kAccount)->email = "";
   prepareDataFolder([](AppConfig& c) {
     c.cloudEmail = "";
     c.emailBindPromptDismissed = false;
   });
-  const int syncs = static_cast<int>(service_.requestsTo("/v1/sync").size());
+  const auto syncs = service_.requestsTo("/v1/sync").size();
   launch();
   ASSERT_TRUE(focusProgram());
   ASSERT_TRUE(serveUntil([&] { return service_.requestsTo("/v1/sync").size() > syncs; }, 20000));
-  serveFor(2500);
+  ASSERT_TRUE(waitForLayers(1)) << "no bind prompt";
   pressKey(display_, XK_Escape);
   ASSERT_TRUE(
       serveUntil([&] { return configFile().value("email_bind_prompt_dismissed", false); }, 10000));
   EXPECT_EQ(configFile().value("cloud_email", ""), "");
+
+  // After a restart the same start-up runs to its end and no prompt follows.
+  stopAndWait();
+  const auto reports = service_.requestsTo("/v1/report").size();
+  launch();
+  ASSERT_TRUE(focusProgram());
+  ASSERT_TRUE(waitForShell());
+  ASSERT_TRUE(
+      serveUntil([&] { return service_.requestsTo("/v1/report").size() > reports; }, 20000));
+  ASSERT_TRUE(waitUntilStill());
+  EXPECT_EQ(dialogLayers(), 0) << "the bind prompt came back";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "data/cloud.h"
 #include "theme.h"
@@ -341,9 +342,21 @@ void AccountForm::relayout() {
 }
 
 void AccountForm::setBusy(bool busy) {
+  // Disabling the focused field would hand the keyboard to the next enabled widget, which
+  // may lie under the dialog's dim; the form holds it while busy and gives it back after.
+  QWidget* focused = window()->focusWidget();
+  if (busy && !busy_ && focused && isAncestorOf(focused)) {
+    focusBeforeBusy_ = focused;
+    setFocus(Qt::OtherFocusReason);
+  }
   busy_ = busy;
   if (codeButton_) codeButton_->setBusy(busy);
   applyState();
+  if (!busy && focusBeforeBusy_) {
+    const QPointer<QWidget> back = std::exchange(focusBeforeBusy_, nullptr);
+    if (back->isEnabled() && back->isVisible() && window()->focusWidget() == this)
+      back->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void AccountForm::submitOnEnter(AuthField* field, std::function<void()> submit) {

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
@@ -186,6 +187,9 @@ class AccountForm : public QWidget {
   AuthField* codeField_ = nullptr;
   SafeAlertDialog* frame_ = nullptr;
   bool busy_ = false;
+
+ private:
+  QPointer<QWidget> focusBeforeBusy_;
 };
 
 // Shows body in the account dialogs' frame (card colour, corners of 14) over context with

@@ -21,7 +21,8 @@ class DialogLayer : public QWidget {
       : QWidget(window),
         dialog_(dialog),
         onDismiss_(std::move(onDismiss)),
-        dismissible_(dismissible) {
+        dismissible_(dismissible),
+        focusBefore_(window->focusWidget()) {
     setObjectName(QStringLiteral("dialogLayer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
@@ -42,14 +43,14 @@ class DialogLayer : public QWidget {
     if (closing_) return;
     closing_ = true;
     auto cb = std::move(onDismiss_);
-    close();
+    closeAndGiveFocusBack();
     if (cb) cb();
   }
 
   void closeQuietly() {
     if (closing_) return;
     closing_ = true;
-    close();
+    closeAndGiveFocusBack();
   }
 
  protected:
@@ -99,9 +100,25 @@ class DialogLayer : public QWidget {
     dialog_->setGeometry((room.width() - w) / 2, (room.height() - h) / 2, w, qMax(0, h));
   }
 
+  // Hiding the focused layer would move the keyboard to the next widget of the window,
+  // often one under a dialog that stays open; the focus goes back where it was instead.
+  void closeAndGiveFocusBack() {
+    const QPointer<QWidget> back = focusBefore_;
+    QWidget* window = parentWidget();
+    close();
+    if (back && back->isVisible() && back->isEnabled()) {
+      back->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    // Gone or disabled: the newest dialog still open takes it, so Esc still reaches it.
+    const QList<QWidget*> open = DialogHost::openDialogs(window);
+    if (!open.isEmpty()) open.back()->parentWidget()->setFocus(Qt::OtherFocusReason);
+  }
+
   QPointer<QWidget> dialog_;
   std::function<void()> onDismiss_;
   bool dismissible_;
+  QPointer<QWidget> focusBefore_;
   bool closing_ = false;
 };
 

@@ -241,9 +241,14 @@ TEST_F(AccountDialogs, RegistrationWithTheMailedCodeAndTheCountdown) {
   d->passwordField()->setText("password1");
   d->confirmField()->setText("password1");
   d->codeField()->setText("000000");
-  d->_submit();
+  d->codeField()->edit()->setFocus();
+  QTest::keyClick(d->codeField()->edit(), Qt::Key_Return);
+  // Busy, nothing in the form is enabled: the keyboard stays in it, not under the dim.
+  ASSERT_TRUE(d->busy());
+  EXPECT_TRUE(host()->focusWidget() == d || d->isAncestorOf(host()->focusWidget()));
   ASSERT_TRUE(waitUntil([&] { return !d->busy(); }));
   EXPECT_EQ(d->error(), "验证码不对或已过期");
+  EXPECT_EQ(host()->focusWidget(), d->codeField()->edit());
   EXPECT_TRUE(store_->config.cloudToken.empty());
   d->codeField()->setText(QString::fromStdString(cloud_.lastCode("anna@mail.cn", "register")));
   d->_submit();

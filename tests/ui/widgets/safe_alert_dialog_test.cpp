@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -153,6 +154,44 @@ TEST_F(Dialog, ResultsByAwaitAndByCallback) {
   d3->closeWith(QStringLiteral("twice"));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(got.toString(), "later");
+}
+
+TEST_F(Dialog, ClosingADialogGivesTheKeyboardBackToWhatHadItBefore) {
+  QWidget window;
+  window.resize(600, 400);
+  auto* page = new QLineEdit(&window);
+  window.show();
+  page->setFocus();
+
+  // A dialog with a focused field over the window; the field.
+  const auto fieldDialog = [&window](SafeAlertDialog** dialog) {
+    auto* field = new QLineEdit;
+    *dialog = new SafeAlertDialog(QStringLiteral("对话框"), field);
+    DialogHost::show(&window, *dialog);
+    field->setFocus();
+    return field;
+  };
+  SafeAlertDialog *below = nullptr, *above = nullptr, *temporary = nullptr;
+  QLineEdit* field = fieldDialog(&below);
+  fieldDialog(&above);
+  ASSERT_NE(window.focusWidget(), field);
+
+  // Not the next widget of the window (the page under the dim) but the field below.
+  DialogHost::close(above);
+  EXPECT_EQ(window.focusWidget(), field);
+
+  // What had it is gone: the dialog still open takes it, so Esc reaches it.
+  fieldDialog(&temporary);
+  fieldDialog(&above);
+  DialogHost::close(temporary);
+  QCoreApplication::processEvents();
+  DialogHost::close(above);
+  EXPECT_EQ(window.focusWidget(), below->parentWidget());
+
+  // Esc on the last one: back to the page.
+  QTest::keyClick(below->parentWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(DialogHost::openDialogs(&window).isEmpty());
+  EXPECT_EQ(window.focusWidget(), page);
 }
 
 TEST_F(Dialog, DefaultsFillMissingParts) {
