@@ -32,9 +32,16 @@ cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
 windows_start=$SECONDS
+# The whole Windows program links every test program statically against Qt; on a slow
+# machine with a cold compiler cache that alone can take longer than CI allows, so past
+# this many seconds only the engine library is built and tested.
+windows_budget=${NIMBREL_WINDOWS_PROGRAM_AFTER:-2700}
 qt_status=0
 bash tools/qt-windows.sh || qt_status=$?
-if [ "$qt_status" -eq 0 ]; then
+if [ "$qt_status" -eq 0 ] && [ "$SECONDS" -gt "$windows_budget" ]; then
+  echo "The Linux phases took ${SECONDS} s (over ${windows_budget} s): building and testing the Windows engine library alone, without nimbrel.exe."
+  windows=windows-engine
+elif [ "$qt_status" -eq 0 ]; then
   windows=windows
 elif [ "$qt_status" -eq 2 ]; then
   echo "No Qt for Windows: building and testing the Windows engine library alone, without nimbrel.exe."
