@@ -414,6 +414,21 @@ bool ProfileDialog::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- refresh and save
 
+QCoro::Task<bool> ProfileDialog::_saveOrReport(OdrixStore& store,
+                                               const QPointer<ProfileDialog>& self) {
+  try {
+    co_await store.save();
+  } catch (const UserError& e) {
+    // A failing save must not leave the dialog busy for good.
+    if (self && self->_shown()) {
+      self->_busy = false;
+      self->_setError(QStringLiteral("保存失败：") + e.message());
+    }
+    co_return false;
+  }
+  co_return true;
+}
+
 QCoro::Task<void> ProfileDialog::_refresh() {
   QPointer<ProfileDialog> self(this);
   OdrixStore& store = _store;
@@ -455,15 +470,7 @@ QCoro::Task<void> ProfileDialog::_save() {
   c.statusMode = _statusMode;
   c.statusText = trimmed(_statusText->text()).toStdString();
   store.markConfigDirty();
-  try {
-    co_await store.save();
-  } catch (const UserError& e) {
-    if (self) {
-      self->_busy = false;
-      self->_setError(QStringLiteral("保存失败：") + e.message());
-    }
-    co_return;
-  }
+  if (!co_await _saveOrReport(store, self)) co_return;
   if (isSignedIn(c)) {
     const std::string token = c.cloudToken;
     const CloudResult r =
@@ -483,15 +490,7 @@ QCoro::Task<void> ProfileDialog::_save() {
       c.bioPendingText = r.text("bio_pending", "");
       c.bioStatus = r.text("bio_status", "");
       store.markConfigDirty();
-      try {
-        co_await store.save();
-      } catch (const UserError& e) {
-        if (self && self->_shown()) {
-          self->_busy = false;
-          self->_setError(QStringLiteral("保存失败：") + e.message());
-        }
-        co_return;
-      }
+      if (!co_await _saveOrReport(store, self)) co_return;
     }
   }
   if (self) self->_close(true);
@@ -539,15 +538,7 @@ QCoro::Task<void> ProfileDialog::_signOut() {
   } catch (...) {
   }
   store.markConfigDirty();
-  try {
-    co_await store.save();
-  } catch (const UserError& e) {
-    if (self && self->_shown()) {
-      self->_busy = false;
-      self->_setError(QStringLiteral("保存失败：") + e.message());
-    }
-    co_return;
-  }
+  if (!co_await _saveOrReport(store, self)) co_return;
   if (!self || !self->_shown()) co_return;
   if (!ok)
     showSnackBar(self, QStringLiteral("已在本机退出。网络不通，服务端那次登录可能仍然有效——联网后可到「登录设备」里把它踢掉"),
@@ -640,15 +631,7 @@ QCoro::Task<void> ProfileDialog::_changeAvatar() {
   }
   store.config.avatarPending = true;
   store.markConfigDirty();
-  try {
-    co_await store.save();
-  } catch (const UserError& e) {
-    if (self && self->_shown()) {
-      self->_busy = false;
-      self->_setError(QStringLiteral("保存失败：") + e.message());
-    }
-    co_return;
-  }
+  if (!co_await _saveOrReport(store, self)) co_return;
   if (!self || !self->_shown()) co_return;
   self->_setBusy(false);
   showSnackBar(self, QStringLiteral("头像已提交，审核通过后展示给大家"), 3000);

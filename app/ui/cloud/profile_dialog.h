@@ -71,6 +71,9 @@ class ProfileDialog : public QWidget {
   void _setBusy(bool busy);
   void _setError(std::optional<QString> error);
   void _setStatusMode(int mode);
+  // Saves the store; on failure shows "保存失败：…" on the dialog if it is still shown and
+  // clears busy. True when saved.
+  static QCoro::Task<bool> _saveOrReport(OdrixStore& store, const QPointer<ProfileDialog>& self);
 
   OdrixStore& _store;
   QPointer<SafeAlertDialog> _dialog;

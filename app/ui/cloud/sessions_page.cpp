@@ -285,6 +285,14 @@ QCoro::Task<void> SessionsPage::_load() {
   _rebuild();
 }
 
+bool SessionsPage::_answered(const CloudResult& r) {
+  _busy = false;
+  if (r.ok()) return true;
+  _error = r.error;
+  _rebuild();
+  return false;
+}
+
 QCoro::Task<void> SessionsPage::_revoke(Json entry) {
   QPointer<SessionsPage> self(this);
   if (_busy) co_return;
@@ -300,13 +308,7 @@ QCoro::Task<void> SessionsPage::_revoke(Json entry) {
   _rebuild();
   const int64_t id = cloudjson::integer(entry, "id");
   const CloudResult r = co_await CloudApi::revokeSession(token, id);
-  if (!self) co_return;
-  _busy = false;
-  if (!r.ok()) {
-    _error = r.error;
-    _rebuild();
-    co_return;
-  }
+  if (!self || !_answered(r)) co_return;
   if (current) {
     if (onSignedOut) onSignedOut();
     if (auto* route = FullWindowRoute::of(this)) route->closeWith(true);
@@ -332,13 +334,7 @@ QCoro::Task<void> SessionsPage::_revokeOthers() {
   _rebuild();
   const CloudResult r = co_await CloudApi::revokeOtherSessions(token);
   if (!self) co_return;
-  _busy = false;
-  if (r.ok()) {
-    _load();
-  } else {
-    _error = r.error;
-    _rebuild();
-  }
+  if (_answered(r)) _load();
 }
 
 QCoro::Task<void> SessionsPage::_rename(Json entry) {
@@ -363,11 +359,5 @@ QCoro::Task<void> SessionsPage::_rename(Json entry) {
   const std::string label = name->toStdString();
   const CloudResult r = co_await CloudApi::renameSession(token, label);
   if (!self) co_return;
-  _busy = false;
-  if (r.ok()) {
-    _load();
-  } else {
-    _error = r.error;
-    _rebuild();
-  }
+  if (_answered(r)) _load();
 }

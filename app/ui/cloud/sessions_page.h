@@ -15,6 +15,7 @@
 #include <vector>
 
 class OdrixStore;
+struct CloudResult;
 class QLabel;
 class QVBoxLayout;
 class DialogButton;
@@ -57,6 +58,8 @@ class SessionsPage : public QWidget {
 
  private:
   void _rebuild();
+  // After a request: not busy; on failure the error is shown. True when it succeeded.
+  bool _answered(const CloudResult& r);
   QWidget* _sessionCard(const Json& entry, int position);
 
   std::vector<Json> _sessions;

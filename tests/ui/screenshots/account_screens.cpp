@@ -2,6 +2,9 @@
 // profile dialog (plain, with the detailed status and review notes), the deletion warning,
 // the recovery codes and the login devices page.
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include "data/cloud.h"
@@ -69,6 +72,15 @@ void press(QWidget* root, const QString& name) {
     if (auto* b = d->findChild<QAbstractButton*>(name)) b->click();
 }
 
+// The shot is of the answer, not the spinner: the loop turns until the service has answered.
+template <typename Screen>
+void untilLoaded(QWidget* window) {
+  QDeadlineTimer deadline(5000);
+  const QPointer<Screen> screen = window->findChild<Screen*>();
+  while (screen && screen->loading() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 }  // namespace
 
 NIMBREL_SCREEN("account-profile", kWindow, [](ScreenContext& ctx) {
@@ -94,13 +106,14 @@ NIMBREL_SCREEN("account-profile-detailed", kWindow, [](ScreenContext& ctx) {
 NIMBREL_SCREEN("account-delete", kWindow, [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore* store) {
     openProfile(window, store);
-    QTimer::singleShot(50, window, [window] { press(window, QStringLiteral("deleteAccount")); });
+    press(window, QStringLiteral("deleteAccount"));
   });
 });
 
 NIMBREL_SCREEN("account-recovery-codes", {900, 640}, [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore*) {
     showRecoveryCodesDialog(window, token());
+    untilLoaded<RecoveryCodesDialog>(window);
   });
 });
 
@@ -108,5 +121,6 @@ NIMBREL_SCREEN("account-sessions", {900, 720}, [](ScreenContext& ctx) {
   return accountWindow(ctx, [](AppConfig& c) { c.dataOwnerId.clear(); },
                        [](QWidget* window, OdrixStore* store) {
                          SessionsPage::open(window, token(), *store, [] {});
+                         untilLoaded<SessionsPage>(window);
                        });
 });
