@@ -114,7 +114,10 @@ void collect(const QWidget* w, QStringList& out) {
   for (QObject* o : w->children()) {
     auto* child = qobject_cast<QWidget*>(o);
     if (!child || child->isHidden()) continue;
-    if (auto* l = qobject_cast<ElidedLabel*>(child)) {
+    if (auto* f = qobject_cast<friends::FriendRow*>(child)) {
+      out << f->nameText();
+      if (!f->statusText().isEmpty()) out << f->statusText();
+    } else if (auto* l = qobject_cast<ElidedLabel*>(child)) {
       if (!l->text().isEmpty()) out << l->text();
     } else if (auto* e = qobject_cast<QLineEdit*>(child)) {
       (void)e;

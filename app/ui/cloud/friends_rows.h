@@ -6,8 +6,11 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QImage>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "ui/cloud/friends_records.h"
 #include "ui/widgets/user_avatar.h"
@@ -83,6 +86,9 @@ class RowCard : public QAbstractButton {
   bool framed_ = true;
 };
 
+// A friend row is itself the button that opens the profile card: its left part (avatar with
+// the online dot, name, status line) is painted and takes the clicks; the two icon buttons
+// are its only children (500 rows of child widgets built too slowly).
 class FriendRow : public RowCard {
   Q_OBJECT
  public:
@@ -90,18 +96,31 @@ class FriendRow : public RowCard {
             std::function<void(const Person&)> onRemove, QWidget* parent = nullptr);
   void setData(const Person& p, bool busy);
   const Person& person() const { return person_; }
-  QAbstractButton* profileButton() const { return profile_; }
+  QAbstractButton* profileButton() { return this; }
   QAbstractButton* chatButton() const { return chat_; }
   QAbstractButton* removeButton() const { return remove_; }
-  QString statusText() const;
-  bool statusGreen() const;
+  QString nameText() const { return name_; }
+  QString statusText() const { return status_; }
+  bool statusGreen() const { return green_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  bool hitButton(const QPoint& pos) const override;
 
  private:
+  QRect profileRect() const;
+  double avatarSide() const;
   Person person_;
-  RowCard* profile_;
-  DotAvatar* avatar_;
-  ElidedLabel* name_;
-  ElidedLabel* status_;
+  bool shown_ = false;
+  QString name_, status_;
+  bool green_ = false, failed_ = false;
+  std::optional<QUrl> url_;
+  QImage picture_;
   IconButton* chat_;
   IconButton* remove_;
 };

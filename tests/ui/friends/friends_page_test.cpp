@@ -1,6 +1,7 @@
 // The friends page end to end against the fake service: its states, accepting a request,
 // adding a friend, chatting, the cadence on the manual clock, a hidden window, leaving the
 // page during a slow fetch, another account signing in, and answers of the wrong shape.
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -83,6 +84,37 @@ TEST_F(FriendsPageTest, NoFriendsNoRequestsShowsTheEmptyText) {
   ASSERT_TRUE(settle());
   EXPECT_TRUE(p.shownTexts().contains("还没有好友。到「添加好友」页签输入朋友的 ID，"));
   EXPECT_FALSE(p.shownTexts().contains("我的好友"));
+}
+
+// The row is painted in one widget: its left part is the profile button, reached by mouse
+// and keyboard, and every action keeps its button role and name for assistive tools.
+TEST_F(FriendsPageTest, AFriendRowOpensTheProfileFromItsLeftPartOnlyAndNamesEveryAction) {
+  cloud.befriend(kMe, kAnn);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(p.friendRows().size(), 1u);
+  friends::FriendRow* row = p.friendRows()[0];
+  const struct {
+    QAbstractButton* button;
+    QString name;
+  } actions[] = {{row->profileButton(), "Ann，" + row->statusText()},
+                 {row->chatButton(), "发私信"},
+                 {row->removeButton(), "删除好友"}};
+  for (const auto& a : actions) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(a.button);
+    ASSERT_TRUE(i) << a.name.toStdString();
+    EXPECT_EQ(i->role(), QAccessible::Button) << a.name.toStdString();
+    EXPECT_EQ(i->text(QAccessible::Name), a.name);
+    EXPECT_EQ(a.button->focusPolicy(), Qt::StrongFocus) << a.name.toStdString();
+  }
+  // Between the two icons is the row, not its profile part.
+  const QPoint gap(row->chatButton()->geometry().right() + 2, row->height() / 2);
+  QTest::mouseClick(row, Qt::LeftButton, {}, gap);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(DialogHost::openDialogs(&p).isEmpty());
+  row->setFocus();
+  QTest::keyClick(row, Qt::Key_Space);
+  EXPECT_TRUE(spin([&] { return !DialogHost::openDialogs(&p).isEmpty(); }));
 }
 
 TEST_F(FriendsPageTest, RemovingAFriendAsksFirstAndQuotesTheNicknameUnchanged) {
