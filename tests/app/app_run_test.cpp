@@ -4,10 +4,12 @@
 // running program's window and ends.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>

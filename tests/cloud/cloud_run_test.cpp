@@ -33,20 +33,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+using nimbrel::test::serveUntil;
+
 const char kAccount[] = "ANNA-2345";
 const char kDevice[] = "5f0c1d2e-0000-4000-8000-000000000001";
-
-// Lets the test's own event loop run (the fake service lives on it) until the condition
-// holds or ms pass.
-bool serveUntil(const std::function<bool()>& condition, int ms) {
-  const auto end = steady_clock::now() + milliseconds(ms);
-  while (!condition()) {
-    if (steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 void wiggle(Display* d, int steps) { nimbrel::test::wiggle(d, steps, 5ms); }
 

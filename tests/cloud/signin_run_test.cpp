@@ -37,38 +37,14 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+using nimbrel::test::serveUntil;
+using nimbrel::test::findMainWindow;
+
 const char kAccount[] = "ANNA-2345";
 const char kDevice[] = "5f0c1d2e-0000-4000-8000-000000000002";
 
-bool serveUntil(const std::function<bool()>& condition, int ms) {
-  const auto end = steady_clock::now() + milliseconds(ms);
-  while (!condition()) {
-    if (steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
 void serveFor(int ms) {
   serveUntil([] { return false; }, ms);
-}
-
-Window findMainWindow(Display* d) {
-  Window root = 0, parent = 0, found = 0;
-  Window* children = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    XClassHint hint{};
-    if (XGetClassHint(d, children[i], &hint)) {
-      if (hint.res_class && std::strcmp(hint.res_class, "NimbrelWindow") == 0) found = children[i];
-      if (hint.res_name) XFree(hint.res_name);
-      if (hint.res_class) XFree(hint.res_class);
-    }
-  }
-  if (children) XFree(children);
-  return found;
 }
 
 void pressKey(Display* d, KeySym sym) {

@@ -45,12 +45,8 @@ QString graceDateText(int64_t graceUntilMs) {
 
 AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
     : AccountForm(parent), store_(store), expired_(expired) {
-  setObjectName(QStringLiteral("authDialog"));
-  setFixedWidth(340);
   const AppConfig& c = store.config;
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(12);
+  QVBoxLayout* v = column(QStringLiteral("authDialog"));
 
   note_ = authNote(
       QStringLiteral("为了让账号更安全，登录状态会定期失效。填一次密码就能接着用，记录都在。"),

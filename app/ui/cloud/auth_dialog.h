@@ -44,9 +44,6 @@ class AuthDialog : public AccountForm {
   AuthLink* modeLink() const { return modeLink_; }
   AuthLink* forgotLink() const { return forgot_; }
   QLabel* expiredNote() const { return note_; }
-  // Shows the dialog as busy, for the screenshots.
-  void showBusyForScreenshot() { setBusy(true); }
-  void showErrorForScreenshot(const QString& text) { setError(text); }
 
  protected:
   void applyState() override;

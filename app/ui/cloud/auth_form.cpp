@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "data/cloud.h"
+#include "data/detached_task.h"
 #include "theme.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/safe_alert_dialog.h"
@@ -359,6 +360,31 @@ void AccountForm::setBusy(bool busy) {
   }
 }
 
+QVBoxLayout* AccountForm::column(const QString& name) {
+  setObjectName(name);
+  setFixedWidth(340);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(12);
+  return v;
+}
+
+void AccountForm::submitChecked(const std::optional<QString>& failed,
+                                const std::function<QCoro::Task<void>()>& send) {
+  if (busy_) return;
+  if (failed) {
+    setError(*failed);
+    return;
+  }
+  runDetached(send(), {});
+}
+
+bool AccountForm::settled(const CloudResult& r) {
+  setBusy(false);
+  if (!r.ok()) setError(*r.error);
+  return r.ok();
+}
+
 void AccountForm::submitOnEnter(AuthField* field, std::function<void()> submit) {
   connect(field->edit(), &QLineEdit::returnPressed, this, [submit] { submit(); });
 }
@@ -387,12 +413,7 @@ QCoro::Task<void> AccountForm::requestCode(QString email, std::string purpose,
   setError(std::nullopt);
   setBusy(true);
   const CloudResult r = co_await CloudApi::sendEmailCode(address.toStdString(), purpose);
-  if (!self) co_return;
-  setBusy(false);
-  if (!r.ok()) {
-    setError(*r.error);
-    co_return;
-  }
+  if (!self || !settled(r)) co_return;
   codeButton_->startCountdown();
   // The button is disabled now; the next thing to type is the code.
   if (codeField_) codeField_->edit()->setFocus(Qt::OtherFocusReason);
@@ -400,6 +421,34 @@ QCoro::Task<void> AccountForm::requestCode(QString email, std::string purpose,
 
 void AccountForm::closeWith(bool result) {
   if (frame_) frame_->closeWith(result);
+}
+
+// ---- PasswordResetForm ----
+
+void PasswordResetForm::addPasswordRows(QVBoxLayout* v, std::initializer_list<AuthField*> fields) {
+  password_ = new AuthField(QStringLiteral("新密码"), QStringLiteral("至少 8 位"), true, this);
+  eye_ = new PasswordEye(password_);
+  password_->setSuffix(eye_);
+  v->addWidget(password_);
+  confirm_ = new AuthField(QStringLiteral("确认新密码"), {}, true, this);
+  v->addWidget(confirm_);
+  v->addWidget(errorLine_);
+  submit_ = new AuthSubmitButton(QStringLiteral("重设密码"), this);
+  v->addWidget(submit_);
+  cancel_ = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
+
+  connect(submit_, &QPushButton::clicked, this, [this] { _submit(); });
+  for (AuthField* f : fields) submitOnEnter(f, [this] { _submit(); });
+  for (AuthField* f : {password_, confirm_}) submitOnEnter(f, [this] { _submit(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { closeWith(false); });
+}
+
+void PasswordResetForm::applyResetState(std::initializer_list<AuthField*> fields) {
+  const bool idle = !busy_;
+  for (AuthField* f : fields) f->setEditable(idle);
+  for (AuthField* f : {password_, confirm_}) f->setEditable(idle);
+  submit_->setBusy(busy_);
+  cancel_->setEnabled(idle);
 }
 
 QCoro::Task<std::optional<bool>> showAccountForm(QWidget* context, AccountForm* body,

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,9 @@
 #include "ui/widgets/dialog_button.h"
 
 class QLineEdit;
+class QVBoxLayout;
 class SafeAlertDialog;
+struct CloudResult;
 
 // ---- the checks (texts as typed; each trims what it must) ----
 
@@ -165,8 +168,12 @@ class AccountForm : public QWidget {
   EmailCodeButton* codeButton() const { return codeButton_; }
   // The form's fixed width, whatever its rows would like.
   QSize sizeHint() const override;
+  void showBusyForScreenshot() { setBusy(true); }
+  void showErrorForScreenshot(const QString& text) { setError(text); }
 
  protected:
+  // The dialog's column: named, 340 px wide, rows 12 px apart.
+  QVBoxLayout* column(const QString& name);
   void setBusy(bool busy);
   void setError(const std::optional<QString>& text);
   // Rows appeared or went: the frame takes the new height.
@@ -175,6 +182,12 @@ class AccountForm : public QWidget {
   virtual void applyState() = 0;
   // Enter in the field runs submit (which does nothing while busy).
   void submitOnEnter(AuthField* field, std::function<void()> submit);
+  // Unless busy: shows the failed check, or runs send when there is none.
+  void submitChecked(const std::optional<QString>& failed,
+                     const std::function<QCoro::Task<void>()>& send);
+  // A request came back: the form is idle again, and the service's text shows when it
+  // failed. True when it succeeded.
+  bool settled(const CloudResult& r);
   // Sends a code for purpose to the trimmed address; on success the code button counts
   // down, on failure the error line shows the service's text.
   QCoro::Task<void> requestCode(QString email, std::string purpose, QString badEmailText);
@@ -190,6 +203,34 @@ class AccountForm : public QWidget {
 
  private:
   QPointer<QWidget> focusBeforeBusy_;
+};
+
+// What both password resets add to the form: the new password with its eye and its
+// confirmation, the main button and the cancel action.
+class PasswordResetForm : public AccountForm {
+  Q_OBJECT
+ public:
+  virtual void _submit() = 0;
+
+  AuthField* passwordField() const { return password_; }
+  AuthField* confirmField() const { return confirm_; }
+  PasswordEye* eye() const { return eye_; }
+  AuthSubmitButton* submitButton() const { return submit_; }
+  DialogButton* cancelButton() const { return cancel_; }
+
+ protected:
+  using AccountForm::AccountForm;
+  // The password rows, the error line and the main button under v's rows; Enter in any of
+  // fields (and in the password rows) submits.
+  void addPasswordRows(QVBoxLayout* v, std::initializer_list<AuthField*> fields);
+  // The controls above follow the busy flag, and so do fields.
+  void applyResetState(std::initializer_list<AuthField*> fields);
+
+  AuthField* password_ = nullptr;
+  AuthField* confirm_ = nullptr;
+  PasswordEye* eye_ = nullptr;
+  AuthSubmitButton* submit_ = nullptr;
+  DialogButton* cancel_ = nullptr;
 };
 
 // Shows body in the account dialogs' frame (card colour, corners of 14) over context with

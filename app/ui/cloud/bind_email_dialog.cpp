@@ -12,11 +12,7 @@
 
 BindEmailDialog::BindEmailDialog(OdrixStore& store, QWidget* parent)
     : AccountForm(parent), store_(store) {
-  setObjectName(QStringLiteral("bindEmailDialog"));
-  setFixedWidth(340);
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(12);
+  QVBoxLayout* v = column(QStringLiteral("bindEmailDialog"));
   v->addWidget(
       authNote(QStringLiteral("绑定邮箱后，忘记密码可以直接用邮箱验证码重设，不用再抄恢复码。"),
                12.5, &AppColors::textMuted, this));
@@ -50,12 +46,7 @@ void BindEmailDialog::_sendCode() {
 }
 
 void BindEmailDialog::_submit() {
-  if (busy_) return;
-  if (const auto failed = checkBindEmail(email_->text(), code_->text())) {
-    setError(*failed);
-    return;
-  }
-  runDetached(submit(), {});
+  submitChecked(checkBindEmail(email_->text(), code_->text()), [this] { return submit(); });
 }
 
 QCoro::Task<void> BindEmailDialog::submit() {
@@ -66,12 +57,7 @@ QCoro::Task<void> BindEmailDialog::submit() {
   setBusy(true);
   const CloudResult r = co_await CloudApi::bindEmail(
       store.config.cloudToken, code_->text().trimmed().toStdString(), address);
-  if (!self) co_return;
-  setBusy(false);
-  if (!r.ok()) {
-    setError(*r.error);
-    co_return;
-  }
+  if (!self || !settled(r)) co_return;
   store.config.cloudEmail = address;
   store.config.emailBindPromptDismissed = true;
   store.markConfigDirty();

@@ -26,8 +26,6 @@ class BindEmailDialog : public AccountForm {
   AuthField* codeField() const { return code_; }
   AuthSubmitButton* submitButton() const { return submit_; }
   DialogButton* laterButton() const { return later_; }
-  void showBusyForScreenshot() { setBusy(true); }
-  void showErrorForScreenshot(const QString& text) { setError(text); }
 
  protected:
   void applyState() override;

@@ -140,6 +140,24 @@ void CloudFilledButton::leaveEvent(QEvent* e) {
   QAbstractButton::leaveEvent(e);
 }
 
+void CloudPaintedButton::enterEvent(QEnterEvent* e) {
+  update();
+  QAbstractButton::enterEvent(e);
+}
+
+void CloudPaintedButton::leaveEvent(QEvent* e) {
+  update();
+  QAbstractButton::leaveEvent(e);
+}
+
+void CloudPaintedButton::keyPressEvent(QKeyEvent* e) {
+  if (enterClicks_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(e);
+}
+
 void CloudFilledButton::keyPressEvent(QKeyEvent* e) {
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && isEnabled()) {
     click();

@@ -10,6 +10,22 @@
 
 #include "theme.h"
 
+// The base of the pages' own painted buttons: it repaints as the pointer comes and goes,
+// and with enterClicks Enter or Return on it clicks it as Space does.
+class CloudPaintedButton : public QAbstractButton {
+ public:
+  explicit CloudPaintedButton(bool enterClicks, QWidget* parent = nullptr)
+      : QAbstractButton(parent), enterClicks_(enterClicks) {}
+
+ protected:
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+
+ private:
+  bool enterClicks_;
+};
+
 // A turning accent arc (or a fixed colour) of the given side; it turns only while shown.
 class CloudSpinner : public QWidget {
   Q_OBJECT

@@ -84,10 +84,10 @@ QString rankText(int rank) {
 // ---------------------------------------------------------------- pieces
 
 // One board to choose: filled with the accent when chosen, outlined otherwise.
-class BoardChip : public QAbstractButton {
+class BoardChip : public CloudPaintedButton {
  public:
   BoardChip(const QString& label, const QString& tooltip, QWidget* parent)
-      : QAbstractButton(parent) {
+      : CloudPaintedButton(false, parent) {
     setText(label);
     setToolTip(tooltip);
     setCheckable(true);
@@ -121,14 +121,6 @@ class BoardChip : public QAbstractButton {
     const QRectF tr = QRectF(rect()).adjusted(14, 0, -14, 0);
     p.drawText(tr, Qt::AlignCenter | Qt::TextSingleLine,
                QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(tr.width())));
-  }
-  void enterEvent(QEnterEvent* e) override {
-    update();
-    QAbstractButton::enterEvent(e);
-  }
-  void leaveEvent(QEvent* e) override {
-    update();
-    QAbstractButton::leaveEvent(e);
   }
 };
 
@@ -399,9 +391,9 @@ class RankList : public QListView {
 
 // The own-rank line when the user has a rank: avatar, label, rank and distance; a tap opens
 // the own card.
-class OwnRankButton : public QAbstractButton {
+class OwnRankButton : public CloudPaintedButton {
  public:
-  explicit OwnRankButton(QWidget* parent) : QAbstractButton(parent) {
+  explicit OwnRankButton(QWidget* parent) : CloudPaintedButton(true, parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(36);
@@ -445,21 +437,6 @@ class OwnRankButton : public QAbstractButton {
     p.setPen(hasFocus() ? QPen(QColor::fromRgba(c.accent), 1) : Qt::NoPen);
     p.setBrush(underMouse() ? QColor::fromRgba(c.hover) : QColor(Qt::transparent));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  }
-  void enterEvent(QEnterEvent* e) override {
-    update();
-    QAbstractButton::enterEvent(e);
-  }
-  void leaveEvent(QEvent* e) override {
-    update();
-    QAbstractButton::leaveEvent(e);
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-      click();
-      return;
-    }
-    QAbstractButton::keyPressEvent(e);
   }
 
  private:

@@ -16,12 +16,8 @@ QString recoveryResetNoticeText(int remaining) {
       .arg(remaining);
 }
 
-RecoveryResetDialog::RecoveryResetDialog(QWidget* parent) : AccountForm(parent) {
-  setObjectName(QStringLiteral("recoveryResetDialog"));
-  setFixedWidth(340);
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(12);
+RecoveryResetDialog::RecoveryResetDialog(QWidget* parent) : PasswordResetForm(parent) {
+  QVBoxLayout* v = column(QStringLiteral("recoveryResetDialog"));
   v->addWidget(
       authNote(QStringLiteral("密码是加密存储的，我们也看不到。用注册后生成的恢复码就能重设。"),
                12.5, &AppColors::textMuted, this));
@@ -30,39 +26,18 @@ RecoveryResetDialog::RecoveryResetDialog(QWidget* parent) : AccountForm(parent) 
   code_ = new AuthField(QStringLiteral("恢复码"),
                         QStringLiteral("XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"), false, this);
   v->addWidget(code_);
-  password_ = new AuthField(QStringLiteral("新密码"), QStringLiteral("至少 8 位"), true, this);
-  eye_ = new PasswordEye(password_);
-  password_->setSuffix(eye_);
-  v->addWidget(password_);
-  confirm_ = new AuthField(QStringLiteral("确认新密码"), {}, true, this);
-  v->addWidget(confirm_);
-  v->addWidget(errorLine_);
-  submit_ = new AuthSubmitButton(QStringLiteral("重设密码"), this);
-  v->addWidget(submit_);
-  cancel_ = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
-
-  connect(submit_, &QPushButton::clicked, this, [this] { _submit(); });
-  for (AuthField* f : {account_, code_, password_, confirm_})
-    submitOnEnter(f, [this] { _submit(); });
-  connect(cancel_, &QPushButton::clicked, this, [this] { closeWith(false); });
+  addPasswordRows(v, {account_, code_});
   applyState();
 }
 
 void RecoveryResetDialog::applyState() {
-  const bool idle = !busy_;
-  for (AuthField* f : {account_, code_, password_, confirm_}) f->setEditable(idle);
-  submit_->setBusy(busy_);
-  cancel_->setEnabled(idle);
+  applyResetState({account_, code_});
 }
 
 void RecoveryResetDialog::_submit() {
-  if (busy_) return;
-  if (const auto failed = checkRecoveryReset(account_->text(), code_->text(), password_->text(),
-                                             confirm_->text())) {
-    setError(*failed);
-    return;
-  }
-  runDetached(submit(), {});
+  submitChecked(
+      checkRecoveryReset(account_->text(), code_->text(), password_->text(), confirm_->text()),
+      [this] { return submit(); });
 }
 
 QCoro::Task<void> RecoveryResetDialog::submit() {
@@ -72,12 +47,7 @@ QCoro::Task<void> RecoveryResetDialog::submit() {
   const CloudResult r = co_await CloudApi::resetWithRecoveryCode(
       account_->text().trimmed().toStdString(), code_->text().trimmed().toStdString(),
       password_->text().toStdString());
-  if (!self) co_return;
-  setBusy(false);
-  if (!r.ok()) {
-    setError(*r.error);
-    co_return;
-  }
+  if (!self || !settled(r)) co_return;
   const int remaining = static_cast<int>(std::clamp<int64_t>(r.integer("remaining"), 0, 1 << 30));
   co_await showPasswordResetNotice(this, recoveryResetNoticeText(remaining));
   if (self) closeWith(true);

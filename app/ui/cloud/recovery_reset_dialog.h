@@ -13,22 +13,15 @@ QCoro::Task<bool> showRecoveryResetDialog(QWidget* context);
 QString recoveryResetNoticeText(int remaining);
 
 // The dialog's body, for the tests and the screenshots.
-class RecoveryResetDialog : public AccountForm {
+class RecoveryResetDialog : public PasswordResetForm {
   Q_OBJECT
  public:
   explicit RecoveryResetDialog(QWidget* parent = nullptr);
 
-  void _submit();
+  void _submit() override;
 
   AuthField* accountField() const { return account_; }
   AuthField* codeField() const { return code_; }
-  AuthField* passwordField() const { return password_; }
-  AuthField* confirmField() const { return confirm_; }
-  PasswordEye* eye() const { return eye_; }
-  AuthSubmitButton* submitButton() const { return submit_; }
-  DialogButton* cancelButton() const { return cancel_; }
-  void showBusyForScreenshot() { setBusy(true); }
-  void showErrorForScreenshot(const QString& text) { setError(text); }
 
  protected:
   void applyState() override;
@@ -38,9 +31,4 @@ class RecoveryResetDialog : public AccountForm {
 
   AuthField* account_;
   AuthField* code_;
-  AuthField* password_;
-  AuthField* confirm_;
-  PasswordEye* eye_;
-  AuthSubmitButton* submit_;
-  DialogButton* cancel_;
 };

@@ -10,24 +10,17 @@
 QCoro::Task<bool> showResetPasswordDialog(QWidget* context);
 
 // The dialog's body, for the tests and the screenshots.
-class ResetPasswordDialog : public AccountForm {
+class ResetPasswordDialog : public PasswordResetForm {
   Q_OBJECT
  public:
   explicit ResetPasswordDialog(QWidget* parent = nullptr);
 
-  void _submit();
+  void _submit() override;
   void _sendCode();
 
   AuthField* emailField() const { return email_; }
   AuthField* codeField() const { return code_; }
-  AuthField* passwordField() const { return password_; }
-  AuthField* confirmField() const { return confirm_; }
-  PasswordEye* eye() const { return eye_; }
-  AuthSubmitButton* submitButton() const { return submit_; }
   AuthLink* recoveryLink() const { return recovery_; }
-  DialogButton* cancelButton() const { return cancel_; }
-  void showBusyForScreenshot() { setBusy(true); }
-  void showErrorForScreenshot(const QString& text) { setError(text); }
 
  protected:
   void applyState() override;
@@ -37,10 +30,5 @@ class ResetPasswordDialog : public AccountForm {
 
   AuthField* email_;
   AuthField* code_;
-  AuthField* password_;
-  AuthField* confirm_;
-  PasswordEye* eye_;
-  AuthSubmitButton* submit_;
   AuthLink* recovery_;
-  DialogButton* cancel_;
 };

@@ -35,9 +35,9 @@ UserProfileCardView::Fetch& fetchOverride() {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // "ID " and the id with a copy icon; the whole of it copies the id.
-class IdButton : public QAbstractButton {
+class IdButton : public CloudPaintedButton {
  public:
-  IdButton(const QString& id, QWidget* parent) : QAbstractButton(parent) {
+  IdButton(const QString& id, QWidget* parent) : CloudPaintedButton(true, parent) {
     setText(QStringLiteral("ID ") + id);
     setAccessibleName(QStringLiteral("复制 ID ") + id);
     setToolTip(QStringLiteral("复制 ID"));
@@ -64,21 +64,6 @@ class IdButton : public QAbstractButton {
     p.drawText(QRect(0, 0, room + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
     const int x = fm.horizontalAdvance(shown) + 4;
     AppIcon::paint(p, QRectF(x, (height() - 13) / 2.0, 13, 13), QStringLiteral("content_copy"), fg);
-  }
-  void enterEvent(QEnterEvent* e) override {
-    update();
-    QAbstractButton::enterEvent(e);
-  }
-  void leaveEvent(QEvent* e) override {
-    update();
-    QAbstractButton::leaveEvent(e);
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-      click();
-      return;
-    }
-    QAbstractButton::keyPressEvent(e);
   }
 };
 

@@ -47,6 +47,26 @@ std::function<void(QWidget*)> signIn(OdrixStore* store, bool expired) {
   };
 }
 
+void resetEmail(QWidget* host) {
+  runDetached([](QWidget* h) -> QCoro::Task<void> { co_await showResetPasswordDialog(h); }(host),
+              {});
+}
+
+void resetRecovery(QWidget* host) {
+  runDetached([](QWidget* h) -> QCoro::Task<void> { co_await showRecoveryResetDialog(h); }(host),
+              {});
+}
+
+std::function<void(QWidget*)> bindEmail(OdrixStore* store) {
+  return [store](QWidget* host) {
+    runDetached(
+        [](QWidget* h, OdrixStore* st) -> QCoro::Task<void> {
+          co_await showBindEmailDialog(h, *st);
+        }(host, store),
+        {});
+  };
+}
+
 const QSize kSize(640, 820);
 
 }  // namespace
@@ -84,10 +104,7 @@ NIMBREL_SCREEN("auth-expired", kSize, [](ScreenContext& ctx) {
 });
 NIMBREL_SCREEN("auth-reset-email", kSize, [](ScreenContext&) {
   return over<ResetPasswordDialog>(
-      [](QWidget* host) {
-        runDetached(
-            [](QWidget* h) -> QCoro::Task<void> { co_await showResetPasswordDialog(h); }(host), {});
-      },
+      resetEmail,
       [](ResetPasswordDialog* d) {
         d->emailField()->setText(QStringLiteral("anna@example.com"));
         d->codeButton()->startCountdown();
@@ -97,18 +114,12 @@ NIMBREL_SCREEN("auth-reset-email", kSize, [](ScreenContext&) {
 });
 NIMBREL_SCREEN("auth-reset-email-busy", kSize, [](ScreenContext&) {
   return over<ResetPasswordDialog>(
-      [](QWidget* host) {
-        runDetached(
-            [](QWidget* h) -> QCoro::Task<void> { co_await showResetPasswordDialog(h); }(host), {});
-      },
+      resetEmail,
       [](ResetPasswordDialog* d) { d->showBusyForScreenshot(); });
 });
 NIMBREL_SCREEN("auth-reset-recovery", kSize, [](ScreenContext&) {
   return over<RecoveryResetDialog>(
-      [](QWidget* host) {
-        runDetached(
-            [](QWidget* h) -> QCoro::Task<void> { co_await showRecoveryResetDialog(h); }(host), {});
-      },
+      resetRecovery,
       [](RecoveryResetDialog* d) {
         d->accountField()->setText(QStringLiteral("anna_01"));
         d->showErrorForScreenshot(QStringLiteral("恢复码不对或已用过"));
@@ -116,21 +127,12 @@ NIMBREL_SCREEN("auth-reset-recovery", kSize, [](ScreenContext&) {
 });
 NIMBREL_SCREEN("auth-reset-recovery-busy", kSize, [](ScreenContext&) {
   return over<RecoveryResetDialog>(
-      [](QWidget* host) {
-        runDetached(
-            [](QWidget* h) -> QCoro::Task<void> { co_await showRecoveryResetDialog(h); }(host), {});
-      },
+      resetRecovery,
       [](RecoveryResetDialog* d) { d->showBusyForScreenshot(); });
 });
 NIMBREL_SCREEN("auth-bind-email", kSize, [](ScreenContext& ctx) {
   return over<BindEmailDialog>(
-      [s = ctx.store](QWidget* host) {
-        runDetached(
-            [](QWidget* h, OdrixStore* st) -> QCoro::Task<void> {
-              co_await showBindEmailDialog(h, *st);
-            }(host, s),
-            {});
-      },
+      bindEmail(ctx.store),
       [](BindEmailDialog* d) {
         d->emailField()->setText(QStringLiteral("anna@"));
         d->_submit();
@@ -138,13 +140,7 @@ NIMBREL_SCREEN("auth-bind-email", kSize, [](ScreenContext& ctx) {
 });
 NIMBREL_SCREEN("auth-bind-email-busy", kSize, [](ScreenContext& ctx) {
   return over<BindEmailDialog>(
-      [s = ctx.store](QWidget* host) {
-        runDetached(
-            [](QWidget* h, OdrixStore* st) -> QCoro::Task<void> {
-              co_await showBindEmailDialog(h, *st);
-            }(host, s),
-            {});
-      },
+      bindEmail(ctx.store),
       [](BindEmailDialog* d) {
         d->emailField()->setText(QStringLiteral("anna@example.com"));
         d->showBusyForScreenshot();
