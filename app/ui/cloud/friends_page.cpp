@@ -82,6 +82,14 @@ ElidedLabel* centred(const QString& text, QWidget* parent, double px = 13.5) {
   return l;
 }
 
+// A list of rows under a heading in a tab's column.
+QVBoxLayout* addRowList(QVBoxLayout* column) {
+  auto* list = new QVBoxLayout;
+  list->setSpacing(8);
+  column->addLayout(list);
+  return list;
+}
+
 QWidget* scrollColumn(QScrollArea** scroll, QVBoxLayout** column, QWidget* parent) {
   *scroll = new QScrollArea(parent);
   setUpPageScroll(*scroll);
@@ -269,14 +277,10 @@ QWidget* FriendsPage::buildFriendsTab() {
   QWidget* inner = friendsScroll_->widget();
   incomingHeading_ = sectionTitle(QStringLiteral("待处理的请求"), &incomingCount_, inner);
   column->addWidget(incomingHeading_);
-  incomingList_ = new QVBoxLayout;
-  incomingList_->setSpacing(8);
-  column->addLayout(incomingList_);
+  incomingList_ = addRowList(column);
   column->addSpacing(8);
   column->addWidget(sectionTitle(QStringLiteral("我的好友"), &friendsCount_, inner));
-  friendsList_ = new QVBoxLayout;
-  friendsList_->setSpacing(8);
-  column->addLayout(friendsList_);
+  friendsList_ = addRowList(column);
   column->addStretch(1);
   return tab;
 }
@@ -317,9 +321,7 @@ QWidget* FriendsPage::buildAddTab() {
   column->addSpacing(8);
   outgoingHeading_ = sectionTitle(QStringLiteral("已发出的请求"), &outgoingCount_, inner);
   column->addWidget(outgoingHeading_);
-  outgoingList_ = new QVBoxLayout;
-  outgoingList_->setSpacing(8);
-  column->addLayout(outgoingList_);
+  outgoingList_ = addRowList(column);
   column->addStretch(1);
   return tab;
 }
