@@ -8,6 +8,25 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
 wineserver -k 2>/dev/null || true
+
+# Wine sees the host's fonts through fontconfig, but a colour bitmap font (Noto Color
+# Emoji) crashes Qt's Windows font engine when it falls back to it for an emoji. Wine
+# reads whole font folders, so it gets a folder of links to every other font.
+WINE_FONTS="$(dirname "$WINEPREFIX")/wine-fonts"
+rm -rf "$WINE_FONTS"
+mkdir -p "$WINE_FONTS/files" "$WINE_FONTS/cache"
+fc-list --format '%{file}\n' ':color=False' | sort -u | while read -r font; do
+  ln -sf "$font" "$WINE_FONTS/files/$(echo "$font" | tr '/' '_')"
+done
+cat > "$WINE_FONTS/fonts.conf" <<EOF_CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>$WINE_FONTS/files</dir>
+  <cachedir>$WINE_FONTS/cache</cachedir>
+</fontconfig>
+EOF_CONF
+export FONTCONFIG_FILE="$WINE_FONTS/fonts.conf"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot --init >/dev/null 2>&1

@@ -28,7 +28,7 @@ NetworkImageCache& NetworkImageCache::instance() {
   return *cache;
 }
 
-NetworkImageCache::NetworkImageCache() : nam_(new QNetworkAccessManager(this)) {}
+NetworkImageCache::NetworkImageCache() = default;
 
 QString NetworkImageCache::keyOf(const QUrl& url, int width) {
   return QString::number(width) + u'|' + url.toString(QUrl::FullyEncoded);
@@ -81,6 +81,10 @@ void NetworkImageCache::load(const QUrl& url, int width, QObject* receiver, Call
   // A redirect is followed only within the picture's own origin.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::UserVerifiedRedirectPolicy);
+  // The manager runs a network thread of its own; it lives only while pictures are on
+  // their way, so no such thread is left running when the process ends.
+  if (!nam_) nam_ = new QNetworkAccessManager(this);
+  ++inFlight_;
   QNetworkReply* reply = nam_->get(request);
   connect(reply, &QNetworkReply::redirected, reply, [reply, url](const QUrl& to) {
     if (sameOrigin(url, reply->url().resolved(to)))
@@ -91,6 +95,10 @@ void NetworkImageCache::load(const QUrl& url, int width, QObject* receiver, Call
   auto cap = std::make_shared<ReplySizeCap>(reply, kMaxPictureBytes);
   connect(reply, &QNetworkReply::finished, this, [this, reply, key, width, cap] {
     reply->deleteLater();
+    if (--inFlight_ == 0 && nam_) {
+      nam_->deleteLater();  // takes the finished replies with it
+      nam_ = nullptr;
+    }
     auto it = entries_.find(key);
     if (it == entries_.end()) return;  // cleared meanwhile
     QImage img;

@@ -44,7 +44,8 @@ class NetworkImageCache : public QObject {
     std::vector<std::pair<QPointer<QObject>, Callback>> waiting;
   };
   static QString keyOf(const QUrl& url, int width);
-  QNetworkAccessManager* nam_;
+  QNetworkAccessManager* nam_ = nullptr;
+  int inFlight_ = 0;
   QHash<QString, Entry> entries_;
   int requests_ = 0;
 };
