@@ -93,7 +93,8 @@ void BM_Tick(benchmark::State& bs) {
   hooks.systemPrefersDark = [] { return std::optional<bool>{}; };
   _NimbrelAppState state(hooks);
   state.initState();
-  while (!state.ready() && !state.fatal()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!state.ready() && !state.fatal())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   if (state.fatal()) qFatal("%s", qPrintable(*state.fatal()));
   probe(state).sampleTimer()->stop();
   probe(state).persistTimer()->stop();

@@ -22,9 +22,7 @@ StatePresenter::~StatePresenter() {
   if (state_ && state_->dialogs() == this) state_->setDialogs(nullptr);
 }
 
-bool StatePresenter::shows() const {
-  return state_ && context_ && state_->dialogs() == this;
-}
+bool StatePresenter::shows() const { return state_ && context_ && state_->dialogs() == this; }
 
 QCoro::Task<bool> StatePresenter::signIn(bool expired) {
   if (!shows() || !state_->store()) co_return false;
