@@ -8,7 +8,9 @@
 #include "nimbrel_app.h"
 #include "platform_runner.h"
 #include "theme.h"
+#include "ui/app_root/app_root.h"
 #include "ui/app_root/main_window.h"
+#include "ui/app_root/state_presenter.h"
 #include "ui/app_root/single_instance.h"
 #include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/cloud/update_checker.h"
@@ -37,7 +39,6 @@ int main(int argc, char** argv) {
   hooks.showWindow = [&windowRef] {
     if (windowRef) platform::showMainWindow(*windowRef);
   };
-  hooks.checkForUpdate = [](QWidget* context) { CloudSync::detach(checkForUpdate(context)); };
   hooks.firstFrame = [&windowRef]() -> QCoro::Task<void> {
     if (windowRef) co_await windowRef->firstFrame();
   };
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
 
   MainWindow window(state);
   windowRef = &window;
+  window.root()->presenter().updateCheck = [](QWidget* parent) {
+    CloudSync::detach(checkForUpdate(parent));
+  };
   instance.onShowRequested = [&window] { platform::showMainWindow(window); };
   platform::RunnerHooks runner;
   runner.quit = [&state] { state.quit(0); };

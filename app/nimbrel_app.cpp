@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QPointer>
 #include <QTimer>
 #include <cmath>
 #include <exception>
@@ -13,7 +14,6 @@
 #include "data/detached_task.h"
 #include "format.h"
 #include "platform.h"
-#include "ui/widgets/dialog_host.h"
 
 using namespace std::chrono_literals;
 
@@ -64,26 +64,8 @@ QCoro::Task<bool> within(QCoro::Task<void> task, std::chrono::milliseconds limit
   co_return result.has_value() || latch->done;
 }
 
-// The expired-login routine, held by the cloud client for the life of the process.
-QCoro::Task<void> authExpiredFor(QPointer<_NimbrelAppState> self) {
-  if (!self || !self->_store) co_return;
-  OdrixStore* store = self->_store.get();
-  co_await self->_hooks.signOutExpired(*store);
-  if (!self || !self->_mounted) co_return;
-  self->rebuild();
-  co_await self->_promptRelogin(*store);
-}
+QCoro::Task<void> nothing() { co_return; }
 
-QCoro::Task<void> updateCheckLater(
-    QPointer<_NimbrelAppState> self,
-    std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep) {
-  co_await sleep(kUpdateCheckDelay);
-  if (!self || !self->_mounted || !self->_dialogContext || !self->_hooks.checkForUpdate) co_return;
-  self->_hooks.checkForUpdate(self->_dialogContext);
-}
-
-// The local sign-out after an expired login: token gone, automatic login and the cloud
-// switch off, written at once.
 QCoro::Task<void> timerSleep(std::chrono::milliseconds ms) {
   if (ms.count() <= 0) co_return;
   co_await QCoro::sleepFor(ms);
@@ -219,7 +201,10 @@ QCoro::Task<void> _NimbrelAppState::_boot() {
     connect(&store.revision, &ChangeCounter::changed, this, [this] {
       if (_store) _startCloudStartup(*_store);
     });
-    CloudApi::onAuthExpired = [self = QPointer(this)] { return authExpiredFor(self); };
+    // Held by the cloud client for the life of the process.
+    CloudApi::onAuthExpired = [self = QPointer(this)] {
+      return self ? self->_authExpired() : nothing();
+    };
 
     _setPhase(QStringLiteral("读取历史记录…"), 0.45);
     _themeMode = _parseThemeMode(store.config.themeMode);
@@ -311,7 +296,7 @@ QCoro::Task<void> _NimbrelAppState::_startCollecting(OdrixStore& store, TimePoin
       rebuild();
     }
 
-    _detach(updateCheckLater(QPointer(this), _hooks.sleep), QStringLiteral("[云端]"));
+    _detach(_updateCheckLater(), QStringLiteral("[云端]"));
     if (store.config.autoLogin && !store.config.cloudToken.empty()) _startRestoreSession(store);
   } catch (...) {
     _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
@@ -338,45 +323,19 @@ void _NimbrelAppState::_onPrivacyRefused() {
   _hooks.exitProcess(0);
 }
 
-ShellArgs _NimbrelAppState::shellArgs() {
-  ShellArgs a;
-  a.store = _store.get();
-  a.engine = _engine.get();
-  a.themeMode = _themeMode;
-  a.palette = _palette;
+QCoro::Task<void> _NimbrelAppState::_updateCheckLater() {
   QPointer self(this);
-  a.onToggleTheme = [self] {
-    if (self) self->_toggleTheme();
-  };
-  a.onSetThemeMode = [self](ThemeMode m) {
-    if (self) self->_setThemeMode(m);
-  };
-  a.onSetPalette = [self](AppPalette p) {
-    if (self) self->_setPalette(p);
-  };
-  a.onConfigChanged = [self] {
-    if (self) self->_detach(self->_onConfigChanged(), QStringLiteral("[设置]"));
-  };
-  a.onRestartOnboarding = [self] {
-    if (self) self->_restartOnboarding();
-  };
-  a.onResendAllDays = [this] { return _resendAllDays(); };
-  a.onReconcile = [this] { return _reconcile(); };
-  a.watchVisibility = [self](QObject* receiver, std::function<void(bool)> onChange) {
-    if (!self) return true;
-    QObject::connect(self, &_NimbrelAppState::visibilityChanged, receiver, std::move(onChange));
-    return self->_visible;
-  };
-  a.initialSection = _section;
-  a.goalHitCount = _goalHitCount;
-  a.micaEnabled = _store && _store->config.micaEnabled;
-  return a;
+  // The sleep outlives a state that goes while it waits.
+  const auto sleep = _hooks.sleep;
+  co_await sleep(kUpdateCheckDelay);
+  if (!self || !_mounted) co_return;
+  emit updateCheckDue();
 }
 
 void _NimbrelAppState::_onOnboardingDone(bool goCalibrate) {
   _section = goCalibrate ? NavSection::calibrate : NavSection::overview;
   rebuild();
-  _detach(_onConfigChanged(), QStringLiteral("[设置]"));
+  startConfigChanged();
 }
 
 // ---- the tick ----
@@ -427,7 +386,7 @@ void _NimbrelAppState::_pollTrayCommands() {
       if (_store) {
         _store->config.overlayEnabled = !_store->config.overlayEnabled;
         _store->markConfigDirty();
-        _detach(_onConfigChanged(), QStringLiteral("[设置]"));
+        startConfigChanged();
       }
       break;
     default:
@@ -481,7 +440,6 @@ void _NimbrelAppState::_showRecordSnack(double cm) {
                        QString::fromStdString(formatDistance(cm)) +
                        QStringLiteral("，超越了你的历史最佳");
   emit recordSnackRequested(text);
-  if (_dialogContext) showSnackBar(_dialogContext, QStringLiteral("🏆  ") + text, 5000);
 }
 
 // ---- the cloud operations as started here ----
@@ -645,6 +603,10 @@ QCoro::Task<void> _NimbrelAppState::_onConfigChanged() {
   }
   _knownToken = token;
   _knownCloudEnabled = enabled;
+}
+
+void _NimbrelAppState::startConfigChanged() {
+  _detach(_onConfigChanged(), QStringLiteral("[设置]"));
 }
 
 void _NimbrelAppState::_applyTray() {

@@ -1,15 +1,14 @@
 // The application root and its one state object. The state owns the store and the engine
 // binding for the life of the process, runs the start-up in phases, the 300 ms sampling
 // tick and the 10 s save, obeys the tray and overlay commands and applies settings to the
-// engine. It holds no widgets: the root widget (ui/app_root) shows what it says, and tests
-// drive the tick and the settings handling as plain calls.
+// engine. It holds no widgets: it says what the user should see (its signals and the
+// dialogs it asks of AppDialogs), the root widget (ui/app_root) shows it, and tests drive
+// the tick and the settings handling as plain calls.
 #pragma once
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -23,9 +22,11 @@
 #include "data/owner.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
+#include "nav_section.h"
 #include "theme.h"
-#include "ui/shell/shell_args.h"
 
+class AppStateProbe;
+class CloudSync;
 class QTimer;
 
 // ---- the tick's arithmetic ----
@@ -71,8 +72,6 @@ struct AppStateHooks {
   std::function<TimePoint()> clock{};
   std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep{};
   std::function<QCoro::Task<CloudMirror>(QString dataDir)> loadMirror{};
-  // The update check, run 2 s after the start-up with the dialog context.
-  std::function<void(QWidget* context)> checkForUpdate{};
   // The local sign-out after an expired login.
   std::function<QCoro::Task<void>(OdrixStore&)> signOutExpired{};
   // Whether the system asks for a dark look; none when it does not say.
@@ -92,6 +91,19 @@ struct AppStateHooks {
   std::function<void(OdrixStore&, bool)> maybeUploadTick{};
   std::function<QCoro::Task<void>(OdrixStore&)> cloudStartup{};
   std::function<QCoro::Task<void>(OdrixStore&)> restoreSession{};
+};
+
+// The dialogs the state waits on. Whatever window shows the state provides them; while
+// none does, the state asks for none.
+class AppDialogs {
+ public:
+  // The sign-in dialog (expired: the login ran out); true once the user signed in.
+  virtual QCoro::Task<bool> signIn(bool expired) = 0;
+  // The one-time prompt to bind an e-mail address; true once one was bound.
+  virtual QCoro::Task<bool> bindEmail() = 0;
+
+ protected:
+  ~AppDialogs() = default;
 };
 
 class _NimbrelAppState : public QObject {
@@ -114,25 +126,35 @@ class _NimbrelAppState : public QObject {
   void rebuild();
   TimePoint now() const;
 
-  // ---- start-up ----
-  QCoro::Task<void> _boot();
-  QCoro::Task<void> _startCollecting(OdrixStore& store, TimePoint startedAt);
-  void _setPhase(const QString& text, double progress);
-  void _setFatal(const QString& text);
+  // ---- what the screens show ----
+  // Borrowed: the store once opened (null before), the engine while capturing (null in a
+  // run without the engine library).
+  OdrixStore* store() const { return _store.get(); }
+  OdrixEngine* engine() const { return _engine.get(); }
+  const QString& phaseText() const { return _phaseText; }
+  double phaseProgress() const { return _phaseProgress; }
+  const std::optional<QString>& fatal() const { return _fatal; }
+  // The start-up has finished (the splash is gone).
+  bool ready() const { return _ready; }
+  // Whether the main window is shown (not hidden, not minimised).
+  bool visible() const { return _visible; }
+  // The page the next shell opens on.
+  NavSection section() const { return _section; }
+  int goalHitCount() const { return _goalHitCount; }
+  ThemeMode themeMode() const { return _themeMode; }
+  AppPalette palette() const { return _palette; }
+  bool _effectiveDark() const;
+  // The dialogs of the window that shows the state; null while no window does. Whoever
+  // sets them clears them before they go.
+  void setDialogs(AppDialogs* dialogs) { _dialogs = dialogs; }
+  AppDialogs* dialogs() const { return _dialogs; }
+
+  // ---- what the screens and the runner tell it ----
   void _onPrivacyAgreed();
   void _onPrivacyRefused();
   void _onOnboardingDone(bool goCalibrate);
-  ShellArgs shellArgs();
-
-  // ---- the tick and saving ----
+  // The tick the sampling timer runs; tests call it in its place.
   void _sample();
-  void _pollTrayCommands();
-  void _pollOverlayCommands();
-  void _tickBookkeeping(OdrixStore& store, bool changed);
-  void _showRecordSnack(double cm);
-  QCoro::Task<void> _persist();
-  void _updateTrayTooltip();
-  QCoro::Task<void> _quitFromTray();
   void didChangeAppLifecycleState(AppLifecycle state);
   // The platform's brightness changed: asks it again and re-applies what depends on it.
   void didChangePlatformBrightness();
@@ -151,18 +173,58 @@ class _NimbrelAppState : public QObject {
   bool closeHidesToTray() const;
 
   // ---- settings ----
+  // The configuration changed: applies it to the engine, saves and starts the cloud when
+  // a new login or the switch asks for it.
   QCoro::Task<void> _onConfigChanged();
+  // The same without waiting (the screens' way in); what it throws goes to the debug log.
+  void startConfigChanged();
+  void _setThemeMode(ThemeMode mode);
+  void _setPalette(AppPalette palette);
+  void _toggleTheme();
+  void _restartOnboarding();
+  // The settings page's two cloud checks.
+  QCoro::Task<ResendResult> _resendAllDays();
+  QCoro::Task<std::optional<ReconcileReport>> _reconcile();
+
+ signals:
+  // The state changed what the screen shows; views refresh from it.
+  void rebuilt();
+  // The main window was hidden or minimised (false), or shown again (true).
+  void visibilityChanged(bool shown);
+  // A snack bar with a trophy: the new-record message (text without the icon).
+  void recordSnackRequested(const QString& text);
+  // A floating snack bar of the cloud work, shown for ms.
+  void snackRequested(const QString& text, int ms);
+  // 2 s after the start-up: the time for the update check over the window.
+  void updateCheckDue();
+
+ private:
+  friend class AppStateProbe;
+
+  // ---- start-up ----
+  QCoro::Task<void> _boot();
+  QCoro::Task<void> _startCollecting(OdrixStore& store, TimePoint startedAt);
+  void _setPhase(const QString& text, double progress);
+  void _setFatal(const QString& text);
+  QCoro::Task<void> _updateCheckLater();
+
+  // ---- the tick and saving ----
+  void _pollTrayCommands();
+  void _pollOverlayCommands();
+  void _tickBookkeeping(OdrixStore& store, bool changed);
+  void _showRecordSnack(double cm);
+  QCoro::Task<void> _persist();
+  void _updateTrayTooltip();
+  QCoro::Task<void> _quitFromTray();
+
+  // ---- applying settings ----
   void _applyTray();
   // Started hidden, the window is the only way in while no tray icon is shown.
   void _showUnlessInTray();
   void _applyKeyCapture();
   void _applyMica();
   void _applyOverlay();
-  bool _effectiveDark() const;
-  void _setThemeMode(ThemeMode mode);
-  void _setPalette(AppPalette palette);
-  void _toggleTheme();
-  void _restartOnboarding();
+  void _watchBrightness();
 
   // ---- cloud operations (defined with the cloud client, nimbrel_app_cloud.cpp) ----
   QCoro::Task<void> _uploadDay(OdrixStore& store, OdrixStore::TimePoint at);
@@ -170,8 +232,10 @@ class _NimbrelAppState : public QObject {
   QCoro::Task<void> _cloudStartup(OdrixStore& store);
   QCoro::Task<void> _restoreSession(OdrixStore& store);
   QCoro::Task<void> _promptRelogin(OdrixStore& store);
-  QCoro::Task<ResendResult> _resendAllDays();
-  QCoro::Task<std::optional<ReconcileReport>> _reconcile();
+  // The expired-login routine: the local sign-out, then the login offered again.
+  QCoro::Task<void> _authExpired();
+  // The state's CloudSync, made at the first cloud operation.
+  CloudSync& _cloudSync();
 
   // The cloud operations as the rest of the state starts them (through the hooks).
   QCoro::Task<void> _callUploadDay(OdrixStore& store, OdrixStore::TimePoint at);
@@ -181,6 +245,7 @@ class _NimbrelAppState : public QObject {
   // Starts a task nobody waits for; what it throws goes to the debug log.
   void _detach(QCoro::Task<void> task, const QString& area);
   void _log(const QString& line) const;
+  QCoro::Task<void> _delay(std::chrono::milliseconds ms);
 
   // ---- fields ----
   std::unique_ptr<OdrixStore> _store{};
@@ -200,9 +265,8 @@ class _NimbrelAppState : public QObject {
   double _recordToBeatCm = 0;
   std::optional<std::string> _dayKey{};
   std::optional<std::string> _recordBeatenDate{};
-  // In place of the messenger and navigator keys: the widget over whose window snack bars
-  // and dialogs are shown; null while no window shows the state (and in widget-free tests).
-  QPointer<QWidget> _dialogContext{};
+  // In place of the navigator: the dialogs of the window showing the state.
+  AppDialogs* _dialogs = nullptr;
   // Cloud bookkeeping.
   TimePoint _lastUpload{};
   bool _uploading = false;
@@ -231,19 +295,6 @@ class _NimbrelAppState : public QObject {
   bool _saveOnExit = true;
   bool _disposed = false;
   Hooks _hooks;
-
- signals:
-  // The state changed what the screen shows; views refresh from it.
-  void rebuilt();
-  // The main window was hidden or minimised (false), or shown again (true).
-  void visibilityChanged(bool shown);
-  // A snack bar with a trophy: the new-record message (text without the icon).
-  void recordSnackRequested(const QString& text);
-
- private:
-  QCoro::Task<void> _authExpired();
-  QCoro::Task<void> _delay(std::chrono::milliseconds ms);
-  void _watchBrightness();
 };
 
 // The application root: it only makes its state.

@@ -1,14 +1,12 @@
 // The application state's cloud operations: thin bodies over CloudSync, which works on the
-// state's own bookkeeping fields and reaches the window through the state's dialog context.
+// state's own bookkeeping fields and reaches the user only through the state's signals and
+// the dialogs of the window showing it.
 #include <QPointer>
 #include <map>
 #include <memory>
 
 #include "data/cloud_sync.h"
 #include "nimbrel_app.h"
-#include "ui/cloud/auth_dialog.h"
-#include "ui/cloud/bind_email_dialog.h"
-#include "ui/widgets/dialog_host.h"
 
 namespace {
 
@@ -19,22 +17,24 @@ std::map<const _NimbrelAppState*, std::unique_ptr<CloudSync>>& syncs() {
   return m;
 }
 
-CloudSync& cloudSyncOf(_NimbrelAppState* s) {
-  std::unique_ptr<CloudSync>& slot = syncs()[s];
+}  // namespace
+
+CloudSync& _NimbrelAppState::_cloudSync() {
+  std::unique_ptr<CloudSync>& slot = syncs()[this];
   if (slot) return *slot;
   CloudSyncFields f;
-  f.lastUpload = &s->_lastUpload;
-  f.uploading = &s->_uploading;
-  f.cloudStartupRunning = &s->_cloudStartupRunning;
-  f.lastUploadError = &s->_lastUploadError;
-  f.foreignNoticeShown = &s->_foreignNoticeShown;
-  f.knownToken = &s->_knownToken;
-  f.knownCloudEnabled = &s->_knownCloudEnabled;
-  f.bindPromptOpen = &s->_bindPromptOpen;
-  f.reloginOpen = &s->_reloginOpen;
-  f.cloudMirror = &s->_cloudMirror;
+  f.lastUpload = &_lastUpload;
+  f.uploading = &_uploading;
+  f.cloudStartupRunning = &_cloudStartupRunning;
+  f.lastUploadError = &_lastUploadError;
+  f.foreignNoticeShown = &_foreignNoticeShown;
+  f.knownToken = &_knownToken;
+  f.knownCloudEnabled = &_knownCloudEnabled;
+  f.bindPromptOpen = &_bindPromptOpen;
+  f.reloginOpen = &_reloginOpen;
+  f.cloudMirror = &_cloudMirror;
 
-  QPointer<_NimbrelAppState> self(s);
+  QPointer<_NimbrelAppState> self(this);
   CloudSync::Hooks h;
   h.clock = [self] { return self ? self->now() : std::chrono::system_clock::now(); };
   h.mounted = [self] { return self && self->_mounted; };
@@ -42,23 +42,22 @@ CloudSync& cloudSyncOf(_NimbrelAppState* s) {
   h.rebuild = [self] {
     if (self) self->rebuild();
   };
-  h.canShowDialogs = [self] { return self && self->_dialogContext; };
+  h.canShowDialogs = [self] { return self && self->_dialogs; };
   h.snackBar = [self](const QString& text, int ms) {
-    if (self && self->_dialogContext) showSnackBar(self->_dialogContext, text, ms);
+    if (self) emit self->snackRequested(text, ms);
   };
   h.showAuthDialog = [self](bool expired) -> QCoro::Task<bool> {
-    if (!self || !self->_dialogContext || !self->_store) co_return false;
-    co_return co_await showAuthDialog(self->_dialogContext, *self->_store, self->_engine.get(),
-                                      expired);
+    if (!self || !self->_dialogs || !self->_store) co_return false;
+    co_return co_await self->_dialogs->signIn(expired);
   };
   // The start-up's one-time bind prompt; the input method is on while it is open.
   h.showBindEmailDialog = [self]() -> QCoro::Task<bool> {
-    if (!self || !self->_dialogContext || !self->_store) co_return false;
+    if (!self || !self->_dialogs || !self->_store) co_return false;
     OdrixEngine* engine = self->_engine.get();
     if (engine) engine->setImeEnabled(true);
     bool bound = false;
     try {
-      bound = co_await showBindEmailDialog(self->_dialogContext, *self->_store);
+      bound = co_await self->_dialogs->bindEmail();
     } catch (...) {
     }
     if (self && engine) engine->setImeEnabled(false);
@@ -72,30 +71,38 @@ CloudSync& cloudSyncOf(_NimbrelAppState* s) {
   setCloudLogSink([self](const QString& line) {
     if (self) self->_log(line);
   });
-  QObject::connect(s, &QObject::destroyed, [s] { syncs().erase(s); });
+  QObject::connect(this, &QObject::destroyed, [key = this] { syncs().erase(key); });
   return *slot;
 }
 
-}  // namespace
+QCoro::Task<void> _NimbrelAppState::_authExpired() {
+  if (!_store) co_return;
+  QPointer self(this);
+  OdrixStore* store = _store.get();
+  co_await _hooks.signOutExpired(*store);
+  if (!self || !_mounted) co_return;
+  rebuild();
+  co_await _promptRelogin(*store);
+}
 
 QCoro::Task<void> _NimbrelAppState::_uploadDay(OdrixStore& store, OdrixStore::TimePoint at) {
-  return cloudSyncOf(this).uploadDay(store, at);
+  return _cloudSync().uploadDay(store, at);
 }
 
 void _NimbrelAppState::_maybeUploadTick(OdrixStore& store, bool changed) {
-  cloudSyncOf(this).maybeUploadTick(store, changed);
+  _cloudSync().maybeUploadTick(store, changed);
 }
 
 QCoro::Task<void> _NimbrelAppState::_cloudStartup(OdrixStore& store) {
-  return cloudSyncOf(this).cloudStartup(store);
+  return _cloudSync().cloudStartup(store);
 }
 
 QCoro::Task<void> _NimbrelAppState::_restoreSession(OdrixStore& store) {
-  return cloudSyncOf(this).restoreSession(store);
+  return _cloudSync().restoreSession(store);
 }
 
 QCoro::Task<void> _NimbrelAppState::_promptRelogin(OdrixStore& store) {
-  return cloudSyncOf(this).promptRelogin(store);
+  return _cloudSync().promptRelogin(store);
 }
 
 QCoro::Task<ResendResult> _NimbrelAppState::_resendAllDays() {
@@ -104,12 +111,12 @@ QCoro::Task<ResendResult> _NimbrelAppState::_resendAllDays() {
       co_return ResendResult{QStringLiteral("还没准备好，稍后再试"), false};
     }();
   }
-  return cloudSyncOf(this).resendAllDays(*_store);
+  return _cloudSync().resendAllDays(*_store);
 }
 
 QCoro::Task<std::optional<ReconcileReport>> _NimbrelAppState::_reconcile() {
   if (!_store) {
     return []() -> QCoro::Task<std::optional<ReconcileReport>> { co_return std::nullopt; }();
   }
-  return cloudSyncOf(this).reconcile(*_store);
+  return _cloudSync().reconcile(*_store);
 }

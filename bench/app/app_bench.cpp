@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "nimbrel_app.h"
+#include "support/app_state_probe.h"
 #include "support/ui_scripted_engine.h"
 #include "ui/app_root/main_window.h"
 
@@ -92,11 +93,12 @@ void BM_Tick(benchmark::State& bs) {
   hooks.systemPrefersDark = [] { return std::optional<bool>{}; };
   _NimbrelAppState state(hooks);
   state.initState();
-  while (!state._ready && !state._fatal) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  if (state._fatal) qFatal("%s", qPrintable(*state._fatal));
-  state._sampleTimer->stop();
-  state._persistTimer->stop();
-  state._visible = false;  // no rebuild: the screens have their own benchmarks
+  while (!state.ready() && !state.fatal())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (state.fatal()) qFatal("%s", qPrintable(*state.fatal()));
+  probe(state).sampleTimer()->stop();
+  probe(state).persistTimer()->stop();
+  probe(state).visible() = false;  // no rebuild: the screens have their own benchmarks
 
   e.keyEntries = 12;
   for (int i = 0; i < 12; ++i) e.keyCodes[i] = 0x41 + i;
@@ -110,7 +112,7 @@ void BM_Tick(benchmark::State& bs) {
     e.keyValues[n % 12] += 1;
     state._sample();
   }
-  bs.counters["days"] = double(state._store->days().size());
+  bs.counters["days"] = double(state.store()->days().size());
 }
 BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond);
 
@@ -163,7 +165,7 @@ void BM_FirstFrames(benchmark::State& bs) {
     app().removeEventFilter(&paints);
     bs.counters["splash_ms"] = duration<double, std::milli>(*paints.splash - t0).count();
     bs.counters["shell_ms"] = duration<double, std::milli>(*paints.shell - t0).count();
-    bs.counters["days"] = double(state._store->days().size());
+    bs.counters["days"] = double(state.store()->days().size());
     bs.counters["show_ms"] = duration<double, std::milli>(shown - t0).count();
     bs.counters["boot_call_ms"] = duration<double, std::milli>(booted - shown).count();
   }

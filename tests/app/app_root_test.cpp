@@ -23,6 +23,7 @@
 #include "ui/app_root/main_window.h"
 #include "ui/app_root/single_instance.h"
 #include "ui/app_root/splash_screen.h"
+#include "ui/app_root/state_presenter.h"
 #include "ui/widgets/dialog_host.h"
 
 using namespace std::chrono;
@@ -59,7 +60,7 @@ class Root : public UiStateTest {
     window_ = std::make_unique<MainWindow>(*state_);
     window_->show();
     state_->initState();
-    spinUntil([this] { return state_->_ready || state_->_fatal.has_value(); });
+    spinUntil([this] { return state_->ready() || state_->fatal().has_value(); });
     QCoreApplication::processEvents();
     return *window_;
   }
@@ -74,20 +75,20 @@ TEST_F(Root, FirstRunGoesFromConsentThroughTheOnboardingToTheShell) {
   state_->_onPrivacyAgreed();
   QCoreApplication::processEvents();
   EXPECT_EQ(root->shownScreen(), HomeScreen::onboarding);
-  ASSERT_TRUE(spinUntil([&] { return state_->_sampleTimer != nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return probe(*state_).sampleTimer() != nullptr; }));
   QWidget* onboarding = root->currentScreen();
 
-  state_->_store->config.onboarded = true;
-  state_->_store->markConfigDirty();
+  state_->store()->config.onboarded = true;
+  state_->store()->markConfigDirty();
   state_->_onOnboardingDone(true);
   QCoreApplication::processEvents();
   EXPECT_EQ(root->shownScreen(), HomeScreen::shell);
-  EXPECT_EQ(state_->_section, NavSection::calibrate);
+  EXPECT_EQ(state_->section(), NavSection::calibrate);
   EXPECT_NE(root->currentScreen(), onboarding);
   QWidget* shell = root->currentScreen();
 
   // A tick that counted something refreshes the shown shell in place.
-  state_->_sampleTimer->stop();
+  probe(*state_).sampleTimer()->stop();
   setCounters(500, 42);
   state_->_sample();
   QCoreApplication::processEvents();
@@ -142,23 +143,23 @@ TEST_F(Root, ClosingHidesToTheTrayWhileItsIconShowsElseQuits) {
   w.close();
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(exitCodes_.empty());
-  EXPECT_FALSE(state_->_visible);
+  EXPECT_FALSE(state_->visible());
 
   // Tray command 1 brings it back.
-  state_->_hooks.showWindow = [&w] { w.showFromTray(); };
+  probe(*state_).hooks().showWindow = [&w] { w.showFromTray(); };
   scriptedEngine().trayQueue[0] = 1;
   scriptedEngine().trayQueued = 1;
   state_->_sample();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_TRUE(state_->_visible);
+  EXPECT_TRUE(state_->visible());
 
   // Minimising hides the window as far as the state is concerned, and saves.
   w.showMinimized();
   QCoreApplication::processEvents();
-  EXPECT_FALSE(state_->_visible);
+  EXPECT_FALSE(state_->visible());
   w.showNormal();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(state_->_visible);
+  EXPECT_TRUE(state_->visible());
 
   // No tray host took the icon: closing would leave no way back, so it quits.
   scriptedEngine().trayEnabled = 0;
@@ -184,11 +185,33 @@ TEST_F(Root, TheThemeFollowsTheStateAndANewRecordShowsASnackBar) {
   w.root()->themeAnimator().step();
   EXPECT_EQ(appColors(), AppColors::greenDark);
 
-  state_->_sampleTimer->stop();
+  probe(*state_).sampleTimer()->stop();
   setCounters(100, 25);
   state_->_sample();
   EXPECT_TRUE(currentSnackBarText(w.root()).contains("新纪录！今天已走 " +
                                                      QString::fromStdString(formatDistance(25))));
+}
+
+// The state holds one window's dialogs at a time: a later one takes over the snack bars,
+// and one that goes leaves the state with none rather than a dangling one.
+TEST_F(Root, OnlyTheWindowTheStateHoldsShowsItsSnackBarsAndOneThatGoesLetsGo) {
+  writeConfig(doneConfig());
+  MainWindow& w = open();
+  EXPECT_EQ(state_->dialogs(), &w.root()->presenter());
+  {
+    QWidget other;
+    other.resize(400, 300);
+    other.show();
+    auto* presenter = new StatePresenter(*state_, &other);
+    EXPECT_EQ(state_->dialogs(), presenter);
+    emit state_->snackRequested(QStringLiteral("已退出登录"), 1000);
+    EXPECT_EQ(currentSnackBarText(&other), "已退出登录");
+    EXPECT_EQ(currentSnackBarText(w.root()), "");
+  }
+  EXPECT_EQ(state_->dialogs(), nullptr);
+  // With no window holding the state, nothing is shown.
+  emit state_->snackRequested(QStringLiteral("无处显示"), 1000);
+  EXPECT_EQ(currentSnackBarText(w.root()), "");
 }
 
 TEST(SingleInstance, ASecondStartAsksTheFirstToShowItsWindow) {

@@ -13,6 +13,8 @@
 #include "format.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"
+#include "ui/app_root/app_root.h"
+#include "ui/app_root/state_presenter.h"
 
 using namespace std::chrono;
 using json = nlohmann::ordered_json;
@@ -205,11 +207,11 @@ TEST_F(StartUp, FirstRunShowsTheConsentPageAfterTheSplashFloorAndMeasuresNothing
   state_ = std::make_unique<_NimbrelAppState>(hooks());
   std::vector<std::pair<QString, double>> phases;
   QObject::connect(state_.get(), &_NimbrelAppState::rebuilt, [&] {
-    if (phases.empty() || phases.back().first != state_->_phaseText)
-      phases.emplace_back(state_->_phaseText, state_->_phaseProgress);
+    if (phases.empty() || phases.back().first != state_->phaseText())
+      phases.emplace_back(state_->phaseText(), state_->phaseProgress());
   });
   state_->initState();
-  ASSERT_TRUE(spinUntil([&] { return state_->_ready; }));
+  ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
 
   EXPECT_EQ(state_->home(), HomeScreen::consent);
   const std::vector<std::pair<QString, double>> expected = {
@@ -218,8 +220,8 @@ TEST_F(StartUp, FirstRunShowsTheConsentPageAfterTheSplashFloorAndMeasuresNothing
   ASSERT_EQ(sleeps_.size(), 1u);
   EXPECT_EQ(sleeps_[0], 550ms);
   EXPECT_EQ(scriptedEngine().startCalls, 0);
-  EXPECT_EQ(state_->_sampleTimer, nullptr);
-  EXPECT_EQ(state_->_store->config.deviceId.size(), 36u);
+  EXPECT_EQ(probe(*state_).sampleTimer(), nullptr);
+  EXPECT_EQ(state_->store()->config.deviceId.size(), 36u);
 }
 
 TEST_F(StartUp, SplashStaysAtLeast550MsFromTheStart) {
@@ -238,7 +240,7 @@ TEST_F(StartUp, SplashStaysAtLeast550MsFromTheStart) {
     dir.write("config.json", QByteArray::fromStdString(doneConfig()));
     _NimbrelAppState state(h);
     state.initState();
-    ASSERT_TRUE(spinUntil([&] { return state._ready; }));
+    ASSERT_TRUE(spinUntil([&] { return state.ready(); }));
     // The first sleep is the splash floor; the 2 s update timer follows it.
     ASSERT_FALSE(sleeps_.empty());
     if (sleepMs) {
@@ -247,7 +249,7 @@ TEST_F(StartUp, SplashStaysAtLeast550MsFromTheStart) {
       EXPECT_EQ(sleeps_.front(), 2000ms);
     }
     EXPECT_EQ(state.home(), HomeScreen::shell);
-    runTask(state._store->save());
+    runTask(state.store()->save());
   }
 }
 
@@ -256,7 +258,7 @@ TEST_F(StartUp, AgreeingStoresTheVersionAndStartsMeasuringWithTheOnboardingAtOnc
   ASSERT_EQ(state_->home(), HomeScreen::consent);
   state_->_onPrivacyAgreed();
   EXPECT_EQ(state_->home(), HomeScreen::onboarding);
-  ASSERT_TRUE(spinUntil([&] { return state_->_sampleTimer != nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return probe(*state_).sampleTimer() != nullptr; }));
   EXPECT_EQ(scriptedEngine().startCalls, 1);
   EXPECT_TRUE(scriptedEngine().running);
   EXPECT_EQ(scriptedEngine().imeEnabled, 0);
@@ -274,7 +276,7 @@ TEST_F(StartUp, AnOlderPolicyVersionAsksAgainAndRefusingWritesNothing) {
       R"({"schema": 1, "privacy_agreed_version": "1.2", "onboarded": true, "device_id": "keep-me"})");
   start();
   EXPECT_EQ(state_->home(), HomeScreen::consent);
-  EXPECT_EQ(state_->_store->config.deviceId, "keep-me");
+  EXPECT_EQ(state_->store()->config.deviceId, "keep-me");
   const QByteArray before = dir_.read("config.json");
   state_->_onPrivacyRefused();
   EXPECT_EQ(exitCodes_, std::vector<int>{0});
@@ -289,10 +291,10 @@ TEST_F(StartUp, CaptureFailingShowsTheFatalScreenAndRunsNoTimer) {
   std::strcpy(scriptedEngine().lastError, "odrix_start 失败，错误码 5");
   start();
   EXPECT_EQ(state_->home(), HomeScreen::fatal);
-  EXPECT_EQ(state_->_fatal.value_or(""), "采集引擎启动失败：odrix_start 失败，错误码 5");
-  EXPECT_EQ(state_->_engine, nullptr);
-  EXPECT_EQ(state_->_sampleTimer, nullptr);
-  EXPECT_EQ(state_->_persistTimer, nullptr);
+  EXPECT_EQ(state_->fatal().value_or(""), "采集引擎启动失败：odrix_start 失败，错误码 5");
+  EXPECT_EQ(state_->engine(), nullptr);
+  EXPECT_EQ(probe(*state_).sampleTimer(), nullptr);
+  EXPECT_EQ(probe(*state_).persistTimer(), nullptr);
 }
 
 // Started minimised, the window comes up unless a tray icon is there to bring it back.
@@ -318,12 +320,12 @@ TEST_F(StartUp, StartedHiddenTheWindowShowsWithoutATrayIcon) {
     scriptedEngine().startResult = c.capture;
     state_ = std::make_unique<_NimbrelAppState>(hooks());
     int shown = 0;
-    state_->_hooks.showWindow = [&] { ++shown; };
+    probe(*state_).hooks().showWindow = [&] { ++shown; };
     state_->didChangeAppLifecycleState(AppLifecycle::hidden);
     state_->initState();
-    ASSERT_TRUE(spinUntil([this] { return state_->_ready || state_->_fatal.has_value(); }));
+    ASSERT_TRUE(spinUntil([this] { return state_->ready() || state_->fatal().has_value(); }));
     EXPECT_EQ(shown, c.shown ? 1 : 0);
-    EXPECT_EQ(state_->_visible, c.shown);
+    EXPECT_EQ(state_->visible(), c.shown);
     drainSaves();  // no save of this run may land in the next case's folder
     state_.reset();
     QCoreApplication::processEvents();
@@ -336,10 +338,10 @@ TEST_F(StartUp, MissingLibraryGivesADegradedRunWithTheShell) {
   engineMissing_ = true;
   start();
   EXPECT_EQ(state_->home(), HomeScreen::shell);
-  EXPECT_EQ(state_->_engine, nullptr);
-  ASSERT_NE(state_->_sampleTimer, nullptr);
-  EXPECT_TRUE(state_->_sampleTimer->isActive());
-  EXPECT_TRUE(state_->_persistTimer->isActive());
+  EXPECT_EQ(state_->engine(), nullptr);
+  ASSERT_NE(probe(*state_).sampleTimer(), nullptr);
+  EXPECT_TRUE(probe(*state_).sampleTimer()->isActive());
+  EXPECT_TRUE(probe(*state_).persistTimer()->isActive());
   ASSERT_FALSE(log_.empty());
   EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const QString& l) {
     return l.startsWith("[引擎] 采集引擎不可用，降级运行：");
@@ -358,8 +360,8 @@ TEST_F(StartUp, AStoreThatCannotOpenEndsOnTheFatalScreen) {
   };
   state_ = std::make_unique<_NimbrelAppState>(h);
   state_->initState();
-  ASSERT_TRUE(spinUntil([&] { return state_->_fatal.has_value(); }));
-  EXPECT_EQ(*state_->_fatal, "启动失败：无法创建数据目录");
+  ASSERT_TRUE(spinUntil([&] { return state_->fatal().has_value(); }));
+  EXPECT_EQ(*state_->fatal(), "启动失败：无法创建数据目录");
   EXPECT_EQ(state_->home(), HomeScreen::fatal);
 }
 
@@ -379,12 +381,14 @@ TEST_F(StartUp, SettingsReachTheEngineAndTheLaterSteps) {
     co_return store;
   };
   state_ = std::make_unique<_NimbrelAppState>(h);
-  state_->_dialogContext = &context;
+  std::vector<QWidget*> updateChecks;
+  auto* presenter = new StatePresenter(*state_, &context);
+  presenter->updateCheck = [&](QWidget* parent) { updateChecks.push_back(parent); };
   state_->initState();
-  ASSERT_TRUE(spinUntil([&] { return state_->_ready; }));
+  ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
   const auto& e = scriptedEngine();
-  EXPECT_EQ(state_->_themeMode, ThemeMode::dark);
-  EXPECT_EQ(state_->_palette, AppPalette::green);
+  EXPECT_EQ(state_->themeMode(), ThemeMode::dark);
+  EXPECT_EQ(state_->palette(), AppPalette::green);
   EXPECT_TRUE(e.trayEnabled);
   EXPECT_EQ(e.closeToTray, 1);
   EXPECT_TRUE(e.overlayEnabled);
@@ -392,13 +396,13 @@ TEST_F(StartUp, SettingsReachTheEngineAndTheLaterSteps) {
   EXPECT_TRUE(e.keyCapture);
   EXPECT_EQ(e.micaDark, 1);
   EXPECT_EQ(e.autostartCalls, 0);  // only a settings change writes the autostart entry
-  EXPECT_DOUBLE_EQ(e.cpiX, state_->_store->sensitivityX());
+  EXPECT_DOUBLE_EQ(e.cpiX, state_->store()->sensitivityX());
   // 2 s after the start, the update check runs over the window.
-  ASSERT_TRUE(spinUntil([&] { return !updateChecks_.empty(); }));
-  EXPECT_EQ(updateChecks_, std::vector<QWidget*>{&context});
+  ASSERT_TRUE(spinUntil([&] { return !updateChecks.empty(); }));
+  EXPECT_EQ(updateChecks, std::vector<QWidget*>{&context});
   EXPECT_NE(std::find(sleeps_.begin(), sleeps_.end(), 2000ms), sleeps_.end());
   EXPECT_EQ(restores, 1);
-  EXPECT_EQ(state_->_knownToken, "tok");
+  EXPECT_EQ(probe(*state_).knownToken(), "tok");
 }
 
 TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) {
@@ -411,19 +415,19 @@ TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) 
   };
   state_ = std::make_unique<_NimbrelAppState>(h);
   state_->initState();
-  ASSERT_TRUE(spinUntil([&] { return state_->_ready; }));
-  state_->_store->revision.raise();
+  ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
+  state_->store()->revision.raise();
   EXPECT_EQ(cloudStarts, 1);
 
-  state_->_store->config.cloudToken = "tok";
+  state_->store()->config.cloudToken = "tok";
   ASSERT_TRUE(CloudApi::onAuthExpired);
   QSignalSpy rebuilt(state_.get(), &_NimbrelAppState::rebuilt);
   runTask(CloudApi::onAuthExpired());
-  const AppConfig& c = state_->_store->config;
+  const AppConfig& c = state_->store()->config;
   EXPECT_TRUE(c.cloudToken.empty());
   EXPECT_FALSE(c.autoLogin);
   EXPECT_FALSE(c.cloudEnabled);
-  EXPECT_FALSE(state_->_store->configDirty());  // written at once
+  EXPECT_FALSE(state_->store()->configDirty());  // written at once
   EXPECT_GE(rebuilt.count(), 1);
 }
 
@@ -435,8 +439,8 @@ class Tick : public UiStateTest {
     writeConfig(doneConfig(extra));
     auto& s = start();
     EXPECT_EQ(s.home(), HomeScreen::shell);
-    s._sampleTimer->stop();  // the test runs the ticks
-    s._persistTimer->stop();
+    probe(s).sampleTimer()->stop();  // the test runs the ticks
+    probe(s).persistTimer()->stop();
     return s;
   }
 };
@@ -446,7 +450,7 @@ TEST_F(Tick, CountsReachTodaysRecordAndRebuildOnlyWhenSomethingWasCounted) {
   QSignalSpy rebuilt(&s, &_NimbrelAppState::rebuilt);
   setCounters(2000, 50.0, 3, 2);
   s._sample();
-  auto today = s._store->today();
+  auto today = s.store()->today();
   EXPECT_DOUBLE_EQ(today->cm, 50.0);
   EXPECT_DOUBLE_EQ(today->counts, 2000);
   EXPECT_DOUBLE_EQ(today->wheel, 3);
@@ -462,7 +466,7 @@ TEST_F(Tick, CountsReachTodaysRecordAndRebuildOnlyWhenSomethingWasCounted) {
   rebuilt.clear();
   setCounters(2400, 60.0, 3, 3);
   s._sample();
-  EXPECT_DOUBLE_EQ(s._store->today()->cm, 60.0);
+  EXPECT_DOUBLE_EQ(s.store()->today()->cm, 60.0);
   EXPECT_EQ(rebuilt.count(), 0);
 }
 
@@ -470,69 +474,69 @@ TEST_F(Tick, KeyStatisticsOffAndOnGiveNoBurst) {
   auto& s = startDone(R"("key_stats_enabled": true)");
   setKeys({{VK_A, 5}, {VK_NUMPAD1, 1}, {VK_1, 2}});
   s._sample();
-  EXPECT_EQ(s._store->today()->keys, (KeyCounts{{"A", 5}, {"1", 3}}));
-  s._store->config.keyStatsEnabled = false;
+  EXPECT_EQ(s.store()->today()->keys, (KeyCounts{{"A", 5}, {"1", 3}}));
+  s.store()->config.keyStatsEnabled = false;
   runTask(s._onConfigChanged());
   EXPECT_FALSE(scriptedEngine().keyCapture);
-  EXPECT_TRUE(s._lastKeyCounts.empty());
-  s._store->config.keyStatsEnabled = true;
+  EXPECT_TRUE(probe(s).lastKeyCounts().empty());
+  s.store()->config.keyStatsEnabled = true;
   runTask(s._onConfigChanged());
   setKeys({{VK_A, 2}});  // the library counts from zero again
   s._sample();
-  EXPECT_EQ(s._store->today()->keys.get("A"), 7);
-  EXPECT_EQ(s._store->today()->keys.get("1"), 3);
+  EXPECT_EQ(s.store()->today()->keys.get("A"), 7);
+  EXPECT_EQ(s.store()->today()->keys.get("1"), 3);
 }
 
 TEST_F(Tick, AGoalCrossingCountsOncePerDay) {
   auto& s = startDone(R"("goal_cm": 100.0)");
   setCounters(100, 60);
   s._sample();
-  EXPECT_EQ(s._goalHitCount, 0);
+  EXPECT_EQ(s.goalHitCount(), 0);
   setCounters(200, 120);
   s._sample();
-  EXPECT_EQ(s._goalHitCount, 1);
+  EXPECT_EQ(s.goalHitCount(), 1);
   // Raising the goal above today and lowering it again the same day counts nothing.
-  s._store->config.goalCm = 500;
+  s.store()->config.goalCm = 500;
   s._sample();
-  s._store->config.goalCm = 100;
+  s.store()->config.goalCm = 100;
   s._sample();
-  EXPECT_EQ(s._goalHitCount, 1);
+  EXPECT_EQ(s.goalHitCount(), 1);
   // The next day it can be reached again.
   advance(24h);
   s._sample();
   setCounters(400, 250);
   s._sample();
-  EXPECT_EQ(s._goalHitCount, 2);
+  EXPECT_EQ(s.goalHitCount(), 2);
 }
 
 TEST_F(Tick, AGoalAlreadyMetAtStartIsNotCelebrated) {
   writeConfig(doneConfig(R"("goal_cm": 10.0)"));
   dir_.write("daily/2026-03.json", monthFile("2026-03-10", 30));
   auto& s = start();
-  EXPECT_EQ(s._goalReachedDate.value_or(""), "2026-03-10");
+  EXPECT_EQ(probe(s).goalReachedDate().value_or(""), "2026-03-10");
   setCounters(100, 5);
   s._sample();
-  EXPECT_EQ(s._goalHitCount, 0);
+  EXPECT_EQ(s.goalHitCount(), 0);
 }
 
 TEST_F(Tick, DayRollOverReportsYesterdayOnceAndRereadsTheRecord) {
   auto& s = startDone();
   std::vector<std::string> uploads;
-  s._hooks.uploadDay = [&](OdrixStore&, OdrixStore::TimePoint at) -> QCoro::Task<void> {
+  probe(s).hooks().uploadDay = [&](OdrixStore&, OdrixStore::TimePoint at) -> QCoro::Task<void> {
     uploads.push_back(dateKey(at));
     co_return;
   };
-  s._store->config.cloudEnabled = true;
-  s._store->config.cloudToken = "tok";
+  s.store()->config.cloudEnabled = true;
+  s.store()->config.cloudToken = "tok";
   setCounters(1000, 80);
   s._sample();
-  EXPECT_DOUBLE_EQ(s._recordToBeatCm, 0);
+  EXPECT_DOUBLE_EQ(probe(s).recordToBeatCm(), 0);
   advance(24h);
   s._sample();
   s._sample();
   EXPECT_EQ(uploads, std::vector<std::string>{"2026-03-10"});
-  EXPECT_EQ(s._dayKey.value_or(""), "2026-03-11");
-  EXPECT_DOUBLE_EQ(s._recordToBeatCm, 80);
+  EXPECT_EQ(probe(s).dayKey().value_or(""), "2026-03-11");
+  EXPECT_DOUBLE_EQ(probe(s).recordToBeatCm(), 80);
 }
 
 TEST_F(Tick, ANewRecordIsAnnouncedOnlyWhileVisible) {
@@ -562,7 +566,7 @@ TEST_F(Tick, ANewRecordIsAnnouncedOnlyWhileVisible) {
 TEST_F(Tick, TrayCommandsShowToggleAndQuit) {
   auto& s = startDone(R"("tray_enabled": true)");
   int shown = 0;
-  s._hooks.showWindow = [&] { ++shown; };
+  probe(s).hooks().showWindow = [&] { ++shown; };
   auto& e = scriptedEngine();
   e.trayQueue[0] = 1;
   e.trayQueue[1] = 3;
@@ -574,10 +578,10 @@ TEST_F(Tick, TrayCommandsShowToggleAndQuit) {
   s._sample();
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(e.windowShowCalls, 1);
-  EXPECT_TRUE(s._visible);
+  EXPECT_TRUE(s.visible());
 
   s._sample();
-  EXPECT_TRUE(s._store->config.overlayEnabled);
+  EXPECT_TRUE(s.store()->config.overlayEnabled);
   ASSERT_TRUE(spinUntil([&] { return e.overlayEnabled == 1; }));
   drainSaves();
   EXPECT_EQ(readJson(dir_, "config.json")["overlay_enabled"], true);
@@ -599,16 +603,16 @@ TEST_F(Tick, TrayCommandsShowToggleAndQuit) {
 
 TEST_F(Tick, QuittingWithTheCloudActiveWaitsAtMostTwoSecondsForTheReport) {
   auto& s = startDone();
-  s._store->config.cloudEnabled = true;
-  s._store->config.cloudToken = "tok";
+  s.store()->config.cloudEnabled = true;
+  s.store()->config.cloudToken = "tok";
   bool reportStarted = false;
-  s._hooks.uploadDay = [&](OdrixStore&, OdrixStore::TimePoint) -> QCoro::Task<void> {
+  probe(s).hooks().uploadDay = [&](OdrixStore&, OdrixStore::TimePoint) -> QCoro::Task<void> {
     reportStarted = true;
     co_await QCoro::sleepFor(60s);  // the service never answers
   };
   QElapsedTimer t;
   t.start();
-  runTask(s._quitFromTray());
+  runTask(probe(s).quitFromTray());
   EXPECT_TRUE(reportStarted);
   EXPECT_EQ(exitCodes_, std::vector<int>{0});
   EXPECT_LT(t.elapsed(), 5000);
@@ -629,7 +633,7 @@ TEST_F(Tick, OverlayHideEntrySwitchesTheSettingOffOnlyIfItWasOn) {
   QSignalSpy rebuilt(&s, &_NimbrelAppState::rebuilt);
   s._sample();
   EXPECT_FALSE(e.overlayEnabled);
-  EXPECT_FALSE(s._store->config.overlayEnabled);
+  EXPECT_FALSE(s.store()->config.overlayEnabled);
   EXPECT_EQ(rebuilt.count(), 1);
   drainSaves();
   EXPECT_FALSE(readJson(dir_, "config.json").value("overlay_enabled", false));
@@ -652,7 +656,7 @@ TEST_F(Tick, SavingRefreshesTheTrayTooltipWithTodaysDistance) {
   EXPECT_STREQ(e.tooltip, "Nimbrel");
   setCounters(300, 150);
   s._sample();
-  runTask(s._persist());
+  runTask(probe(s).persist());
   EXPECT_EQ(QString::fromUtf8(e.tooltip),
             "Nimbrel · 今日 " + QString::fromStdString(formatDistance(150)));
   EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 150);
@@ -665,7 +669,7 @@ TEST_F(Tick, HidingTheWindowSavesAtOnce) {
   s.didChangeAppLifecycleState(AppLifecycle::paused);
   drainSaves();
   EXPECT_TRUE(dir_.exists("daily/2026-03.json"));
-  EXPECT_FALSE(s._visible);
+  EXPECT_FALSE(s.visible());
 }
 
 TEST_F(Tick, ShutdownSavesAndStopsCapture) {
@@ -701,21 +705,21 @@ TEST_F(Settings, CloudStartUpRunsForANewSignInOrTheSwitchTurningOn) {
   };
   auto& s = startDone();
   int starts = 0;
-  s._hooks.cloudStartup = [&](OdrixStore&) -> QCoro::Task<void> {
+  probe(s).hooks().cloudStartup = [&](OdrixStore&) -> QCoro::Task<void> {
     ++starts;
     co_return;
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     starts = 0;
-    s._knownToken = r.knownToken;
-    s._knownCloudEnabled = r.knownEnabled;
-    s._store->config.cloudToken = r.token;
-    s._store->config.cloudEnabled = r.enabled;
+    probe(s).knownToken() = r.knownToken;
+    probe(s).knownCloudEnabled() = r.knownEnabled;
+    s.store()->config.cloudToken = r.token;
+    s.store()->config.cloudEnabled = r.enabled;
     runTask(s._onConfigChanged());
     EXPECT_EQ(starts, r.starts ? 1 : 0);
-    EXPECT_EQ(s._knownToken, r.token);
-    EXPECT_EQ(s._knownCloudEnabled, r.enabled);
+    EXPECT_EQ(probe(s).knownToken(), r.token);
+    EXPECT_EQ(probe(s).knownCloudEnabled(), r.enabled);
     // The same change again starts nothing.
     runTask(s._onConfigChanged());
     EXPECT_EQ(starts, r.starts ? 1 : 0);
@@ -726,10 +730,10 @@ TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
   auto& s = startDone(R"("tray_enabled": true)");
   auto& e = scriptedEngine();
   ASSERT_TRUE(e.trayEnabled);
-  s._store->config.trayEnabled = false;
-  s._store->config.overlayEnabled = true;
-  s._store->config.overlayClickThrough = true;
-  s._store->config.autostart = true;
+  s.store()->config.trayEnabled = false;
+  s.store()->config.overlayEnabled = true;
+  s.store()->config.overlayClickThrough = true;
+  s.store()->config.autostart = true;
   runTask(s._onConfigChanged());
   EXPECT_FALSE(e.trayEnabled);
   EXPECT_EQ(e.closeToTray, 0);
@@ -739,7 +743,7 @@ TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
   EXPECT_EQ(e.autostartCalls, 1);
 
   // Turning the overlay off also ends click-through, whatever the setting says.
-  s._store->config.overlayEnabled = false;
+  s.store()->config.overlayEnabled = false;
   runTask(s._onConfigChanged());
   EXPECT_FALSE(e.overlayEnabled);
   EXPECT_FALSE(e.overlayClickThrough);
@@ -747,7 +751,7 @@ TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
 
   // Without a tray host the icon cannot come; the next change tries again.
   e.trayEnableResult = 0;
-  s._store->config.trayEnabled = true;
+  s.store()->config.trayEnabled = true;
   runTask(s._onConfigChanged());
   EXPECT_FALSE(e.trayEnabled);
   e.trayEnableResult = 1;
@@ -769,10 +773,10 @@ TEST_F(Settings, ThemeModeAndPaletteAreStoredAndTheTitleBarFollowsTheSystem) {
   systemDark_ = true;
   s._setThemeMode(ThemeMode::system);
   EXPECT_EQ(e.micaDark, 1);
-  EXPECT_EQ(s._store->config.themeMode, "system");
+  EXPECT_EQ(s.store()->config.themeMode, "system");
   // A later change of the system's brightness is seen by the watch and re-applied.
-  ASSERT_NE(s._brightnessTimer, nullptr);
-  EXPECT_TRUE(s._brightnessTimer->isActive());
+  ASSERT_NE(probe(s).brightnessTimer(), nullptr);
+  EXPECT_TRUE(probe(s).brightnessTimer()->isActive());
   systemDark_ = false;
   s._checkSystemBrightness();
   EXPECT_EQ(e.micaDark, 0);
@@ -781,10 +785,10 @@ TEST_F(Settings, ThemeModeAndPaletteAreStoredAndTheTitleBarFollowsTheSystem) {
   EXPECT_EQ(e.micaCalls, calls);
   // The sidebar toggle: from system to dark, from dark to light.
   s._toggleTheme();
-  EXPECT_EQ(s._themeMode, ThemeMode::dark);
-  EXPECT_FALSE(s._brightnessTimer->isActive());
+  EXPECT_EQ(s.themeMode(), ThemeMode::dark);
+  EXPECT_FALSE(probe(s).brightnessTimer()->isActive());
   s._toggleTheme();
-  EXPECT_EQ(s._themeMode, ThemeMode::light);
+  EXPECT_EQ(s.themeMode(), ThemeMode::light);
   s._setPalette(AppPalette::green);
   drainSaves();
   const json config = readJson(dir_, "config.json");
@@ -794,16 +798,16 @@ TEST_F(Settings, ThemeModeAndPaletteAreStoredAndTheTitleBarFollowsTheSystem) {
 
 TEST_F(Settings, RestartingTheOnboardingAndFinishingItOnTheCalibrationPage) {
   auto& s = startDone();
-  s._section = NavSection::settings;
+  probe(s).section() = NavSection::settings;
   s._restartOnboarding();
   EXPECT_EQ(s.home(), HomeScreen::onboarding);
-  EXPECT_EQ(s._section, NavSection::overview);
-  s._store->config.onboarded = true;  // what the onboarding does before it calls back
-  s._store->markConfigDirty();
+  EXPECT_EQ(s.section(), NavSection::overview);
+  s.store()->config.onboarded = true;  // what the onboarding does before it calls back
+  s.store()->markConfigDirty();
   s._onOnboardingDone(true);
   EXPECT_EQ(s.home(), HomeScreen::shell);
-  EXPECT_EQ(s._section, NavSection::calibrate);
-  EXPECT_EQ(s.shellArgs().initialSection, NavSection::calibrate);
+  EXPECT_EQ(s.section(), NavSection::calibrate);
+  EXPECT_EQ(shellArgsFor(s).initialSection, NavSection::calibrate);
   drainSaves();
   EXPECT_EQ(readJson(dir_, "config.json")["onboarded"], true);
 }
@@ -815,10 +819,10 @@ TEST_F(Settings, ClosingHidesToTheTrayOnlyWhileItsIconIsShown) {
   e.trayEnabled = 0;  // no tray host took the icon
   EXPECT_FALSE(s.closeHidesToTray());
   e.trayEnabled = 1;
-  s._store->config.trayEnabled = false;
+  s.store()->config.trayEnabled = false;
   EXPECT_FALSE(s.closeHidesToTray());
-  s._store->config.trayEnabled = true;
-  s._fatal = QStringLiteral("启动失败：x");
+  s.store()->config.trayEnabled = true;
+  probe(s).fatal() = QStringLiteral("启动失败：x");
   EXPECT_FALSE(s.closeHidesToTray());
 }
 

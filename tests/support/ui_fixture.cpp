@@ -78,7 +78,6 @@ AppStateHooks UiStateTest::hooks() {
     now_ += ms;
     co_return;
   };
-  h.checkForUpdate = [this](QWidget* w) { updateChecks_.push_back(w); };
   h.exitProcess = [this](int code) { exitCodes_.push_back(code); };
   h.systemPrefersDark = [this] { return systemDark_; };
   h.log = [this](const QString& line) { log_.push_back(line); };
@@ -98,13 +97,13 @@ std::string UiStateTest::doneConfig(const std::string& extra) {
 _NimbrelAppState& UiStateTest::start() {
   state_ = std::make_unique<_NimbrelAppState>(hooks());
   state_->initState();
-  const bool done = spinUntil([this] { return state_->_ready || state_->_fatal.has_value(); });
+  const bool done = spinUntil([this] { return state_->ready() || state_->fatal().has_value(); });
   EXPECT_TRUE(done) << "start-up did not finish";
   return *state_;
 }
 
 void UiStateTest::drainSaves() {
-  if (!state_ || !state_->_store) return;
+  if (!state_ || !state_->store()) return;
   bool finished = false;
   [](OdrixStore& s, bool& f) -> QCoro::Task<void> {
     try {
@@ -112,7 +111,7 @@ void UiStateTest::drainSaves() {
     } catch (...) {
     }
     f = true;
-  }(*state_->_store, finished);
+  }(*state_->store(), finished);
   spinUntil([&] { return finished; });
 }
 

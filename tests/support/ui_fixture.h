@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nimbrel_app.h"
+#include "support/app_state_probe.h"
 #include "support/temp_dir.h"
 #include "support/ui_app.h"
 #include "support/ui_scripted_engine.h"
@@ -55,7 +56,6 @@ class UiStateTest : public ::testing::Test {
   TimePoint now_{};
   std::vector<std::chrono::milliseconds> sleeps_{};
   std::vector<int> exitCodes_{};
-  std::vector<QWidget*> updateChecks_{};
   std::vector<QString> log_{};
   std::optional<bool> systemDark_{};
   bool engineMissing_ = false;

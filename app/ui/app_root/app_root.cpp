@@ -6,41 +6,41 @@
 
 #include "ui/app_root/error_screen.h"
 #include "ui/app_root/splash_screen.h"
+#include "ui/app_root/state_presenter.h"
 
 AppRoot::AppRoot(_NimbrelAppState& state, QWidget* parent) : QWidget(parent), state_(state) {
   setObjectName(QStringLiteral("appRoot"));
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
   animator_ = new ThemeAnimator(this);
-  state_._dialogContext = this;
+  presenter_ = new StatePresenter(state_, this);
   connect(&state_, &_NimbrelAppState::rebuilt, this, &AppRoot::refresh);
   refresh();
 }
 
-AppRoot::~AppRoot() {
-  if (state_._dialogContext == this) state_._dialogContext = nullptr;
-}
+// The presenter, a child, lets go of the state when it goes.
+AppRoot::~AppRoot() = default;
 
 void AppRoot::refresh() {
   applyTheme();
   const HomeScreen kind = state_.home();
-  const bool newShell = kind == HomeScreen::shell && state_._section != section_;
+  const bool newShell = kind == HomeScreen::shell && state_.section() != section_;
   if (!hasScreen_ || kind != kind_ || newShell) {
     replaceScreen(kind);
     return;
   }
   switch (kind) {
     case HomeScreen::splash:
-      splash_->setPhase(state_._phaseText, state_._phaseProgress);
+      splash_->setPhase(state_.phaseText(), state_.phaseProgress());
       break;
     case HomeScreen::fatal:
-      error_->setMessage(state_._fatal.value_or(QString()));
+      error_->setMessage(state_.fatal().value_or(QString()));
       break;
     case HomeScreen::shell:
-      if (shell_.setGoalHitCount) shell_.setGoalHitCount(state_._goalHitCount);
+      if (shell_.setGoalHitCount) shell_.setGoalHitCount(state_.goalHitCount());
       if (shell_.setTheme)
-        shell_.setTheme(state_._themeMode, state_._palette,
-                        state_._store && state_._store->config.micaEnabled);
+        shell_.setTheme(state_.themeMode(), state_.palette(),
+                        state_.store() && state_.store()->config.micaEnabled);
       if (shell_.refresh) shell_.refresh();
       break;
     case HomeScreen::consent:
@@ -62,11 +62,11 @@ void AppRoot::replaceScreen(HomeScreen kind) {
   switch (kind) {
     case HomeScreen::splash:
       splash_ = new SplashScreen(this);
-      splash_->setPhase(state_._phaseText, state_._phaseProgress);
+      splash_->setPhase(state_.phaseText(), state_.phaseProgress());
       screen = splash_;
       break;
     case HomeScreen::fatal:
-      error_ = new ErrorScreen(state_._fatal.value_or(QString()), this);
+      error_ = new ErrorScreen(state_.fatal().value_or(QString()), this);
       screen = error_;
       break;
     case HomeScreen::consent:
@@ -81,15 +81,15 @@ void AppRoot::replaceScreen(HomeScreen kind) {
       break;
     case HomeScreen::onboarding:
       screen = makeOnboardingScreen(
-          state_._store.get(),
+          state_.store(),
           [state](bool goCalibrate) {
             if (state) state->_onOnboardingDone(goCalibrate);
           },
           this);
       break;
     case HomeScreen::shell:
-      shell_ = makeShellScreen(state_.shellArgs(), this);
-      section_ = state_._section;
+      shell_ = makeShellScreen(shellArgsFor(state_), this);
+      section_ = state_.section();
       screen = shell_.widget;
       break;
   }
@@ -103,8 +103,8 @@ void AppRoot::replaceScreen(HomeScreen kind) {
 void AppRoot::applyTheme() {
   const AppBrightness brightness =
       state_._effectiveDark() ? AppBrightness::dark : AppBrightness::light;
-  const bool mica = state_._store && state_._store->config.micaEnabled;
-  const AppPalette palette = state_._palette;
+  const bool mica = state_.store() && state_.store()->config.micaEnabled;
+  const AppPalette palette = state_.palette();
   if (themed_ && brightness == themeBrightness_ && mica == themeMica_ && palette == themePalette_)
     return;
   const bool animate = themed_;
@@ -129,4 +129,39 @@ void AppRoot::paintEvent(QPaintEvent*) {
       t.pageBackground.alpha() == 0 && window()->testAttribute(Qt::WA_TranslucentBackground);
   if (seeThrough) return;
   QPainter(this).fillRect(rect(), roleColor(appColors().bg));
+}
+
+ShellArgs shellArgsFor(_NimbrelAppState& state) {
+  ShellArgs a;
+  a.store = state.store();
+  a.engine = state.engine();
+  a.themeMode = state.themeMode();
+  a.palette = state.palette();
+  QPointer self(&state);
+  a.onToggleTheme = [self] {
+    if (self) self->_toggleTheme();
+  };
+  a.onSetThemeMode = [self](ThemeMode m) {
+    if (self) self->_setThemeMode(m);
+  };
+  a.onSetPalette = [self](AppPalette p) {
+    if (self) self->_setPalette(p);
+  };
+  a.onConfigChanged = [self] {
+    if (self) self->startConfigChanged();
+  };
+  a.onRestartOnboarding = [self] {
+    if (self) self->_restartOnboarding();
+  };
+  a.onResendAllDays = [s = &state] { return s->_resendAllDays(); };
+  a.onReconcile = [s = &state] { return s->_reconcile(); };
+  a.watchVisibility = [self](QObject* receiver, std::function<void(bool)> onChange) {
+    if (!self) return true;
+    QObject::connect(self, &_NimbrelAppState::visibilityChanged, receiver, std::move(onChange));
+    return self->visible();
+  };
+  a.initialSection = state.section();
+  a.goalHitCount = state.goalHitCount();
+  a.micaEnabled = state.store() && state.store()->config.micaEnabled;
+  return a;
 }

@@ -1,6 +1,6 @@
 // The root widget: shows the one top-level screen the state chooses (splash, fatal screen,
 // consent page, onboarding or shell), keeps the theme in step with the state (animated
-// over 200 ms), and is the context the state shows its snack bars and dialogs over.
+// over 200 ms), and shows the state's snack bars and dialogs over itself.
 #pragma once
 
 #include <QPointer>
@@ -10,8 +10,10 @@
 #include "nimbrel_app.h"
 #include "theme.h"
 #include "ui/app_root/screens.h"
+#include "ui/shell/shell_args.h"
 
 class SplashScreen;
+class StatePresenter;
 class ErrorScreen;
 class QVBoxLayout;
 
@@ -28,6 +30,8 @@ class AppRoot : public QWidget {
   HomeScreen shownScreen() const { return kind_; }
   QWidget* currentScreen() const { return current_; }
   ThemeAnimator& themeAnimator() { return *animator_; }
+  // What turns the state's snack bars, dialogs and update check into widgets over the root.
+  StatePresenter& presenter() { return *presenter_; }
 
  protected:
   bool event(QEvent* e) override;
@@ -47,8 +51,13 @@ class AppRoot : public QWidget {
   ErrorScreen* error_ = nullptr;
   ShellScreen shell_{};
   ThemeAnimator* animator_ = nullptr;
+  StatePresenter* presenter_ = nullptr;
   bool themed_ = false;
   AppBrightness themeBrightness_ = AppBrightness::light;
   bool themeMica_ = false;
   AppPalette themePalette_ = AppPalette::classic;
 };
+
+// What the shell is handed from the state: the borrowed store and engine, the theme inputs,
+// the callbacks into the state and the page to open on.
+ShellArgs shellArgsFor(_NimbrelAppState& state);

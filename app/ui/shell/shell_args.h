@@ -8,6 +8,7 @@
 
 #include "data/cloud.h"
 #include "data/owner.h"
+#include "nav_section.h"
 #include "theme.h"
 
 class OdrixStore;
@@ -18,21 +19,6 @@ class QObject;
 // onChange for as long as receiver lives, and answers whether it is shown now.
 using VisibilityWatch =
     std::function<bool(QObject* receiver, std::function<void(bool shown)> onChange)>;
-
-// The page identifiers, in this order; the sidebar lists all but friends.
-enum class NavSection {
-  overview,
-  journey,
-  leaderboard,
-  friends,
-  history,
-  weekly,
-  hours,
-  inputStats,
-  calibrate,
-  settings,
-  about
-};
 
 struct ShellArgs {
   OdrixStore* store = nullptr;    // borrowed; never null once the shell shows

@@ -4,6 +4,8 @@
 // (a leftover of the state's cloud bookkeeping between tests), so these run first.
 #include "board_fixture.h"
 #include "data/store.h"
+#include "ui/app_root/app_root.h"
+#include "ui/app_root/state_presenter.h"
 #include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
@@ -23,15 +25,14 @@ class Bell : public UiStateTest {
     installCloudShellHooks();
     writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_enabled": true)"));
     start();
-    state_->_store->config.cloudToken = token_;
-    shell_ = std::make_unique<AppShell>(state_->shellArgs());
+    state_->store()->config.cloudToken = token_;
+    shell_ = std::make_unique<AppShell>(shellArgsFor(*state_));
     shell_->resize(1100, 720);
     shell_->show();
-    state_->_dialogContext = shell_.get();
+    new StatePresenter(*state_, shell_.get());  // the shell is the window here
     ASSERT_TRUE(spinUntil([&] { return shell_->unreadNotices() == 2; }));
   }
   void TearDown() override {
-    if (state_) state_->_dialogContext = nullptr;
     shell_.reset();
     shellCloudHooks() = placeholderCloudHooks();
     CloudApi::resetEndpoint();
@@ -54,7 +55,7 @@ TEST_F(Bell, AnExpiredLoginGivesOneSignInDialog) {
   EXPECT_TRUE(cloud_.requestsTo("/v1/notifications/read").isEmpty());
   // Closed before the state goes: the prompt must not outlive it.
   QTest::mouseClick(dialogs().front()->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
-  ASSERT_TRUE(spinUntil([&] { return !state_->_reloginOpen; }));
+  ASSERT_TRUE(spinUntil([&] { return !probe(*state_).reloginOpen(); }));
 }
 
 TEST_F(Bell, TheBellMarksTheFirstItemReadAndTheBadgeFallsToZero) {

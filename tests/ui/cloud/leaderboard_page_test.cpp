@@ -9,6 +9,7 @@
 
 #include "board_fixture.h"
 #include "support/time_zone.h"
+#include "ui/app_root/app_root.h"
 #include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card_view.h"
 #include "ui/shell/app_shell.h"
@@ -367,8 +368,8 @@ TEST_F(LeaderboardInTheApp, EnablingTheCloudStoresTheSwitchAndAPullFollows) {
   const std::string token = cloud_.signIn("ANNA-2345");
   writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_prompt_dismissed": true)"));
   _NimbrelAppState& s = start();
-  s._store->config.cloudToken = token;
-  ShellArgs args = s.shellArgs();
+  s.store()->config.cloudToken = token;
+  ShellArgs args = shellArgsFor(s);
   args.initialSection = NavSection::leaderboard;
   shell_ = std::make_unique<AppShell>(args);
   shell_->resize(1100, 720);
@@ -382,8 +383,8 @@ TEST_F(LeaderboardInTheApp, EnablingTheCloudStoresTheSwitchAndAPullFollows) {
   page->enableButton()->click();
   ASSERT_TRUE(spinUntil([&] { return !cloud_.requestsTo("/v1/sync").isEmpty(); }))
       << "no pull after the cloud was turned on";
-  ASSERT_TRUE(spinUntil([&] { return !s._cloudStartupRunning; }));
-  EXPECT_TRUE(s._store->config.cloudEnabled);
+  ASSERT_TRUE(spinUntil([&] { return !probe(s).cloudStartupRunning(); }));
+  EXPECT_TRUE(s.store()->config.cloudEnabled);
   drainSaves();
   EXPECT_NE(dir_.read(QStringLiteral("config.json")).indexOf("\"cloud_enabled\": true"), -1);
   EXPECT_TRUE(shell_->bellButton()->isVisibleTo(shell_.get()));
