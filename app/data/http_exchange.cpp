@@ -11,8 +11,6 @@ namespace {
 
 using Outcome = HttpExchangeResult::Outcome;
 
-// What Qt may hold of the answer at once; the rest waits in the kernel until read.
-constexpr qint64 kReadBufferBytes = 256 * 1024;
 // A chunk-size line or a trailer line longer than this is no well-formed answer.
 constexpr qsizetype kMaxLineBytes = 4096;
 
@@ -127,7 +125,6 @@ void Exchange::start() {
   QObject::connect(&_socket, &QAbstractSocket::errorOccurred,
                    [this](QAbstractSocket::SocketError e) { _onError(e); });
   QObject::connect(&_socket, &QAbstractSocket::disconnected, [this] { _onEnd(); });
-  _socket.setReadBufferSize(kReadBufferBytes);
 
   _deadline->start(_limits.connect);
   if (_tls) {
