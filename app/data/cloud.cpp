@@ -1,19 +1,13 @@
 #include "data/cloud.h"
 
-#include <QCoroNetworkReply>
 #include <QDebug>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
-#include <QSslConfiguration>
-#include <QStringDecoder>
-#include <QTimer>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "data/http_exchange.h"
 #include "data/http_reply.h"
 #include "data/json_util.h"
 
@@ -72,64 +66,45 @@ std::optional<std::string> strictUtf8(const QByteArray& body) {
 
 QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Json> body,
                               CloudApi::Token token, bool isAuthCall, qint64 maxAnswerBytes) {
-  const CloudApi::Endpoint limits = currentEndpoint();
-  const QUrl url = QUrl::fromEncoded(
-      limits.base.toString(QUrl::FullyEncoded).toUtf8() + path.toUtf8(), QUrl::StrictMode);
-
-  std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
-  client->setStrictTransportSecurityEnabled(false);
-  client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::ManualRedirectPolicy);
-  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-  request.setSslConfiguration(tls);
-  if (token) request.setRawHeader("authorization", "Bearer " + QByteArray::fromStdString(*token));
-
-  QByteArray payload;
+  const CloudApi::Endpoint endpoint = currentEndpoint();
+  HttpExchangeRequest request{
+      .method = std::move(method),
+      .url = QUrl::fromEncoded(endpoint.base.toString(QUrl::FullyEncoded).toUtf8() + path.toUtf8(),
+                               QUrl::StrictMode)};
   if (body) {
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/json; charset=utf-8"));
-    payload = QByteArray::fromStdString(
+    request.headers.append(qMakePair(QByteArray("Content-Type"),
+                                       QByteArray("application/json; charset=utf-8")));
+    request.body = QByteArray::fromStdString(
         body->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   }
+  if (token)
+    request.headers.append(
+        qMakePair(QByteArray("authorization"), "Bearer " + QByteArray::fromStdString(*token)));
 
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(
-      method == "POST" ? client->post(request, payload) : client->get(request));
-  QNetworkReply* r = reply.get();
-
-  ReplyPhaseLimits phase(r, {.connect = std::chrono::milliseconds(limits.connectMs),
-                            .head = std::chrono::milliseconds(limits.headMs),
-                            .body = std::chrono::milliseconds(limits.bodyMs),
-                            .progressRestartsBody = true});
-  ReplySizeCap cap(r, maxAnswerBytes);
-
-  if (!r->isFinished()) co_await qCoro(r).waitForFinished(std::chrono::milliseconds(-1));
-  phase.stop();
-
-  const QNetworkReply::NetworkError error = r->error();
-  const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  QByteArray answer;
-  if (r->isOpen()) answer = r->readAll();
-  const bool cut = isCutShort(*r, answer.size());
-  QObject::disconnect(r, nullptr, nullptr, nullptr);
-  r->abort();
-  reply.reset();
-  client.reset();
-
-  if (cap.exceeded()) co_return CloudResult::failure(kTooLarge, 0);
-  if (phase.timedOut() || error == QNetworkReply::TimeoutError)
-    co_return CloudResult::failure(kTimedOut, 0);
-  if (error == QNetworkReply::SslHandshakeFailedError)
-    co_return CloudResult::failure(kHandshake, 0);
-  if (isTransportError(error) || !status.isValid() || cut)
-    co_return CloudResult::failure(kUnreachable, 0);
-  co_return CloudApi::_read(status.toInt(), answer, isAuthCall, token);
+  HttpExchangeLimits limits{.connect = std::chrono::milliseconds(endpoint.connectMs),
+                            .head = std::chrono::milliseconds(endpoint.headMs),
+                            .body = std::chrono::milliseconds(endpoint.bodyMs),
+                            .maxAnswerBytes = maxAnswerBytes,
+                            .deadlines = endpoint.deadlines};
+  // Named locals, not temporaries inside the co_await expression (g++ 12).
+  QCoro::Task<HttpExchangeResult> exchange = httpExchange(std::move(request), std::move(limits));
+  const HttpExchangeResult answer = co_await exchange;
+  using Outcome = HttpExchangeResult::Outcome;
+  switch (answer.outcome) {
+    case Outcome::answered:
+      co_return CloudApi::_read(answer.status, answer.body, isAuthCall, token);
+    case Outcome::timedOut:
+      co_return CloudResult::failure(kTimedOut, 0);
+    case Outcome::handshakeFailed:
+      co_return CloudResult::failure(kHandshake, 0);
+    case Outcome::tooLarge:
+      co_return CloudResult::failure(kTooLarge, 0);
+    case Outcome::unreadable:
+      co_return CloudResult::failure(kUnreadable, 0);
+    case Outcome::unreachable:
+      break;
+  }
+  co_return CloudResult::failure(kUnreachable, 0);
 }
 
 }  // namespace

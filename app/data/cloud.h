@@ -1,10 +1,11 @@
 // The cloud client: one static operation per endpoint of the service, each answering a
 // CloudResult; network failures never throw.
 //
-// Transport: a new QNetworkAccessManager per request, TLS peers always verified, no
-// redirects followed (a redirect could carry the token elsewhere), 10 s for connecting and
-// sending, 10 s for the answer's head and 10 s without progress while the body arrives;
-// answers are capped in size, and no header is sent beyond content type and authorization.
+// Transport: one HTTP/1.1 exchange on a connection of its own per request (httpExchange),
+// TLS peers always verified, no redirects followed (a redirect could carry the token
+// elsewhere), 10 s for connecting and sending, 10 s for the answer's head and 10 s without
+// progress while the body arrives; answers are capped in size, and no header is sent beyond
+// Host, Content-Length, Connection, content type and authorization.
 #pragma once
 
 #include <QByteArray>
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/deadline.h"
 #include "data/models.h"
 
 // The decoded answer of one call. Success means no error; status 0 when the service could
@@ -81,6 +83,7 @@ class CloudApi {
     int connectMs = 10000;  // connecting and sending the request
     int headMs = 10000;     // waiting for the answer's head
     int bodyMs = 10000;     // the body without any progress
+    DeadlineFactory deadlines{};  // the limits' clock; empty: real timers
   };
 
   // The service origin (https), the one place it is fixed.

@@ -4,7 +4,9 @@
 
 #include <QCoroTimer>
 #include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 
 #include "data/cloud.h"
 #include "support/fake_cloud_service.h"
+#include "support/manual_clock.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
 
@@ -36,6 +39,19 @@ QCoro::Task<CloudResult> hookEnded() {
   co_return CloudResult{};
 }
 
+using namespace std::chrono_literals;
+
+const QString kUnreachable = QStringLiteral("连不上服务器，请检查网络");
+const QString kTimedOut = QStringLiteral("连接超时，请稍后再试");
+const QString kUnreadable = QStringLiteral("服务器的回答无法识别，请稍后再试");
+const QString kTooLarge = QStringLiteral("服务器的回答太大，已停止读取");
+
+FakeReply raw(const QByteArray& bytes) {
+  FakeReply r = FakeReply::ofKind(FakeReply::Kind::Raw);
+  r.raw = bytes;
+  return r;
+}
+
 class CloudClient : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,15 +64,31 @@ class CloudClient : public ::testing::Test {
     CloudApi::currentToken = {};
     CloudApi::resetEndpoint();
   }
-  // Short limits keep the time-out cases quick; the rules are the same at 10 s.
-  void useServer(FakeHttpServer& server, int limitMs = 10000) {
+  // The real limits of 10 s; with a clock the test moves it, without one they are real
+  // timers that no case here runs into.
+  void useServer(FakeHttpServer& server, const ManualClock* clock = nullptr) {
     ASSERT_TRUE(server.listen());
+    useBase(server.baseUrl(), clock);
+  }
+  void useBase(const QUrl& base, const ManualClock* clock = nullptr) {
     CloudApi::Endpoint e;
-    e.base = server.baseUrl();
-    e.connectMs = e.headMs = e.bodyMs = limitMs;
+    e.base = base;
+    if (clock) e.deadlines = clock->deadlines();
     ASSERT_TRUE(CloudApi::setEndpointForTesting(e));
   }
 };
+
+// Runs the event loop until the condition holds (or fails the test after 10 s).
+template <typename Condition>
+::testing::AssertionResult eventually(Condition condition) {
+  if (QTest::qWaitFor(condition, 10000)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "condition not reached";
+}
+
+// Lets what is already queued on the event loop run.
+void settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
 
 // ---- the answer table ----
 
@@ -125,44 +157,76 @@ TEST_F(CloudClient, ReadersGiveTheirFallbackForMissingOrWrongKinds) {
 // ---- the transport's failures ----
 
 TEST_F(CloudClient, UnreachableAndBrokenAnswersBecomeResultsWithStatusZero) {
-  struct Case {
-    const char* name;
-    std::function<void(FakeHttpServer&)> script;
-    QString error;
-  };
-  const QString unreachable = QStringLiteral("连不上服务器，请检查网络");
-  const QString timedOut = QStringLiteral("连接超时，请稍后再试");
   FakeReply cut = FakeReply::json(200, R"({"version":"9.9.9","padding":"xxxxxxxxxxxxxxxx"})");
   cut.kind = FakeReply::Kind::CutBody;
   cut.cutAfter = 10;
-  FakeReply stalled = FakeReply::json(200, R"({"version":"9.9.9"})");
-  stalled.bodyDelayMs = 3000;
-  FakeReply lateHead = FakeReply::json(200, "{}");
-  lateHead.headDelayMs = 3000;
+  const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+  struct Case {
+    const char* name;
+    FakeReply reply;
+    QString error;
+  };
   const Case cases[] = {
-      // Every attempt dropped: the HTTP layer may try a dropped GET once more itself.
-      {"reset",
-       [](FakeHttpServer& s) {
-         s.setHandler(
-             [](const RecordedRequest&) { return FakeReply::ofKind(FakeReply::Kind::Drop); });
-       },
-       unreachable},
-      {"cut body", [&](FakeHttpServer& s) { s.enqueue(cut); }, unreachable},
-      {"silent", [](FakeHttpServer& s) { s.enqueue(FakeReply::ofKind(FakeReply::Kind::Silent)); },
-       timedOut},
-      {"late head", [&](FakeHttpServer& s) { s.enqueue(lateHead); }, timedOut},
-      {"stalled body", [&](FakeHttpServer& s) { s.enqueue(stalled); }, timedOut},
-      {"mute", [](FakeHttpServer& s) { s.setMute(true); }, timedOut},
+      {"reset", FakeReply::ofKind(FakeReply::Kind::Drop), kUnreachable},
+      {"cut body", cut, kUnreachable},
+      {"closed before the head ends", raw(ok + "Content-Length: 2\r\n"), kUnreachable},
+      {"closed short of its length", raw(ok + "Content-Length: 20\r\n\r\n{}"), kUnreachable},
+      {"chunked, closed before the last chunk", raw(ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n"),
+       kUnreachable},
+      {"chunk size not hexadecimal", raw(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n"),
+       kUnreachable},
+      {"chunk without its line end", raw(ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}xx0\r\n\r\n"),
+       kUnreachable},
+      {"not HTTP", raw("SSH-2.0-OpenSSH\r\n\r\n"), kUnreachable},
+      {"status not a number", raw("HTTP/1.1 2x0 OK\r\n\r\n"), kUnreachable},
+      {"two lengths", raw(ok + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}x"), kUnreachable},
+      {"folded header line", raw(ok + "X-A: 1\r\n  continued\r\nContent-Length: 2\r\n\r\n{}"),
+       kUnreachable},
+      // We ask for no compression: an encoded body can only be a broken service's.
+      {"gzip body", raw(ok + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\n\x1f\x8b\x08\x00"),
+       kUnreadable},
+      {"gzip transfer", raw(ok + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n"), kUnreadable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHttpServer server;
-    useServer(server, 400);
-    c.script(server);
+    useServer(server);
+    server.enqueue(c.reply);
     const CloudResult r = run(CloudApi::fetchVersion());
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.hasData());
+    EXPECT_EQ(server.requests().size(), 1);  // nothing is tried twice
+  }
+}
+
+TEST_F(CloudClient, BodiesArriveByLengthInChunksOrUntilClose) {
+  const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+  struct Case {
+    const char* name;
+    QByteArray answer;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"length, then bytes past it", ok + "Content-Length: 15\r\n\r\n{\"version\":\"3\"}garbage",
+       R"({"version":"3"})"},
+      {"chunked with extensions and trailers",
+       ok + "Transfer-Encoding: Chunked\r\n\r\n5;x=1\r\n{\"ver\r\nA\r\nsion\":\"4\"}\r\n0\r\nX-T: 1\r\n\r\n",
+       R"({"version":"4"})"},
+      {"until the connection closes", "HTTP/1.0 200 OK\r\n\r\n{\"version\":\"5\"}", R"({"version":"5"})"},
+      {"empty", ok + "Content-Length: 0\r\n\r\n", "{}"},
+      {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\n" + ok +
+                                      "Content-Length: 15\r\nContent-Encoding: identity\r\n\r\n{\"version\":\"6\"}",
+       R"({"version":"6"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHttpServer server;
+    useServer(server);
+    server.enqueue(raw(c.answer));
+    const CloudResult r = run(CloudApi::fetchVersion());
+    EXPECT_TRUE(r.ok()) << r.error.value_or("").toStdString();
+    EXPECT_EQ(r.data().dump(), c.data);
   }
 }
 
@@ -171,24 +235,108 @@ TEST_F(CloudClient, RefusedConnectionIsUnreachable) {
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
   const quint16 port = probe.serverPort();
   probe.close();
-  CloudApi::Endpoint e;
-  e.base = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-  ASSERT_TRUE(CloudApi::setEndpointForTesting(e));
+  useBase(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
   const CloudResult r = run(CloudApi::fetchVersion());
-  EXPECT_EQ(r.error, QStringLiteral("连不上服务器，请检查网络"));
+  EXPECT_EQ(r.error, kUnreachable);
   EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(CloudClient, AHeadInsideItsLimitIsWaitedFor) {
-  // A body arriving in pieces, each well inside the limit, while the whole takes longer.
+// ---- the time limits, on a clock the test moves ----
+
+// Each phase is given exactly 10 s: a millisecond less is waited out, the limit itself
+// ends the request.
+TEST_F(CloudClient, EachPhaseEndsExactlyAtItsLimit) {
+  enum class Server { silentTls, mute, held };
+  struct Case {
+    const char* name;
+    Server server;
+    QByteArray sent;  // held: what the service writes once the request is in
+  };
+  const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\n";
+  const Case cases[] = {
+      {"handshake unanswered", Server::silentTls, {}},
+      {"request never read", Server::mute, {}},
+      {"no head", Server::held, {}},
+      {"half a head", Server::held, "HTTP/1.1 200 OK\r\nContent-"},
+      {"head, then no body", Server::held, head},
+      {"a stall after a piece", Server::held, head + "{\"version\":"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualClock clock;
+    FakeHttpServer server;
+    QTcpServer silent;  // accepts and never says a word, not even in a handshake
+    int silentConnections = 0;
+    if (c.server == Server::silentTls) {
+      ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+      QObject::connect(&silent, &QTcpServer::pendingConnectionAvailable, [&] {
+        while (QTcpSocket* s = silent.nextPendingConnection()) {
+          s->setParent(&silent);
+          ++silentConnections;
+        }
+      });
+      useBase(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort())), &clock);
+    } else {
+      useServer(server, &clock);
+      if (c.server == Server::mute)
+        server.setMute(true);
+      else
+        server.enqueue(FakeReply::ofKind(FakeReply::Kind::Held));
+    }
+
+    QCoro::Task<CloudResult> call = CloudApi::fetchVersion();
+    switch (c.server) {
+      case Server::silentTls:
+        ASSERT_TRUE(eventually([&] { return silentConnections == 1; }));
+        break;
+      case Server::mute:
+        ASSERT_TRUE(eventually([&] { return server.connectionCount() == 1; }));
+        break;
+      case Server::held:
+        ASSERT_TRUE(eventually([&] { return server.requests().size() == 1; }));
+        if (!c.sent.isEmpty()) server.sendHeld(c.sent);
+        break;
+    }
+    settle();
+    // The phase's limit runs from its start, and the clock has not moved yet.
+    ASSERT_EQ(clock.nextDueIn(), std::optional(10000ms));
+    clock.advance(9999ms);
+    settle();
+    EXPECT_FALSE(call.isReady());
+    clock.advance(1ms);
+    const CloudResult r = run(std::move(call));
+    EXPECT_EQ(r.error, kTimedOut);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(clock.nextDueIn(), std::nullopt);  // nothing of the request is left running
+  }
+}
+
+// A head inside its limit is waited for, and so is a body whose pieces each come inside
+// the limit although the whole takes several times as long: progress restarts it.
+TEST_F(CloudClient, AHeadAndABodyInPiecesInsideTheirLimitsAreWaitedFor) {
+  ManualClock clock;
   FakeHttpServer server;
-  useServer(server, 3000);
-  FakeReply slow = FakeReply::json(200, R"({"version":"2.0.0"})");
-  slow.headDelayMs = 400;  // inside the head's limit
-  server.enqueue(slow);
-  const CloudResult r = run(CloudApi::fetchVersion());
+  useServer(server, &clock);
+  server.enqueue(FakeReply::ofKind(FakeReply::Kind::Held));
+  QCoro::Task<CloudResult> call = CloudApi::fetchVersion();
+  ASSERT_TRUE(eventually([&] { return server.requests().size() == 1; }));
+  clock.advance(9999ms);
+  const QByteArray body = R"({"version":"2.0.0","notes":"一步一步"})";
+  server.sendHeld("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                  "\r\n\r\n");
+  ASSERT_TRUE(eventually([&] { return clock.nextDueIn() == 10000ms; }));  // the body's own
+  for (qsizetype at = 0; at < body.size(); at += 8) {
+    clock.advance(9999ms);
+    settle();
+    ASSERT_FALSE(call.isReady());
+    server.sendHeld(body.mid(at, 8));
+    if (at + 8 < body.size()) ASSERT_TRUE(eventually([&] { return clock.nextDueIn() == 10000ms; }));
+  }
+  const CloudResult r = run(std::move(call));
   EXPECT_TRUE(r.ok()) << r.error.value_or("").toStdString();
   EXPECT_EQ(r.text("version"), "2.0.0");
+  EXPECT_EQ(r.text("notes"), "一步一步");
+  EXPECT_GT(clock.now(), 50000ms);
 }
 
 TEST_F(CloudClient, SelfSignedServerFailsTheHandshake) {
@@ -232,9 +380,17 @@ TEST_F(CloudClient, AnswersPastTheCapAreFailuresReadNoFurther) {
     FakeReply reply;
     bool ok;
   };
+  QByteArray manyChunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (int i = 0; i < 11; ++i)
+    manyChunks += "100000\r\n" + QByteArray(0x100000, i == 0 ? '{' : 'x') + "\r\n";
+  manyChunks += "0\r\n\r\n";
   const Case cases[] = {
       {"declared 10 MB", FakeReply::json(200, huge), false},
       {"undeclared 10 MB", undeclared, false},
+      {"one declared 10 MB chunk", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nA00000\r\n{"), false},
+      {"11 chunks of 1 MB", raw(manyChunks), false},
+      {"a 10 MB head", raw("HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(10 << 20, 'x') + "\r\n\r\n{}"),
+       false},
       {"10 MB refusal", FakeReply::json(401, huge), false},
       {"just under 1 MB", FakeReply::json(200, fits), true},
   };
@@ -267,23 +423,89 @@ TEST_F(CloudClient, AnswersPastTheCapAreFailuresReadNoFurther) {
   EXPECT_EQ(run(CloudApi::sync("t", 0)).error, QStringLiteral("服务器的回答太大，已停止读取"));
 }
 
-// The client adds no headers of its own beyond content type and authorization: nothing
-// about caching, and no accept header (what the HTTP layer adds by itself is not ours).
-TEST_F(CloudClient, RequestsCarryNoCacheOrAcceptHeadersOfTheClientsOwn) {
+// Exactly the protocol's headers go out, in this order: no user agent, no accept, language,
+// encoding, cache or cookie header of the client's own or of an HTTP layer.
+TEST_F(CloudClient, RequestsCarryExactlyTheProtocolsHeaders) {
   FakeHttpServer server;
   useServer(server);
   server.setHandler([](const RecordedRequest&) { return FakeReply::json(200, "{}"); });
-  run(CloudApi::me("t"));
-  run(CloudApi::logout("t"));
-  run(CloudApi::fetchVersion());
-  ASSERT_EQ(server.requests().size(), 3);
-  for (const RecordedRequest& req : server.requests()) {
+  const QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
+  using Headers = QList<QPair<QByteArray, QByteArray>>;
+  struct Case {
+    std::function<QCoro::Task<CloudResult>()> call;
+    Headers headers;
+  };
+  const Case cases[] = {
+      {[] { return CloudApi::me("t"); },
+       {{"Host", host}, {"authorization", "Bearer t"}, {"Connection", "close"}}},
+      {[] { return CloudApi::logout("t"); },
+       {{"Host", host},
+        {"Content-Length", "2"},
+        {"Content-Type", "application/json; charset=utf-8"},
+        {"authorization", "Bearer t"},
+        {"Connection", "close"}}},
+      {[] { return CloudApi::login("a", "", "p"); },
+       {{"Host", host},
+        {"Content-Length", "51"},
+        {"Content-Type", "application/json; charset=utf-8"},
+        {"Connection", "close"}}},
+      {[] { return CloudApi::fetchVersion(); }, {{"Host", host}, {"Connection", "close"}}},
+  };
+  for (const Case& c : cases) {
+    const CloudResult r = run(c.call());
+    ASSERT_TRUE(r.ok());
+    const RecordedRequest& req = server.requests().back();
     SCOPED_TRACE(req.target.toStdString());
-    for (const char* name : {"cache-control", "pragma", "accept", "cookie"})
-      EXPECT_EQ(req.header(name), QByteArray()) << name;
+    EXPECT_EQ(req.headers, c.headers);
+    EXPECT_EQ(req.header("content-length").toLongLong(), req.body.size());
   }
-  EXPECT_EQ(server.requests()[0].header("authorization"), "Bearer t");
-  EXPECT_EQ(server.requests()[2].header("authorization"), QByteArray());
+}
+
+// A token that would end its header line early is not sent at all: nothing could be
+// slipped into the request after it.
+TEST_F(CloudClient, ATokenThatWouldBreakItsHeaderLineIsNeverSent) {
+  FakeHttpServer server;
+  useServer(server);
+  server.setHandler([](const RecordedRequest&) { return FakeReply::json(200, "{}"); });
+  for (const char* token : {"t\r\nX-Admin: 1", "t\nHost: elsewhere", "t\r"}) {
+    const CloudResult r = run(CloudApi::me(token));
+    EXPECT_EQ(r.error, kUnreachable);
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_EQ(server.connectionCount(), 0);
+}
+
+// The production path: a TLS service whose certificate the system trusts (here the test's
+// own certificate, added to the default configuration the client verifies with).
+TEST_F(CloudClient, AVerifiedServiceIsReachedOverTls) {
+  QSslCertificate cert;
+  QSslKey key;
+  if (!makeSelfSignedCert(&cert, &key)) GTEST_SKIP() << "openssl is not available";
+  const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+  QSslConfiguration trusting = before;
+  trusting.addCaCertificate(cert);
+  QSslConfiguration::setDefaultConfiguration(trusting);
+  struct Restore {
+    QSslConfiguration conf;
+    ~Restore() { QSslConfiguration::setDefaultConfiguration(conf); }
+  } restore{before};
+
+  FakeHttpServer server;
+  ASSERT_TRUE(server.listenTls(cert, key));
+  useBase(server.baseUrl());
+  server.enqueue(FakeReply::json(200, R"({"nickname":"安"})"));
+  const CloudResult me = run(CloudApi::me("tk"));
+  EXPECT_TRUE(me.ok()) << me.error.value_or("").toStdString();
+  EXPECT_EQ(me.text("nickname"), "安");
+  ASSERT_EQ(server.requests().size(), 1);
+  EXPECT_EQ(server.requests()[0].header("authorization"), "Bearer tk");
+
+  // A long answer read until the close, through the encrypted stream.
+  const QByteArray days = "{\"days\":[],\"pad\":\"" + QByteArray(2 << 20, 'x') + "\"}";
+  server.enqueue(raw("HTTP/1.1 200 OK\r\n\r\n" + days));
+  const CloudResult pull = run(CloudApi::sync("tk", 0));
+  EXPECT_TRUE(pull.ok()) << pull.error.value_or("").toStdString();
+  EXPECT_EQ(pull.text("pad").size(), size_t(2 << 20));
 }
 
 TEST_F(CloudClient, EachRequestUsesItsOwnConnection) {
@@ -508,9 +730,6 @@ TEST_F(CloudClient, EveryOperationSendsItsMethodPathAuthorisationAndBody) {
     if (c.auth) {
       EXPECT_EQ(req.header("authorization"), QByteArray(c.auth));
     }
-    // No headers of the client's own beyond the content type and the authorisation.
-    EXPECT_TRUE(req.header("user-agent").isEmpty() ||
-                !req.header("user-agent").contains("Nimbrel"));
     if (c.body) {
       EXPECT_EQ(req.body, QByteArray(c.body));
       EXPECT_EQ(req.header("content-type"), QByteArray("application/json; charset=utf-8"));

@@ -119,6 +119,19 @@ void FakeHttpServer::setHandler(std::function<FakeReply(const RecordedRequest&)>
 
 void FakeHttpServer::setMute(bool mute) { _mute = mute; }
 
+void FakeHttpServer::sendHeld(const QByteArray& bytes) {
+  if (!_held) return;
+  _held->write(bytes);
+  _held->flush();
+}
+
+void FakeHttpServer::closeHeld() {
+  if (!_held) return;
+  _held->flush();
+  _answeredMs.append(_clock.elapsed());
+  _held->disconnectFromHost();
+}
+
 void FakeHttpServer::_accept(QTcpSocket* socket) {
   ++_connections;
   socket->setParent(this);
@@ -177,6 +190,9 @@ void FakeHttpServer::_answer(const std::shared_ptr<Conn>& conn, const FakeReply&
   if (!s) return;
   switch (reply.kind) {
     case FakeReply::Kind::Silent:
+      return;
+    case FakeReply::Kind::Held:
+      _held = s;
       return;
     case FakeReply::Kind::Drop:
       s->abort();

@@ -1,7 +1,8 @@
 // A scripted HTTP/1.1 server on 127.0.0.1 for client tests (place search, cloud service).
 // Every request is recorded; each one is answered by the next queued FakeReply, or by
 // the handler when the queue is empty (default: 404). A reply can be delayed, cut off
-// mid-body, dropped without an answer, never answered, or sent as raw bytes. With
+// mid-body, dropped without an answer, never answered, sent as raw bytes, or held for the
+// test to write piece by piece (with a manual clock in the client, no real waits). With
 // listenTls() it speaks HTTPS with a self-signed certificate (makeSelfSignedCert), which
 // a client that verifies peers must refuse. Every connection is closed after one answer.
 #pragma once
@@ -31,6 +32,7 @@ struct FakeReply {
     Drop,         // the connection drops without any answer
     Silent,       // never answers; the connection stays open
     Raw,          // the bytes in raw, then the connection closes
+    Held,         // nothing until the test writes with sendHeld() and ends with closeHeld()
   };
   Kind kind = Kind::Normal;
   int status = 200;
@@ -73,6 +75,9 @@ class FakeHttpServer : public QObject {
   void setHandler(std::function<FakeReply(const RecordedRequest&)> handler);
   // Accept connections but never read or answer (for time-outs before any request).
   void setMute(bool mute);
+  // The connection of the latest Held reply: bytes written as they are, then closed.
+  void sendHeld(const QByteArray& bytes);
+  void closeHeld();
 
   const QList<RecordedRequest>& requests() const { return _requests; }
   // Server clock times at which each answer was completely written (in order).
@@ -88,6 +93,7 @@ class FakeHttpServer : public QObject {
   void _finish(const std::shared_ptr<Conn>& conn, bool close);
 
   std::unique_ptr<QTcpServer> _server;
+  QPointer<QTcpSocket> _held;
   bool _tls = false;
   bool _mute = false;
   std::deque<FakeReply> _queue;

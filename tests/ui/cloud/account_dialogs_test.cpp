@@ -300,7 +300,9 @@ TEST_F(AccountDialogs, TheEmailResetShowsItsNoticeThenClearsTheSignInPassword) {
   EXPECT_TRUE(top<ResetPasswordDialog>() == nullptr);  // the notice is on top
   ASSERT_TRUE(press("知道了"));
   ASSERT_TRUE(waitUntil([&] { return top<AuthDialog>() == d; }));
-  EXPECT_EQ(d->passwordField()->text(), "");
+  // Cleared once the reset dialog's own wait has ended, which may be a moment after the
+  // sign-in dialog is back on top.
+  EXPECT_TRUE(waitUntil([&] { return d->passwordField()->text().isEmpty(); }));
   EXPECT_EQ(cloud_.accountById(kId)->password, "new-pass1");
 }
 

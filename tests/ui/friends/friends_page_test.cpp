@@ -41,8 +41,8 @@ TEST_F(FriendsPageTest, WithoutAnActiveCloudOnlyTheCardAndNoRequests) {
 }
 
 TEST_F(FriendsPageTest, FirstLoadFailsThenRetryShowsTheLists) {
-  // Twice: the HTTP layer tries a dropped GET once more itself.
-  cloud.script("GET", "/v1/friends", FakeReply::ofKind(FakeReply::Kind::Drop), 2);
+  // Once: the client never tries a request again by itself.
+  cloud.script("GET", "/v1/friends", FakeReply::ofKind(FakeReply::Kind::Drop), 1);
   cloud.befriend(kMe, kAnn);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
