@@ -24,17 +24,18 @@ QImage oriented(QImage image, QImageIOHandler::Transformations t) {
   return image;
 }
 
-// Nearest-pixel scaling to side×side, transparent pixels drawn over white.
-QImage nearestOnWhite(const QImage& source, int side) {
-  const QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+// Nearest-pixel scaling to side×side, transparent pixels drawn over white. Only the
+// sampled pixels are converted: converting the whole picture first spread over every core
+// (the image library splits big conversions) and took them from the user-interface thread.
+QImage nearestOnWhite(const QImage& src, int side) {
   const qint64 w = src.width();
   const qint64 h = src.height();
   QImage out(side, side, QImage::Format_RGB32);
   for (int y = 0; y < side; ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(int(y * h / side)));
+    const int sy = int(y * h / side);
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < side; ++x) {
-      const QRgb p = in[x * w / side];
+      const QRgb p = qPremultiply(src.pixel(int(x * w / side), sy));
       const int under = 255 - qAlpha(p);  // premultiplied: colour + white × (1 − alpha)
       line[x] = qRgb(qRed(p) + under, qGreen(p) + under, qBlue(p) + under);
     }

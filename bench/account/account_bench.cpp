@@ -1,7 +1,11 @@
 // Opening the profile dialog of a signed-in account: from the call until the first frame of
-// the dialog has been painted. The opening refresh goes to a closed loopback port, so the
+// the dialog has been painted, over a bare window and over the shown shell (where the
+// program opens it: the shell has drawn its texts, so the fonts are loaded). The opening refresh goes to a closed loopback port, so the
 // network answers nothing while the frame is measured. first_open_ms is the process's first
-// opening alone, which also pays one-time costs (widget classes, fonts, icons).
+// opening alone, which also pays one-time costs (widget classes, fonts, icons);
+// first_open_cpu_ms is the user-interface thread's processor time for it, which a loaded
+// machine disturbs far less than the wall time. A process has one first opening: run one
+// benchmark at a time (--benchmark_filter) for these two figures.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,6 +14,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -17,6 +22,7 @@
 #include "data/cloud.h"
 #include "data/store.h"
 #include "ui/cloud/profile_dialog.h"
+#include "ui/shell/app_shell.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
@@ -33,6 +39,12 @@ class PaintWatch : public QObject {
     return false;
   }
 };
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 OdrixStore& signedInStore() {
   static QTemporaryDir dir;
@@ -60,25 +72,28 @@ QCoro::Task<void> openDialog(QWidget* over, OdrixStore& store, std::optional<boo
   *result = co_await showProfileDialog(context, nullptr, store);
 }
 
-void BM_ProfileDialogFirstFrame(benchmark::State& state) {
+// The process's first opening: its wall and processor time, kept by each benchmark.
+struct FirstOpen {
+  double ms = -1, cpuMs = -1;
+};
+
+void openUntilFirstFrame(benchmark::State& state, QWidget& window, FirstOpen& first) {
   OdrixStore& store = signedInStore();
-  CloudApi::setEndpointForTesting({.base = QUrl(QStringLiteral("http://127.0.0.1:9"))});
-  QWidget window;
-  window.resize(900, 720);
-  window.show();
-  QCoreApplication::processEvents();
   PaintWatch watch;
   qApp->installEventFilter(&watch);
-  static double firstOpenMs = -1;
   for (auto _ : state) {
     watch.painted = false;
     std::optional<bool> result;
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = threadCpuMs();
     openDialog(&window, store, &result);
     while (!watch.painted) QCoreApplication::processEvents();
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-    if (firstOpenMs < 0) firstOpenMs = clock.nsecsElapsed() / 1e6;
+    if (first.ms < 0) {
+      first.ms = clock.nsecsElapsed() / 1e6;
+      first.cpuMs = threadCpuMs() - cpuStart;
+    }
     state.PauseTiming();
     for (QWidget* d : DialogHost::openDialogs(&window))
       if (auto* frame = qobject_cast<SafeAlertDialog*>(d)) frame->closeWith(false);
@@ -87,9 +102,35 @@ void BM_ProfileDialogFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
   qApp->removeEventFilter(&watch);
-  state.counters["first_open_ms"] = firstOpenMs;
+  state.counters["first_open_ms"] = first.ms;
+  state.counters["first_open_cpu_ms"] = first.cpuMs;
+}
+
+void BM_ProfileDialogFirstFrame(benchmark::State& state) {
+  signedInStore();
+  CloudApi::setEndpointForTesting({.base = QUrl(QStringLiteral("http://127.0.0.1:9"))});
+  QWidget window;
+  window.resize(900, 720);
+  window.show();
+  QCoreApplication::processEvents();
+  static FirstOpen first;
+  openUntilFirstFrame(state, window, first);
   CloudApi::resetEndpoint();
 }
 BENCHMARK(BM_ProfileDialogFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ProfileDialogOverTheShell(benchmark::State& state) {
+  ShellArgs args;
+  args.store = &signedInStore();
+  CloudApi::setEndpointForTesting({.base = QUrl(QStringLiteral("http://127.0.0.1:9"))});
+  AppShell shell(args);
+  shell.resize(1100, 720);
+  shell.show();
+  QCoreApplication::processEvents();
+  static FirstOpen first;
+  openUntilFirstFrame(state, shell, first);
+  CloudApi::resetEndpoint();
+}
+BENCHMARK(BM_ProfileDialogOverTheShell)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

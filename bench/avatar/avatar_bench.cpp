@@ -1,6 +1,8 @@
 // Compressing a 24-megapixel camera JPEG (6000×4000) into the 256×256 avatar: the work
 // itself, and the longest stretch the event loop goes without turning while the work
-// runs on the worker pool (a 1 ms timer records the gaps between its ticks).
+// runs on the worker pool (a precise 1 ms timer records the gaps between its ticks). The
+// same ticking beside a worker that only counts, for as long, is the baseline: the gaps a
+// busy machine's scheduler alone makes.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -10,8 +12,10 @@
 #include <QImageWriter>
 #include <QTimer>
 #include <algorithm>
+#include <vector>
 
 #include "data/avatar.h"
+#include "data/off_thread.h"
 #include "support/run_task.h"
 
 namespace {
@@ -56,11 +60,14 @@ void BM_Compress24Megapixels(benchmark::State& state) {
 }
 BENCHMARK(BM_Compress24Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-QCoro::Task<int> compressWhileTicking(const QByteArray& bytes, qint64* longestGapMs) {
+// Runs work on the worker pool while a 1 ms timer ticks on this thread; the longest gap.
+template <typename Work>
+QCoro::Task<int> whileTicking(Work work, qint64* longestGapMs) {
   QElapsedTimer clock;
   clock.start();
   qint64 last = 0;
   QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
   tick.setInterval(1);
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
@@ -68,24 +75,52 @@ QCoro::Task<int> compressWhileTicking(const QByteArray& bytes, qint64* longestGa
     last = now;
   });
   tick.start();
-  const QByteArray jpeg = co_await compressAvatarOffThread(bytes);
+  const int size = co_await work();
   const qint64 now = clock.elapsed();
   *longestGapMs = std::max(*longestGapMs, now - last);
-  co_return int(jpeg.size());
+  co_return size;
+}
+
+// Every iteration's longest gap: the worst and the median of them.
+template <typename Work>
+void tickBeside(benchmark::State& state, Work work) {
+  app();
+  std::vector<double> gaps;
+  for (auto _ : state) {
+    qint64 gap = 0;
+    auto out = runTask(whileTicking(work, &gap));
+    if (out.error) state.SkipWithError(out.what().c_str());
+    gaps.push_back(double(gap));
+  }
+  if (gaps.empty()) return;
+  std::sort(gaps.begin(), gaps.end());
+  state.counters["longest_loop_gap_ms"] = gaps.back();
+  state.counters["median_loop_gap_ms"] = gaps[gaps.size() / 2];
 }
 
 void BM_CompressOffTheEventLoop(benchmark::State& state) {
-  app();
   const QByteArray& bytes = photo();
-  qint64 worst = 0;
-  for (auto _ : state) {
-    qint64 gap = 0;
-    auto out = runTask(compressWhileTicking(bytes, &gap));
-    if (out.error) state.SkipWithError(out.what().c_str());
-    worst = std::max(worst, gap);
-  }
-  state.counters["longest_loop_gap_ms"] = double(worst);
+  tickBeside(state, [&bytes]() -> QCoro::Task<int> {
+    const QByteArray jpeg = co_await compressAvatarOffThread(bytes);
+    co_return int(jpeg.size());
+  });
 }
-BENCHMARK(BM_CompressOffTheEventLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompressOffTheEventLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// The baseline: a worker that counts for about as long as the compression takes.
+void BM_CountingOffTheEventLoop(benchmark::State& state) {
+  tickBeside(state, []() -> QCoro::Task<int> {
+    auto count = [] {
+      QElapsedTimer t;
+      t.start();
+      volatile uint64_t n = 0;
+      while (t.elapsed() < 90) n = n + 1;
+      return int(n & 1);
+    };
+    co_return co_await runOffThread(std::move(count));
+  });
+}
+BENCHMARK(BM_CountingOffTheEventLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 
 }  // namespace

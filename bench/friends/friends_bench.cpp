@@ -1,6 +1,7 @@
 // The friends page's work on the user-interface thread: the shell's rebuild at every
 // active tick, a poll of a 2,000-message conversation that changes nothing or brings one
-// message, one painted frame of that chat, and building the friends tab for 500 friends.
+// message, one painted frame of that chat, and building the friends tab for 500 friends
+// (alone and through its first painted frame).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -131,5 +132,23 @@ void BM_FriendsTab_500(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FriendsTab_500)->Unit(benchmark::kMillisecond);
+
+// The same, through the first painted frame of the page (the rows in sight are painted).
+void BM_FriendsTabFirstFrame_500(benchmark::State& state) {
+  auto page = makePage();
+  const CloudResult none = people(0), many = people(500);
+  QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    state.PauseTiming();
+    page->_applyFull(none, convos(), std::nullopt, std::nullopt);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    page->_applyFull(many, convos(), std::nullopt, std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QPainter p(&image);
+    page->render(&p);
+  }
+}
+BENCHMARK(BM_FriendsTabFirstFrame_500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

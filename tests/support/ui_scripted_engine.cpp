@@ -108,7 +108,10 @@ ODRIX_API void odrix_window_hide(void) {}
 ODRIX_API int32_t odrix_window_is_visible(void) { return 0; }
 ODRIX_API void odrix_set_close_to_tray(int32_t on) { state.closeToTray = on != 0; }
 ODRIX_API int32_t odrix_should_close_to_tray(void) { return state.closeToTray; }
-ODRIX_API void odrix_ime_set_enabled(int32_t on) { state.imeEnabled = on != 0; }
+ODRIX_API void odrix_ime_set_enabled(int32_t on) {
+  ++state.imeCalls;
+  state.imeEnabled = on != 0;
+}
 ODRIX_API void odrix_mica_set_enabled(int32_t enable, int32_t dark) {
   ++state.micaCalls;
   state.micaBackdrop = enable != 0;

@@ -41,7 +41,7 @@ struct ScriptedEngineState {
   // What was asked.
   int32_t startCalls = 0, stopCalls = 0, snapshotCalls = 0, windowShowCalls = 0;
   int32_t trayEnableCalls = 0, trayDisableCalls = 0, overlaySetCalls = 0, overlayUpdateCalls = 0;
-  int32_t autostartCalls = 0, keyCaptureCalls = 0, keyCountCalls = 0, micaCalls = 0;
+  int32_t autostartCalls = 0, keyCaptureCalls = 0, keyCountCalls = 0, micaCalls = 0, imeCalls = 0;
   double overlayToday = -1, overlayGoal = -1;
   int32_t overlayDark = -1;
 };

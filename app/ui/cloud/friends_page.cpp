@@ -19,6 +19,7 @@
 #include "theme.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/cloud/chat_view.h"
+#include "ui/cloud/friend_list.h"
 #include "ui/cloud/friends_rows.h"
 #include "ui/cloud/user_profile_card.h"
 #include "ui/widgets/app_card.h"
@@ -122,9 +123,12 @@ void collect(const QWidget* w, QStringList& out) {
   for (QObject* o : w->children()) {
     auto* child = qobject_cast<QWidget*>(o);
     if (!child || child->isHidden()) continue;
-    if (auto* f = qobject_cast<friends::FriendRow*>(child)) {
-      out << f->nameText();
-      if (!f->statusText().isEmpty()) out << f->statusText();
+    if (auto* f = qobject_cast<friends::FriendList*>(child)) {
+      for (int i = 0; i < int(f->people().size()); ++i) {
+        out << f->rowName(i);
+        if (!f->rowStatus(i).isEmpty()) out << f->rowStatus(i);
+      }
+      continue;
     } else if (auto* l = qobject_cast<ElidedLabel*>(child)) {
       if (!l->text().isEmpty()) out << l->text();
     } else if (auto* e = qobject_cast<QLineEdit*>(child)) {
@@ -280,7 +284,12 @@ QWidget* FriendsPage::buildFriendsTab() {
   incomingList_ = addRowList(column);
   column->addSpacing(8);
   column->addWidget(sectionTitle(QStringLiteral("我的好友"), &friendsCount_, inner));
-  friendsList_ = addRowList(column);
+  friendList_ = new FriendList(inner);
+  friendList_->setScroller(friendsScroll_);
+  friendList_->onProfile = [this](const Person& p) { _openProfile(p); };
+  friendList_->onChat = [this](const Person& p) { _openChat(p.id); };
+  friendList_->onRemove = [this](const Person& p) { _remove(p); };
+  column->addWidget(friendList_);
   column->addStretch(1);
   return tab;
 }
@@ -450,15 +459,6 @@ void FriendsPage::rebuildFrame() {
 }
 
 void FriendsPage::rebuildFriendsTab() {
-  // New rows join a hidden list and are shown in one go, not one show and polish each.
-  QWidget* inner = friendsScroll_->widget();
-  const bool growing = friendRows_.size() + 20 < _friends.size() && inner->isVisible();
-  if (growing) inner->hide();
-  rebuildFriendRows();
-  if (growing) inner->show();
-}
-
-void FriendsPage::rebuildFriendRows() {
   const bool empty = _friends.empty() && _incoming.empty();
   friendsEmpty_->setVisible(empty);
   friendsScroll_->setVisible(!empty);
@@ -479,12 +479,8 @@ void FriendsPage::rebuildFriendRows() {
         friendsScroll_->widget());
   });
   for (size_t i = 0; i < _incoming.size(); ++i) requestRows_[i]->setData(_incoming[i], _busy);
-  sizePool(friendRows_, friendsList_, _friends.size(), [this] {
-    return new FriendRow([this](const Person& p) { _openProfile(p); },
-                         [this](const Person& p) { _openChat(p.id); },
-                         [this](const Person& p) { _remove(p); }, friendsScroll_->widget());
-  });
-  for (size_t i = 0; i < _friends.size(); ++i) friendRows_[i]->setData(_friends[i], _busy);
+  friendList_->setVisible(!_friends.empty());
+  friendList_->setPeople(_friends, _busy);
 }
 
 void FriendsPage::rebuildAddTab() {
@@ -533,7 +529,7 @@ void FriendsPage::rebuildChat() {
 
 void FriendsPage::rebuildBusy() {
   for (size_t i = 0; i < requestRows_.size(); ++i) requestRows_[i]->setData(_incoming[i], _busy);
-  for (size_t i = 0; i < friendRows_.size(); ++i) friendRows_[i]->setData(_friends[i], _busy);
+  friendList_->setBusy(_busy);
   sendRequest_->setEnabled(!_busy);
   sendMsg_->setEnabled(!_busy);
 }
@@ -843,6 +839,5 @@ SegmentedSelectorBase* FriendsPage::tabSelector() const { return selector_; }
 QAbstractButton* FriendsPage::sendRequestButton() const { return sendRequest_; }
 QAbstractButton* FriendsPage::sendMessageButton() const { return sendMsg_; }
 QAbstractButton* FriendsPage::retryButton() const { return retry_; }
-std::vector<FriendRow*> FriendsPage::friendRows() const { return friendRows_; }
 std::vector<RequestRow*> FriendsPage::requestRows() const { return requestRows_; }
 std::vector<ConvoRow*> FriendsPage::convoRows() const { return convoRows_; }

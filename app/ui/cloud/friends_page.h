@@ -39,7 +39,7 @@ class IconView;
 class Spinner;
 
 namespace friends {
-class FriendRow;
+class FriendList;
 class RequestRow;
 class SentRow;
 class ConvoRow;
@@ -88,7 +88,7 @@ class FriendsPage : public QWidget {
   QAbstractButton* sendMessageButton() const;
   QAbstractButton* retryButton() const;
   ChatView* chatView() const { return _chatView; }
-  std::vector<friends::FriendRow*> friendRows() const;
+  friends::FriendList* friendList() const { return friendList_; }
   std::vector<friends::RequestRow*> requestRows() const;
   std::vector<friends::ConvoRow*> convoRows() const;
 
@@ -123,7 +123,6 @@ class FriendsPage : public QWidget {
   QWidget* buildAddTab();
   void rebuildFrame();
   void rebuildFriendsTab();
-  void rebuildFriendRows();
   void rebuildMessagesTab();
   void rebuildChat();
   void rebuildAddTab();
@@ -177,9 +176,8 @@ class FriendsPage : public QWidget {
   ElidedLabel* incomingCount_ = nullptr;
   QVBoxLayout* incomingList_ = nullptr;
   ElidedLabel* friendsCount_ = nullptr;
-  QVBoxLayout* friendsList_ = nullptr;
+  friends::FriendList* friendList_ = nullptr;
   std::vector<friends::RequestRow*> requestRows_;
-  std::vector<friends::FriendRow*> friendRows_;
   // Add tab.
   QWidget* addTab_ = nullptr;
   QLineEdit* _idField = nullptr;

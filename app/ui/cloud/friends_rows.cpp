@@ -1,20 +1,13 @@
 #include "ui/cloud/friends_rows.h"
 
-#include <QAccessibleWidget>
-#include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "theme.h"
 #include "ui/calibration/page_parts.h"
-#include "ui/widgets/app_icon.h"
-#include "ui/widgets/avatar_url.h"
 #include "ui/widgets/elided_label.h"
-#include "ui/widgets/network_image_cache.h"
 
 namespace friends {
 namespace {
@@ -36,33 +29,6 @@ void paintDot(QPainter& p, const QRectF& dot, bool online, double ring) {
   p.setPen(QPen(role(&AppColors::card), ring));
   p.setBrush(online ? QColor::fromRgba(kOnlineGreen) : role(&AppColors::border));
   p.drawEllipse(dot.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
-}
-
-// Naming a widget makes Qt build its accessible interface at once, looking each class of its
-// chain up in the plugin table; answering for the row's own buttons here keeps 500 rows fast.
-class RowButtonAccessible : public QAccessibleWidget {
- public:
-  explicit RowButtonAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
-  QStringList actionNames() const override {
-    return QStringList(pressAction()) + QAccessibleWidget::actionNames();
-  }
-  void doAction(const QString& action) override {
-    if (action == pressAction())
-      static_cast<QAbstractButton*>(widget())->click();
-    else
-      QAccessibleWidget::doAction(action);
-  }
-};
-
-QAccessibleInterface* rowButtonFactory(const QString& cls, QObject* o) {
-  if (cls == QLatin1String("friends::IconButton") || cls == QLatin1String("friends::FriendRow"))
-    return new RowButtonAccessible(static_cast<QWidget*>(o));
-  return nullptr;
-}
-
-void installRowButtonFactory() {
-  static const bool once = (QAccessible::installFactory(rowButtonFactory), true);
-  (void)once;
 }
 
 }  // namespace
@@ -89,45 +55,6 @@ void DotAvatar::paintEvent(QPaintEvent* e) {
   const QPointF discCorner(centre.x() + size_ / 2.0 + 1, centre.y() + size_ / 2.0 + 1);
   (void)side;
   paintDot(p, QRectF(discCorner.x() - dot_, discCorner.y() - dot_, dot_, dot_), online_, ring_);
-}
-
-// ---- icon button ----
-
-IconButton::IconButton(const QString& icon, const QString& tooltip, QWidget* parent)
-    : QAbstractButton(parent), icon_(icon) {
-  installRowButtonFactory();
-  setToolTip(tooltip);
-  setAccessibleName(tooltip);
-  setFocusPolicy(Qt::StrongFocus);
-  setCursor(Qt::PointingHandCursor);
-  setFixedSize(32, 32);
-}
-
-void IconButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  if ((hover_ || hasFocus()) && isEnabled()) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(role(&AppColors::hover));
-    p.drawEllipse(rect().adjusted(1, 1, -1, -1));
-  }
-  if (hasFocus()) {
-    p.setPen(QPen(role(&AppColors::accent), 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-  }
-  QColor c = role(&AppColors::textMuted);
-  if (!isEnabled()) c.setAlphaF(0.4);
-  AppIcon::paint(p, QRectF(7, 7, 18, 18), icon_, c);
-}
-
-void IconButton::enterEvent(QEnterEvent*) {
-  hover_ = true;
-  update();
-}
-void IconButton::leaveEvent(QEvent*) {
-  hover_ = false;
-  update();
 }
 
 // ---- danger button ----
@@ -189,148 +116,6 @@ void RowCard::enterEvent(QEnterEvent*) {
 void RowCard::leaveEvent(QEvent*) {
   hover_ = false;
   update();
-}
-
-// ---- friend row ----
-
-namespace {
-constexpr double kFriendAvatar = 34, kFriendDot = 10, kFriendRing = 1.6;
-constexpr int kIcon = 32;
-// The fonts never change while the program runs; 500 rows ask for them many times.
-struct FriendFonts {
-  QFont name = appFont(13.5, QFont::DemiBold), status = appFont(12);
-  int nameH = int(std::ceil(QFontMetricsF(name).height()));
-  int statusH = int(std::ceil(QFontMetricsF(status).height()));
-};
-const FriendFonts& fonts() {
-  static const FriendFonts f;
-  return f;
-}
-}  // namespace
-
-FriendRow::FriendRow(std::function<void(const Person&)> onProfile,
-                     std::function<void(const Person&)> onChat,
-                     std::function<void(const Person&)> onRemove, QWidget* parent)
-    : RowCard(true, parent) {
-  setObjectName(QStringLiteral("friendRow"));
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  setMouseTracking(true);  // the hover look covers the profile part only
-  chat_ = new IconButton(QStringLiteral("chat_bubble_outline"), QStringLiteral("发私信"), this);
-  remove_ = new IconButton(QStringLiteral("person_remove"), QStringLiteral("删除好友"), this);
-  connect(this, &QAbstractButton::clicked, this, [this, onProfile] { onProfile(person_); });
-  connect(chat_, &QAbstractButton::clicked, this, [this, onChat] { onChat(person_); });
-  connect(remove_, &QAbstractButton::clicked, this, [this, onRemove] { onRemove(person_); });
-}
-
-double FriendRow::avatarSide() const {
-  return person_.frame.isEmpty() ? kFriendAvatar : kFriendAvatar * 1.33;
-}
-
-// What the two icons leave, inside the 4 px margin.
-QRect FriendRow::profileRect() const {
-  return QRect(4, 4, std::max(0, width() - 8 - 2 * kIcon - 4 - 4 - 4), std::max(0, height() - 8));
-}
-
-QSize FriendRow::sizeHint() const {
-  const int lines = fonts().nameH + 2 + fonts().statusH;
-  const int side = int(std::ceil(avatarSide() - 1e-9));
-  const int profileH = 6 + std::max(side, lines) + 6;
-  return {4 + 8 + side + 10 + 160 + 8 + 4 + kIcon + 4 + kIcon + 8,
-          4 + std::max(profileH, kIcon) + 4};
-}
-
-QSize FriendRow::minimumSizeHint() const {
-  return {4 + 8 + int(std::ceil(avatarSide())) + 10 + 12 + 8 + 4 + kIcon + 4 + kIcon + 8,
-          sizeHint().height()};
-}
-
-void FriendRow::resizeEvent(QResizeEvent*) {
-  const int right = width() - 8, y = (height() - kIcon) / 2;
-  remove_->move(right - kIcon, y);
-  chat_->move(right - kIcon - 4 - kIcon, y);
-}
-
-bool FriendRow::hitButton(const QPoint& pos) const { return profileRect().contains(pos); }
-
-void FriendRow::enterEvent(QEnterEvent* e) {
-  hover_ = profileRect().contains(e->position().toPoint());
-  update();
-}
-
-void FriendRow::mouseMoveEvent(QMouseEvent* e) {
-  const bool over = profileRect().contains(e->position().toPoint());
-  if (over != hover_) {
-    hover_ = over;
-    update();
-  }
-  RowCard::mouseMoveEvent(e);
-}
-
-void FriendRow::setData(const Person& p, bool busy) {
-  remove_->setEnabled(!busy);
-  if (p == person_ && shown_) return;
-  shown_ = true;
-  const bool taller = p.frame.isEmpty() != person_.frame.isEmpty();
-  if (p.id != person_.id || p.av != person_.av || !url_) {
-    url_ = avatarUrl(p.id, p.av);
-    picture_ = QImage();
-    failed_ = false;
-    if (url_) {
-      const QUrl url = *url_;
-      NetworkImageCache::instance().load(url, int(2 * kFriendAvatar), this,
-                                         [this, url](const QImage& img, bool ok) {
-                                           if (!url_ || *url_ != url) return;  // changed meanwhile
-                                           picture_ = img;
-                                           failed_ = !ok;
-                                           update();
-                                         });
-    }
-  }
-  person_ = p;
-  name_ = shownName(p.nickname);
-  const StatusLine s = statusLine(p);
-  status_ = s.text;
-  green_ = s.green;
-  setAccessibleName(name_ + QStringLiteral("，") + status_);
-  if (taller) updateGeometry();
-  update();
-}
-
-void FriendRow::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(role(&AppColors::card));
-  p.setPen(QPen(role(&AppColors::border), 1));
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-  const QRectF left = profileRect();
-  if (hover_ || hasFocus()) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(role(&AppColors::hover));
-    p.drawRoundedRect(left.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-  }
-
-  const double side = avatarSide();
-  const QRectF box(left.x() + 8, left.y() + (left.height() - side) / 2.0, side, side);
-  UserAvatar::paintAvatar(p, box, kFriendAvatar, name_, picture_, !url_ || failed_, person_.frame);
-  const QPointF corner(box.center().x() + kFriendAvatar / 2 + 1, box.center().y() + kFriendAvatar / 2 + 1);
-  paintDot(p, QRectF(corner.x() - kFriendDot, corner.y() - kFriendDot, kFriendDot, kFriendDot),
-           person_.online, kFriendRing);
-
-  const QFont& nameFont = fonts().name;
-  const QFont& statusFont = fonts().status;
-  const int nameH = fonts().nameH, statusH = fonts().statusH;
-  const double x = box.right() + 10, w = std::max(0.0, left.right() + 1 - 8 - x);
-  const double top = left.y() + (left.height() - (nameH + 2 + statusH)) / 2.0;
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.setFont(nameFont);
-  p.setPen(role(&AppColors::textMain));
-  p.drawText(QRectF(x, top, w, nameH), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-             QFontMetricsF(nameFont).elidedText(name_, Qt::ElideRight, w));
-  p.setFont(statusFont);
-  p.setPen(green_ ? QColor::fromRgba(kOnlineGreen) : role(&AppColors::textMuted));
-  p.drawText(QRectF(x, top + nameH + 2, w, statusH),
-             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-             QFontMetricsF(statusFont).elidedText(status_, Qt::ElideRight, w));
 }
 
 // ---- incoming request ----

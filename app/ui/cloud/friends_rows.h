@@ -1,16 +1,13 @@
-// The rows of the friends page: a friend (opens the profile card; message and remove
-// buttons), an incoming request (拒绝 / 同意), a sent request, a conversation, and the header
-// of the open conversation. Each row is made once and updated in place with setData, so a
-// refresh keeps focus and hover. Every name, bio, status and message is plain text.
+// The rows of the friends page made of widgets (the friends themselves are a painted list,
+// friend_list.h): an incoming request (拒绝 / 同意), a sent request, a conversation, and the
+// header of the open conversation. Each row is made once and updated in place with setData,
+// so a refresh keeps focus and hover. Every name, bio, status and message is plain text.
 #pragma once
 
 #include <QAbstractButton>
 #include <QPushButton>
-#include <QImage>
-#include <QUrl>
 #include <QWidget>
 #include <functional>
-#include <optional>
 
 #include "ui/cloud/friends_records.h"
 #include "ui/widgets/user_avatar.h"
@@ -37,23 +34,6 @@ class DotAvatar : public UserAvatar {
  private:
   double size_, dot_, ring_;
   bool online_ = false;
-};
-
-// A round icon button named by its tooltip.
-class IconButton : public QAbstractButton {
-  Q_OBJECT
- public:
-  IconButton(const QString& icon, const QString& tooltip, QWidget* parent = nullptr);
-  QSize sizeHint() const override { return {32, 32}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-
- private:
-  QString icon_;
-  bool hover_ = false;
 };
 
 // A filled red button with white text, for an action that removes something.
@@ -84,45 +64,6 @@ class RowCard : public QAbstractButton {
   bool hover_ = false;
   bool selected_ = false;
   bool framed_ = true;
-};
-
-// A friend row is itself the button that opens the profile card: its left part (avatar with
-// the online dot, name, status line) is painted and takes the clicks; the two icon buttons
-// are its only children (500 rows of child widgets built too slowly).
-class FriendRow : public RowCard {
-  Q_OBJECT
- public:
-  FriendRow(std::function<void(const Person&)> onProfile, std::function<void(const Person&)> onChat,
-            std::function<void(const Person&)> onRemove, QWidget* parent = nullptr);
-  void setData(const Person& p, bool busy);
-  const Person& person() const { return person_; }
-  QAbstractButton* profileButton() { return this; }
-  QAbstractButton* chatButton() const { return chat_; }
-  QAbstractButton* removeButton() const { return remove_; }
-  QString nameText() const { return name_; }
-  QString statusText() const { return status_; }
-  bool statusGreen() const { return green_; }
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void resizeEvent(QResizeEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void mouseMoveEvent(QMouseEvent*) override;
-  bool hitButton(const QPoint& pos) const override;
-
- private:
-  QRect profileRect() const;
-  double avatarSide() const;
-  Person person_;
-  bool shown_ = false;
-  QString name_, status_;
-  bool green_ = false, failed_ = false;
-  std::optional<QUrl> url_;
-  QImage picture_;
-  IconButton* chat_;
-  IconButton* remove_;
 };
 
 class RequestRow : public RowCard {

@@ -429,6 +429,15 @@ QCoro::Task<bool> ProfileDialog::_saveOrReport(OdrixStore& store,
   co_return true;
 }
 
+bool ProfileDialog::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::Paint && !_openingRefreshStarted) {
+    _openingRefreshStarted = true;
+    QTimer::singleShot(0, this, [this] { _refresh(); });
+  }
+  return handled;
+}
+
 QCoro::Task<void> ProfileDialog::_refresh() {
   QPointer<ProfileDialog> self(this);
   OdrixStore& store = _store;
@@ -772,7 +781,6 @@ QCoro::Task<bool> showProfileDialog(QPointer<QWidget> context, OdrixEngine* engi
   if (engine) engine->setImeEnabled(true);
   auto* content = new ProfileDialog(store);
   SafeAlertDialog* dialog = content->frame();
-  content->_refresh();
   QWidget* over = context;
   const std::optional<bool> result = co_await showSafeDialog<bool>(over, dialog);
   if (engine) engine->setImeEnabled(false);

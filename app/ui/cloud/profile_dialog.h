@@ -64,6 +64,7 @@ class ProfileDialog : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   bool _shown() const;
@@ -83,6 +84,9 @@ class ProfileDialog : public QWidget {
   // Raised by every save and sign-out: an opening refresh of an older generation writes
   // nothing, so it cannot put the service's earlier values over what the user saved.
   int _generation = 0;
+  // The opening refresh starts after the first frame (a process's first request loads the
+  // network and TLS libraries, which the opening need not wait for).
+  bool _openingRefreshStarted = false;
 
   QWidget* _avatarRow = nullptr;
   QWidget* _avatarBox = nullptr;

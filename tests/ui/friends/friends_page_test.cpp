@@ -8,6 +8,7 @@
 
 #include "friends_page_fixture.h"
 #include "ui/cloud/chat_view.h"
+#include "ui/cloud/friend_list.h"
 #include "ui/cloud/friends_rows.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/segmented_selector_base.h"
@@ -53,7 +54,7 @@ TEST_F(FriendsPageTest, FirstLoadFailsThenRetryShowsTheLists) {
   QTest::mouseClick(p.retryButton(), Qt::LeftButton);
   ASSERT_TRUE(settle());
   EXPECT_FALSE(p.error());
-  ASSERT_EQ(p.friendRows().size(), 1u);
+  ASSERT_EQ(p.friendList()->people().size(), 1u);
   EXPECT_TRUE(p.shownTexts().contains("Ann"));
   EXPECT_TRUE(p.shownTexts().contains("我的好友"));
 }
@@ -67,7 +68,7 @@ TEST_F(FriendsPageTest, AcceptingARequestMakesFriendsAtTheService) {
   EXPECT_TRUE(texts.contains("待处理的请求"));
   EXPECT_TRUE(texts.contains("我的好友"));
   ASSERT_EQ(p.requestRows().size(), 1u);
-  EXPECT_TRUE(p.friendRows().empty());
+  EXPECT_TRUE(p.friendList()->people().empty());
   QTest::mouseClick(p.requestRows()[0]->acceptButton(), Qt::LeftButton);
   EXPECT_FALSE(p.requestRows()[0]->acceptButton()->isEnabled()) << "busy while it runs";
   ASSERT_TRUE(settle());
@@ -75,8 +76,8 @@ TEST_F(FriendsPageTest, AcceptingARequestMakesFriendsAtTheService) {
   EXPECT_TRUE(cloud.areFriends(kMe, kBob));
   ASSERT_TRUE(settle());
   EXPECT_TRUE(p.requestRows().empty());
-  ASSERT_EQ(p.friendRows().size(), 1u);
-  EXPECT_EQ(p.friendRows()[0]->person().id, kBob);
+  ASSERT_EQ(p.friendList()->people().size(), 1u);
+  EXPECT_EQ(p.friendList()->people()[0].id, kBob);
 }
 
 TEST_F(FriendsPageTest, NoFriendsNoRequestsShowsTheEmptyText) {
@@ -86,35 +87,106 @@ TEST_F(FriendsPageTest, NoFriendsNoRequestsShowsTheEmptyText) {
   EXPECT_FALSE(p.shownTexts().contains("我的好友"));
 }
 
-// The row is painted in one widget: its left part is the profile button, reached by mouse
-// and keyboard, and every action keeps its button role and name for assistive tools.
-TEST_F(FriendsPageTest, AFriendRowOpensTheProfileFromItsLeftPartOnlyAndNamesEveryAction) {
+// Clicks a part of a friend row where a person would.
+void clickPart(friends::FriendList* list, int row, friends::FriendList::Part part) {
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->partRect(row, part).center());
+}
+
+// The rows are painted by one list view: each row is a list item for assistive tools whose
+// press opens the profile card and which holds its two actions as named buttons; the mouse
+// and the keyboard reach the same three parts.
+TEST_F(FriendsPageTest, AFriendRowsThreePartsAreReachedByMouseKeyboardAndAssistiveTools) {
   cloud.befriend(kMe, kAnn);
+  cloud.befriend(kMe, kBob);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  ASSERT_EQ(p.friendRows().size(), 1u);
-  friends::FriendRow* row = p.friendRows()[0];
-  const struct {
-    QAbstractButton* button;
-    QString name;
-  } actions[] = {{row->profileButton(), "Ann，" + row->statusText()},
-                 {row->chatButton(), "发私信"},
-                 {row->removeButton(), "删除好友"}};
-  for (const auto& a : actions) {
-    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(a.button);
-    ASSERT_TRUE(i) << a.name.toStdString();
-    EXPECT_EQ(i->role(), QAccessible::Button) << a.name.toStdString();
-    EXPECT_EQ(i->text(QAccessible::Name), a.name);
-    EXPECT_EQ(a.button->focusPolicy(), Qt::StrongFocus) << a.name.toStdString();
+  friends::FriendList* list = p.friendList();
+  ASSERT_EQ(list->people().size(), 2u);
+  const int ann = list->people()[0].id == kAnn ? 0 : 1;
+
+  QAccessibleInterface* li = QAccessible::queryAccessibleInterface(list);
+  ASSERT_TRUE(li);
+  EXPECT_EQ(li->role(), QAccessible::List);
+  ASSERT_EQ(li->childCount(), 2);
+  QAccessibleInterface* row = li->child(ann);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->role(), QAccessible::ListItem);
+  EXPECT_EQ(row->text(QAccessible::Name), "Ann，" + list->rowStatus(ann));
+  EXPECT_EQ(row->parent(), li);
+  ASSERT_EQ(row->childCount(), 2);
+  const QString names[] = {"发私信", "删除好友"};
+  for (int i = 0; i < 2; ++i) {
+    QAccessibleInterface* b = row->child(i);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->role(), QAccessible::Button);
+    EXPECT_EQ(b->text(QAccessible::Name), names[i]);
+    EXPECT_EQ(b->parent(), row);
+    EXPECT_EQ(row->indexOfChild(b), i);
+    ASSERT_TRUE(b->actionInterface());
+    EXPECT_EQ(b->actionInterface()->actionNames(), QStringList(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(row->rect().contains(b->rect())) << "inside its row on screen";
   }
-  // Between the two icons is the row, not its profile part.
-  const QPoint gap(row->chatButton()->geometry().right() + 2, row->height() / 2);
-  QTest::mouseClick(row, Qt::LeftButton, {}, gap);
+  // The accessible press opens the chat, as the button would.
+  row->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(p.tab(), 1);
+  EXPECT_EQ(p.chatPeer(), QString(kAnn));
+  p.setTab(0);
+
+  // Between the two icons is the row, not its profile part: a click there does nothing.
+  const QRect chat = list->partRect(ann, friends::FriendList::chat);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(chat.right() + 2, chat.center().y()));
   QCoreApplication::processEvents();
   EXPECT_TRUE(DialogHost::openDialogs(&p).isEmpty());
-  row->setFocus();
-  QTest::keyClick(row, Qt::Key_Space);
+
+  // The keyboard: Down chooses the next row, Right and Tab walk the parts, Space uses one.
+  list->setFocus(Qt::TabFocusReason);
+  list->setCurrentIndex(list->model()->index(0, 0));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentIndex().row(), 1);
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(list->currentIndex().row(), 0);
+  EXPECT_EQ(list->currentPart(), friends::FriendList::profile);
+  QTest::keyClick(list, Qt::Key_Right);
+  EXPECT_EQ(list->currentPart(), friends::FriendList::chat);
+  EXPECT_TRUE(li->child(0)->child(0)->state().focused);
+  EXPECT_EQ(li->focusChild(), li->child(0)->child(0));
+  QTest::keyClick(list, Qt::Key_Tab);
+  EXPECT_EQ(list->currentPart(), friends::FriendList::remove);
+  EXPECT_TRUE(list->hasFocus());
+  QTest::keyClick(list, Qt::Key_Backtab);
+  QTest::keyClick(list, Qt::Key_Backtab);
+  EXPECT_EQ(list->currentPart(), friends::FriendList::profile);
+  EXPECT_TRUE(list->hasFocus());
+  list->setCurrentIndex(list->model()->index(ann, 0));
+  QTest::keyClick(list, Qt::Key_Space);
   EXPECT_TRUE(spin([&] { return !DialogHost::openDialogs(&p).isEmpty(); }));
+}
+
+TEST_F(FriendsPageTest, WhileAnActionRunsOnlyRemovingIsOff) {
+  cloud.befriend(kMe, kAnn);
+  cloud.requestFriend(kBob, kMe);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  friends::FriendList* list = p.friendList();
+  ASSERT_EQ(list->people().size(), 1u);
+  cloud.script("POST", "/v1/friends/accept", slowly("{}", 400));
+  QTest::mouseClick(p.requestRows()[0]->acceptButton(), Qt::LeftButton);
+  ASSERT_TRUE(p.busy());
+  QAccessibleInterface* row = QAccessible::queryAccessibleInterface(list)->child(0);
+  EXPECT_TRUE(row->child(1)->state().disabled);
+  EXPECT_TRUE(row->child(1)->actionInterface()->actionNames().isEmpty());
+  EXPECT_FALSE(row->child(0)->state().disabled);
+  clickPart(list, 0, friends::FriendList::remove);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(DialogHost::openDialogs(&p).isEmpty()) << "no removal while busy";
+  // The keyboard skips the disabled action: Tab from 发私信 leaves the row.
+  list->setFocus(Qt::TabFocusReason);
+  list->setCurrentPart(friends::FriendList::remove);
+  EXPECT_EQ(list->currentPart(), friends::FriendList::chat);
+  clickPart(list, 0, friends::FriendList::profile);
+  EXPECT_TRUE(spin([&] { return !DialogHost::openDialogs(&p).isEmpty(); })) << "the profile still opens";
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(row->child(1)->state().disabled);
 }
 
 TEST_F(FriendsPageTest, RemovingAFriendAsksFirstAndQuotesTheNicknameUnchanged) {
@@ -122,9 +194,9 @@ TEST_F(FriendsPageTest, RemovingAFriendAsksFirstAndQuotesTheNicknameUnchanged) {
   cloud.befriend(kMe, kAnn);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  ASSERT_EQ(p.friendRows().size(), 1u);
+  ASSERT_EQ(p.friendList()->people().size(), 1u);
   EXPECT_TRUE(p.shownTexts().contains("匿名用户"));
-  QTest::mouseClick(p.friendRows()[0]->removeButton(), Qt::LeftButton);
+  clickPart(p.friendList(), 0, friends::FriendList::remove);
   QList<QWidget*> dialogs;
   ASSERT_TRUE(spin([&] { return !(dialogs = DialogHost::openDialogs(&p)).isEmpty(); }));
   auto* dialog = qobject_cast<SafeAlertDialog*>(dialogs.back());
@@ -188,7 +260,7 @@ TEST_F(FriendsPageTest, ChattingSendsOnceOnEnterTwiceAndShowsTheNewMessage) {
   cloud.addMessage(kAnn, kMe, "你好呀", 1'700'000'000'000);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  p.friendRows()[0]->chatButton()->click();
+  clickPart(p.friendList(), 0, friends::FriendList::chat);
   EXPECT_EQ(p.tab(), 1);
   EXPECT_EQ(p.chatPeer(), QString(kAnn));
   ASSERT_TRUE(settle());

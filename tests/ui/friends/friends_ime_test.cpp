@@ -1,0 +1,86 @@
+// The friends page in the running application and the input method: the message field sits
+// on a page, so the page turns the input method on while it is on screen and off when the
+// section is left or the window is hidden or minimised.
+#include <QTest>
+
+#include "data/cloud.h"
+#include "data/store.h"
+#include "support/fake_cloud_service.h"
+#include "support/ui_fixture.h"
+#include "ui/cloud/cloud_shell_hooks.h"
+#include "ui/cloud/friends_page.h"
+#include "ui/shell/app_shell.h"
+#include "ui/shell/cloud_hooks.h"
+#include "ui/shell/sidebar_button.h"
+
+namespace {
+
+class FriendsIme : public UiStateTest {
+ protected:
+  void SetUp() override {
+    UiStateTest::SetUp();
+    ASSERT_TRUE(cloud_.start());
+    cloud_.addAccount("ann", "pw", "ANNA-2345");
+    installCloudShellHooks();
+    writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_enabled": true)"));
+    start();
+    state_->_store->config.cloudToken = cloud_.signIn("ANNA-2345");
+    shell_ = std::make_unique<AppShell>(state_->shellArgs());
+    shell_->resize(1100, 720);
+    shell_->show();
+    state_->_dialogContext = shell_.get();
+    shell_->refresh();
+  }
+  void TearDown() override {
+    if (state_) state_->_dialogContext = nullptr;
+    shell_.reset();
+    shellCloudHooks() = placeholderCloudHooks();
+    CloudApi::resetEndpoint();
+    UiStateTest::TearDown();
+  }
+  FriendsPage* friendsPage() const { return qobject_cast<FriendsPage*>(shell_->currentPage()); }
+  void go(NavSection section) {
+    QTest::mouseClick(section == NavSection::friends ? shell_->friendsButton() : shell_->navRow(section),
+                      Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+
+  FakeCloudService cloud_;
+  std::unique_ptr<AppShell> shell_;
+};
+
+TEST_F(FriendsIme, OnWhileThePageIsShownOffWhenLeftOrTheWindowHides) {
+  ScriptedEngineState& engine = scriptedEngine();
+  ASSERT_TRUE(shell_->friendsButton()->isVisible()) << "the section is offered with the cloud on";
+  engine.imeEnabled = 0;
+  go(NavSection::friends);
+  ASSERT_TRUE(friendsPage());
+  EXPECT_EQ(engine.imeEnabled, 1) << "shown";
+
+  // Hidden to the tray and minimised both reach the page as the window hiding.
+  for (AppLifecycle away : {AppLifecycle::hidden, AppLifecycle::paused}) {
+    state_->didChangeAppLifecycleState(away);
+    EXPECT_EQ(engine.imeEnabled, 0) << int(away);
+    state_->didChangeAppLifecycleState(AppLifecycle::resumed);
+    EXPECT_EQ(engine.imeEnabled, 1) << int(away);
+  }
+
+  // The shell's refresh at every tick asks nothing more of the engine.
+  const int calls = engine.imeCalls;
+  for (int i = 0; i < 3; ++i) shell_->refresh();
+  EXPECT_EQ(engine.imeCalls, calls);
+
+  go(NavSection::overview);
+  EXPECT_FALSE(friendsPage());
+  EXPECT_EQ(engine.imeEnabled, 0) << "left";
+
+  // Coming back while the window is hidden leaves it off until the window shows.
+  state_->didChangeAppLifecycleState(AppLifecycle::hidden);
+  go(NavSection::friends);
+  ASSERT_TRUE(friendsPage());
+  EXPECT_EQ(engine.imeEnabled, 0);
+  state_->didChangeAppLifecycleState(AppLifecycle::resumed);
+  EXPECT_EQ(engine.imeEnabled, 1);
+}
+
+}  // namespace
