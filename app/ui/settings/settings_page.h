@@ -78,6 +78,14 @@ class SettingsPage : public QWidget {
   QWidget* _buildAboutCard();
   void _rebuildQuickChips();
 
+  // ---- each card's part of refresh, in the page's order ----
+  void _refreshGoalCard();
+  void _refreshAppearanceCard();
+  void _refreshRangeCard();
+  void _refreshStartupCard();
+  void _refreshPrecisionCard();
+  void _refreshDataCard();
+
   // ---- the two routines every handler uses ----
   void _apply(const std::function<void(AppConfig&)>& change);
   void _toast(const QString& text);

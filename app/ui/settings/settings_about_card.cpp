@@ -1,0 +1,75 @@
+#include "ui/settings/settings_page.h"
+
+#include <QPointer>
+#include <exception>
+
+#include "data/store.h"
+#include "ui/settings/settings_platform.h"
+#include "ui/widgets/dialog_host.h"
+#include "ui/settings/settings_card_kit.h"
+#include "ui/settings/settings_dialog.h"
+#include "ui/settings/settings_parts.h"
+
+using namespace settings_parts;
+
+QWidget* SettingsPage::_buildAboutCard() {
+  auto* card = new _Section(QString::fromUtf8("关于"), {});
+  auto* body = card->body();
+  auto* heading =
+      makeLabel(QString::fromUtf8("Nimbrel · 开发版"), 12.5, QFont::DemiBold, card, "main");
+  _labels.push_back(heading);
+  body->addWidget(heading);
+  body->addSpacing(6);
+  auto* lines = makeLabel(
+      QString::fromUtf8("· 只记录鼠标移动的距离，不记录你点了什么、打了什么字\n"
+                        "· 默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容\n"
+                        "· 数据留在这台电脑上；登录云账号后只上传每日汇总与资料，不上传操作内容"),
+      11.5, QFont::Normal, card);
+  _labels.push_back(lines);
+  body->addWidget(lines);
+  body->addSpacing(12);
+  for (auto* b : {new _Button(QString::fromUtf8("privacy"), QString::fromUtf8("隐私政策"),
+                              [this] { SettingsPlatform::current().openPrivacyPolicy(this); }),
+                  new _Button(QString::fromUtf8("person_off"), QString::fromUtf8("账号与注销"),
+                              [this] { _openAccount(); }),
+                  new _Button(QString::fromUtf8("restart"), QString::fromUtf8("重新运行首次引导"),
+                              [this] { _confirmRestartOnboarding(); })}) {
+    auto* row = hrow();
+    row->addWidget(b);
+    row->addStretch(1);
+    body->addLayout(row);
+    body->addSpacing(8);
+  }
+  return card;
+}
+
+
+QCoro::Task<void> SettingsPage::_openAccount() {
+  QPointer<SettingsPage> self(this);
+  try {
+    const SettingsPlatform& p = SettingsPlatform::current();
+    bool changed = false;
+    if (isSignedIn(_store->config)) {
+      if (p.showProfileDialog) changed = co_await p.showProfileDialog(this, _store, _engine);
+    } else if (p.showAuthDialog) {
+      changed = co_await p.showAuthDialog(this, _store, _engine);
+    }
+    if (!self) co_return;
+    refresh();
+    if (changed && _onConfigChanged) _onConfigChanged();
+  } catch (const std::exception& e) {
+    qDebug("[云端] %s", e.what());
+  }
+}
+
+QCoro::Task<void> SettingsPage::_confirmRestartOnboarding() {
+  const auto onRestart = _onRestartOnboarding;
+  const QString dlgTitle8 = QString::fromUtf8("重新运行首次引导？");
+  QWidget* dlgContent8 = dialogText(
+      QString::fromUtf8("会重新问一遍鼠标类型和每日目标。\n已经记录的历史数据不会丢失。"));
+  std::vector<DialogAction> dlgActions8 = {{QString::fromUtf8("取消"), kNo},
+                                           {QString::fromUtf8("开始"), kYes, true}};
+  const std::optional<int> answer =
+      co_await showDialog(this, dlgTitle8, dlgContent8, std::move(dlgActions8));
+  if (answer == kYes && onRestart) onRestart();
+}

@@ -1,0 +1,70 @@
+#include "ui/settings/settings_page.h"
+
+#include <tuple>
+
+#include "data/store.h"
+#include "ui/settings/settings_card_kit.h"
+#include "ui/settings/settings_parts.h"
+
+using namespace settings_parts;
+
+QWidget* SettingsPage::_buildAppearanceCard() {
+  auto* card =
+      new _Section(QString::fromUtf8("外观"), QString::fromUtf8("切换后立即生效，并记住你的选择"));
+  auto* themes = hrow();
+  for (const auto& [mode, label] : std::vector<std::pair<ThemeMode, QString>>{
+           {ThemeMode::light, QString::fromUtf8("浅色")},
+           {ThemeMode::dark, QString::fromUtf8("深色")},
+           {ThemeMode::system, QString::fromUtf8("跟随系统")}}) {
+    const ThemeMode m = mode;
+    auto* chip = new _Chip(label, [this, m] { _pickThemeMode(m); });
+    themes->addWidget(chip);
+    _themeChips.emplace_back(m, chip);
+  }
+  themes->addStretch(1);
+  card->body()->addLayout(themes);
+  card->body()->addSpacing(12);
+  auto* palettes = hrow();
+  for (const auto& [pal, label, dot] : std::vector<std::tuple<AppPalette, QString, QRgb>>{
+           {AppPalette::classic, QString::fromUtf8("经典橙"), 0xFFFF7A45},
+           {AppPalette::green, QString::fromUtf8("护眼绿"), 0xFF3E9B4F}}) {
+    const AppPalette p = pal;
+    auto* chip = new _Chip(
+        label, [this, p] { _pickPalette(p); }, dot);
+    palettes->addWidget(chip);
+    _paletteChips.emplace_back(p, chip);
+  }
+  palettes->addStretch(1);
+  card->body()->addLayout(palettes);
+  card->body()->addSpacing(16);
+  _micaRow = new _SwitchRow(
+      QString::fromUtf8("sparkle"), QString::fromUtf8("Mica 云母背景"),
+      QString::fromUtf8("Windows 11 原生质感，窗口背景随桌面壁纸柔和变化。需要 Win11 22H2 "
+                        "以上，不支持时会静默保持纯色背景"),
+      [this](bool v) { _apply([v](AppConfig& c) { c.micaEnabled = v; }); }, card);
+  card->body()->addWidget(_micaRow);
+  return card;
+}
+
+
+void SettingsPage::_refreshAppearanceCard() {
+  for (auto& [mode, chip] : _themeChips) chip->setSelected(mode == _themeMode);
+  for (auto& [pal, chip] : _paletteChips) chip->setSelected(pal == _palette);
+  _micaRow->setValue(_store->config.micaEnabled);
+}
+
+void SettingsPage::_pickThemeMode(ThemeMode mode) {
+  if (mode != _themeMode) {
+    _themeMode = mode;
+    refresh();
+  }
+  if (_onSetThemeMode) _onSetThemeMode(mode);
+}
+
+void SettingsPage::_pickPalette(AppPalette palette) {
+  if (palette != _palette) {
+    _palette = palette;
+    refresh();
+  }
+  if (_onSetPalette) _onSetPalette(palette);
+}

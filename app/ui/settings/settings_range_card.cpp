@@ -1,0 +1,27 @@
+#include "ui/settings/settings_page.h"
+
+#include "data/store.h"
+#include "ui/settings/settings_card_kit.h"
+#include "ui/settings/settings_parts.h"
+
+using namespace settings_parts;
+
+QWidget* SettingsPage::_buildRangeCard() {
+  auto* card = new _Section(QString::fromUtf8("图表默认范围"),
+                            QString::fromUtf8("打开应用时概览默认显示多少天"));
+  auto* row = hrow();
+  for (int days : {7, 14, 30}) {
+    auto* chip = new _Chip(QString::fromUtf8("%1 天").arg(days),
+                           [this, days] { _apply([days](AppConfig& c) { c.rangeDays = days; }); });
+    row->addWidget(chip);
+    _rangeChips.emplace_back(days, chip);
+  }
+  row->addStretch(1);
+  card->body()->addLayout(row);
+  return card;
+}
+
+
+void SettingsPage::_refreshRangeCard() {
+  for (auto& [days, chip] : _rangeChips) chip->setSelected(_store->config.rangeDays == days);
+}
