@@ -65,6 +65,10 @@ QString privateTempFolder(const QString& tempRoot, const QString& name);
 // The calendar fields of t in the machine's own zone.
 std::tm localCalendar(std::time_t t);
 
+// The instant that calendar fields name in the machine's own zone (tm_isdst -1 lets the
+// system decide); none when the system cannot place them.
+std::optional<std::time_t> localInstant(std::tm fields);
+
 // ---- the program and its libraries ----
 
 // The folder of the running executable, asked of the system; empty when unknown.

@@ -198,6 +198,13 @@ std::tm localCalendar(std::time_t t) {
   return tm;
 }
 
+std::optional<std::time_t> localInstant(std::tm tm) {
+  tm.tm_wday = -1;  // mktime sets it on success; -1 is also a valid result
+  const std::time_t t = std::mktime(&tm);
+  if (tm.tm_wday < 0) return std::nullopt;
+  return t;
+}
+
 QString executableFolder() {
   const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
   if (exe.isEmpty()) return {};

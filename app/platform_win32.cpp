@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <ctime>
 #include <iterator>
 #include <system_error>
 
@@ -81,10 +82,38 @@ QString privateTempFolder(const QString& tempRoot, const QString& name) {
   return folder;
 }
 
+namespace {
+
+// The C runtime turns local times into instants and back only from 1970 to 3000. Any
+// 400 years of the calendar are whole weeks, so a time outside is converted as its twin
+// 400·k years away inside, by that year's rules of the zone.
+constexpr int kCycleYears = 400;
+constexpr std::time_t kCycleSeconds = std::time_t(146097) * 86400;
+constexpr int kTwinFirstYear = 1971;                // clear of 1970's start in every zone
+constexpr std::time_t kTwinFirstSecond = 31536000;  // 1971-01-01T00:00:00Z
+
+std::time_t floorDiv(std::time_t a, std::time_t b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+}  // namespace
+
 std::tm localCalendar(std::time_t t) {
+  const std::time_t cycles = floorDiv(t - kTwinFirstSecond, kCycleSeconds);
+  const std::time_t twin = t - cycles * kCycleSeconds;
   std::tm tm{};
-  localtime_s(&tm, &t);
+  localtime_s(&tm, &twin);
+  tm.tm_year += int(cycles) * kCycleYears;
   return tm;
+}
+
+std::optional<std::time_t> localInstant(std::tm tm) {
+  const std::time_t cycles = floorDiv(tm.tm_year + 1900 - kTwinFirstYear, kCycleYears);
+  tm.tm_year -= int(cycles) * kCycleYears;
+  tm.tm_wday = -1;  // mktime sets it on success; -1 is also a valid result
+  const std::time_t t = std::mktime(&tm);
+  if (tm.tm_wday < 0) return std::nullopt;
+  return t + cycles * kCycleSeconds;
 }
 
 QString executableFolder() {

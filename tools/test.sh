@@ -2,8 +2,8 @@
 # Builds everything and runs every test: the Linux build (application, engine, tests)
 # on a private Xvfb display, the data tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the Windows build under Wine: the whole program
-# against the prebuilt static Qt for Windows (tools/qt-windows.sh unpacks it), or the
-# engine library alone when no such Qt can be found.
+# against the prebuilt static Qt for Windows (tools/qt-windows.sh unpacks it) with the
+# tests of the Windows layer, or the engine library alone when no such Qt can be found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -32,7 +32,7 @@ cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
 windows_start=$SECONDS
-# The whole Windows program links every test program statically against Qt; on a slow
+# The Windows program and its test programs each link statically against Qt; on a slow
 # machine with a cold compiler cache that alone can take longer than CI allows, so past
 # this many seconds only the engine library is built and tested.
 windows_budget=${NIMBREL_WINDOWS_PROGRAM_AFTER:-2700}

@@ -1,11 +1,11 @@
 #include "data/date_time.h"
 
-#include "platform.h"
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include "platform.h"
 
 namespace {
 
@@ -193,10 +193,9 @@ std::optional<DateTime> DateTime::parseIso8601(std::string_view s) {
   tm.tm_min = f.minute;
   tm.tm_sec = f.second;
   tm.tm_isdst = -1;
-  tm.tm_wday = -1;  // mktime sets it on success; -1 is also a valid result
-  const std::time_t tt = std::mktime(&tm);
-  if (tm.tm_wday < 0) return std::nullopt;
-  return DateTime{DateTime::Micros{seconds{tt}} + microseconds{f.micros}, false};
+  const std::optional<std::time_t> tt = platform::localInstant(tm);
+  if (!tt) return std::nullopt;
+  return DateTime{DateTime::Micros{seconds{*tt}} + microseconds{f.micros}, false};
 }
 
 std::tm localCalendar(std::chrono::system_clock::time_point t) {

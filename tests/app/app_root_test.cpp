@@ -9,12 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QPushButton>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <future>
 
 #include "format.h"
 #include "support/run_task.h"
@@ -221,9 +222,13 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToShowItsWindow) {
   int shown = 0;
   first.onShowRequested = [&] { ++shown; };
   ASSERT_TRUE(first.claim());
-  SingleInstance second(dir.path());
-  EXPECT_FALSE(second.claim());
-  EXPECT_TRUE(spinUntil([&] { return shown == 1; }));
+  // The second start on a thread of its own, as another program would be: it waits for
+  // the first to answer while the first's event loop runs here.
+  auto second = std::async(std::launch::async, [&] { return SingleInstance(dir.path()).claim(); });
+  EXPECT_TRUE(spinUntil(
+      [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_FALSE(second.get());
+  EXPECT_EQ(shown, 1);
 }
 
 TEST(SingleInstance, ALockLeftByAProgramThatIsGoneIsTakenOver) {
@@ -235,11 +240,20 @@ TEST(SingleInstance, ALockLeftByAProgramThatIsGoneIsTakenOver) {
   }
   SingleInstance b(dir.path());
   EXPECT_TRUE(b.claim());
-  // A pid that runs no program holds a stale lock.
+  // A pid that runs no program holds a stale lock. The machine is named as the lock
+  // names it (on Windows the computer name, not the host name).
   QTemporaryDir dir2;
+  QString machine;
+  {
+    QLockFile probe(dir2.filePath("probe.lock"));
+    ASSERT_TRUE(probe.tryLock(0));
+    qint64 pid = 0;
+    QString app;
+    ASSERT_TRUE(probe.getLockInfo(&pid, &machine, &app));
+  }
   QFile f(QDir(dir2.path()).filePath("nimbrel.lock"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("999999\nnimbrel\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+  f.write("999999\nnimbrel\n" + machine.toUtf8() + "\n");
   f.close();
   SingleInstance c(dir2.path());
   EXPECT_TRUE(c.claim());

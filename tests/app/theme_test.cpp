@@ -3,18 +3,25 @@
 
 #include <gtest/gtest.h>
 
-#include <QToolTip>
-
 #include <QApplication>
 #include <QStyle>
+#include <QToolTip>
 
 #include "support/ui_fixture.h"
 
 namespace {
 
-TEST(Theme, WithNoThemeInstalledScreensGetTheClassicLightSet) {
-  EXPECT_EQ(appColors(), AppColors::classicLight);
-}
+// Checked before the first test of the program runs, whatever order the tests run in:
+// any of them may install a theme, which lasts the rest of the process.
+class NoThemeInstalledYet : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    EXPECT_EQ(appColors(), AppColors::classicLight)
+        << "with no theme installed screens get the classic light set";
+  }
+};
+const auto* const kNoThemeInstalledYet =
+    ::testing::AddGlobalTestEnvironment(new NoThemeInstalledYet);
 
 TEST(Theme, BuildChoosesTheSetByPaletteAndBrightness) {
   struct Row {

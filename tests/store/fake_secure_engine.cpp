@@ -24,7 +24,8 @@ std::string mode() {
 
 void logCall(const char* what) {
   if (const char* file = std::getenv("FAKE_SECURE_CALLS")) {
-    if (FILE* f = std::fopen(file, "a")) {
+    // Binary, so the log reads the same on every system.
+    if (FILE* f = std::fopen(file, "ab")) {
       std::fprintf(f, "%s\n", what);
       std::fclose(f);
     }

@@ -32,8 +32,8 @@ class SecureStoreEngine : public ::testing::Test {
 
 TEST_F(SecureStoreEngine, RoundTripAndRefusals) {
   ASSERT_TRUE(SecureStore::_initWindows());
-  for (const std::string& token : {std::string("t"), std::string("令牌 ✓ 😀 mixed"),
-                                  std::string(600, 'x')}) {
+  for (const std::string& token :
+       {std::string("t"), std::string("令牌 ✓ 😀 mixed"), std::string(600, 'x')}) {
     const auto sealed = protect(token);
     ASSERT_TRUE(sealed) << token;
     if (token.size() > 8) EXPECT_EQ(sealed->find(token), std::string::npos);
@@ -50,10 +50,13 @@ TEST_F(SecureStoreEngine, RoundTripAndRefusals) {
   EXPECT_EQ(protect(""), std::nullopt);
   EXPECT_EQ(unprotect(""), std::nullopt);
 
-  // Another user's key does not open the blob.
+#ifndef _WIN32
+  // Another user's key does not open the blob (on Windows the key is the logged-on
+  // user's, which a test cannot switch).
   QTemporaryDir other;
   qputenv("XDG_CONFIG_HOME", QByteArray(other.path().toUtf8().constData()));
   EXPECT_EQ(unprotect(sealed), std::nullopt);
+#endif
 }
 
 TEST_F(SecureStoreEngine, TheStoreKeepsTheTokenOnlyInCredentialEnc) {
@@ -68,11 +71,13 @@ TEST_F(SecureStoreEngine, TheStoreKeepsTheTokenOnlyInCredentialEnc) {
   EXPECT_EQ(readAll(dir + "/config.json").find("tok-"), std::string::npos);
   EXPECT_EQ(run(OdrixStore::open(dir))->config.cloudToken, "tok-登录-123");
 
+#ifndef _WIN32
   // On another user's account the file gives nothing: signed out and the file deleted.
   QTemporaryDir other;
   qputenv("XDG_CONFIG_HOME", QByteArray(other.path().toUtf8().constData()));
   EXPECT_EQ(run(OdrixStore::open(dir))->config.cloudToken, "");
   EXPECT_FALSE(QFileInfo::exists(dir + "/credential.enc"));
+#endif
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ bool SingleInstance::claim() {
   if (socket.waitForConnected(1000)) {
     socket.write(kShowRequest);
     socket.waitForBytesWritten(1000);
+    // Held open until the first program has read the request and hung up: a Windows pipe
+    // closed before its reader got to it loses what was written.
+    socket.waitForDisconnected(1000);
     socket.disconnectFromServer();
   }
   return false;
@@ -62,7 +65,10 @@ void SingleInstance::listen() {
       connect(s, &QLocalSocket::readyRead, this, [this, s] {
         // Only the one request is understood; anything else is ignored.
         while (s->canReadLine()) {
-          if (s->readLine() == kShowRequest && onShowRequested) onShowRequested();
+          if (s->readLine() != kShowRequest) continue;
+          if (onShowRequested) onShowRequested();
+          s->disconnectFromServer();  // tells the asking program it was heard
+          return;
         }
         if (s->bytesAvailable() > 64) s->abort();
       });

@@ -1,7 +1,10 @@
 // Choosing the data folder from the environment, the pointer file and the executable.
+#include "data/data_location.h"
+
 #include <gtest/gtest.h>
 
-#include "data/data_location.h"
+#include <QDir>
+
 #include "support/qt_app.h"
 #include "support/qt_print.h"
 #include "support/run_task.h"
@@ -18,7 +21,8 @@ class DataLocationTest : public ::testing::Test {
   }
   QString resolve() { return *runTask(resolveDataDir(ctx)).value; }
   void writePointer(const QByteArray& content) { local.write("Nimbrel/datadir.txt", content); }
-  QString defaultDir() const { return exe.path() + "/odrix_data"; }
+  // In the system's own form, as it is shown.
+  QString defaultDir() const { return QDir::toNativeSeparators(exe.path() + "/odrix_data"); }
 
   TempDir exe, local, other;
   DataLocationContext ctx;
@@ -62,6 +66,16 @@ TEST_F(DataLocationTest, WithoutAPointerFileTheDefaultBesideTheExecutable) {
   EXPECT_FALSE(runTask(readDataDirOverride(ctx)).value->has_value());
 }
 
+#ifdef _WIN32
+TEST_F(DataLocationTest, OnWindowsNothingStandsInForAMissingLocalAppData) {
+  ctx.environment.remove("LOCALAPPDATA");
+  ctx.environment.insert("XDG_DATA_HOME", other.path());
+  ctx.environment.insert("HOME", other.path());
+  EXPECT_THROW(pointerDir(ctx), DataLocationError);
+  other.write("Nimbrel/datadir.txt", local.path().toUtf8());
+  EXPECT_EQ(resolve(), defaultDir());
+}
+#else
 TEST_F(DataLocationTest, TheXdgDataHomeStandsInForAMissingLocalAppData) {
   ctx.environment.remove("LOCALAPPDATA");
   ctx.environment.insert("XDG_DATA_HOME", other.path());
@@ -76,6 +90,7 @@ TEST_F(DataLocationTest, TheXdgDataHomeStandsInForAMissingLocalAppData) {
   ctx.environment.insert("XDG_DATA_HOME", "relative/ignored");
   EXPECT_EQ(pointerDir(ctx), "/home/someone/.local/share/Nimbrel");
 }
+#endif
 
 TEST_F(DataLocationTest, NoPointerFolderIsAStateErrorForWritersOnly) {
   ctx.environment = QProcessEnvironment();
@@ -95,9 +110,11 @@ TEST_F(DataLocationTest, TheSystemContextUsesTheRealExecutableFolder) {
   EXPECT_TRUE(QFileInfo(sys.executableFolder).isDir());
 }
 
-TEST(JoinPathTest, OneSeparator) {
-  EXPECT_EQ(joinPath("/a", "b"), "/a/b");
-  EXPECT_EQ(joinPath("/a/", "b"), "/a/b");
+TEST(JoinPathTest, OneSeparatorInTheSystemsOwnForm) {
+  const QString joined = QDir::toNativeSeparators("/a/b");
+  EXPECT_EQ(joinPath("/a", "b"), joined);
+  EXPECT_EQ(joinPath("/a/", "b"), joined);
+  EXPECT_EQ(joinPath(QDir::toNativeSeparators("/a/"), "b"), joined);
 }
 
 }  // namespace

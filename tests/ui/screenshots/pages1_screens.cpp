@@ -1,5 +1,6 @@
 // The overview and journey pages on the fixture's 120 days, on an empty history, and the
 // journey with custom destinations.
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,6 +1,7 @@
 // The settings page: signed out, with the cloud on, with the quick-value input open, and
 // each of its dialogs over it.
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QTimer>
 #include <memory>
 

@@ -1,5 +1,6 @@
 // The hours, history, input statistics and weekly pages on the fixture store and on an
 // empty one.
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
