@@ -199,6 +199,7 @@ TEST_F(OverlayX11Test, ShownAsATopmostWindowAtTheDefaultCorner) {
 
   // Another window opened over it: the capsule comes back on top.
   const Window cover = makeWindow(kCornerX - 50, kCornerY - 10, 300, 100);
+  ASSERT_TRUE(tickNow());  // its round raises it
   EXPECT_TRUE(waitFor([&] { return topmost() == capsule(); }));
   EXPECT_NE(cover, capsule());
 
@@ -354,6 +355,7 @@ TEST_F(OverlayX11Test, ClickThroughLetsTheMouseReachTheWindowBelow) {
 
   odrix_overlay_set_click_through(0);
   ASSERT_TRUE(waitFor([&] { return inputRectangles() > 0; }));
+  ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return opacity() == 242UL * 0x01010101UL; }));
   fakeClick(dpy_, kCornerX + 30, kCornerY + 15);
   EXPECT_TRUE(waitFor([] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
@@ -411,17 +413,20 @@ TEST_F(OverlayX11Test, HidesWhileAFullScreenWindowHasTheFocus) {
   const Window full = makeWindow(0, 0, kScreenW, kScreenH);
   XSetInputFocus(dpy_, full, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);
+  ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return !geometry().viewable; }));
   EXPECT_EQ(odrix_overlay_is_enabled(), 1);  // hidden, still running
 
   // Disabled and enabled again while the window is in front: shown at once, hidden again.
   EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
   enable();
+  ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return !geometry().viewable; }));
 
   XUnmapWindow(dpy_, full);
   XSetInputFocus(dpy_, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);
+  ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return geometry().viewable; }));
 }
 
