@@ -16,7 +16,7 @@ class ManualClock {
 
   ManualClock();
 
-  // Deadlines on this clock; the factory may outlive neither the clock's state nor the test.
+  // Deadlines on this clock; once the clock is gone they are never due.
   DeadlineFactory deadlines() const;
   // Moves the clock on; each deadline that falls due on the way runs at its own time, in
   // order, and may arm others that then count from that time.
