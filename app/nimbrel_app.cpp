@@ -3,7 +3,6 @@
 #include "data/cloud_sync.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 #include <QTimer>
@@ -11,6 +10,7 @@
 #include <exception>
 
 #include "data/date_time.h"
+#include "data/deadline_wait.h"
 #include "data/detached_task.h"
 #include "format.h"
 #include "platform.h"
@@ -34,34 +34,6 @@ QString errorText(const std::exception_ptr& error) {
   } catch (...) {
   }
   return QStringLiteral("未知错误");
-}
-
-// Signals the end of a task that is not waited for directly, so a wait can be bounded.
-class Latch : public QObject {
-  Q_OBJECT
- public:
-  bool done = false;
- signals:
-  void finished();
-};
-
-QCoro::Task<void> runToLatch(QCoro::Task<void> task, std::shared_ptr<Latch> latch) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-  }
-  latch->done = true;
-  emit latch->finished();
-}
-
-// Waits for task at most limit; true when it ended in time. The task keeps running after
-// a time-out, its end then goes nowhere; what it throws is swallowed.
-QCoro::Task<bool> within(QCoro::Task<void> task, std::chrono::milliseconds limit) {
-  auto latch = std::make_shared<Latch>();
-  runToLatch(std::move(task), latch);
-  if (latch->done) co_return true;
-  const auto result = co_await qCoro(latch.get(), &Latch::finished, limit);
-  co_return result.has_value() || latch->done;
 }
 
 QCoro::Task<void> nothing() { co_return; }
@@ -481,10 +453,11 @@ QCoro::Task<void> _NimbrelAppState::_quitFromTray() {
   if (_quitting) co_return;
   _quitting = true;
   QPointer self(this);
-  co_await within(_persist(), 3000ms);
+  co_await finishesWithin(_persist(), 3000ms, _hooks.deadlines);
   if (!self) co_return;
   if (_store && cloudActive(_store->config)) {
-    co_await within(_callUploadDay(*_store, now()), kQuitUploadLimit);
+    co_await finishesWithin(_callUploadDay(*_store, now()), kQuitUploadLimit,
+                            _hooks.deadlines);
     if (!self) co_return;
   }
   if (_engine) _engine->trayDisable();
@@ -496,7 +469,7 @@ QCoro::Task<void> _NimbrelAppState::shutdown(std::chrono::milliseconds limit) {
   if (_sampleTimer) _sampleTimer->stop();
   if (_persistTimer) _persistTimer->stop();
   QPointer self(this);
-  if (_saveOnExit) co_await within(_persist(), limit);
+  if (_saveOnExit) co_await finishesWithin(_persist(), limit, _hooks.deadlines);
   if (!self) co_return;
   if (_engine) _engine->stop();
 }
@@ -508,7 +481,7 @@ bool _NimbrelAppState::closeHidesToTray() const {
 }
 
 QCoro::Task<void> _NimbrelAppState::saveWithin(std::chrono::milliseconds limit) {
-  if (_saveOnExit) co_await within(_persist(), limit);
+  if (_saveOnExit) co_await finishesWithin(_persist(), limit, _hooks.deadlines);
 }
 
 void _NimbrelAppState::quit(int code) {
@@ -687,4 +660,3 @@ void _NimbrelAppState::_restartOnboarding() {
   _detach(_persist(), QStringLiteral("[数据]"));
 }
 
-#include "nimbrel_app.moc"

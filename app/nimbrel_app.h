@@ -19,6 +19,7 @@
 
 #include "data/cloud.h"
 #include "data/cloud_mirror.h"
+#include "data/deadline.h"
 #include "data/owner.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
@@ -71,6 +72,8 @@ struct AppStateHooks {
   std::function<std::unique_ptr<OdrixEngine>()> openEngine{};
   std::function<TimePoint()> clock{};
   std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep{};
+  // The clock of the time limits on saving and on the quit's report; empty: real timers.
+  DeadlineFactory deadlines{};
   std::function<QCoro::Task<CloudMirror>(QString dataDir)> loadMirror{};
   // The local sign-out after an expired login.
   std::function<QCoro::Task<void>(OdrixStore&)> signOutExpired{};

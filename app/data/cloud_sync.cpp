@@ -1,8 +1,6 @@
 #include "data/cloud_sync.h"
 
-#include <QCoroTimer>
 #include <QFile>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -12,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/account_fields.h"
+#include "data/deadline_wait.h"
 #include "data/detached_task.h"
 #include "data/json_util.h"
 #include "format.h"
@@ -117,22 +116,8 @@ QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
 }
 
 QCoro::Task<void> CloudSync::uploadDayWithin(OdrixStore& store, TimePoint at, int limitMs) {
-  auto gate = std::make_shared<QTimer>();
-  gate->setSingleShot(true);
-  auto finished = std::make_shared<bool>(false);
-  auto runner = [](QCoro::Task<void> t, std::shared_ptr<QTimer> g,
-                   std::shared_ptr<bool> done) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-    }
-    *done = true;
-    g->start(0);
-  };
-  QCoro::Task<void> running = runner(uploadDay(store, at), gate, finished);
-  if (*finished) co_return;
-  gate->start(limitMs);
-  co_await qCoro(*gate).waitForTimeout();
+  co_await finishesWithin(uploadDay(store, at), std::chrono::milliseconds(limitMs),
+                          hooks.deadlines);
 }
 
 // ---- start-up ----

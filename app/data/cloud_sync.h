@@ -12,6 +12,7 @@
 
 #include "data/cloud.h"
 #include "data/cloud_mirror.h"
+#include "data/deadline.h"
 #include "data/owner.h"
 #include "data/store.h"
 
@@ -67,6 +68,8 @@ class CloudSync {
     std::function<QCoro::Task<bool>(bool expired)> showAuthDialog{};
     // The bind-e-mail dialog; absent when there is no navigator.
     std::function<QCoro::Task<bool>()> showBindEmailDialog{};
+    // The clock of the quit's time limit; empty: real timers.
+    DeadlineFactory deadlines{};
   };
 
   // The minimum spacing of reports from the tick (300 s, measured in microseconds).

@@ -6,9 +6,7 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -16,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/deadline_wait.h"
 #include "data/http_reply.h"
 
 namespace {
@@ -78,7 +77,10 @@ QCoro::Task<Answer> fetch(QUrl url, GeocodeEndpoint limits) {
 
   bool refusedRedirect = false;
   ReplyPhaseLimits phase(
-      r, {.connect = limits.connectLimit, .head = limits.requestLimit, .body = limits.bodyLimit});
+      r, {.connect = limits.connectLimit,
+          .head = limits.requestLimit,
+          .body = limits.bodyLimit,
+          .deadlines = limits.deadlines});
   ReplySizeCap cap(r, kMaxAnswerBytes);
   QObject::connect(r, &QNetworkReply::redirected, r, [&](const QUrl& to) {
     if (!sameOrigin(to, url)) {
@@ -177,12 +179,7 @@ QCoro::Task<GeocodeResult> geocodePlace(QString name) {
 
 QCoro::Task<double> distanceBetweenKm(QString from, QString to) {
   const GeocodeResult a = co_await geocodePlace(std::move(from));
-  // A coarse timer may fire up to 5 % early; the pause must not be shorter.
-  QTimer pause;
-  pause.setTimerType(Qt::PreciseTimer);
-  pause.setSingleShot(true);
-  pause.start(kPauseBetweenLookups);
-  co_await pause;
+  co_await sleepOn(endpoint().deadlines, kPauseBetweenLookups);
   const GeocodeResult b = co_await geocodePlace(std::move(to));
   co_return haversineKm(a.lat, a.lon, b.lat, b.lon);
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <exception>
 
+#include "data/deadline.h"
 #include "data/errors.h"
 
 struct GeocodeResult {
@@ -31,12 +32,14 @@ QCoro::Task<double> distanceBetweenKm(QString from, QString to);
 double haversineKm(double lat1, double lon1, double lat2, double lon2);
 
 // Where the search asks and how long it waits in each phase. The production service is
-// fixed; tests may point the search at a loopback address (and shorten the limits).
+// fixed; tests may point the search at a loopback address (and shorten the limits or
+// put them on a clock of their own).
 struct GeocodeEndpoint {
   QUrl base;  // scheme, host and port; the path "/search" is appended
   std::chrono::milliseconds connectLimit{8000};  // name resolution and connection
   std::chrono::milliseconds requestLimit{8000};  // sending the request, receiving the head
   std::chrono::milliseconds bodyLimit{8000};     // reading the whole body
+  DeadlineFactory deadlines{};  // the clock of the limits and the pause; empty: real timers
 };
 
 GeocodeEndpoint geocodeProductionEndpoint();

@@ -41,28 +41,27 @@ void ReplySizeCap::_check(qint64 size) {
 
 ReplyPhaseLimits::ReplyPhaseLimits(QNetworkReply* reply, Limits limits)
     : _reply(reply), _limits(limits) {
-  _timer.setSingleShot(true);
-  QObject::connect(&_timer, &QTimer::timeout, _reply, [this] {
+  _timer = makeDeadline(_limits.deadlines, [this] {
     _timedOut = true;
     _reply->abort();
   });
-  _timer.start(_limits.connect);
+  _timer->start(_limits.connect);
   QObject::connect(_reply, &QNetworkReply::requestSent, _reply, [this] {
-    if (!_headSeen) _timer.start(_limits.head);
+    if (!_headSeen) _timer->start(_limits.head);
   });
   QObject::connect(_reply, &QNetworkReply::metaDataChanged, _reply, [this] {
     if (_headSeen || !_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
       return;
     _headSeen = true;
-    _timer.start(_limits.body);
+    _timer->start(_limits.body);
   });
   if (_limits.progressRestartsBody)
     QObject::connect(_reply, &QNetworkReply::downloadProgress, _reply, [this](qint64, qint64) {
-      if (_headSeen) _timer.start(_limits.body);
+      if (_headSeen) _timer->start(_limits.body);
     });
 }
 
 void ReplyPhaseLimits::restart() {
   _headSeen = false;
-  _timer.start(_limits.connect);
+  _timer->start(_limits.connect);
 }

@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QObject>
-#include <QTimer>
 #include <chrono>
+#include <memory>
+
+#include "data/deadline.h"
 
 struct DeleteLater {
   void operator()(QObject* o) const {
@@ -50,6 +52,7 @@ class ReplyPhaseLimits {
     std::chrono::milliseconds head;
     std::chrono::milliseconds body;
     bool progressRestartsBody = false;  // only a stall in the body runs over its limit
+    DeadlineFactory deadlines{};        // the limits' clock; empty: real timers
   };
 
   ReplyPhaseLimits(QNetworkReply* reply, Limits limits);
@@ -59,12 +62,12 @@ class ReplyPhaseLimits {
   bool timedOut() const { return _timedOut; }
   // A followed redirect starts over with a new connection.
   void restart();
-  void stop() { _timer.stop(); }
+  void stop() { _timer->stop(); }
 
  private:
   QNetworkReply* _reply;
   Limits _limits;
-  QTimer _timer;
+  std::unique_ptr<Deadline> _timer;
   bool _timedOut = false;
   bool _headSeen = false;
 };

@@ -27,6 +27,15 @@ ThreadOwner& overlayThread() {
 
 bool overlayRunning() { return overlayThread().running(); }
 
+std::atomic<uint64_t>& overlayTicksDone() {
+  static std::atomic<uint64_t> done{0};
+  return done;
+}
+
+void overlayTickNowForTesting() {
+  if (const OverlayBackend* b = overlayBackendSlot.get(); b && b->tickNow) b->tickNow();
+}
+
 bool overlayClickThrough() { return gClickThrough.load(); }
 
 }  // namespace odrix

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "backend_slot.h"
 #include "thread_owner.h"
@@ -19,9 +20,18 @@ struct OverlayBackend {
   void (*clickThroughChanged)();
   // New values to draw.
   void (*valuesChanged)();
+  // Runs the periodic round at once (a test's request).
+  void (*tickNow)();
 };
 
 extern BackendSlot<OverlayBackend> overlayBackendSlot;
+
+// The capsule's periodic work (the full-screen check, the hover opacity, staying on top)
+// runs every kTimerMs on its thread. A test that links the engine's objects can ask for
+// the next round at once and count the rounds done, instead of waiting out the period.
+std::atomic<uint64_t>& overlayTicksDone();
+// Asks a running capsule for a round now; overlayTicksDone() grows once it has run.
+void overlayTickNowForTesting();
 
 // Whether the capsule runs; the tray's menu shows it as a check mark.
 bool overlayRunning();

@@ -8,9 +8,13 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
+#include <condition_variable>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "format.h"
+#include "support/clock_waits.h"
+#include "support/manual_clock.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"
 #include "ui/app_root/app_root.h"
@@ -610,12 +614,16 @@ TEST_F(Tick, QuittingWithTheCloudActiveWaitsAtMostTwoSecondsForTheReport) {
     reportStarted = true;
     co_await QCoro::sleepFor(60s);  // the service never answers
   };
-  QElapsedTimer t;
-  t.start();
-  runTask(probe(s).quitFromTray());
-  EXPECT_TRUE(reportStarted);
+  ManualClock clock;
+  probe(s).hooks().deadlines = clock.deadlines();
+  auto quit = startTask(probe(s).quitFromTray());
+  ASSERT_TRUE(spinUntil([&] { return reportStarted; }));  // after the save
+  EXPECT_EQ(clock.nextDueIn(), 2000ms);
+  advanceAndSettle(clock, 1999ms);
+  EXPECT_TRUE(exitCodes_.empty());
+  advanceAndSettle(clock, 1ms);
   EXPECT_EQ(exitCodes_, std::vector<int>{0});
-  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_TRUE(quit->has_value());
 }
 
 TEST_F(Tick, OverlayHideEntrySwitchesTheSettingOffOnlyIfItWasOn) {
@@ -679,6 +687,116 @@ TEST_F(Tick, ShutdownSavesAndStopsCapture) {
   runTask(s.shutdown());
   EXPECT_FALSE(scriptedEngine().running);
   EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 21);
+}
+
+// The saves that end a run (quitting) or may end it (the session logging out) wait at most
+// 3 s for a save that hangs, on a test clock.
+class SaveBound : public Tick {
+ protected:
+  // Holds every write of the store while closed, as a disk that stopped answering would.
+  struct WriteGate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool closed = false;
+    int waiting = 0;
+    void pass() {
+      std::unique_lock lock(m);
+      ++waiting;
+      cv.wait(lock, [&] { return !closed; });
+      --waiting;
+    }
+    void close() {
+      std::lock_guard lock(m);
+      closed = true;
+    }
+    void open() {
+      {
+        std::lock_guard lock(m);
+        closed = false;
+      }
+      cv.notify_all();
+    }
+    int writersHeld() {
+      std::lock_guard lock(m);
+      return waiting;
+    }
+  };
+
+  _NimbrelAppState& startWithGatedSaves() {
+    writeConfig(doneConfig());
+    AppStateHooks h = hooks();
+    h.openStore = [this, gate = gate_] {
+      OdrixStore::Options o;
+      o.clock = [this] { return now_; };
+      o.writer = [gate](const QString& path, const std::string& text) {
+        gate->pass();
+        OdrixStore::atomicWriteFile(path, text);
+      };
+      return OdrixStore::open(dir_.path(), o);
+    };
+    state_ = std::make_unique<_NimbrelAppState>(h);
+    state_->initState();
+    EXPECT_TRUE(spinUntil([this] { return state_->ready(); })) << "start-up did not finish";
+    probe(*state_).sampleTimer()->stop();
+    probe(*state_).persistTimer()->stop();
+    return *state_;
+  }
+  void TearDown() override {
+    gate_->open();
+    Tick::TearDown();
+  }
+
+  // Starts task with the writes held; checks it ends exactly 3 s after the save began.
+  template <typename Start>
+  void expectGivenUpAfterThreeSeconds(Start start) {
+    gate_->close();
+    ManualClock clock;
+    probe(*state_).hooks().deadlines = clock.deadlines();
+    auto out = startTask(start());
+    ASSERT_TRUE(spinUntil([&] { return gate_->writersHeld() > 0; })) << "no save began";
+    EXPECT_EQ(clock.nextDueIn(), 3000ms);
+    advanceAndSettle(clock, 2999ms);
+    EXPECT_FALSE(out->has_value());
+    EXPECT_EQ(scriptedEngine().running, 1);
+    advanceAndSettle(clock, 1ms);
+    EXPECT_TRUE(out->has_value()) << "waited past 3 s for the save";
+    probe(*state_).hooks().deadlines = {};
+  }
+
+  std::shared_ptr<WriteGate> gate_ = std::make_shared<WriteGate>();
+};
+
+TEST_F(SaveBound, QuittingStopsCaptureThreeSecondsIntoASaveThatHangs) {
+  auto& s = startWithGatedSaves();
+  setCounters(300, 21);
+  s._sample();
+  expectGivenUpAfterThreeSeconds([&] { return s.shutdown(); });
+  EXPECT_EQ(scriptedEngine().running, 0);
+  // The save itself was not cut short: it lands once the disk answers.
+  gate_->open();
+  drainSaves();
+  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 21);
+}
+
+TEST_F(SaveBound, TheLogoutSaveWritesOrGivesUpAndTheRunGoesOn) {
+  auto& s = startWithGatedSaves();
+  setCounters(300, 12);
+  s._sample();
+  runTask(s.saveWithin());
+  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 12);
+
+  setCounters(400, 30);
+  s._sample();
+  expectGivenUpAfterThreeSeconds([&] { return s.saveWithin(); });
+  // The logout may be cancelled: capture and the tick go on.
+  EXPECT_EQ(scriptedEngine().running, 1);
+  EXPECT_FALSE(probe(s).quitting());
+  setCounters(500, 40);
+  s._sample();
+  EXPECT_DOUBLE_EQ(s.store()->today()->cm, 40);
+  gate_->open();
+  drainSaves();
+  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 40);
 }
 
 // ---- settings ----

@@ -18,6 +18,8 @@
 #include "data/owner.h"
 #include "format.h"
 #include "support/fake_cloud_service.h"
+#include "support/clock_waits.h"
+#include "support/manual_clock.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
@@ -316,15 +318,30 @@ TEST_F(CloudSyncTest, OneReportAtATimeAndAStartUpDuringItDoesNothing) {
 
 TEST_F(CloudSyncTest, QuitReportWithAnUnreachableServiceEndsWithinItsLimit) {
   putRecord(today(), 5);
-  service.http().setMute(true);
-  CloudApi::Endpoint e = CloudApi::endpoint();
-  e.connectMs = e.headMs = e.bodyMs = 10000;
-  ASSERT_TRUE(CloudApi::setEndpointForTesting(e));
-  QElapsedTimer clock;
-  clock.start();
-  run(sync->uploadDayWithin(*store, now, 2000));
-  EXPECT_LT(clock.elapsed(), 4000);
-  EXPECT_GE(clock.elapsed(), 1900);
+  ManualClock clock;
+  sync->hooks.deadlines = clock.deadlines();
+  {
+    // A service that takes the connection and never reads the request.
+    FakeHttpServer mute;
+    mute.setMute(true);
+    ASSERT_TRUE(mute.listen());
+    CloudApi::Endpoint e = CloudApi::endpoint();
+    e.base = mute.baseUrl();
+    e.connectMs = e.headMs = e.bodyMs = 10000;
+    ASSERT_TRUE(CloudApi::setEndpointForTesting(e));
+    auto out = startTask(sync->uploadDayWithin(*store, now, 2000));
+    ASSERT_TRUE(spinUntil([&] { return mute.connectionCount() > 0; }));
+    EXPECT_EQ(clock.nextDueIn(), 2000ms);
+    advanceAndSettle(clock, 1999ms);
+    EXPECT_FALSE(out->has_value());
+    advanceAndSettle(clock, 1ms);
+    ASSERT_TRUE(out->has_value()) << "the quit waited past its limit";
+    EXPECT_TRUE((*out)->ok());
+    EXPECT_TRUE(book.uploading) << "the report itself goes on";
+  }
+  // The service gone, the report fails and ends before the fixture goes.
+  EXPECT_TRUE(spinUntil([&] { return !book.uploading; }));
+  EXPECT_TRUE(reports().isEmpty());
 }
 
 // ---- the start-up ----

@@ -30,6 +30,7 @@ class AppStateProbe {
   bool& knownCloudEnabled() const { return s_._knownCloudEnabled; }
   bool cloudStartupRunning() const { return s_._cloudStartupRunning; }
   bool reloginOpen() const { return s_._reloginOpen; }
+  bool quitting() const { return s_._quitting; }
 
   // Set directly, to reach a state the run gets to by a longer way.
   NavSection& section() const { return s_._section; }

@@ -7,6 +7,7 @@
 
 #include "support/qt_print.h"
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,4 +72,27 @@ inline QCoro::Task<TaskOutcome<Done>> catching(QCoro::Task<void> task) {
 template <typename T>
 auto runTask(QCoro::Task<T> task) {
   return QCoro::waitFor(run_task_detail::catching(std::move(task)));
+}
+
+namespace run_task_detail {
+template <typename T>
+struct OutcomeOf {
+  using type = TaskOutcome<T>;
+};
+template <>
+struct OutcomeOf<void> {
+  using type = TaskOutcome<Done>;
+};
+}  // namespace run_task_detail
+
+// Starts a task without waiting for it (for tests that move a clock while it runs): the
+// holder is empty until the task ends, then holds its outcome.
+template <typename T>
+auto startTask(QCoro::Task<T> task) {
+  using Out = typename run_task_detail::OutcomeOf<T>::type;
+  auto out = std::make_shared<std::optional<Out>>();
+  [](QCoro::Task<T> t, std::shared_ptr<std::optional<Out>> o) -> QCoro::Task<void> {
+    *o = co_await run_task_detail::catching(std::move(t));
+  }(std::move(task), out);
+  return out;
 }

@@ -27,7 +27,13 @@ QCoro::Task<std::optional<PersonaState>> fetchPersona(std::string token) {
   co_return state;
 }
 
-QCoro::Task<WearAnswer> sendWearFrame(std::string token, std::string frame) {
+namespace {
+WearFrameSender& wearFrameSender() {
+  static WearFrameSender sender;
+  return sender;
+}
+
+QCoro::Task<WearAnswer> askServiceToWear(std::string token, std::string frame) {
   const CloudResult r = co_await CloudApi::wearFrame(std::move(token), std::move(frame));
   WearAnswer answer;
   answer.ok = r.ok();
@@ -42,4 +48,12 @@ QCoro::Task<WearAnswer> sendWearFrame(std::string token, std::string frame) {
       answer.error = QString::fromStdString(it->get<std::string>());
   }
   co_return answer;
+}
+}  // namespace
+
+void setWearFrameSenderForTesting(WearFrameSender sender) { wearFrameSender() = std::move(sender); }
+
+QCoro::Task<WearAnswer> sendWearFrame(std::string token, std::string frame) {
+  if (wearFrameSender()) return wearFrameSender()(std::move(token), std::move(frame));
+  return askServiceToWear(std::move(token), std::move(frame));
 }

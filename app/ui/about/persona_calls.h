@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,3 +28,8 @@ struct WearAnswer {
 // None when the request failed in any way.
 QCoro::Task<std::optional<PersonaState>> fetchPersona(std::string token);
 QCoro::Task<WearAnswer> sendWearFrame(std::string token, std::string frame);
+
+// Puts a sender of its own in place of the service for the wear request (tests); an empty
+// one restores the service.
+using WearFrameSender = std::function<QCoro::Task<WearAnswer>(std::string token, std::string frame)>;
+void setWearFrameSenderForTesting(WearFrameSender sender);

@@ -5,30 +5,30 @@
 #include <cmath>
 
 GrowBar::GrowBar(double height, int delayMs, BarDecoration decoration, QWidget* parent)
-    : QWidget(parent), decoration_(std::move(decoration)), glide_(this, 420) {
+    : QWidget(parent), decoration_(std::move(decoration)), glide_(this, 420),
+      delay_(new QTimer(this)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   glide_.setTarget(height);
   connect(glide_.animation(), &QVariantAnimation::valueChanged, this,
           qOverload<>(&QWidget::update));
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  delay_.setSingleShot(true);
-  // The timer belongs to the bar: when the bar goes, so does its pending start.
-  connect(&delay_, &QTimer::timeout, this, [this] { glide_.start(); });
+  delay_->setSingleShot(true);
+  connect(delay_, &QTimer::timeout, this, [this] { glide_.start(); });
   if (delayMs > 0) {
-    delay_.start(delayMs);
+    delay_->start(delayMs);
   } else {
     glide_.start();
   }
 }
 
 void GrowBar::fireDelay() {
-  if (!delay_.isActive()) return;
-  delay_.stop();
+  if (!delay_->isActive()) return;
+  delay_->stop();
   glide_.start();
 }
 
 void GrowBar::setTargetHeight(double height) {
-  if (delay_.isActive()) {
+  if (delay_->isActive()) {
     // Still waiting for the first growth: it will grow to the new height.
     glide_.setTarget(height);
     update();

@@ -37,7 +37,7 @@ class GrowBar : public QWidget {
   const BarDecoration& decoration() const { return decoration_; }
 
   // Whether the first growth still waits for its delay.
-  bool waitingForDelay() const { return delay_.isActive(); }
+  bool waitingForDelay() const { return delay_->isActive(); }
   // Ends the wait now (what the delay's timer does); for tests.
   void fireDelay();
   QVariantAnimation* animation() const { return glide_.animation(); }
@@ -54,5 +54,6 @@ class GrowBar : public QWidget {
  private:
   BarDecoration decoration_;
   Glide glide_;
-  QTimer delay_;
+  // A child: when the bar goes, so does its pending start.
+  QTimer* delay_;
 };

@@ -272,6 +272,7 @@ LRESULT CALLBACK overlayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (wParam == kTimerId) {
         checkFullScreen(hwnd);
         updateOpacity(hwnd);
+        ++odrix::overlayTicksDone();
       }
       return 0;
     case WM_LBUTTONDOWN:
@@ -387,8 +388,12 @@ void valuesChanged() {
   if (HWND hwnd = currentWindow()) PostMessageW(hwnd, kRefreshMessage, 0, 0);
 }
 
+void tickNow() {
+  if (HWND hwnd = currentWindow()) PostMessageW(hwnd, WM_TIMER, kTimerId, 0);
+}
+
 constexpr odrix::OverlayBackend kBackend{&runOverlay, &wakeCapsule, &clickThroughChanged,
-                                         &valuesChanged};
+                                         &valuesChanged, &tickNow};
 
 [[maybe_unused]] const bool kInstalled = odrix::overlayBackendSlot.install(&kBackend);
 

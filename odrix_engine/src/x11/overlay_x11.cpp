@@ -54,6 +54,7 @@ constexpr int kMenuTimeoutMs = 30000;
 // Set by callers, taken by the overlay thread.
 std::atomic<bool> gRefresh{false};
 std::atomic<bool> gClickThroughChanged{false};
+std::atomic<bool> gTickWanted{false};
 
 constinit odrix::x11::WakePipe gWake;
 
@@ -583,11 +584,12 @@ void runOverlay(const odrix::RunToken& run) {
           if (!lost && ev.xany.window == capsule.window()) capsule.handle(ev);
         }
         if (ending()) break;
-        if (Clock::now() >= nextTick) {
+        if (gTickWanted.exchange(false) || Clock::now() >= nextTick) {
           capsule.tick();
           nextTick = Clock::now() + std::chrono::milliseconds(kTimerMs);
+          ++odrix::overlayTicksDone();
         }
-        if (gRefresh || gClickThroughChanged) continue;
+        if (gRefresh || gClickThroughChanged || gTickWanted) continue;
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count();
         pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {gWake.readFd(), POLLIN, 0}};
@@ -615,8 +617,13 @@ void valuesChanged() {
   gWake.wake();
 }
 
+void tickNow() {
+  gTickWanted = true;
+  gWake.wake();
+}
+
 constexpr odrix::OverlayBackend kBackend{&runOverlay, &wakeCapsule, &clickThroughChanged,
-                                         &valuesChanged};
+                                         &valuesChanged, &tickNow};
 
 [[maybe_unused]] const bool kInstalled = odrix::overlayBackendSlot.install(&kBackend);
 

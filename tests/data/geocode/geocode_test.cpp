@@ -1,12 +1,15 @@
 // Place search against a scripted fake search service on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <cmath>
 
 #include "data/geocode.h"
 #include "support/fake_http_server.h"
+#include "support/clock_waits.h"
+#include "support/manual_clock.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
 
@@ -33,6 +36,7 @@ class GeocodeTest : public ::testing::Test {
     e.connectLimit = connect;
     e.requestLimit = request;
     e.bodyLimit = body;
+    e.deadlines = deadlines;
     ASSERT_TRUE(setGeocodeEndpointForTesting(e));
   }
 
@@ -45,6 +49,7 @@ class GeocodeTest : public ::testing::Test {
   }
 
   FakeHttpServer server;
+  DeadlineFactory deadlines;  // the limits' clock: real timers unless a test sets one
 };
 
 TEST_F(GeocodeTest, AsksWithTheFixedQueryAndHeadersAndYieldsTheFirstMatch) {
@@ -177,47 +182,113 @@ TEST_F(GeocodeTest, BrokenConnectionsAreNetworkFailures) {
   EXPECT_EQ(failureOf("x"), offline) << "refused";
 }
 
+// A service that answers only when told: the head and the body go out on demand, so that
+// a phase stays open for as long as the test's clock needs.
+class HeldService : public QObject {
+ public:
+  bool listen() {
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        socket_ = s;
+        QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] {
+          received_ += s->readAll();
+        });
+      }
+    });
+    return server_.listen(QHostAddress::LocalHost, 0);
+  }
+  QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
+  bool requestArrived() const { return received_.contains("\r\n\r\n"); }
+  void sendHead(const QByteArray& body) {
+    socket_->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+    socket_->flush();
+  }
+  void sendBody(const QByteArray& body) {
+    socket_->write(body);
+    socket_->disconnectFromHost();
+  }
+
+ private:
+  QTcpServer server_;
+  QPointer<QTcpSocket> socket_;
+  QByteArray received_;
+};
+
+// The limits run on a test clock: each is checked to the millisecond, and a phase held
+// open past the other phases' limits shows that each phase has a limit of its own.
 TEST_F(GeocodeTest, EachPhaseHasItsOwnTimeLimit) {
   const QString timeout = "查询超时，检查网络或直接手动填写距离";
+  ManualClock clock;
+  deadlines = clock.deadlines();
+  auto messageOf = [](const TaskOutcome<GeocodeResult>& out) {
+    if (out.ok()) return QString();
+    auto e = out.errorAs<GeocodeException>();
+    return e ? e->message : QStringLiteral("not a GeocodeException");
+  };
+  // The lookup's phase limit `left` is armed: 1 ms short of it nothing has happened, at it
+  // the lookup fails with the time-out.
+  auto expectRunsOutAt = [&](const auto& out, std::chrono::milliseconds left, const char* phase) {
+    ASSERT_TRUE(waitUntilDueIn(clock, left)) << phase;
+    advanceAndSettle(clock, left - 1ms);
+    EXPECT_FALSE(out->has_value()) << phase;
+    advanceAndSettle(clock, 1ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out->has_value(); }, 10000)) << phase;
+    EXPECT_EQ(messageOf(**out), timeout) << phase;
+  };
 
-  // No answer to the handshake: the connection phase runs out.
-  FakeHttpServer mute;
-  mute.setMute(true);
-  ASSERT_TRUE(mute.listen());
-  QUrl tlsBase = mute.baseUrl();
-  tlsBase.setScheme("https");
-  use(tlsBase, 1000ms, 60s, 60s);
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_EQ(failureOf("x"), timeout) << "connect";
-  EXPECT_LT(clock.elapsed(), 8000);
-
-  // Request sent, head late.
-  FakeReply lateHead = FakeReply::json(200, kBeijing);
-  lateHead.headDelayMs = 3000;
-  server.enqueue(lateHead);
-  use(server.baseUrl(), 60s, 1000ms, 60s);
-  EXPECT_EQ(failureOf("x"), timeout) << "head";
-
-  // Head on time, body late.
-  FakeReply lateBody = FakeReply::json(200, kBeijing);
-  lateBody.bodyDelayMs = 3000;
-  server.enqueue(lateBody);
-  use(server.baseUrl(), 60s, 60s, 1000ms);
-  EXPECT_EQ(failureOf("x"), timeout) << "body";
-
-  // Margins are wide so that a loaded machine cannot blur the phases.
-  // The limits are separate: a slow head is fine under a short connect limit, and a
-  // slow body under short connect and head limits.
-  lateHead.headDelayMs = 2000;
-  server.enqueue(lateHead);
-  use(server.baseUrl(), 1000ms, 5s, 1000ms);
-  EXPECT_EQ(failureOf("x"), "") << "slow head within its own limit";
-
-  lateBody.bodyDelayMs = 2000;
-  server.enqueue(lateBody);
-  use(server.baseUrl(), 1000ms, 1000ms, 5s);
-  EXPECT_EQ(failureOf("x"), "") << "slow body within its own limit";
+  {  // No answer to the handshake: the connection phase runs out.
+    FakeHttpServer mute;
+    mute.setMute(true);
+    ASSERT_TRUE(mute.listen());
+    QUrl tlsBase = mute.baseUrl();
+    tlsBase.setScheme("https");
+    use(tlsBase, 1000ms, 60s, 60s);
+    expectRunsOutAt(startTask(geocodePlace("x")), 1000ms, "connect");
+  }
+  {  // Request sent, no head.
+    HeldService held;
+    ASSERT_TRUE(held.listen());
+    use(held.baseUrl(), 60s, 1000ms, 60s);
+    expectRunsOutAt(startTask(geocodePlace("x")), 1000ms, "head");
+    EXPECT_TRUE(held.requestArrived());
+  }
+  {  // Head on time, no body.
+    HeldService held;
+    ASSERT_TRUE(held.listen());
+    use(held.baseUrl(), 60s, 60s, 1000ms);
+    auto out = startTask(geocodePlace("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.requestArrived(); }, 10000));
+    held.sendHead(kBeijing);
+    expectRunsOutAt(out, 1000ms, "body");
+  }
+  {  // A head 1 ms inside its own limit, long past the connection's.
+    HeldService held;
+    ASSERT_TRUE(held.listen());
+    use(held.baseUrl(), 1000ms, 5000ms, 2000ms);
+    auto out = startTask(geocodePlace("x"));
+    ASSERT_TRUE(waitUntilDueIn(clock, 5000ms));
+    advanceAndSettle(clock, 4999ms);
+    held.sendHead(kBeijing);
+    ASSERT_TRUE(waitUntilDueIn(clock, 2000ms));
+    held.sendBody(kBeijing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out->has_value(); }, 10000));
+    EXPECT_EQ(messageOf(**out), "") << "slow head within its own limit";
+  }
+  {  // A body 1 ms inside its own limit, long past the connection's and the head's.
+    HeldService held;
+    ASSERT_TRUE(held.listen());
+    use(held.baseUrl(), 1000ms, 2000ms, 5000ms);
+    auto out = startTask(geocodePlace("x"));
+    ASSERT_TRUE(waitUntilDueIn(clock, 2000ms));
+    held.sendHead(kBeijing);
+    ASSERT_TRUE(waitUntilDueIn(clock, 5000ms));
+    advanceAndSettle(clock, 4999ms);
+    EXPECT_FALSE(out->has_value());
+    held.sendBody(kBeijing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out->has_value(); }, 10000));
+    EXPECT_EQ(messageOf(**out), "") << "slow body within its own limit";
+  }
 }
 
 TEST_F(GeocodeTest, RedirectsAreFollowedOnlyToTheSameOrigin) {
@@ -276,14 +347,20 @@ TEST(GeocodeEndpointTest, OnlyLoopbackAddressesMayReplaceTheService) {
 }
 
 TEST_F(GeocodeTest, DistancePausesBetweenTheTwoLookups) {
+  ManualClock clock;
+  deadlines = clock.deadlines();
+  use(server.baseUrl());
   server.enqueue(FakeReply::json(200, R"([{"lat":"0","lon":"0"}])"));
   server.enqueue(FakeReply::json(200, R"([{"lat":"0","lon":"90"}])"));
-  auto out = runTask(distanceBetweenKm("a", "b"));
-  ASSERT_TRUE(out.ok()) << out.what();
-  EXPECT_NEAR(*out.value, M_PI / 2 * 6371.0088, 1e-6);
+  auto out = startTask(distanceBetweenKm("a", "b"));
+  ASSERT_TRUE(waitUntilDueIn(clock, 1100ms));  // the first answer is in
+  advanceAndSettle(clock, 1099ms);
+  EXPECT_EQ(server.requests().size(), 1) << "asked again before the pause was over";
+  advanceAndSettle(clock, 1ms);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return out->has_value(); }, 10000));
+  ASSERT_TRUE((*out)->ok()) << (*out)->what();
+  EXPECT_NEAR(*(*out)->value, M_PI / 2 * 6371.0088, 1e-6);
   ASSERT_EQ(server.requests().size(), 2);
-  ASSERT_GE(server.answeredMs().size(), 1);
-  EXPECT_GE(server.requests()[1].receivedMs - server.answeredMs()[0], 1100);
   EXPECT_EQ(server.requests()[1].query().queryItemValue("q"), "b");
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "odrix_engine.h"
+#include "overlay_service.h"
 #include "x11/popup_menu.h"
 
 #include <X11/Xatom.h>
@@ -110,6 +111,13 @@ class OverlayX11Test : public ::testing::Test {
     return top;
   }
 
+  // The capsule's periodic round, asked for now and waited for; false when none ran.
+  static bool tickNow() {
+    const uint64_t before = odrix::overlayTicksDone();
+    odrix::overlayTickNowForTesting();
+    return waitFor([&] { return odrix::overlayTicksDone() > before; });
+  }
+
   Window makeWindow(int x, int y, int w, int h, long events = 0) {
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;  // no window manager here: place it exactly
@@ -191,6 +199,7 @@ TEST_F(OverlayX11Test, ShownAsATopmostWindowAtTheDefaultCorner) {
 
   // Another window opened over it: the capsule comes back on top.
   const Window cover = makeWindow(kCornerX - 50, kCornerY - 10, 300, 100);
+  ASSERT_TRUE(tickNow());  // its round raises it
   EXPECT_TRUE(waitFor([&] { return topmost() == capsule(); }));
   EXPECT_NE(cover, capsule());
 
@@ -226,7 +235,7 @@ TEST_F(OverlayX11Test, DragMovesSnapsAndSavesThePosition) {
   // Five pixels on one axis is a drag, not a click.
   drag(kCornerX + 20, kCornerY + 10, -5, 0);
   EXPECT_TRUE(waitFor([&] { return geometry().x == kCornerX - 5; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(tickNow());  // the release has been handled
   EXPECT_EQ(odrix_tray_take_command(), 0);
 
   // Dropped 20 pixels from the left edge and 300 from the top: snaps to 8 from the left.
@@ -336,17 +345,17 @@ TEST_F(OverlayX11Test, ClickThroughLetsTheMouseReachTheWindowBelow) {
   ASSERT_TRUE(waitFor([&] { return inputRectangles() == 0; }));
   fakeClick(dpy_, kCornerX + 30, kCornerY + 15);
   EXPECT_TRUE(waitFor([&] { return pressesBelow() == 1; }));
-  fakeClick(dpy_, kCornerX + 30, kCornerY + 15, 3);  // no menu either
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  fakeClick(dpy_, kCornerX + 30, kCornerY + 15, 3);  // no menu either: it goes below
+  EXPECT_TRUE(waitFor([&] { return pressesBelow() == 1; }));
   EXPECT_FALSE(pointerGrabbedElsewhere(dpy_));
   EXPECT_EQ(odrix_tray_take_command(), 0);
-  // Nor does it brighten under the pointer.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  // Nor does it brighten under the pointer when its round comes.
+  ASSERT_TRUE(tickNow());
   EXPECT_EQ(opacity(), 204UL * 0x01010101UL);
-  pressesBelow();  // the right click's press
 
   odrix_overlay_set_click_through(0);
   ASSERT_TRUE(waitFor([&] { return inputRectangles() > 0; }));
+  ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return opacity() == 242UL * 0x01010101UL; }));
   fakeClick(dpy_, kCornerX + 30, kCornerY + 15);
   EXPECT_TRUE(waitFor([] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
@@ -374,7 +383,7 @@ TEST_F(OverlayX11Test, UpdatePaintsThemeAndBar) {
 
   // Only the goal changes: the bar waits for the next refresh.
   odrix_overlay_update(150000, 0, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(tickNow());  // a pass of the capsule's loop: a refresh would have been made
   EXPECT_EQ(pixel(trackLeft + 43, trackTop + 2), 0x34A853u);
   odrix_overlay_update(150001, 0, 0);
   EXPECT_TRUE(waitFor([&] { return pixel(trackLeft + 43, trackTop + 2) == 0xE4E4E0; }));
@@ -383,7 +392,7 @@ TEST_F(OverlayX11Test, UpdatePaintsThemeAndBar) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (double v : {1e308, -1e308, nan, std::numeric_limits<double>::infinity()})
     odrix_overlay_update(v, v, -7);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(tickNow());
   EXPECT_EQ(odrix_overlay_is_enabled(), 1);
   EXPECT_TRUE(waitFor([&] { return pixel(4, kH / 2) == 0x26282E; }));
 }
@@ -397,24 +406,27 @@ TEST_F(OverlayX11Test, HidesWhileAFullScreenWindowHasTheFocus) {
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&desktopType), 1);
   XSetInputFocus(dpy_, desktop, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(tickNow());  // the round that looks for a full-screen window
   EXPECT_TRUE(geometry().viewable);
   XUnmapWindow(dpy_, desktop);
 
   const Window full = makeWindow(0, 0, kScreenW, kScreenH);
   XSetInputFocus(dpy_, full, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);
+  ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return !geometry().viewable; }));
   EXPECT_EQ(odrix_overlay_is_enabled(), 1);  // hidden, still running
 
   // Disabled and enabled again while the window is in front: shown at once, hidden again.
   EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
   enable();
+  ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return !geometry().viewable; }));
 
   XUnmapWindow(dpy_, full);
   XSetInputFocus(dpy_, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);
+  ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return geometry().viewable; }));
 }
 

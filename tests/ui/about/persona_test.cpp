@@ -7,9 +7,13 @@
 
 #include "data/cloud.h"
 #include "support/fake_cloud_service.h"
+#include "data/deadline_wait.h"
+#include "support/clock_waits.h"
+#include "support/manual_clock.h"
 #include "ui/about/about_log.h"
 #include "ui/about/about_page.h"
 #include "ui/about/frame_card.h"
+#include "ui/about/persona_calls.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/calibration/page_test_support.h"
 
@@ -39,7 +43,10 @@ class PersonaTest : public ::testing::Test {
     ASSERT_TRUE(runTask(fix.store->save()).ok());
     window.resize(900, 900);
   }
-  void TearDown() override { CloudApi::resetEndpoint(); }
+  void TearDown() override {
+    setWearFrameSenderForTesting({});
+    CloudApi::resetEndpoint();
+  }
 
   // The page on its frame library, once the persona state has been read.
   void openLibrary() {
@@ -212,14 +219,24 @@ TEST_F(PersonaTest, AFailingSaveAfterAWornFrameShowsNoFlashLine) {
 
 TEST_F(PersonaTest, AnAnswerAfterThePageWentAwayIsDropped) {
   openLibrary();
-  FakeReply slow = FakeReply::json(200, R"({"wear":"quillo"})");
-  slow.headDelayMs = 200;
-  service.script("POST", "/v1/persona/wear", slow);
+  ManualClock clock;
+  int asked = 0;
+  bool answered = false;
+  setWearFrameSenderForTesting([&](std::string, std::string frame) -> QCoro::Task<WearAnswer> {
+    ++asked;
+    co_await sleepOn(clock.deadlines(), std::chrono::milliseconds(200));
+    answered = true;
+    WearAnswer answer;
+    answer.ok = true;
+    answer.wear = QString::fromStdString(frame);
+    co_return answer;
+  });
   QTest::mouseClick(quillo(), Qt::LeftButton);
-  ASSERT_TRUE(until([&] { return service.requestsTo("/v1/persona/wear").size() == 1; }));
+  ASSERT_EQ(asked, 1);
   delete page;
   page = nullptr;
-  QTest::qWait(400);  // the answer arrives with nobody to take it
+  advanceAndSettle(clock, std::chrono::milliseconds(200));
+  EXPECT_TRUE(answered) << "the answer came with nobody to take it";
   EXPECT_EQ(fix.store->config.frame, "");
   EXPECT_FALSE(fix.store->configDirty());
 }

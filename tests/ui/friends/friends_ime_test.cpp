@@ -7,6 +7,8 @@
 #include "data/store.h"
 #include "support/fake_cloud_service.h"
 #include "support/ui_fixture.h"
+#include "ui/app_root/app_root.h"
+#include "ui/app_root/state_presenter.h"
 #include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/cloud/friends_page.h"
 #include "ui/shell/app_shell.h"
@@ -24,15 +26,14 @@ class FriendsIme : public UiStateTest {
     installCloudShellHooks();
     writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_enabled": true)"));
     start();
-    state_->_store->config.cloudToken = cloud_.signIn("ANNA-2345");
-    shell_ = std::make_unique<AppShell>(state_->shellArgs());
+    state_->store()->config.cloudToken = cloud_.signIn("ANNA-2345");
+    shell_ = std::make_unique<AppShell>(shellArgsFor(*state_));
     shell_->resize(1100, 720);
     shell_->show();
-    state_->_dialogContext = shell_.get();
+    new StatePresenter(*state_, shell_.get());  // the shell is the window here
     shell_->refresh();
   }
   void TearDown() override {
-    if (state_) state_->_dialogContext = nullptr;
     shell_.reset();
     shellCloudHooks() = placeholderCloudHooks();
     CloudApi::resetEndpoint();

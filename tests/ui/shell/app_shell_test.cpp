@@ -10,11 +10,18 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextDocument>
+#include <QAccessible>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QToolTip>
 #include <QTimeZone>
 
 #include "data/store.h"
 #include "format.h"
+#include "data/deadline_wait.h"
+#include "support/clock_waits.h"
+#include "support/manual_clock.h"
 #include "support/run_task.h"
 #include "ui/shell/account_card.h"
 #include "ui/shell/cloud_hooks.h"
@@ -241,6 +248,26 @@ TEST_F(Shell, TappingTheBannerOpensTheWeekAndHidesItForTheDay) {
   EXPECT_FALSE(shell->bannerShown());
 }
 
+// Hovers w until its tooltip shows; the text on screen as a reader of it gets it (what
+// markup renders to, when the tooltip takes it as rich text); "" when none shows.
+QString shownToolTip(QWidget* w) {
+  QToolTip::hideText();
+  const QPoint at = w->rect().center();
+  QHelpEvent hover(QEvent::ToolTip, at, w->mapToGlobal(at));
+  QApplication::sendEvent(w, &hover);
+  QLabel* tip = nullptr;
+  (void)QTest::qWaitFor([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->inherits("QTipLabel") && top->isVisible()) tip = qobject_cast<QLabel*>(top);
+    return tip != nullptr;
+  }, 2000);
+  if (!tip) return {};
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(tip);
+  const QString shown = reader ? reader->text(QAccessible::Name) : QStringLiteral("(no interface)");
+  QToolTip::hideText();
+  return shown;
+}
+
 TEST_F(Shell, AccountCardLooks) {
   {
     auto shell = makeShell();
@@ -250,7 +277,7 @@ TEST_F(Shell, AccountCardLooks) {
     EXPECT_EQ(card->subtitleText(), "点击登录 / 注册");
     EXPECT_EQ(card->toolTip(), "");
     QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
-    EXPECT_EQ(card->toolTip(), "登录 / 注册");
+    EXPECT_EQ(shownToolTip(card), "登录 / 注册");
   }
   {
     signIn(true, "");
@@ -270,10 +297,7 @@ TEST_F(Shell, AccountCardLooks) {
     EXPECT_EQ(shell->accountCard()->titleText(), "<b>黑体</b>");  // plain text
     QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
     // The tooltip shows the nickname as written, not as markup.
-    const QString tip = shell->accountCard()->toolTip();
-    QTextDocument shown;
-    if (Qt::mightBeRichText(tip)) shown.setHtml(tip); else shown.setPlainText(tip);
-    EXPECT_EQ(shown.toPlainText(), "<b>黑体</b>");
+    EXPECT_EQ(shownToolTip(shell->accountCard()), "<b>黑体</b>");
     store_->config.avatarVersion = 2;
     store_->config.frame = "quillo";
     shell->refresh();
@@ -352,17 +376,26 @@ TEST_F(Shell, AccountRefreshSavesAndShowsTheNewProfile) {
 
 TEST_F(Shell, AnswersAfterTheShellIsGoneChangeNothing) {
   signIn();
-  shellCloudHooks().unreadNotifications = [](QString) -> QCoro::Task<std::optional<int>> {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(20);
-    co_await timer;
+  ASSERT_TRUE(runTask(store_->save()).ok());
+  ManualClock clock;
+  int answered = 0;
+  shellCloudHooks().unreadNotifications = [&](QString) -> QCoro::Task<std::optional<int>> {
+    co_await sleepOn(clock.deadlines(), 20ms);
+    ++answered;
     co_return 9;
+  };
+  shellCloudHooks().syncAccountFromCloud = [&](AppConfig&) -> QCoro::Task<bool> {
+    co_await sleepOn(clock.deadlines(), 20ms);
+    ++answered;
+    co_return true;  // "changed": a shell still there would mark and save the profile
   };
   auto shell = makeShell();
   shell.reset();
-  QTest::qWait(60);
-  SUCCEED();
+  advanceAndSettle(clock, 20ms);
+  EXPECT_EQ(answered, 2) << "both answers came after the shell was gone";
+  EXPECT_EQ(messageCalls_, 0) << "the unread refresh went on without its shell";
+  EXPECT_FALSE(store_->configDirty());
+  EXPECT_EQ(configChanged_, 0);
 }
 
 }  // namespace

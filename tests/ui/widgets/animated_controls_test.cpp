@@ -1,8 +1,10 @@
 // The selector's taps, the gliding number and the growing bar, driven by their clocks.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -133,9 +135,10 @@ TEST_F(AnimatedControls, GrowBarWaitsForItsDelayOnlyTheFirstTime) {
 TEST_F(AnimatedControls, GrowBarRemovedDuringItsDelayNeverStarts) {
   auto* bar = new GrowBar(100, 5, {});
   ASSERT_TRUE(bar->waitingForDelay());
+  const QPointer<QTimer> pendingStart = bar->findChild<QTimer*>();
+  ASSERT_TRUE(pendingStart && pendingStart->isActive());
   delete bar;
-  QTest::qWait(20);  // the delay would have ended: nothing may fire on the deleted bar
-  SUCCEED();
+  EXPECT_TRUE(pendingStart.isNull()) << "the pending start outlived its bar";
 }
 
 }  // namespace
