@@ -16,7 +16,7 @@
 
 #include "nimbrel_app.h"
 #include "support/app_state_probe.h"
-#include "support/ui_scripted_engine.h"
+#include "support/fake_engine.h"
 #include "ui/app_root/main_window.h"
 
 namespace {
@@ -34,12 +34,12 @@ QApplication& app() {
   return *instance;
 }
 
-ScriptedEngineState& engineState() {
-  static ScriptedEngineState* s = [] {
+FakeEngineState& engineState() {
+  static FakeEngineState* s = [] {
     const QByteArray path = QDir(SCRIPTED_ENGINE_DIR).filePath("libodrix_engine.so").toUtf8();
     void* lib = dlopen(path.constData(), RTLD_NOW);
     if (!lib) qFatal("%s", dlerror());
-    return reinterpret_cast<ScriptedEngineState* (*)()>(dlsym(lib, "scripted_engine_state"))();
+    return reinterpret_cast<FakeEngineState* (*)()>(dlsym(lib, "fake_engine_state"))();
   }();
   return *s;
 }
@@ -82,8 +82,8 @@ void BM_Tick(benchmark::State& bs) {
       R"( "overlay_enabled": true, "goal_cm": 500000.0})");
   config.close();
 
-  ScriptedEngineState& e = engineState();
-  e = ScriptedEngineState{};
+  FakeEngineState& e = engineState();
+  e = FakeEngineState{};
   AppStateHooks hooks;
   const QString folder = dir.path();
   hooks.clock = [] { return kNow; };
@@ -140,7 +140,7 @@ void BM_FirstFrames(benchmark::State& bs) {
   config.open(QIODevice::WriteOnly);
   config.write(R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true})");
   config.close();
-  engineState() = ScriptedEngineState{};
+  engineState() = FakeEngineState{};
   for (auto _ : bs) {
     AppStateHooks hooks;
     const QString folder = dir.path();

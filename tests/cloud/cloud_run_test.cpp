@@ -33,7 +33,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-using nimbrel::test::serveUntil;
 
 const char kAccount[] = "ANNA-2345";
 const char kDevice[] = "5f0c1d2e-0000-4000-8000-000000000001";
@@ -120,7 +119,7 @@ TEST_F(CloudRun, SignedInProgramBackFillsAtStartAndReportsTodayWhileItRuns) {
 
   // Moving from the start: the first active tick reports today (nothing was sent in this
   // run yet), and the start-up's back-fill after the restored login sends the earlier days.
-  ASSERT_TRUE(serveUntil(
+  ASSERT_TRUE(spinUntil(
       [&] {
         wiggle(display_, 5);
         return !reports(false).empty() && !reports(true).empty();
@@ -143,7 +142,7 @@ TEST_F(CloudRun, SignedInProgramBackFillsAtStartAndReportsTodayWhileItRuns) {
     EXPECT_EQ(r.header("authorization"), QByteArray::fromStdString("Bearer " + token_));
 
   program_.terminate();
-  serveUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000);
+  spinUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000);
   EXPECT_EQ(program_.exitCode(), 0);
 }
 
@@ -171,7 +170,7 @@ TEST_F(CloudRun, TenMegabyteAnswersNeitherStallNorBloatTheProgram) {
 
   const Window w = [&] {
     Window found = 0;
-    serveUntil([&] { return (found = nimbrel::test::findMainWindow(display_)) != 0; }, 10000);
+    spinUntil([&] { return (found = nimbrel::test::findMainWindow(display_)) != 0; }, 10000);
     return found;
   }();
   ASSERT_NE(w, 0u);
@@ -184,7 +183,7 @@ TEST_F(CloudRun, TenMegabyteAnswersNeitherStallNorBloatTheProgram) {
     if (!j.is_object() || !j["days"].contains(kAccount + std::string("|") + key)) return -1.0;
     return j["days"][kAccount + std::string("|") + key].value("cm", -1.0);
   };
-  EXPECT_TRUE(serveUntil(
+  EXPECT_TRUE(spinUntil(
       [&] {
         wiggle(display_, 5);
         return savedCm() > 0;
@@ -201,7 +200,7 @@ TEST_F(CloudRun, TenMegabyteAnswersNeitherStallNorBloatTheProgram) {
   EXPECT_LT(QFileInfo(data_.path() + "/config.json").size(), 20000);
 
   nimbrel::test::closeWindow(display_, w);  // the tray is off: closing ends the run
-  EXPECT_TRUE(serveUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000))
+  EXPECT_TRUE(spinUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000))
       << "the window close was ignored";
   EXPECT_EQ(program_.exitCode(), 0);
 }

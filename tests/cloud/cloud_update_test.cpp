@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
+#include "support/clock_waits.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
 #include "support/ui_app.h"
@@ -167,9 +168,20 @@ TEST_F(UpdateCheck, NoDialogUnlessANewerVersionWithAnAddressIsOffered) {
   service.script("GET", "/v1/version", FakeReply::json(500, R"({"error":"坏了"})"));
   start();
   EXPECT_EQ(waitForDialog(), nullptr);
+  // A service that never answers: the check ends at the answer's time limit, on a clock.
+  ManualClock clock;
+  CloudApi::Endpoint e = CloudApi::endpoint();
+  e.deadlines = clock.deadlines();
+  ASSERT_TRUE(CloudApi::setEndpointForTesting(e));
   service.script("GET", "/v1/version", FakeReply::ofKind(FakeReply::Kind::Silent));
+  const auto asked = service.requestsTo("/v1/version").size();
   start();
+  ASSERT_TRUE(spinUntil([&] { return service.requestsTo("/v1/version").size() > asked; }));
+  ASSERT_TRUE(waitUntilDueIn(clock, std::chrono::milliseconds(e.headMs)));
+  EXPECT_FALSE(*done);
+  advanceAndSettle(clock, std::chrono::milliseconds(e.headMs));
   EXPECT_EQ(waitForDialog(), nullptr);
+  EXPECT_TRUE(*done);
   EXPECT_TRUE(currentSnackBarText(window.get()).isEmpty());
   // The check sends no token.
   for (const RecordedRequest& r : service.requestsTo("/v1/version"))

@@ -37,14 +37,13 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-using nimbrel::test::serveUntil;
 using nimbrel::test::findMainWindow;
 
 const char kAccount[] = "ANNA-2345";
 const char kDevice[] = "5f0c1d2e-0000-4000-8000-000000000002";
 
 void serveFor(int ms) {
-  serveUntil([] { return false; }, ms);
+  spinUntil([] { return false; }, ms);
 }
 
 void pressKey(Display* d, KeySym sym) {
@@ -165,7 +164,7 @@ class SignInRun : public nimbrel::test::ProgramRun {
       return (w = findMainWindow(display_)) != 0 && XGetWindowAttributes(display_, w, &a) &&
              a.map_state == IsViewable;
     };
-    if (!serveUntil(viewable, 15000)) return false;
+    if (!spinUntil(viewable, 15000)) return false;
     XSetInputFocus(display_, w, RevertToParent, CurrentTime);
     XSync(display_, False);
     serveFor(300);
@@ -188,17 +187,17 @@ class SignInRun : public nimbrel::test::ProgramRun {
     return n;
   }
   bool waitForLayers(int n, int ms = 15000) {
-    return serveUntil([&] { return dialogLayers() == n; }, ms);
+    return spinUntil([&] { return dialogLayers() == n; }, ms);
   }
 
   // The shell is up: the selected sidebar entry's tint is on screen.
   bool waitForShell() {
-    return serveUntil([&] { return greenAt(display_, window(), 150, 100) == 241; }, 20000);
+    return spinUntil([&] { return greenAt(display_, window(), 150, 100) == 241; }, 20000);
   }
 
   // Nothing moves on screen: no busy ring spins, so the last answer has been taken in.
   bool waitUntilStill() {
-    return serveUntil(
+    return spinUntil(
         [&] {
           const std::string a = windowPixels(display_, window());
           serveFor(150);
@@ -236,7 +235,7 @@ class SignInRun : public nimbrel::test::ProgramRun {
 
   void stopAndWait() {
     program_.terminate();
-    serveUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000);
+    spinUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000);
   }
 
   Json configFile() const {
@@ -282,7 +281,7 @@ TEST_F(SignInRun, SigningInFromTheAccountCardClaimsTheLocalDaysAndBackFillsThem)
   pressKey(display_, XK_Tab);
   typeText(display_, "password1");
   pressKey(display_, XK_Return);
-  ASSERT_TRUE(serveUntil([&] { return !service_.requestsTo("/v1/login").isEmpty(); }, 10000));
+  ASSERT_TRUE(spinUntil([&] { return !service_.requestsTo("/v1/login").isEmpty(); }, 10000));
   ASSERT_TRUE(waitForLayers(2)) << "no claim question over the dialog";
   pressKey(display_, XK_space);  // "并入本账号", the question's focused answer
 
@@ -293,7 +292,7 @@ TEST_F(SignInRun, SigningInFromTheAccountCardClaimsTheLocalDaysAndBackFillsThem)
     }
     return std::nullopt;
   };
-  ASSERT_TRUE(serveUntil([&] { return batch().has_value(); }, 20000)) << "no back-fill";
+  ASSERT_TRUE(spinUntil([&] { return batch().has_value(); }, 20000)) << "no back-fill";
   ASSERT_EQ(service_.requestsTo("/v1/login").size(), 1);
   EXPECT_EQ(FakeCloudService::bodyOf(service_.requestsTo("/v1/login").front())["account"], "anna");
   EXPECT_FALSE(service_.requestsTo("/v1/sync").isEmpty());
@@ -337,7 +336,7 @@ TEST_F(SignInRun, RegistrationAsksForOneCodeAndAWrongCodeChangesNothing) {
   const int rowY = a.height / 2 + 142, fieldX = a.width / 2 - 52, buttonX = a.width / 2 + 121;
   clickAt(buttonX, rowY);
   ASSERT_TRUE(
-      serveUntil([&] { return !service_.lastCode("bert@mail.cn", "register").empty(); }, 10000))
+      spinUntil([&] { return !service_.lastCode("bert@mail.cn", "register").empty(); }, 10000))
       << "the first tap asked for no code";
   ASSERT_TRUE(waitUntilStill());
   clickAt(buttonX, rowY);  // again, while it counts down
@@ -348,7 +347,7 @@ TEST_F(SignInRun, RegistrationAsksForOneCodeAndAWrongCodeChangesNothing) {
   const std::string code = service_.lastCode("bert@mail.cn", "register");
   typeText(display_, code == "111111" ? "222222" : "111111");
   pressKey(display_, XK_Return);
-  ASSERT_TRUE(serveUntil([&] { return !service_.requestsTo("/v1/register").isEmpty(); }, 10000));
+  ASSERT_TRUE(spinUntil([&] { return !service_.requestsTo("/v1/register").isEmpty(); }, 10000));
   ASSERT_TRUE(waitUntilStill());
   EXPECT_EQ(service_.requestsTo("/v1/auth/email/code").size(), 1);
   EXPECT_EQ(service_.mailbox().size(), 1u);
@@ -375,7 +374,7 @@ TEST_F(SignInRun, AfterAnEmailResetTheNewPasswordSignsInAndTheOldOneIsRefused) {
   pressKey(display_, XK_Tab);  // the code button
   pressKey(display_, XK_space);
   ASSERT_TRUE(
-      serveUntil([&] { return !service_.lastCode("anna@mail.cn", "reset").empty(); }, 10000));
+      spinUntil([&] { return !service_.lastCode("anna@mail.cn", "reset").empty(); }, 10000));
   ASSERT_TRUE(waitUntilStill());  // a sent code puts the focus in the code field
   typeText(display_, service_.lastCode("anna@mail.cn", "reset"));
   pressKey(display_, XK_Tab);  // the new password (the counting button is skipped)
@@ -400,7 +399,7 @@ TEST_F(SignInRun, AfterAnEmailResetTheNewPasswordSignsInAndTheOldOneIsRefused) {
   pressKey(display_, XK_Tab);
   typeText(display_, "password1");
   pressKey(display_, XK_Return);
-  ASSERT_TRUE(serveUntil([&] { return service_.requestsTo("/v1/login").size() == 1; }, 10000));
+  ASSERT_TRUE(spinUntil([&] { return service_.requestsTo("/v1/login").size() == 1; }, 10000));
   ASSERT_TRUE(waitUntilStill());
   EXPECT_EQ(dialogLayers(), 1) << "the old password was let in";
   EXPECT_FALSE(configFile().value("cloud_enabled", false));
@@ -408,7 +407,7 @@ TEST_F(SignInRun, AfterAnEmailResetTheNewPasswordSignsInAndTheOldOneIsRefused) {
   pressChord(display_, XK_Control_L, XK_a);
   typeText(display_, "newpass99");
   pressKey(display_, XK_Return);
-  ASSERT_TRUE(serveUntil([&] { return configFile().value("cloud_enabled", false); }, 10000))
+  ASSERT_TRUE(spinUntil([&] { return configFile().value("cloud_enabled", false); }, 10000))
       << "the new password did not sign in";
   EXPECT_EQ(service_.requestsTo("/v1/login").size(), 2);
   EXPECT_EQ(configFile().value("cloud_id", ""), kAccount);
@@ -426,7 +425,7 @@ TEST_F(SignInRun, AnExpiredLoginOffersOneSignInWhoseAccountFieldTakesTyping) {
   service_.expire(token_);
   launch();
   ASSERT_TRUE(focusProgram());
-  ASSERT_TRUE(serveUntil([&] { return requestsWith("/v1/me", token_) > 0; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return requestsWith("/v1/me", token_) > 0; }, 20000));
   // The prompt opens after the local sign-out is saved; both 401s give one layer.
   ASSERT_TRUE(waitForLayers(1)) << "layers: " << dialogLayers();
   ASSERT_TRUE(waitUntilStill());
@@ -436,13 +435,13 @@ TEST_F(SignInRun, AnExpiredLoginOffersOneSignInWhoseAccountFieldTakesTyping) {
   pressKey(display_, XK_Tab);
   typeText(display_, "password1");
   pressKey(display_, XK_Return);
-  ASSERT_TRUE(serveUntil([&] { return !service_.requestsTo("/v1/login").isEmpty(); }, 10000))
+  ASSERT_TRUE(spinUntil([&] { return !service_.requestsTo("/v1/login").isEmpty(); }, 10000))
       << "the account field did not take the typed name";
   const Json login = FakeCloudService::bodyOf(service_.requestsTo("/v1/login").front());
   EXPECT_EQ(login["account"], "anna");
 
   // Signed in again: the cloud start-up pulls with the new login.
-  ASSERT_TRUE(serveUntil(
+  ASSERT_TRUE(spinUntil(
       [&] {
         for (const RecordedRequest& r : service_.requestsTo("/v1/sync"))
           if (r.header("authorization") != QByteArray::fromStdString("Bearer " + token_))
@@ -463,19 +462,19 @@ TEST_F(SignInRun, TheBindPromptBindsAnAddressOrRemembersTheRefusal) {
   launch();
   ASSERT_TRUE(focusProgram());
   // The prompt follows the start-up's back-fill.
-  ASSERT_TRUE(serveUntil([&] { return requestsWith("/v1/sync", token_) > 0; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return requestsWith("/v1/sync", token_) > 0; }, 20000));
   ASSERT_TRUE(waitForLayers(1)) << "no bind prompt";
   typeText(display_, "anna@mail.cn");
   pressKey(display_, XK_Tab);  // the code field
   pressKey(display_, XK_Tab);  // the code button
   pressKey(display_, XK_space);
-  ASSERT_TRUE(serveUntil([&] { return !service_.lastCode("anna@mail.cn", "bind").empty(); }, 10000))
+  ASSERT_TRUE(spinUntil([&] { return !service_.lastCode("anna@mail.cn", "bind").empty(); }, 10000))
       << "no bind code was asked for";
   ASSERT_TRUE(waitUntilStill());  // a sent code puts the focus in the code field
   typeText(display_, service_.lastCode("anna@mail.cn", "bind"));
   pressKey(display_, XK_Return);
   ASSERT_TRUE(
-      serveUntil([&] { return configFile().value("cloud_email", "") == "anna@mail.cn"; }, 10000));
+      spinUntil([&] { return configFile().value("cloud_email", "") == "anna@mail.cn"; }, 10000));
   EXPECT_EQ(service_.accountById(kAccount)->email, "anna@mail.cn");
   EXPECT_EQ(configFile().value("email_bind_prompt_dismissed", false), true);
 
@@ -489,11 +488,11 @@ TEST_F(SignInRun, TheBindPromptBindsAnAddressOrRemembersTheRefusal) {
   const auto syncs = service_.requestsTo("/v1/sync").size();
   launch();
   ASSERT_TRUE(focusProgram());
-  ASSERT_TRUE(serveUntil([&] { return service_.requestsTo("/v1/sync").size() > syncs; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return service_.requestsTo("/v1/sync").size() > syncs; }, 20000));
   ASSERT_TRUE(waitForLayers(1)) << "no bind prompt";
   pressKey(display_, XK_Escape);
   ASSERT_TRUE(
-      serveUntil([&] { return configFile().value("email_bind_prompt_dismissed", false); }, 10000));
+      spinUntil([&] { return configFile().value("email_bind_prompt_dismissed", false); }, 10000));
   EXPECT_EQ(configFile().value("cloud_email", ""), "");
 
   // After a restart the same start-up runs to its end and no prompt follows.
@@ -503,7 +502,7 @@ TEST_F(SignInRun, TheBindPromptBindsAnAddressOrRemembersTheRefusal) {
   ASSERT_TRUE(focusProgram());
   ASSERT_TRUE(waitForShell());
   ASSERT_TRUE(
-      serveUntil([&] { return service_.requestsTo("/v1/report").size() > reports; }, 20000));
+      spinUntil([&] { return service_.requestsTo("/v1/report").size() > reports; }, 20000));
   ASSERT_TRUE(waitUntilStill());
   EXPECT_EQ(dialogLayers(), 0) << "the bind prompt came back";
 }

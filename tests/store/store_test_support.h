@@ -53,18 +53,6 @@ inline std::string errorOf(QCoro::Task<void> task) {
   return "";
 }
 
-// Local wall time in the current zone.
-inline system_clock::time_point localTime(int y, unsigned mo, unsigned d, int h, int mi = 0) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = int(mo) - 1;
-  tm.tm_mday = int(d);
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_isdst = -1;
-  return system_clock::from_time_t(std::mktime(&tm));
-}
-
 inline system_clock::time_point utcTime(int y, unsigned mo, unsigned d, int h, int mi = 0) {
   return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi};
 }

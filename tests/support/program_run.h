@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/qt_app.h"
+#include "support/spin_until.h"
 #include "support/temp_dir.h"
 
 // X11 after Qt: its macros (Status, Bool) would break Qt's headers.
@@ -27,18 +28,6 @@
 #include "support/private_xserver.h"
 
 namespace nimbrel::test {
-
-// Lets the test's own event loop run (a fake service lives on it) until the condition
-// holds or ms pass.
-inline bool serveUntil(const std::function<bool()>& condition, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 // Moves the pointer back and forth, steps times, pausing between moves.
 inline void wiggle(Display* d, int steps, std::chrono::milliseconds pause) {

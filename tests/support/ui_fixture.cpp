@@ -2,11 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 #include <cstdlib>
 
 #include "platform.h"
+#include "support/fake_engine_binding.h"
 
 using namespace std::chrono;
 
@@ -16,35 +15,19 @@ void expectPinnedTimeZone() {
       << "run the test through ctest, which pins TZ";
 }
 
-QString scriptedEngineDir() { return QStringLiteral(SCRIPTED_ENGINE_DIR); }
+QString scriptedEngineDir() { return fakeEngineDir(); }
 
-ScriptedEngineState& scriptedEngine() {
-  static ScriptedEngineState* state = [] {
-    const QString path = QDir(scriptedEngineDir()).filePath(platform::engineLibraryFileName());
-    QString why;
-    // Kept loaded for the whole program: the binding loads the same file and shares it.
-    void* lib = platform::loadLibrary(path, &why);
-    if (!lib) throw std::runtime_error(why.toStdString());
-    auto fn = reinterpret_cast<ScriptedEngineState* (*)()>(
-        platform::librarySymbol(lib, "scripted_engine_state"));
-    if (!fn) throw std::runtime_error("scripted_engine_state missing");
-    return fn();
+FakeEngineState& scriptedEngine() {
+  // Kept loaded for the whole program: the binding loads the same file and shares it.
+  static FakeEngineState* state = [] {
+    FakeEngineState* s = fakeEngineStateIn(fakeEngineDir());
+    if (!s) throw std::runtime_error("the stand-in engine library cannot be loaded");
+    return s;
   }();
   return *state;
 }
 
-void resetScriptedEngine() { scriptedEngine() = ScriptedEngineState{}; }
-
-bool spinUntil(const std::function<bool()>& cond, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
+void resetScriptedEngine() { scriptedEngine() = FakeEngineState{}; }
 
 void UiStateTest::SetUp() {
   ensureUiApp();

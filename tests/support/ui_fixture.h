@@ -16,19 +16,18 @@
 #include "support/app_state_probe.h"
 #include "support/temp_dir.h"
 #include "support/ui_app.h"
-#include "support/ui_scripted_engine.h"
+#include "support/fake_engine.h"
+#include "support/spin_until.h"
 
 
 // Date keys are UTC+8 and hour slots local: tests run with TZ pinned to Asia/Shanghai.
 void expectPinnedTimeZone();
 
-// The scripted engine's state, reset to its defaults; its library's folder.
-ScriptedEngineState& scriptedEngine();
+// The stand-in engine's state; resetting it to its defaults; its library's folder.
+FakeEngineState& scriptedEngine();
 void resetScriptedEngine();
 QString scriptedEngineDir();
 
-// Runs the event loop until cond holds or ms pass; whether it holds.
-bool spinUntil(const std::function<bool()>& cond, int ms = 5000);
 
 class UiStateTest : public ::testing::Test {
  protected:

@@ -1,4 +1,4 @@
-// The engine binding against the scripted stand-in library and the real engine library.
+// The engine binding against the stand-in library and the real engine library.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "engine/odrix_ffi.h"
-#include "fake_engine_state.h"
 #include "platform.h"
+#include "support/fake_engine_binding.h"
 #include "support/qt_app.h"
 #include "support/qt_print.h"
 #include "support/temp_dir.h"
@@ -29,22 +29,12 @@ const char* const kBoundExports[] = {
 
 QString libraryIn(const QString& folder) { return QDir(folder).filePath(OdrixEngine::libraryFileName()); }
 
-// The stand-in's state; the same file opened again gives the binding's own instance.
-FakeEngineState* stateIn(const QString& folder) {
-  void* h = platform::loadLibrary(libraryIn(folder));
-  if (!h) return nullptr;
-  auto fn =
-      reinterpret_cast<FakeEngineState* (*)()>(platform::librarySymbol(h, "fake_engine_state"));
-  return fn ? fn() : nullptr;
-}
-
 class OdrixEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state = stateIn(FAKE_ENGINE_FULL_DIR);
+    state = resetFakeEngine();
     ASSERT_NE(state, nullptr);
-    *state = FakeEngineState{};
-    engine = OdrixEngine::openFrom(FAKE_ENGINE_FULL_DIR);
+    engine = OdrixEngine::openFrom(fakeEngineDir());
     ASSERT_NE(engine, nullptr);
   }
   FakeEngineState* state = nullptr;
@@ -57,20 +47,23 @@ TEST_F(OdrixEngineTest, FlagsAreTrueOnlyForExactlyOne) {
     bool expected;
   } cases[] = {{1, true}, {0, false}, {2, false}, {-1, false}, {255, false}};
   for (const auto& c : cases) {
-    state->startResult = state->isRunning = state->trayEnableResult = state->trayIsEnabled =
-        state->overlaySetResult = state->overlayIsEnabled = state->keyCaptureEnabled =
-            state->autostartIsEnabled = c.value;
+    state->startResult = state->running = state->trayEnableResult = state->trayEnabled =
+        state->overlaySetResult = state->overlayEnabled = state->keyCapture = state->autostart =
+            c.value;
+    state->autostartWrites = 0;
     EXPECT_EQ(engine->start(), c.expected) << c.value;
     EXPECT_EQ(engine->isRunning(), c.expected) << c.value;
     EXPECT_EQ(engine->trayEnable(), c.expected) << c.value;
     EXPECT_EQ(engine->trayIsEnabled(), c.expected) << c.value;
-    EXPECT_EQ(engine->setOverlayEnabled(false), c.expected) << c.value;
+    EXPECT_EQ(engine->setOverlayEnabled(true), c.expected) << c.value;
     EXPECT_EQ(engine->overlayIsEnabled(), c.expected) << c.value;
     EXPECT_EQ(engine->keyCaptureEnabled(), c.expected) << c.value;
     EXPECT_EQ(engine->autostartSetEnabled(true), c.expected) << c.value;
   }
-  state->trayCommand = 3;
-  state->overlayCommand = 7;  // codes pass through unchanged
+  state->trayQueue[0] = 3;
+  state->trayQueued = 1;
+  state->overlayQueue[0] = 7;  // codes pass through unchanged
+  state->overlayQueued = 1;
   state->deviceCount = -2;
   EXPECT_EQ(engine->trayTakeCommand(), 3);
   EXPECT_EQ(engine->overlayTakeCommand(), 7);
@@ -78,12 +71,13 @@ TEST_F(OdrixEngineTest, FlagsAreTrueOnlyForExactlyOne) {
 }
 
 TEST_F(OdrixEngineTest, AutostartAnswersWhetherTheEntryExistsAfterwards) {
+  state->autostartWrites = 0;
   state->autostartSetResult = 1;  // the library claims success...
-  state->autostartIsEnabled = 0;  // ...but the entry is not there
+  state->autostart = 0;           // ...but the entry is not there
   EXPECT_FALSE(engine->autostartSetEnabled(true));
   EXPECT_EQ(state->lastBool[0], 1);
   state->autostartSetResult = 0;
-  state->autostartIsEnabled = 1;
+  state->autostart = 1;
   EXPECT_TRUE(engine->autostartSetEnabled(false));
   EXPECT_EQ(state->lastBool[0], 0);
 }
@@ -130,7 +124,7 @@ TEST_F(OdrixEngineTest, BooleansAndNumbersGoOutUnchanged) {
 }
 
 TEST_F(OdrixEngineTest, CountersAreCopiedFieldByField) {
-  state->snapshot = {1.5, 2.5, 3.5, 4.5, -5.5, 6.5, 7.5, 8, 9};
+  state->counters = {1.5, 2.5, 3.5, 4.5, -5.5, 6.5, 7.5, 8, 9};
   state->measure = {10, 20, 30, 40, 50, 60, 70, UINT64_MAX, (1ull << 63) + 5};
   const Counters snap = engine->snapshot();
   EXPECT_EQ(snap, Counters(1.5, 2.5, 3.5, 4.5, -5.5, 6.5, 7.5, 8, 9));
@@ -214,7 +208,7 @@ TEST_F(OdrixEngineTest, KeyCountsKeepTheLibraryOrder) {
 TEST(OdrixEngineOpenTest, OpensFromTheExecutableFolder) {
   ensureQtApp();
   ASSERT_TRUE(QFile::exists(libraryIn(QCoreApplication::applicationDirPath())));
-  FakeEngineState* state = stateIn(QCoreApplication::applicationDirPath());
+  FakeEngineState* state = fakeEngineStateIn(QCoreApplication::applicationDirPath());
   ASSERT_NE(state, nullptr);
   auto engine = OdrixEngine::open();
   state->deviceCount = 42;
@@ -222,10 +216,10 @@ TEST(OdrixEngineOpenTest, OpensFromTheExecutableFolder) {
 }
 
 TEST(OdrixEngineOpenTest, RefusesWhatItCannotBindWhole) {
-  EXPECT_THROW(OdrixEngine::openFrom(FAKE_ENGINE_PARTIAL_DIR), OdrixEngineLoadError)
+  EXPECT_THROW(OdrixEngine::openFrom(partialFakeEngineDir()), OdrixEngineLoadError)
       << "lacks odrix_window_hide, which the application never calls";
   try {
-    OdrixEngine::openFrom(FAKE_ENGINE_PARTIAL_DIR);
+    OdrixEngine::openFrom(partialFakeEngineDir());
   } catch (const OdrixEngineLoadError& e) {
     EXPECT_NE(std::string(e.what()).find("odrix_window_hide"), std::string::npos) << e.what();
   }

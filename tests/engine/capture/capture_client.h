@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "odrix_engine.h"
+#include "support/wait_for.h"
 
 struct CaptureClient {
   decltype(&odrix_start) start = nullptr;
@@ -90,12 +91,4 @@ struct CaptureClient {
   }
 };
 
-// The limit is generous: a loaded machine may take long, a working one returns at once.
-inline bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+using nimbrel::test::waitFor;

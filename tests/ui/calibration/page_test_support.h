@@ -16,7 +16,9 @@
 
 #include "data/store.h"
 #include "support/run_task.h"
+#include "support/spin_until.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 #include "support/ui_app.h"
 #include "ui/widgets/dialog_host.h"
 
@@ -24,30 +26,12 @@ namespace pagetest {
 
 inline QApplication* app() { return ensureUiApp(); }
 
-// Spins the event loop until done() holds, at most `rounds` passes; no sleeping.
-inline bool spinUntil(const std::function<bool()>& done, int rounds = 200) {
+// Runs `rounds` passes of the event loop, deferred deletes included; no sleeping.
+inline void spin(int rounds = 5) {
   for (int i = 0; i < rounds; ++i) {
-    if (done()) return true;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  return done();
-}
-
-inline void spin(int rounds = 5) {
-  spinUntil([] { return false; }, rounds);
-}
-
-// Local wall time in the zone the tests pin.
-inline std::chrono::system_clock::time_point localTime(int y, int mo, int d, int h, int mi = 0) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
 }
 
 struct StoreFixture {

@@ -16,6 +16,7 @@
 #include "support/fake_cloud_service.h"
 #include "support/qt_print.h"
 #include "support/run_task.h"
+#include "support/spin_until.h"
 #include "support/ui_app.h"
 #include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/bind_email_dialog.h"
@@ -27,11 +28,6 @@
 namespace {
 
 const char kId[] = "ANNA-2345";
-
-bool waitUntil(const std::function<bool()>& cond, int ms = 5000) {
-  for (int i = 0; i < ms / 10 && !cond(); ++i) QTest::qWait(10);
-  return cond();
-}
 
 class AccountDialogs : public ::testing::Test {
  protected:
@@ -111,9 +107,9 @@ TEST_F(AccountDialogs, SignInAdoptsTheAccountAndAsksToClaimLocalDays) {
   d->passwordField()->setText("password1");
   d->autoLoginBox()->setChecked(true);  // without "记住账号" it is not kept
   d->submitButton()->click();
-  ASSERT_TRUE(waitUntil([&] { return topFrame() && topFrame()->title() == "本机有 3 天记录"; }));
+  ASSERT_TRUE(spinUntil([&] { return topFrame() && topFrame()->title() == "本机有 3 天记录"; }));
   ASSERT_TRUE(press("并入本账号"));
-  ASSERT_TRUE(waitUntil([&] { return result_->has_value(); }));
+  ASSERT_TRUE(spinUntil([&] { return result_->has_value(); }));
   EXPECT_TRUE(**result_);
 
   const AppConfig& c = store_->config;
@@ -142,7 +138,7 @@ TEST_F(AccountDialogs, EnterAndTheButtonSendOneRequest) {
   d->submitButton()->click();
   EXPECT_TRUE(d->busy());
   EXPECT_FALSE(d->accountField()->edit()->isEnabled());
-  ASSERT_TRUE(waitUntil([&] { return !d->busy(); }));
+  ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
   EXPECT_EQ(cloud_.requestsTo("/v1/login").size(), 1);
   EXPECT_EQ(d->error(), "账号或密码不对");
   EXPECT_TRUE(store_->config.cloudToken.empty());
@@ -157,7 +153,7 @@ TEST_F(AccountDialogs, AnAnswerWithoutTokenOrIdChangesNothing) {
     d->accountField()->setText("anna");
     d->passwordField()->setText("password1");
     d->_submit();
-    ASSERT_TRUE(waitUntil([&] { return !d->busy(); })) << body;
+    ASSERT_TRUE(spinUntil([&] { return !d->busy(); })) << body;
     EXPECT_EQ(d->error(), cloudUnreadableText()) << body;
     EXPECT_EQ(store_->config.toJson(), before.toJson()) << body;
     EXPECT_TRUE(store_->config.cloudToken.empty());
@@ -176,7 +172,7 @@ TEST_F(AccountDialogs, AFailedSaveStillClosesWithTheLoginKeptInMemory) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   d->_submit();
-  ASSERT_TRUE(waitUntil([&] { return result_->has_value(); }));
+  ASSERT_TRUE(spinUntil([&] { return result_->has_value(); }));
   EXPECT_TRUE(**result_);
   EXPECT_EQ(store_->config.cloudId, kId);
   EXPECT_TRUE(currentSnackBarText(host()).startsWith("登录信息暂未保存"))
@@ -223,7 +219,7 @@ TEST_F(AccountDialogs, RegistrationWithTheMailedCodeAndTheCountdown) {
   EXPECT_EQ(d->error(), "请先填写正确的邮箱");
   d->emailField()->setText(" anna@mail.cn ");
   d->codeButton()->click();
-  ASSERT_TRUE(waitUntil([&] { return d->codeButton()->countdown() == 60; }));
+  ASSERT_TRUE(spinUntil([&] { return d->codeButton()->countdown() == 60; }));
   EXPECT_EQ(d->codeButton()->text(), "60 s");
   EXPECT_FALSE(d->codeButton()->isEnabled());
   d->_sendCode();  // counting: nothing is sent
@@ -246,13 +242,13 @@ TEST_F(AccountDialogs, RegistrationWithTheMailedCodeAndTheCountdown) {
   // Busy, nothing in the form is enabled: the keyboard stays in it, not under the dim.
   ASSERT_TRUE(d->busy());
   EXPECT_TRUE(host()->focusWidget() == d || d->isAncestorOf(host()->focusWidget()));
-  ASSERT_TRUE(waitUntil([&] { return !d->busy(); }));
+  ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
   EXPECT_EQ(d->error(), "验证码不对或已过期");
   EXPECT_EQ(host()->focusWidget(), d->codeField()->edit());
   EXPECT_TRUE(store_->config.cloudToken.empty());
   d->codeField()->setText(QString::fromStdString(cloud_.lastCode("anna@mail.cn", "register")));
   d->_submit();
-  ASSERT_TRUE(waitUntil([&] { return result_->has_value(); }));
+  ASSERT_TRUE(spinUntil([&] { return result_->has_value(); }));
   EXPECT_TRUE(**result_);
   EXPECT_EQ(store_->config.cloudAccount, "anna");
   EXPECT_TRUE(store_->config.rememberAccount);
@@ -267,15 +263,15 @@ TEST_F(AccountDialogs, AnAccountInItsGracePeriodIsRestoredOnlyWhenAskedTo) {
   d->accountField()->setText("anna");
   d->passwordField()->setText("password1");
   d->_submit();
-  ASSERT_TRUE(waitUntil([&] { return topFrame() && topFrame()->title() == "这个账号已申请注销"; }));
+  ASSERT_TRUE(spinUntil([&] { return topFrame() && topFrame()->title() == "这个账号已申请注销"; }));
   ASSERT_TRUE(press("不恢复"));
-  ASSERT_TRUE(waitUntil([&] { return !d->busy(); }));
+  ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
   EXPECT_EQ(d->error(), "这个账号已在注销冷静期内");
   EXPECT_TRUE(store_->config.cloudToken.empty());
   d->_submit();
-  ASSERT_TRUE(waitUntil([&] { return topFrame() && topFrame()->title() == "这个账号已申请注销"; }));
+  ASSERT_TRUE(spinUntil([&] { return topFrame() && topFrame()->title() == "这个账号已申请注销"; }));
   ASSERT_TRUE(press("恢复账号"));
-  ASSERT_TRUE(waitUntil([&] { return result_->has_value(); }));
+  ASSERT_TRUE(spinUntil([&] { return result_->has_value(); }));
   EXPECT_EQ(cloud_.requestsTo("/v1/account/restore").size(), 1);
   EXPECT_FALSE(cloud_.accountById(kId)->pendingDeletion);
   EXPECT_EQ(graceDateText(0), "1970-01-01");
@@ -290,19 +286,19 @@ TEST_F(AccountDialogs, TheEmailResetShowsItsNoticeThenClearsTheSignInPassword) {
   ASSERT_TRUE(r);
   r->emailField()->setText("anna@mail.cn");
   r->codeButton()->click();
-  ASSERT_TRUE(waitUntil([&] { return !cloud_.lastCode("anna@mail.cn", "reset").empty(); }));
-  ASSERT_TRUE(waitUntil([&] { return !r->busy(); }));
+  ASSERT_TRUE(spinUntil([&] { return !cloud_.lastCode("anna@mail.cn", "reset").empty(); }));
+  ASSERT_TRUE(spinUntil([&] { return !r->busy(); }));
   r->codeField()->setText(QString::fromStdString(cloud_.lastCode("anna@mail.cn", "reset")));
   r->passwordField()->setText("new-pass1");
   r->confirmField()->setText("new-pass1");
   r->_submit();
-  ASSERT_TRUE(waitUntil([&] { return topFrame() && topFrame()->title() == "密码已重设"; }));
+  ASSERT_TRUE(spinUntil([&] { return topFrame() && topFrame()->title() == "密码已重设"; }));
   EXPECT_TRUE(top<ResetPasswordDialog>() == nullptr);  // the notice is on top
   ASSERT_TRUE(press("知道了"));
-  ASSERT_TRUE(waitUntil([&] { return top<AuthDialog>() == d; }));
+  ASSERT_TRUE(spinUntil([&] { return top<AuthDialog>() == d; }));
   // Cleared once the reset dialog's own wait has ended, which may be a moment after the
   // sign-in dialog is back on top.
-  EXPECT_TRUE(waitUntil([&] { return d->passwordField()->text().isEmpty(); }));
+  EXPECT_TRUE(spinUntil([&] { return d->passwordField()->text().isEmpty(); }));
   EXPECT_EQ(cloud_.accountById(kId)->password, "new-pass1");
 }
 
@@ -321,14 +317,14 @@ TEST_F(AccountDialogs, TheRecoveryResetTellsHowManyCodesAreLeft) {
   r->passwordField()->setText("new-pass1");
   r->confirmField()->setText("new-pass1");
   r->_submit();
-  ASSERT_TRUE(waitUntil([&] { return topFrame() && topFrame()->title() == "密码已重设"; }));
+  ASSERT_TRUE(spinUntil([&] { return topFrame() && topFrame()->title() == "密码已重设"; }));
   bool told = false;
   for (QLabel* l : topFrame()->findChildren<QLabel*>())
     told = told || l->text().endsWith(QStringLiteral("还剩 7 个未使用的恢复码。"));
   EXPECT_TRUE(told);
   ASSERT_TRUE(press("知道了"));
   // The e-mail reset beneath is shown again with its input.
-  ASSERT_TRUE(waitUntil([&] { return top<ResetPasswordDialog>() == email; }));
+  ASSERT_TRUE(spinUntil([&] { return top<ResetPasswordDialog>() == email; }));
   EXPECT_EQ(email->emailField()->text(), "kept@mail.cn");
   EXPECT_EQ(recoveryResetNoticeText(0).right(14), "还剩 0 个未使用的恢复码。");
 }
@@ -348,17 +344,17 @@ TEST_F(AccountDialogs, BindingStoresTheAddressAndLeavingGivesFalse) {
   };
   BindEmailDialog* d = open();
   ASSERT_TRUE(press("以后再说"));
-  ASSERT_TRUE(waitUntil([&] { return bound->has_value(); }));
+  ASSERT_TRUE(spinUntil([&] { return bound->has_value(); }));
   EXPECT_FALSE(**bound);
 
   bound->reset();
   d = open();
   d->emailField()->setText(" anna@mail.cn ");
   d->codeButton()->click();
-  ASSERT_TRUE(waitUntil([&] { return d->codeButton()->countdown() > 0; }));
+  ASSERT_TRUE(spinUntil([&] { return d->codeButton()->countdown() > 0; }));
   d->codeField()->setText(QString::fromStdString(cloud_.lastCode("anna@mail.cn", "bind")));
   d->_submit();
-  ASSERT_TRUE(waitUntil([&] { return bound->has_value(); }));
+  ASSERT_TRUE(spinUntil([&] { return bound->has_value(); }));
   EXPECT_TRUE(**bound);
   EXPECT_EQ(store_->config.cloudEmail, "anna@mail.cn");
   EXPECT_TRUE(store_->config.emailBindPromptDismissed);

@@ -18,6 +18,7 @@
 #include "data/store.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
+#include "support/spin_until.h"
 #include "support/ui_app.h"
 #include "ui/cloud/claim_data_card.h"
 #include "ui/cloud/profile_dialog.h"
@@ -33,16 +34,6 @@ using namespace std::chrono;
 namespace {
 
 constexpr const char* kId = "AAAA-2222";
-
-bool spin(const std::function<bool()>& cond, int ms = 8000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
 
 // The newest dialog over the window, or none.
 QWidget* topDialog(QWidget* window) {
@@ -60,7 +51,7 @@ QPushButton* button(QWidget* root, const QString& text) {
 // Waits for a dialog holding a button with this text and clicks it.
 bool clickInDialog(QWidget* window, const QString& text) {
   QPushButton* b = nullptr;
-  if (!spin([&] { return (b = button(topDialog(window), text)) != nullptr && b->isEnabled(); }))
+  if (!spinUntil([&] { return (b = button(topDialog(window), text)) != nullptr && b->isEnabled(); }))
     return false;
   b->click();
   return true;
@@ -137,10 +128,10 @@ class AccountTest : public ::testing::Test {
     };
     task(this);
     ProfileDialog* d = nullptr;
-    spin([&] { return (d = win->findChild<ProfileDialog*>()) != nullptr; });
+    spinUntil([&] { return (d = win->findChild<ProfileDialog*>()) != nullptr; });
     return d;
   }
-  bool closed() { return spin([&] { return result.has_value(); }); }
+  bool closed() { return spinUntil([&] { return result.has_value(); }); }
   bool fileExists(const QString& name) const { return QFile::exists(dir + "/" + name); }
 
   FakeCloudService service;
@@ -201,10 +192,10 @@ TEST_F(AccountTest, RefusedProfileUpdateStaysOpenAndIsNotRevertedByARefresh) {
   service.script("POST", "/v1/profile", FakeReply::json(400, R"({"error":"资料暂时改不了"})"));
   ProfileDialog* d = openProfile();
   ASSERT_TRUE(d);
-  ASSERT_TRUE(spin([&] { return !service.requestsTo("/v1/me").isEmpty(); }));
+  ASSERT_TRUE(spinUntil([&] { return !service.requestsTo("/v1/me").isEmpty(); }));
   d->findChild<QLineEdit*>("nicknameField")->setText(QStringLiteral("新名字"));
   d->findChild<QPushButton*>("saveProfile")->click();
-  ASSERT_TRUE(spin([&] { return !d->busy(); }));
+  ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
   EXPECT_FALSE(result.has_value());  // still open
   EXPECT_EQ(errorText(d), QStringLiteral("资料暂时改不了"));
   EXPECT_EQ(readJson(dir + "/config.json").value("nickname", ""), "新名字");
@@ -259,15 +250,15 @@ TEST_F(AccountTest, DeletionFinishesWhenTheDialogIsClosedDuringASlowAnswer) {
   d->findChild<QPushButton*>("deleteAccount")->click();
   ASSERT_TRUE(clickInDialog(win, QStringLiteral("继续注销")));
   QLineEdit* password = nullptr;
-  ASSERT_TRUE(spin([&] { return (password = win->findChild<QLineEdit*>("deletePassword")); }));
+  ASSERT_TRUE(spinUntil([&] { return (password = win->findChild<QLineEdit*>("deletePassword")); }));
   password->setText(QStringLiteral("pw 1"));  // blanks and all
   ASSERT_TRUE(clickInDialog(win, QStringLiteral("确认注销")));
-  ASSERT_TRUE(spin([&] { return d->busy(); }));
+  ASSERT_TRUE(spinUntil([&] { return d->busy(); }));
   // The user clicks outside: the profile dialog goes while the request runs.
   QTest::keyClick(topDialog(win)->parentWidget(), Qt::Key_Escape);
   ASSERT_TRUE(closed());
   EXPECT_FALSE(*result);
-  ASSERT_TRUE(spin([&] { return store->config.cloudToken.empty() && !store->configDirty(); }));
+  ASSERT_TRUE(spinUntil([&] { return store->config.cloudToken.empty() && !store->configDirty(); }));
   ASSERT_EQ(service.requestsTo("/v1/account/delete").size(), 1);
   EXPECT_EQ(FakeCloudService::bodyOf(service.requestsTo("/v1/account/delete")[0]).value("password", ""),
             "pw 1");
@@ -296,7 +287,7 @@ TEST_F(AccountTest, DevicesPageEndsOtherLoginsAndThenThisOne) {
   ASSERT_TRUE(d);
   d->findChild<QPushButton*>("openDevices")->click();
   SessionsPage* page = nullptr;
-  ASSERT_TRUE(spin([&] { return (page = win->findChild<SessionsPage*>()) && !page->loading(); }));
+  ASSERT_TRUE(spinUntil([&] { return (page = win->findChild<SessionsPage*>()) && !page->loading(); }));
   ASSERT_EQ(page->sessions().size(), 2u);
   // Only this device's card can be renamed: the request names no login.
   EXPECT_EQ(page->findChildren<QPushButton*>("renameButton").size(), 1);
@@ -304,7 +295,7 @@ TEST_F(AccountTest, DevicesPageEndsOtherLoginsAndThenThisOne) {
   EXPECT_EQ(others->text(), QStringLiteral("退出其他 1 台设备"));
   others->click();
   ASSERT_TRUE(clickInDialog(win, QStringLiteral("全部退出")));
-  ASSERT_TRUE(spin([&] { return !page->loading() && page->sessions().size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return !page->loading() && page->sessions().size() == 1; }));
   auto stillIn = runTask(CloudApi::me(other));
   ASSERT_TRUE(stillIn.ok());
   EXPECT_EQ(stillIn.value->status, 401);
@@ -343,27 +334,27 @@ TEST_F(AccountTest, RecoveryCodes) {
   auto show = [this] { showRecoveryCodesDialog(win, store->config.cloudToken); };
   show();
   RecoveryCodesDialog* d = nullptr;
-  ASSERT_TRUE(spin([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
+  ASSERT_TRUE(spinUntil([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
   EXPECT_EQ(errorText(d), QStringLiteral("出错了"));
   EXPECT_FALSE(d->findChild<QLabel*>("recoveryCount")->isVisible());
   DialogHost::close(topDialog(win));
-  ASSERT_TRUE(spin([&] { return !win->findChild<RecoveryCodesDialog*>(); }));
+  ASSERT_TRUE(spinUntil([&] { return !win->findChild<RecoveryCodesDialog*>(); }));
 
   FakeReply slow = FakeReply::json(200, R"({"codes":["AAAA-1111","BBBB-2222"]})");
   slow.headDelayMs = 300;
   service.script("POST", "/v1/recovery/issue", slow);
   show();
-  ASSERT_TRUE(spin([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
+  ASSERT_TRUE(spinUntil([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
   EXPECT_EQ(d->findChild<QLabel*>("recoveryCount")->text(),
             QStringLiteral("还没有生成过恢复码。现在生成，忘记密码时才有退路。"));
   topDialog(win)->findChild<QPushButton*>("recoveryGenerate")->click();
   ASSERT_TRUE(clickInDialog(win, QStringLiteral("生成")));
-  ASSERT_TRUE(spin([&] { return d->busy(); }));
+  ASSERT_TRUE(spinUntil([&] { return d->busy(); }));
   // Closing now would lose the new batch: neither "关闭" nor Esc closes it.
   QWidget* frame = topDialog(win);
   EXPECT_FALSE(frame->findChild<QPushButton*>("recoveryClose")->isEnabled());
   QTest::keyClick(frame->parentWidget(), Qt::Key_Escape);
-  ASSERT_TRUE(spin([&] { return !d->busy(); }));
+  ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
   EXPECT_EQ(d->codes(), QStringList({"AAAA-1111", "BBBB-2222"}));
   EXPECT_EQ(d->findChild<QLabel*>("recoveryCodes")->text(), QStringLiteral("AAAA-1111\nBBBB-2222"));
   EXPECT_EQ(frame->findChild<QPushButton*>("recoveryGenerate")->text(), QStringLiteral("重新生成"));
@@ -380,7 +371,7 @@ TEST_F(AccountTest, UnusablePictureShowsTheErrorAndUploadsNothing) {
   ProfileDialog* d = openProfile();
   ASSERT_TRUE(d);
   QTest::mouseClick(d->findChild<QWidget*>("avatarButton"), Qt::LeftButton);
-  ASSERT_TRUE(spin([&] { return !errorText(d).isEmpty(); }));
+  ASSERT_TRUE(spinUntil([&] { return !errorText(d).isEmpty(); }));
   EXPECT_EQ(errorText(d), QStringLiteral("图片无法解析，请换一张试试"));
   EXPECT_FALSE(d->busy());
   EXPECT_TRUE(service.requestsTo("/v1/avatar").isEmpty());
@@ -413,7 +404,7 @@ TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {
 
   card.findChild<QPushButton*>("claimButton")->click();
   ASSERT_TRUE(clickInDialog(win, QStringLiteral("并入本账号")));
-  ASSERT_TRUE(spin([&] { return !service.requestsTo("/v1/report").isEmpty() && !book.cloudStartupRunning; }));
+  ASSERT_TRUE(spinUntil([&] { return !service.requestsTo("/v1/report").isEmpty() && !book.cloudStartupRunning; }));
   EXPECT_EQ(startups, 1);
   EXPECT_EQ(currentSnackBarText(win), QStringLiteral("已并入 3 天，稍后自动上传到云端。"));
   EXPECT_FALSE(card.isVisible());
@@ -440,13 +431,13 @@ TEST_F(AccountTest, AClaimDuringARunningStartupGetsAFollowUpRun) {
   slowPull.headDelayMs = 300;
   service.script("GET", "/v1/sync", slowPull);
   CloudSync::detach(sync.cloudStartup(*store));
-  ASSERT_TRUE(spin([&] { return book.cloudStartupRunning; }));
+  ASSERT_TRUE(spinUntil([&] { return book.cloudStartupRunning; }));
   // The claim lands while the pull is under way; its start-up request is dropped.
   store->claimAnonymousDays(kId);
   store->config.dataOwnerId = kId;
   store->revision.raise();
   CloudSync::detach(sync.cloudStartup(*store));
-  ASSERT_TRUE(spin([&] { return !book.cloudStartupRunning; }));
+  ASSERT_TRUE(spinUntil([&] { return !book.cloudStartupRunning; }));
   std::set<std::string> dates;
   for (const RecordedRequest& r : service.requestsTo("/v1/report"))
     for (const Json& day : FakeCloudService::bodyOf(r).value("days", Json::array()))

@@ -51,7 +51,7 @@ class FriendsIme : public UiStateTest {
 };
 
 TEST_F(FriendsIme, OnWhileThePageIsShownOffWhenLeftOrTheWindowHides) {
-  ScriptedEngineState& engine = scriptedEngine();
+  FakeEngineState& engine = scriptedEngine();
   ASSERT_TRUE(shell_->friendsButton()->isVisible()) << "the section is offered with the cloud on";
   engine.imeEnabled = 0;
   go(NavSection::friends);

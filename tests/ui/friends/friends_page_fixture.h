@@ -15,6 +15,7 @@
 #include "manual_timers.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
+#include "support/spin_until.h"
 #include "ui/cloud/friends_page.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/widget_test_app.h"
@@ -62,19 +63,9 @@ class FriendsPageTest : public ::testing::Test {
     return *page;
   }
 
-  // Runs the event loop until cond holds (at most ms).
-  static bool spin(const std::function<bool()>& cond, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-      if (t.elapsed() > ms) return false;
-      QTest::qWait(5);
-    }
-    return true;
-  }
   // Until no refresh and no action runs.
   bool settle() {
-    return spin([this] { return page && !page->poller().running() && !page->busy(); });
+    return spinUntil([this] { return page && !page->poller().running() && !page->busy(); });
   }
   int requestsTo(const QString& path) const { return int(cloud.requestsTo(path).size()); }
   QString snack() const { return currentSnackBarText(page.get()); }

@@ -159,7 +159,7 @@ TEST_F(FriendsPageTest, AFriendRowsThreePartsAreReachedByMouseKeyboardAndAssisti
   EXPECT_TRUE(list->hasFocus());
   list->setCurrentIndex(list->model()->index(ann, 0));
   QTest::keyClick(list, Qt::Key_Space);
-  EXPECT_TRUE(spin([&] { return !DialogHost::openDialogs(&p).isEmpty(); }));
+  EXPECT_TRUE(spinUntil([&] { return !DialogHost::openDialogs(&p).isEmpty(); }));
 }
 
 TEST_F(FriendsPageTest, WhileAnActionRunsOnlyRemovingIsOff) {
@@ -184,7 +184,7 @@ TEST_F(FriendsPageTest, WhileAnActionRunsOnlyRemovingIsOff) {
   list->setCurrentPart(friends::FriendList::remove);
   EXPECT_EQ(list->currentPart(), friends::FriendList::chat);
   clickPart(list, 0, friends::FriendList::profile);
-  EXPECT_TRUE(spin([&] { return !DialogHost::openDialogs(&p).isEmpty(); })) << "the profile still opens";
+  EXPECT_TRUE(spinUntil([&] { return !DialogHost::openDialogs(&p).isEmpty(); })) << "the profile still opens";
   ASSERT_TRUE(settle());
   EXPECT_FALSE(row->child(1)->state().disabled);
 }
@@ -198,7 +198,7 @@ TEST_F(FriendsPageTest, RemovingAFriendAsksFirstAndQuotesTheNicknameUnchanged) {
   EXPECT_TRUE(p.shownTexts().contains("匿名用户"));
   clickPart(p.friendList(), 0, friends::FriendList::remove);
   QList<QWidget*> dialogs;
-  ASSERT_TRUE(spin([&] { return !(dialogs = DialogHost::openDialogs(&p)).isEmpty(); }));
+  ASSERT_TRUE(spinUntil([&] { return !(dialogs = DialogHost::openDialogs(&p)).isEmpty(); }));
   auto* dialog = qobject_cast<SafeAlertDialog*>(dialogs.back());
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->title(), "删除好友");
@@ -210,7 +210,7 @@ TEST_F(FriendsPageTest, RemovingAFriendAsksFirstAndQuotesTheNicknameUnchanged) {
   ASSERT_TRUE(remove);
   EXPECT_EQ(remove->text(), "删除");
   QTest::mouseClick(remove, Qt::LeftButton);
-  ASSERT_TRUE(spin([&] { return snack() == "已删除好友"; }));
+  ASSERT_TRUE(spinUntil([&] { return snack() == "已删除好友"; }));
   EXPECT_FALSE(cloud.areFriends(kMe, kAnn));
 }
 
@@ -228,7 +228,7 @@ TEST_F(FriendsPageTest, AddingAFriendSendsOneUpperCasedRequestAndRejectsBadIds) 
   QTest::keyClick(field, Qt::Key_Return);
   QTest::keyClick(field, Qt::Key_Return);
   EXPECT_FALSE(p.sendRequestButton()->isEnabled());
-  ASSERT_TRUE(spin([&] { return !p.busy(); }));
+  ASSERT_TRUE(spinUntil([&] { return !p.busy(); }));
   ASSERT_EQ(requestsTo(path), 1);
   EXPECT_EQ(FakeCloudService::bodyOf(cloud.requestsTo(path)[0])["id"], "ABCD-EFGH");
   EXPECT_EQ(snack(), "已发送，等对方同意");
@@ -250,7 +250,7 @@ TEST_F(FriendsPageTest, AFailedRequestKeepsTheIdAndShowsTheServiceText) {
   p.setTab(2);
   p.idField()->setText("zzzz-zzzz");
   QTest::mouseClick(p.sendRequestButton(), Qt::LeftButton);
-  ASSERT_TRUE(spin([&] { return !p.busy(); }));
+  ASSERT_TRUE(spinUntil([&] { return !p.busy(); }));
   EXPECT_EQ(snack(), "找不到这个用户");
   EXPECT_EQ(p.idField()->text(), "zzzz-zzzz");
 }
@@ -366,7 +366,7 @@ TEST_F(FriendsPageTest, FailuresBackOffEndToEnd) {
 TEST_F(FriendsPageTest, LeavingDuringASlowFetchSendsNothingMore) {
   cloud.script("GET", "/v1/friends", slowly(R"({"friends":[]})", 200));
   makePage();
-  ASSERT_TRUE(spin([&] { return requestsTo("/v1/friends") == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return requestsTo("/v1/friends") == 1; }));
   page.reset();  // the shell drops the page while the fetch is suspended
   QTest::qWait(400);
   timers->advance(120s);
@@ -387,7 +387,7 @@ TEST_F(FriendsPageTest, AnotherAccountEmptiesTheListsAndLateAnswersAreDropped) {
   // A slow answer for the old login arrives after bob signed in.
   cloud.script("GET", "/v1/friends", slowly(R"({"friends":[{"id":"CCCC-DDDD"}]})", 200));
   p.poller().refresh();
-  ASSERT_TRUE(spin([&] { return cloud.requests().size() && p.poller().running(); }));
+  ASSERT_TRUE(spinUntil([&] { return cloud.requests().size() && p.poller().running(); }));
   store->config.cloudToken = cloud.signIn(kBob);
   store->config.cloudId = kBob;
   p.refresh();

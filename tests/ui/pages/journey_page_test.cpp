@@ -8,6 +8,7 @@
 #include "data/geocode.h"
 #include "pages_fixture.h"
 #include "support/fake_http_server.h"
+#include "support/spin_until.h"
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/pages/journey_route.h"
 #include "ui/widgets/animated_number.h"
@@ -130,12 +131,6 @@ class LegDialogTest : public PagesTest {
     const auto all = window->findChildren<_CustomLegDialog*>();  // the newest is last
     return all.isEmpty() ? nullptr : all.last();
   }
-  static bool spin(const std::function<bool()>& cond, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return cond();
-  }
   QPushButton* dialogButton(const QString& text) {
     for (auto* b : window->findChildren<QPushButton*>())
       if (b->text() == text && b->isVisible()) return b;
@@ -181,7 +176,7 @@ TEST_F(LegDialogTest, AddingAndRemovingGoThroughTheStore) {
   d->nameField()->setText(QStringLiteral("北京→上海"));
   d->kmField()->setText(QStringLiteral(" 1e3 "));
   dialogButton(QStringLiteral("添加"))->click();
-  ASSERT_TRUE(spin([&] { return configOnDisk().contains(QStringLiteral("北京→上海")); }));
+  ASSERT_TRUE(spinUntil([&] { return configOnDisk().contains(QStringLiteral("北京→上海")); }));
   EXPECT_EQ(store->config.customLegs[0].km, 1000.0);
   EXPECT_TRUE(store->config.customLegs[0].id.starts_with("c_"));
   EXPECT_TRUE(configOnDisk().contains(QStringLiteral("北京→上海")));
@@ -200,11 +195,11 @@ TEST_F(LegDialogTest, AddingAndRemovingGoThroughTheStore) {
   // Removing saves at once; a failed save says so and keeps the list as stored.
   d->removeButtons().at(0)->click();
   EXPECT_EQ(store->config.customLegs.size(), 19u);
-  ASSERT_TRUE(spin([&] { return !configOnDisk().contains(QStringLiteral("北京→上海")); }));
+  ASSERT_TRUE(spinUntil([&] { return !configOnDisk().contains(QStringLiteral("北京→上海")); }));
   writer.failOn(QStringLiteral("config.json"));
   const auto before = store->config.customLegs;
   d->removeButtons().at(0)->click();
-  ASSERT_TRUE(spin([&] { return d->errorText().startsWith(QStringLiteral("删除没有保存")); }));
+  ASSERT_TRUE(spinUntil([&] { return d->errorText().startsWith(QStringLiteral("删除没有保存")); }));
   EXPECT_TRUE(d->errorText().startsWith(QStringLiteral("删除没有保存")));
   EXPECT_TRUE(store->config.customLegs == before);
   EXPECT_EQ(d->listedNames().size(), 19);
@@ -216,7 +211,7 @@ TEST_F(LegDialogTest, AddingWhoseSaveFailsIsUndoneAndReported) {
   d->nameField()->setText(QStringLiteral("公司"));
   d->kmField()->setText(QStringLiteral("12"));
   dialogButton(QStringLiteral("添加"))->click();
-  ASSERT_TRUE(spin([&] { return !currentSnackBarText(window.get()).isEmpty(); }));
+  ASSERT_TRUE(spinUntil([&] { return !currentSnackBarText(window.get()).isEmpty(); }));
   EXPECT_TRUE(currentSnackBarText(window.get()).startsWith(QStringLiteral("目的地没有保存")));
   EXPECT_TRUE(store->config.customLegs.empty());
   EXPECT_TRUE(page->summaryLine().startsWith(QStringLiteral("共 13 段")));
@@ -249,7 +244,7 @@ TEST_F(LegDialogTest, PlaceSearchAfterConsent) {
     if (f->title() == QStringLiteral("联网查询说明")) consent = f;
   ASSERT_NE(consent, nullptr);
   static_cast<QPushButton*>(consent->actions().at(0))->click();
-  ASSERT_TRUE(spin([&] { return dialogButton(QStringLiteral("同意并查询")) == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return dialogButton(QStringLiteral("同意并查询")) == nullptr; }));
   EXPECT_FALSE(store->config.geocodeEnabled);
   EXPECT_TRUE(server.requests().isEmpty());
 
@@ -259,7 +254,7 @@ TEST_F(LegDialogTest, PlaceSearchAfterConsent) {
   d->searchButton()->click();
   QCoreApplication::processEvents();
   dialogButton(QStringLiteral("同意并查询"))->click();
-  ASSERT_TRUE(spin([&] { return server.requests().size() == 1 && !d->searching(); }));
+  ASSERT_TRUE(spinUntil([&] { return server.requests().size() == 1 && !d->searching(); }));
   EXPECT_TRUE(store->config.geocodeEnabled);
   EXPECT_NE(d->errorText(), QStringLiteral("起点和目的地都填上才能搜索"));
   EXPECT_EQ(d->kmField()->text(), QStringLiteral("7"));
@@ -270,7 +265,7 @@ TEST_F(LegDialogTest, PlaceSearchAfterConsent) {
   server.enqueue(FakeReply::json(200, R"([{"lat":"31.2304","lon":"121.4737","display_name":"<b>上海</b>"}])"));
   d->searchButton()->click();
   EXPECT_EQ(d->searchButton()->text(), QStringLiteral("查询中…"));
-  ASSERT_TRUE(spin([&] { return !d->searching(); }));
+  ASSERT_TRUE(spinUntil([&] { return !d->searching(); }));
   EXPECT_EQ(d->errorText(), QString());
   const QString km = d->kmField()->text();
   EXPECT_EQ(d->infoText(), QStringLiteral("已填入直线距离 ") + km + QStringLiteral(" 公里，可修改"));

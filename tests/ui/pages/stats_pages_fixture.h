@@ -12,13 +12,9 @@
 
 #include "data/store.h"
 #include "support/run_task.h"
+#include "support/time_zone.h"
 #include "ui/widgets/widget_clock.h"
 #include "ui/widgets/widget_test_app.h"
-
-inline std::chrono::system_clock::time_point shanghai(int y, int m, int d, int h, int min = 0) {
-  const QDateTime t(QDate(y, m, d), QTime(h, min), QTimeZone("Asia/Shanghai"));
-  return std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
-}
 
 class StatsPageTest : public ::testing::Test {
  protected:

@@ -1,15 +1,12 @@
-// The calibration page before a run, during one and after a few, over the scripted engine
-// library of the binding's tests (so the pad and the results show real states).
+// The calibration page before a run, during one and after a few, over the stand-in engine
+// library of the tests (so the pad and the results show real states).
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 
 #include "engine/odrix_ffi.h"
-#include "platform.h"
-#include "app/engine/fake_engine_state.h"
 #include "screen_registry.h"
+#include "support/fake_engine_binding.h"
 #include "ui/calibration/calibration_page.h"
 #include "ui/calibration/calibration_state.h"
 
@@ -20,18 +17,12 @@ struct ScriptedEngine {
   FakeEngineState* state = nullptr;
 };
 
-// The stand-in library beside the binding's tests in this build tree; none when missing.
+// The stand-in library of this build tree; none when missing.
 ScriptedEngine& scripted() {
   static ScriptedEngine s = [] {
     ScriptedEngine e;
-    const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../../app/engine/full");
-    const QString path = QDir(dir).filePath(OdrixEngine::libraryFileName());
-    if (void* h = platform::loadLibrary(path)) {
-      if (auto fn = reinterpret_cast<FakeEngineState* (*)()>(
-              platform::librarySymbol(h, "fake_engine_state")))
-        e.state = fn();
-    }
-    if (e.state) e.engine = OdrixEngine::openFrom(QDir(dir).absolutePath());
+    e.state = fakeEngineStateIn(fakeEngineDir());
+    if (e.state) e.engine = OdrixEngine::openFrom(fakeEngineDir());
     return e;
   }();
   return s;

@@ -275,7 +275,7 @@ TEST_F(SettingsControlsTest, QuickValuesHidePresetsAndTheInlineInputRefusesWithA
 
   auto add = [&](const QString& text) {
     click(QStringLiteral("加一个常用的精度"));
-    pumpUntil(
+    spinUntil(
         [&] { return page->findChild<QLineEdit*>(QStringLiteral("cpiAddField"))->hasFocus(); },
         2000);
     auto* input = page->findChild<QLineEdit*>(QStringLiteral("cpiAddField"));
@@ -319,7 +319,7 @@ TEST_F(SettingsControlsTest, InlineInputCommitsOnClickElsewhereAndEscDiscards) {
   showPage();
   auto* input = page->findChild<QLineEdit*>(QStringLiteral("cpiAddField"));
   click(QStringLiteral("加一个常用的精度"));
-  ASSERT_TRUE(pumpUntil([&] { return input->hasFocus(); }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return input->hasFocus(); }, 2000));
   QTest::keyClicks(input, QStringLiteral("600"));
   field("goalField")->setFocus();
   pump();
@@ -327,7 +327,7 @@ TEST_F(SettingsControlsTest, InlineInputCommitsOnClickElsewhereAndEscDiscards) {
   EXPECT_FALSE(input->isVisibleTo(window.get()));
 
   click(QStringLiteral("加一个常用的精度"));
-  ASSERT_TRUE(pumpUntil([&] { return input->hasFocus(); }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return input->hasFocus(); }, 2000));
   input->setText(QStringLiteral("700"));
   QTest::keyClick(input, Qt::Key_Escape);
   pump();
@@ -346,13 +346,13 @@ TEST_F(SettingsControlsTest, RemovingTheQuickValueInUseKeepsTheProfile) {
   QTest::mousePress(quick, Qt::RightButton);
   QMenu* menu = nullptr;
   ASSERT_TRUE(
-      pumpUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
+      spinUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
   ASSERT_EQ(menu->actions().size(), 1);
   EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("移出"));
   const int before = calls.configChanged;
   menu->actions().first()->trigger();
   menu->close();
-  ASSERT_TRUE(pumpUntil([&] { return store->config.quickCpis.empty(); }));
+  ASSERT_TRUE(spinUntil([&] { return store->config.quickCpis.empty(); }));
   EXPECT_EQ(calls.configChanged, before + 1);
   EXPECT_EQ(store->activeProfile()->cpiX, 600);
   EXPECT_TRUE(quickChipTexts(page.get()).isEmpty());
@@ -368,7 +368,7 @@ TEST_F(SettingsControlsTest, ClosingTheQuickMenuOtherwiseRemovesNothing) {
   QTest::mousePress(chip(QStringLiteral("600")), Qt::RightButton);
   QMenu* menu = nullptr;
   ASSERT_TRUE(
-      pumpUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
+      spinUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
   menu->close();
   pump();
   EXPECT_EQ(store->config.quickCpis, std::vector<double>{600});

@@ -147,7 +147,7 @@ TEST_F(SettingsDataTest, RefusedMovesShowTheirReasonAndChangeNothing) {
       ASSERT_TRUE(waitForDialog(QStringLiteral("更改数据位置")));
       answer(QStringLiteral("开始搬迁"));
     }
-    EXPECT_TRUE(pumpUntil([&] {
+    EXPECT_TRUE(spinUntil([&] {
       return snack() == k.toast ||
              (k.toast.startsWith(QStringLiteral("搬迁失败：")) && snack().startsWith(k.toast));
     })) << snack().toStdString();

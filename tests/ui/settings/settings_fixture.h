@@ -27,7 +27,9 @@
 #include "data/secure_store.h"
 #include "data/store.h"
 #include "support/run_task.h"
+#include "support/spin_until.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 #include "support/ui_app.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/settings/settings_page.h"
@@ -42,18 +44,6 @@ using namespace std::chrono;
 
 inline QApplication* app() { return ensureUiApp(); }
 
-// Runs the event loop until the condition holds (the store's writes run on a worker
-// thread); the limit only ends a failing test.
-inline bool pumpUntil(const std::function<bool()>& condition, int limitMs = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!condition()) {
-    if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
-}
 inline void pump() {
   for (int i = 0; i < 5; ++i) {
     QCoreApplication::processEvents();
@@ -70,17 +60,6 @@ T run(QCoro::Task<T> task) {
 inline void run(QCoro::Task<void> task) {
   auto out = runTask(std::move(task));
   if (out.error) std::rethrow_exception(out.error);
-}
-
-inline system_clock::time_point localTime(int y, int mo, int d, int h, int mi = 0) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_isdst = -1;
-  return system_clock::from_time_t(std::mktime(&tm));
 }
 
 class ScopedEnv {
@@ -243,7 +222,7 @@ class SettingsPageTest : public ::testing::Test {
     return d && !d->isFinished() ? d : nullptr;
   }
   bool waitForDialog(const QString& title) {
-    return pumpUntil([&] { return dialog() && dialogTitle() == title; });
+    return spinUntil([&] { return dialog() && dialogTitle() == title; });
   }
   QString dialogTitle() { return dialog() ? dialog()->title() : QString(); }
   // Every text of the dialog's content, one per line.
@@ -271,14 +250,14 @@ class SettingsPageTest : public ::testing::Test {
   QString snack() { return currentSnackBarText(window.get()); }
   // Waits for the text; the last text seen stays in lastSnack for the failure message.
   bool waitForSnack(const QString& text) {
-    return pumpUntil([&] {
+    return spinUntil([&] {
       if (!snack().isEmpty()) lastSnack = snack();
       return snack() == text;
     });
   }
   QString lastSnack;
   bool waitForSnackStarting(const QString& prefix) {
-    return pumpUntil([&] {
+    return spinUntil([&] {
       if (!snack().isEmpty()) lastSnack = snack();
       return snack().startsWith(prefix);
     });

@@ -23,6 +23,7 @@
 #include "support/clock_waits.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
+#include "support/time_zone.h"
 #include "ui/shell/account_card.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/count_badge.h"
@@ -36,11 +37,6 @@
 namespace {
 
 using namespace std::chrono;
-
-system_clock::time_point shanghai(int y, int m, int d, int h) {
-  const QDateTime t(QDate(y, m, d), QTime(h, 0), QTimeZone("Asia/Shanghai"));
-  return system_clock::time_point(milliseconds(t.toMSecsSinceEpoch()));
-}
 
 const auto kSunday = shanghai(2025, 3, 16, 10);
 const auto kMonday = shanghai(2025, 3, 17, 10);
