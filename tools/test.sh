@@ -13,10 +13,22 @@ jobs=$(nproc)
 # Unit tests run once: one that fails has failed. Only tests labelled "display" (they
 # drive a real X server or Wine, shared with whatever else runs there) get a second try;
 # the first failure stays in the log.
+# Natively each program also writes a GoogleTest report, and the phase ends by naming the
+# failed and the slowest cases (ctest itself only names programs).
 run_tests() {
-  local preset=$1 parallel=$2
-  ctest --preset "$preset" -j "$parallel" -LE display --no-tests=ignore
-  ctest --preset "$preset" -j "$parallel" -L display --no-tests=ignore --repeat until-pass:2
+  local preset=$1 parallel=$2 status=0 reports=""
+  if [ "$preset" != windows ] && [ "$preset" != windows-engine ]; then
+    reports="$PWD/build/test-reports/$preset"
+    rm -rf "$reports" && mkdir -p "$reports"
+    export GTEST_OUTPUT="xml:$reports/"
+  fi
+  ctest --preset "$preset" -j "$parallel" -LE display --no-tests=ignore || status=$?
+  if [ "$status" -eq 0 ]; then
+    ctest --preset "$preset" -j "$parallel" -L display --no-tests=ignore --repeat until-pass:2 || status=$?
+  fi
+  unset GTEST_OUTPUT
+  [ -n "$reports" ] && python3 tools/test_summary.py "$reports" 10
+  return "$status"
 }
 
 cmake --preset default
@@ -29,7 +41,7 @@ run_tests default "$jobs"
 # Any report of either sanitizer ends its test program with a failure.
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
+run_tests sanitize "$jobs"
 
 windows_start=$SECONDS
 # The Windows program and its test programs each link statically against Qt; on a slow
