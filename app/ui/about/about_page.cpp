@@ -7,8 +7,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "data/app_links.h"
 #include "data/cloud.h"
@@ -26,8 +26,8 @@
 #include "ui/open_external_link.h"
 #include "ui/widgets/activatable.h"
 #include "ui/widgets/app_card.h"
-#include "ui/widgets/segmented_selector.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/segmented_selector.h"
 
 namespace {
 
@@ -121,7 +121,12 @@ class MailLink : public QWidget {
     setObjectName(QStringLiteral("contactLink"));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(_text);
-    makeActivatable(this, [this] { if (_onTap) _onTap(); }, QAccessible::Link);
+    makeActivatable(
+        this,
+        [this] {
+          if (_onTap) _onTap();
+        },
+        QAccessible::Link);
     setFont(appFont(13));
     const QFontMetrics fm(font());
     setFixedSize(fm.horizontalAdvance(_text) + 2, fm.height() + 3);
@@ -156,7 +161,9 @@ class TapCard : public AppCard {
   TapCard(std::function<void()> onTap, QWidget* parent)
       : AppCard(QMargins(16, 14, 16, 14), true, parent), _onTap(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
-    makeActivatable(this, [this] { if (_onTap) _onTap(); });
+    makeActivatable(this, [this] {
+      if (_onTap) _onTap();
+    });
   }
 
  protected:

@@ -10,8 +10,8 @@
 #include "theme.h"
 #include "ui/calibration/page_icons.h"
 #include "ui/calibration/page_parts.h"
-#include "ui/widgets/activatable.h"
 #include "ui/calibration/styled_label.h"
+#include "ui/widgets/activatable.h"
 #include "ui/widgets/user_avatar.h"
 
 namespace {
@@ -77,7 +77,9 @@ FrameCard::FrameCard(FrameDef frame, std::function<void()> onTap, QWidget* paren
     : QWidget(parent), _frame(std::move(frame)), _onTap(std::move(onTap)) {
   setObjectName(QStringLiteral("frameCard"));
   setAccessibleName(_frame.title);
-  makeActivatable(this, [this] { if (_tappable && _onTap) _onTap(); });
+  makeActivatable(this, [this] {
+    if (_tappable && _onTap) _onTap();
+  });
   setFixedWidth(kWidth);
   _picture = QImage(_frame.picture());
   if (!_picture.isNull()) _grey = greyed(_picture);

@@ -3,8 +3,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -184,11 +184,21 @@ class PickerGrid : public QWidget {
   void keyPressEvent(QKeyEvent* e) override {
     int step = 0;
     switch (e->key()) {
-      case Qt::Key_Left: step = -1; break;
-      case Qt::Key_Right: step = 1; break;
-      case Qt::Key_Up: step = -7; break;
-      case Qt::Key_Down: step = 7; break;
-      default: QWidget::keyPressEvent(e); return;
+      case Qt::Key_Left:
+        step = -1;
+        break;
+      case Qt::Key_Right:
+        step = 1;
+        break;
+      case Qt::Key_Up:
+        step = -7;
+        break;
+      case Qt::Key_Down:
+        step = 7;
+        break;
+      default:
+        QWidget::keyPressEvent(e);
+        return;
     }
     const QDate to = d_->_selected.date().addDays(step);
     if (to < d_->first_.date() || to > d_->last_.date()) return;

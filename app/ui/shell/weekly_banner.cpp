@@ -16,7 +16,9 @@ WeeklyBanner::WeeklyBanner(std::function<void()> onTap, QWidget* parent)
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName(text());
-  makeActivatable(this, [this] { if (onTap_) onTap_(); });
+  makeActivatable(this, [this] {
+    if (onTap_) onTap_();
+  });
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(20, 9, 20, 9);
   row->setSpacing(9);

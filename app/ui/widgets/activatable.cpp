@@ -64,7 +64,8 @@ class ActivatableAccessible : public QAccessibleWidget {
 
 QAccessibleInterface* activatableFactory(const QString& cls, QObject* o) {
   // Asked once per class of the object's chain: answer for the most derived one.
-  if (!o || !o->isWidgetType() || cls != QLatin1String(o->metaObject()->className())) return nullptr;
+  if (!o || !o->isWidgetType() || cls != QLatin1String(o->metaObject()->className()))
+    return nullptr;
   Activation* a = activationOf(o);
   return a ? new ActivatableAccessible(static_cast<QWidget*>(o), a->role()) : nullptr;
 }

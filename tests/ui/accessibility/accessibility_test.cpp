@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <algorithm>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -13,14 +12,15 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
+#include "data/cloud.h"
 #include "data/store.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
 #include "support/ui_app.h"
 #include "ui/cloud/auth_dialog.h"
-#include "data/cloud.h"
 #include "ui/cloud/profile_dialog.h"
 #include "ui/first_run/onboarding_page.h"
 #include "ui/first_run/privacy_gate_page.h"
@@ -30,6 +30,7 @@
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/nav_entries.h"
 #include "ui/shell/sidebar_button.h"
+#include "ui/widgets/activatable.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ bool fittingRole(QAccessible::Role r) {
   }
 }
 
-void collect(QAccessibleInterface* iface, QHash<QObject*, QAccessibleInterface*>& out, int depth = 0) {
+void collect(QAccessibleInterface* iface, QHash<QObject*, QAccessibleInterface*>& out,
+             int depth = 0) {
   if (!iface || !iface->isValid() || depth > 64) return;
   if (QObject* o = iface->object()) out.insert(o, iface);
   for (int i = 0; i < iface->childCount(); ++i) collect(iface->child(i), out, depth + 1);
@@ -126,10 +128,12 @@ QStringList audit(QWidget* window, const QStringList& skip = {}) {
     }
     // A focusable container (a page's keyboard target) needs a name, not a control's role.
     const bool container = !qobject_cast<QAbstractButton*>(w) &&
-                           std::any_of(w->children().begin(), w->children().end(), [](QObject* c) {
-                             return c->isWidgetType() && !static_cast<QWidget*>(c)->isWindow() &&
-                                    static_cast<QWidget*>(c)->isVisible();
-                           }) &&
+                           std::any_of(w->children().begin(), w->children().end(),
+                                       [](QObject* c) {
+                                         return c->isWidgetType() &&
+                                                !static_cast<QWidget*>(c)->isWindow() &&
+                                                static_cast<QWidget*>(c)->isVisible();
+                                       }) &&
                            w->focusPolicy() != Qt::NoFocus && !w->testAttribute(Qt::WA_SetCursor);
     if (!container && !fittingRole(iface->role()))
       faults << who + QStringLiteral(": role %1").arg(int(iface->role()));
@@ -138,9 +142,11 @@ QStringList audit(QWidget* window, const QStringList& skip = {}) {
     if (b && selectionControl(b) && !b->isCheckable()) faults << who + ": selection not reported";
     if (b && b->isCheckable()) {
       const QAccessible::State s = iface->state();
-      if (!s.checkable || bool(s.checked) != b->isChecked()) faults << who + ": checked state not reported";
+      if (!s.checkable || bool(s.checked) != b->isChecked())
+        faults << who + ": checked state not reported";
     }
-    if (!(w->focusPolicy() & Qt::TabFocus) && !insideItemView(w)) faults << who + ": not reachable by Tab";
+    if (!(w->focusPolicy() & Qt::TabFocus) && !insideItemView(w))
+      faults << who + ": not reachable by Tab";
   }
   return faults;
 }
@@ -198,7 +204,8 @@ TEST_F(Accessibility, EveryShellSection) {
       // The shown section is the one row reported checked, also after a second tap.
       for (const NavGroup& og : navGroups())
         for (const NavEntry& o : og.entries)
-          EXPECT_EQ(checkedInTree(shell.navRow(o.section)), o.section == e.section) << o.label.toStdString();
+          EXPECT_EQ(checkedInTree(shell.navRow(o.section)), o.section == e.section)
+              << o.label.toStdString();
       EXPECT_EQ(audit(&shell), QStringList()) << e.label.toStdString();
     }
   }
@@ -266,6 +273,58 @@ TEST_F(Accessibility, DatePicker) {
   _DatePickerDialog dialog(last, first, last, QDate(2024, 5, 15));
   showWindow(&dialog, {420, 520});
   EXPECT_EQ(audit(&dialog), QStringList());
+}
+
+// A painted control made activatable: a name given before still ends in a button, and
+// Space, Enter and the assistive press act, but not while disabled nor with a modifier.
+TEST_F(Accessibility, ActivatableControlActsByKeyAndByPress) {
+  QWidget w;
+  w.setAccessibleName(QStringLiteral("前往"));
+  QAccessible::queryAccessibleInterface(&w);  // cached as a plain widget first
+  int acted = 0;
+  makeActivatable(&w, [&] { ++acted; });
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&w);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("前往"));
+  EXPECT_TRUE(w.focusPolicy() & Qt::TabFocus);
+  QTest::keyClick(&w, Qt::Key_Space);
+  QTest::keyClick(&w, Qt::Key_Return);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(acted, 3);
+  QTest::keyClick(&w, Qt::Key_Space, Qt::ControlModifier);
+  w.setEnabled(false);
+  QTest::keyClick(&w, Qt::Key_Space);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(acted, 3);
+}
+
+// The date grid by keyboard: the arrows move the chosen day across months, never past the
+// first or last day with records.
+TEST_F(Accessibility, DateGridMovesByArrowKeysWithinTheRange) {
+  const QDateTime first(QDate(2024, 4, 29), QTime(0, 0));
+  const QDateTime last(QDate(2024, 5, 15), QTime(0, 0));
+  _DatePickerDialog dialog(QDateTime(QDate(2024, 5, 2), QTime(0, 0)), first, last, QDate(2024, 5, 15));
+  showWindow(&dialog, {420, 520});
+  QWidget* grid = dialog.grid();
+  struct Case {
+    Qt::Key key;
+    QDate expected;
+  };
+  const Case cases[] = {
+      {Qt::Key_Left, {2024, 5, 1}},  {Qt::Key_Left, {2024, 4, 30}},  // into April
+      {Qt::Key_Up, {2024, 4, 30}},                                   // a week back is before the first
+      {Qt::Key_Down, {2024, 5, 7}},  {Qt::Key_Down, {2024, 5, 14}},
+      {Qt::Key_Right, {2024, 5, 15}}, {Qt::Key_Right, {2024, 5, 15}},  // past the last: stays
+  };
+  for (const Case& c : cases) {
+    QTest::keyClick(grid, c.key);
+    EXPECT_EQ(dialog.selected().date(), c.expected) << c.expected.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(dialog.viewMonth(), c.expected.month());
+  }
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(grid);
+  EXPECT_EQ(iface->text(QAccessible::Value), dialog.summaryText());
 }
 
 }  // namespace
