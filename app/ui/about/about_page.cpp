@@ -7,8 +7,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "data/app_links.h"
 #include "data/cloud.h"
@@ -24,9 +24,10 @@
 #include "ui/calibration/styled_label.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/open_external_link.h"
+#include "ui/widgets/activatable.h"
 #include "ui/widgets/app_card.h"
-#include "ui/widgets/segmented_selector.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/segmented_selector.h"
 
 namespace {
 
@@ -119,6 +120,13 @@ class MailLink : public QWidget {
       : QWidget(parent), _text(address), _onTap(std::move(onTap)) {
     setObjectName(QStringLiteral("contactLink"));
     setCursor(Qt::PointingHandCursor);
+    setAccessibleName(_text);
+    makeActivatable(
+        this,
+        [this] {
+          if (_onTap) _onTap();
+        },
+        QAccessible::Link);
     setFont(appFont(13));
     const QFontMetrics fm(font());
     setFixedSize(fm.horizontalAdvance(_text) + 2, fm.height() + 3);
@@ -153,6 +161,9 @@ class TapCard : public AppCard {
   TapCard(std::function<void()> onTap, QWidget* parent)
       : AppCard(QMargins(16, 14, 16, 14), true, parent), _onTap(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
+    makeActivatable(this, [this] {
+      if (_onTap) _onTap();
+    });
   }
 
  protected:
@@ -429,6 +440,7 @@ QWidget* AboutPage::_persona() {
 
   auto* library = new TapCard([this] { _setLibraryOpen(true); }, col);
   library->setObjectName(QStringLiteral("libraryEntry"));
+  library->setAccessibleName(QStringLiteral("个性库"));
   library->contentLayout()->addWidget(
       _entry(QStringLiteral("palette_outlined"), QStringLiteral("头像框、气泡、头衔，装扮你的里程生活"),
              QStringLiteral("个性库"), library,

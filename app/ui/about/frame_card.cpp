@@ -11,6 +11,7 @@
 #include "ui/calibration/page_icons.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/calibration/styled_label.h"
+#include "ui/widgets/activatable.h"
 #include "ui/widgets/user_avatar.h"
 
 namespace {
@@ -75,6 +76,10 @@ QImage FrameCard::greyed(const QImage& picture) {
 FrameCard::FrameCard(FrameDef frame, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), _frame(std::move(frame)), _onTap(std::move(onTap)) {
   setObjectName(QStringLiteral("frameCard"));
+  setAccessibleName(_frame.title);
+  makeActivatable(this, [this] {
+    if (_tappable && _onTap) _onTap();
+  });
   setFixedWidth(kWidth);
   _picture = QImage(_frame.picture());
   if (!_picture.isNull()) _grey = greyed(_picture);

@@ -14,6 +14,7 @@
 #include "ui/about/about_log.h"
 #include "ui/calibration/page_icons.h"
 #include "ui/open_external_link.h"
+#include "ui/widgets/activatable.h"
 
 namespace {
 
@@ -113,6 +114,9 @@ SponsorCard::SponsorCard(QWidget* parent) : QWidget(parent), _anim(new QVariantA
   setObjectName(QStringLiteral("sponsorCard"));
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
+  setAccessibleName(kTitle);
+  setAccessibleDescription(kText);
+  makeActivatable(this, [this] { _openSafely(); });
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);

@@ -43,6 +43,7 @@ class KeysFocus : public QWidget {
 
   explicit KeysFocus(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("calibration-keys"));
+    setAccessibleName(QStringLiteral("精确测量"));
     setFocusPolicy(Qt::StrongFocus);
   }
 
@@ -190,6 +191,7 @@ void CalibrationPage::_build() {
   inputs->addWidget(new StyledLabel(QStringLiteral("实际距离"), appFont(12.5), &AppColors::textMain, 0, step1));
   _distanceCtrl = new QLineEdit(QStringLiteral("10"), step1);
   _distanceCtrl->setObjectName(QStringLiteral("distanceField"));
+  _distanceCtrl->setAccessibleName(QStringLiteral("实际距离"));
   _distanceCtrl->setFixedWidth(96);
   _distanceCtrl->setFont(appFont(13));
   _distanceCtrl->setValidator(

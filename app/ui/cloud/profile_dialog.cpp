@@ -6,9 +6,9 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -26,6 +26,7 @@
 #include "ui/cloud/recovery_codes_dialog.h"
 #include "ui/cloud/sessions_page.h"
 #include "ui/settings/settings_platform.h"
+#include "ui/widgets/activatable.h"
 #include "ui/widgets/dialog_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
@@ -149,6 +150,7 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   _avatarBox->setCursor(Qt::PointingHandCursor);
   _avatarBox->setAccessibleName(QStringLiteral("更换头像"));
   _avatarBox->installEventFilter(this);
+  makeActivatable(_avatarBox, [this] { _changeAvatar(); });
   auto* avatarStack = new QGridLayout(_avatarBox);
   avatarStack->setContentsMargins(0, 0, 0, 0);
   _avatar = new UserAvatar(q(c.cloudId), c.avatarVersion, q(c.nickname), 56, q(c.frame), _avatarBox);

@@ -8,6 +8,8 @@ _GoalChip::_GoalChip(const QString& label, bool selected, std::function<void()> 
     : QAbstractButton(parent), onTap_(std::move(onTap)), selected_(selected) {
   setObjectName(QStringLiteral("goalChip"));
   setText(label);
+  setCheckable(true);
+  setChecked(selected);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
@@ -21,6 +23,7 @@ _GoalChip::_GoalChip(const QString& label, bool selected, std::function<void()> 
 void _GoalChip::setSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
+  setChecked(selected);
   update();
 }
 

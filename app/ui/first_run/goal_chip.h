@@ -17,6 +17,9 @@ class _GoalChip : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  // Checkable so that accessibility reports the selection; the owner of the selection
+  // sets it, so a click leaves it as it is.
+  void nextCheckState() override {}
 
  private:
   std::function<void()> onTap_;

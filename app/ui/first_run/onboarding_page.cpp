@@ -222,6 +222,7 @@ QWidget* OnboardingPage::_buildMouse() {
   row->addWidget(new ThemedLabel(QStringLiteral("每英寸计数（DPI）"), &AppColors::textMain, appFont(14), _manualRow));
   _dpiController = new QLineEdit(QStringLiteral("800"), _manualRow);
   _dpiController->setObjectName(QStringLiteral("dpiField"));
+  _dpiController->setAccessibleName(QStringLiteral("每英寸计数（DPI）"));
   _dpiController->setFixedWidth(100);
   _dpiController->setFont(appFont(14));
   _dpiController->setInputMethodHints(Qt::ImhDigitsOnly);

@@ -166,6 +166,8 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   _checkBox->setObjectName(QStringLiteral("consentCheckBox"));
   _checkBox->setAccessibleName(policyConsentText());
   rowLayout->addWidget(_checkBox, 0, Qt::AlignTop);
+  // The row only widens the box's target: keyboard and accessibility meet the box itself.
+  row->setFocusProxy(_checkBox);
   auto* consentText = new ThemedLabel(policyConsentText(), &AppColors::textMain, appFont(14), row);
   consentText->setObjectName(QStringLiteral("consentText"));
   consentText->setWordWrap(true);

@@ -1,7 +1,10 @@
 #include "ui/pages/history_page.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -112,8 +115,12 @@ class PickerGrid : public QWidget {
   static constexpr int kCell = 40;
   static constexpr int kHeader = 28;
   explicit PickerGrid(_DatePickerDialog* dialog) : QWidget(dialog), d_(dialog) {
+    static const bool installed = (QAccessible::installFactory(accessibleFor), true);
+    (void)installed;
     setFixedWidth(7 * kCell);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("选择日期"));
   }
   QDate firstOfMonth() const { return QDate(d_->_viewYear, d_->_viewMonth, 1); }
   int leading() const { return firstOfMonth().dayOfWeek() - 1; }
@@ -173,6 +180,36 @@ class PickerGrid : public QWidget {
       p.drawText(r, Qt::AlignCenter, QString::number(day));
     }
   }
+  // The arrows move the chosen day, into the next or previous month too.
+  void keyPressEvent(QKeyEvent* e) override {
+    int step = 0;
+    switch (e->key()) {
+      case Qt::Key_Left:
+        step = -1;
+        break;
+      case Qt::Key_Right:
+        step = 1;
+        break;
+      case Qt::Key_Up:
+        step = -7;
+        break;
+      case Qt::Key_Down:
+        step = 7;
+        break;
+      default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    const QDate to = d_->_selected.date().addDays(step);
+    if (to < d_->first_.date() || to > d_->last_.date()) return;
+    d_->_viewYear = to.year();
+    d_->_viewMonth = to.month();
+    d_->tapDay(to.day());
+    if (QAccessible::isActive()) {
+      QAccessibleValueChangeEvent ev(this, d_->summaryText());
+      QAccessible::updateAccessibility(&ev);
+    }
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
     const QDate first = firstOfMonth();
@@ -185,6 +222,20 @@ class PickerGrid : public QWidget {
   }
 
  private:
+  // A list to accessibility, named by the dialog's title, its value the chosen day.
+  class Accessible : public QAccessibleWidget {
+   public:
+    explicit Accessible(PickerGrid* g) : QAccessibleWidget(g, QAccessible::List) {}
+    QString text(QAccessible::Text t) const override {
+      if (t == QAccessible::Value) return static_cast<PickerGrid*>(widget())->d_->summaryText();
+      return QAccessibleWidget::text(t);
+    }
+  };
+  static QAccessibleInterface* accessibleFor(const QString& cls, QObject* o) {
+    auto* g = dynamic_cast<PickerGrid*>(o);
+    return g && cls == QLatin1String(o->metaObject()->className()) ? new Accessible(g) : nullptr;
+  }
+
   _DatePickerDialog* d_;
 };
 
@@ -215,7 +266,9 @@ _DatePickerDialog::_DatePickerDialog(QDateTime initial, QDateTime first, QDateTi
 
   auto* nav = new QHBoxLayout;
   prev_ = new NavArrow(QStringLiteral("chevron_left"), this);
+  prev_->setAccessibleName(QStringLiteral("上个月"));
   next_ = new NavArrow(QStringLiteral("chevron_right"), this);
+  next_->setAccessibleName(QStringLiteral("下个月"));
   connect(prev_, &QAbstractButton::clicked, this, [this] {
     showMonth(_viewMonth == 1 ? _viewYear - 1 : _viewYear, _viewMonth == 1 ? 12 : _viewMonth - 1);
   });

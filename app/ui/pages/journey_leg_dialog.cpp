@@ -192,6 +192,7 @@ QWidget* _CustomLegDialog::field(QLineEdit*& edit, const QString& label, const Q
   v->addWidget(new ElidedLabel(label, {appFont(11.5), &AppColors::textMuted}, box));
   edit = new QLineEdit(box);
   edit->setPlaceholderText(hint);
+  edit->setAccessibleName(hint);
   edit->setFont(appFont(13));
   if (number) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   edit->setStyleSheet(QStringLiteral(

@@ -38,6 +38,7 @@ QWidget* SettingsPage::_buildGoalCard() {
   _goalField = new _NumberField(
       QString::fromUtf8("米"), [this](const QString& t) { _submitGoal(t); }, card);
   _goalField->setObjectName(QString::fromUtf8("goalField"));
+  _goalField->edit()->setAccessibleName(QString::fromUtf8("自定义"));
   _goalField->setFixedWidth(110);
   row->addWidget(_goalField);
   _goalStatus = makeLabel({}, 12, QFont::Normal, card);

@@ -208,6 +208,7 @@ _Chip::_Chip(const QString& label, std::function<void()> onTap, std::optional<QR
              QWidget* parent)
     : QAbstractButton(parent), _dot(dot) {
   setText(label);
+  setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFont(appFont(12.5));
   if (onTap) connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
@@ -219,6 +220,7 @@ _Chip::_Chip(const QString& label, std::function<void()> onTap, std::optional<QR
 void _Chip::setSelected(bool selected) {
   if (_selected == selected) return;
   _selected = selected;
+  setChecked(selected);
   // A chip not yet shown takes its look at once; a shown one fades over 200 ms.
   if (isVisible())
     _selectedAmount.retarget(selected ? 1 : 0);

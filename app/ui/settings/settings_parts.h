@@ -111,6 +111,9 @@ class _Chip : public QAbstractButton {
   void mousePressEvent(QMouseEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  // Checkable so that accessibility reports the selection; the owner of the selection
+  // sets it, so a click leaves it as it is.
+  void nextCheckState() override {}
 
  private:
   bool _selected = false;

@@ -65,6 +65,7 @@ QWidget* SettingsPage::_buildPrecisionCard() {
   _cpiField = new _NumberField(
       {}, [this](const QString& t) { _submitCpi(t); }, card);
   _cpiField->setObjectName(QString::fromUtf8("cpiField"));
+  _cpiField->edit()->setAccessibleName(QString::fromUtf8("手动输入"));
   _cpiField->setFixedWidth(110);
   row->addWidget(_cpiField);
   auto* hint =

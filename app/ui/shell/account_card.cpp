@@ -119,6 +119,8 @@ void AccountCard::refresh(const AppConfig& config, bool collapsed) {
     subtitle_->setText(QStringLiteral("点击登录 / 注册"));
     subtitle_->setStyle({appFont(10.5), &AppColors::textMuted});
   }
+  // Folded, the card shows only the avatar: its name still says who is signed in.
+  setAccessibleName(title_->text() + QStringLiteral("，") + subtitle_->text());
   texts_->setVisible(!collapsed);
   const int hpad = collapsed ? 0 : 10;
   row_->setContentsMargins(hpad, 8, hpad, 8);

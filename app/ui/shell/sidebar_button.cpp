@@ -14,6 +14,7 @@ SidebarButton::SidebarButton(Kind kind, const QString& icon, const QString& labe
                              QWidget* parent)
     : QAbstractButton(parent), kind_(kind), badgePlace_(badge) {
   setText(label);
+  setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
@@ -52,6 +53,7 @@ QString SidebarButton::label() const { return label_->text(); }
 void SidebarButton::setSelected(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
+  setChecked(selected);
   applyLook();
 }
 

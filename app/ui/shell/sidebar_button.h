@@ -42,6 +42,9 @@ class SidebarButton : public QAbstractButton {
   void leaveEvent(QEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Checkable so that accessibility reports the selection; the owner of the selection
+  // sets it, so a click leaves it as it is.
+  void nextCheckState() override {}
 
  private:
   void applyLook();

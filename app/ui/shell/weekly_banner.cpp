@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "theme.h"
+#include "ui/widgets/activatable.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 
@@ -13,8 +14,11 @@ WeeklyBanner::WeeklyBanner(std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("weeklyBanner"));
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setAccessibleName(text());
+  makeActivatable(this, [this] {
+    if (onTap_) onTap_();
+  });
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(20, 9, 20, 9);
   row->setSpacing(9);

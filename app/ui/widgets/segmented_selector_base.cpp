@@ -24,6 +24,7 @@ QColor transparentOf(QRgb rgb) {
 SegmentButton::SegmentButton(const QString& text, QWidget* parent)
     : QAbstractButton(parent), anim_(new QVariantAnimation(this)) {
   setText(text);
+  setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   anim_->setDuration(140);
@@ -37,6 +38,7 @@ double SegmentButton::chosenAmount() const { return anim_->currentValue().toDoub
 void SegmentButton::setChosen(bool chosen, bool animate) {
   if (chosen == chosen_ && anim_->endValue().toDouble() == (chosen ? 1.0 : 0.0)) return;
   chosen_ = chosen;
+  setChecked(chosen);
   const double now = chosenAmount();
   anim_->stop();
   anim_->setStartValue(animate ? now : (chosen ? 1.0 : 0.0));

@@ -23,6 +23,9 @@ class SegmentButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // Checkable so that accessibility reports the selection; the owner of the selection
+  // sets it, so a click leaves it as it is.
+  void nextCheckState() override {}
 
  private:
   bool chosen_ = false;

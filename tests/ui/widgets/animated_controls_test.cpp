@@ -53,16 +53,22 @@ TEST_F(AnimatedControls, SelectorCallsBackOnEveryTapAndKeepsNoSelection) {
   QTest::mouseClick(sel.segment(1), Qt::LeftButton);  // already selected: still reported
   QTest::mouseClick(sel.segment(2), Qt::LeftButton);
   EXPECT_EQ(taps, (std::vector<int>{1, 7, 30}));
-  // The caller decides: nothing moved until it says so.
+  // The caller decides: nothing moved until it says so, nor the checked state that
+  // accessibility reports.
   EXPECT_EQ(sel.selectedIndex(), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sel.segment(i)->isChecked(), i == 1) << i;
   sel.setSelected(30);
   EXPECT_EQ(sel.selectedIndex(), 2);
   EXPECT_TRUE(sel.segment(2)->chosen());
   EXPECT_FALSE(sel.segment(1)->chosen());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sel.segment(i)->isChecked(), i == 2) << i;
 
   sel.setSelected(90);  // matches no option
   EXPECT_EQ(sel.selectedIndex(), -1);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(sel.segment(i)->chosen()) << i;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(sel.segment(i)->chosen()) << i;
+    EXPECT_FALSE(sel.segment(i)->isChecked()) << i;
+  }
 }
 
 TEST_F(AnimatedControls, NumberCountsUpFromZeroAndEndsExactly) {
