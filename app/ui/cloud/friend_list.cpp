@@ -192,34 +192,11 @@ class FriendDelegate : public QStyledItemDelegate {
  private:
   // Avatars are asked for only when their row is painted.
   void paintAvatar(QPainter& p, const QRectF& box, const Person& person) const {
-    QImage picture;
-    bool initial = true;
-    if (const std::optional<QUrl> url = avatarUrl(person.id, person.av)) {
-      auto& cache = NetworkImageCache::instance();
-      const int width = int(2 * kAvatar);
-      switch (cache.state(*url, width)) {
-        case NetworkImageCache::State::loaded:
-          picture = cache.image(*url, width);
-          initial = false;
-          break;
-        case NetworkImageCache::State::failed:
-          break;
-        case NetworkImageCache::State::absent:
-        case NetworkImageCache::State::loading: {
-          initial = false;
-          const QString key = url->toString();
-          if (!list_->askedAvatars_.contains(key)) {
-            list_->askedAvatars_.insert(key);
-            QPointer<FriendList> view(list_);
-            cache.load(*url, width, list_, [view](const QImage&, bool) {
-              if (view) view->viewport()->update();
-            });
-          }
-          break;
-        }
-      }
-    }
-    UserAvatar::paintAvatar(p, box, kAvatar, shownName(person.nickname), picture, initial, person.frame);
+    NetworkImageCache::ListPicture picture;
+    if (const std::optional<QUrl> url = avatarUrl(person.id, person.av))
+      picture = NetworkImageCache::instance().forList(*url, int(2 * kAvatar), list_, list_->askedAvatars_);
+    UserAvatar::paintAvatar(p, box, kAvatar, shownName(person.nickname), picture.image, picture.initial,
+                            person.frame);
   }
 
   FriendList* list_;

@@ -307,34 +307,10 @@ class RankDelegate : public QStyledItemDelegate {
 
  private:
   void paintAvatar(QPainter& p, const QRectF& area, const RankRow& r) const {
-    QImage picture;
-    bool initial = true;
-    if (const std::optional<QUrl> url = avatarUrl(r.id, r.av)) {
-      auto& cache = NetworkImageCache::instance();
-      const int width = 2 * kAvatar;
-      switch (cache.state(*url, width)) {
-        case NetworkImageCache::State::loaded:
-          picture = cache.image(*url, width);
-          initial = false;
-          break;
-        case NetworkImageCache::State::failed:
-          break;
-        case NetworkImageCache::State::absent:
-        case NetworkImageCache::State::loading: {
-          initial = false;
-          const QString key = url->toString();
-          if (!asked_.contains(key)) {
-            asked_.insert(key);
-            QPointer<QAbstractItemView> view(view_);
-            cache.load(*url, width, view_, [view](const QImage&, bool) {
-              if (view) view->viewport()->update();
-            });
-          }
-          break;
-        }
-      }
-    }
-    UserAvatar::paintAvatar(p, area, kAvatar, shownName(r.nickname), picture, initial, r.frame);
+    NetworkImageCache::ListPicture picture;
+    if (const std::optional<QUrl> url = avatarUrl(r.id, r.av))
+      picture = NetworkImageCache::instance().forList(*url, 2 * kAvatar, view_, asked_);
+    UserAvatar::paintAvatar(p, area, kAvatar, shownName(r.nickname), picture.image, picture.initial, r.frame);
   }
 
   RankListModel* model_;

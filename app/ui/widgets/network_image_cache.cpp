@@ -1,5 +1,6 @@
 #include "ui/widgets/network_image_cache.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -63,6 +64,29 @@ QImage NetworkImageCache::decode(const QByteArray& bytes, int width) {
     reader.setScaledSize(scaled);
   }
   return reader.read();
+}
+
+NetworkImageCache::ListPicture NetworkImageCache::forList(const QUrl& url, int width,
+                                                          QAbstractItemView* view,
+                                                          QSet<QString>& asked) {
+  switch (state(url, width)) {
+    case State::loaded:
+      return {image(url, width), false};
+    case State::failed:
+      return {};
+    case State::absent:
+    case State::loading:
+      break;
+  }
+  const QString key = url.toString();
+  if (!asked.contains(key)) {
+    asked.insert(key);
+    QPointer<QAbstractItemView> guard(view);
+    load(url, width, view, [guard](const QImage&, bool) {
+      if (guard) guard->viewport()->update();
+    });
+  }
+  return {QImage(), false};
 }
 
 void NetworkImageCache::load(const QUrl& url, int width, QObject* receiver, Callback callback) {

@@ -10,10 +10,12 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <functional>
 #include <vector>
 
+class QAbstractItemView;
 class QNetworkAccessManager;
 
 class NetworkImageCache : public QObject {
@@ -29,6 +31,14 @@ class NetworkImageCache : public QObject {
   // Starts a load unless one is under way or done; the callback runs once when it ends,
   // only while receiver is alive. A picture already loaded (or failed) calls back at once.
   void load(const QUrl& url, int width, QObject* receiver, Callback callback);
+  // For a row of a painted list: the picture once loaded; while it loads no picture and no
+  // initial letter; the initial when there is none. Asks once per address (asked keeps
+  // which) and repaints view's viewport when the answer comes.
+  struct ListPicture {
+    QImage image;
+    bool initial = true;
+  };
+  ListPicture forList(const QUrl& url, int width, QAbstractItemView* view, QSet<QString>& asked);
   // Requests sent so far (tests check that nothing was asked).
   int requestCount() const { return requests_; }
   void clear();
