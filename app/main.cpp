@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   if (!instance.claim()) return 0;
 
   MainWindow* windowRef = nullptr;
-  _NimbrelAppState::Hooks hooks;
+  NimbrelAppState::Hooks hooks;
   hooks.showWindow = [&windowRef] {
     if (windowRef) platform::showMainWindow(*windowRef);
   };
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   // The shell's account card, bell and badges reach the cloud client through these.
   installCloudShellHooks();
   NimbrelApp root(std::move(hooks));
-  _NimbrelAppState& state = root.state();
+  NimbrelAppState& state = root.state();
 
   MainWindow window(state);
   windowRef = &window;

@@ -71,7 +71,7 @@ TickDeltas tickDeltas(const Counters& previous, const Counters& current, bool ke
   return d;
 }
 
-ThemeMode _parseThemeMode(const std::string& text) {
+ThemeMode parseThemeMode(const std::string& text) {
   if (text == "dark") return ThemeMode::dark;
   if (text == "system") return ThemeMode::system;
   return ThemeMode::light;
@@ -83,7 +83,7 @@ AppPalette _parsePalette(const std::string& text) {
 
 // ---- the state ----
 
-_NimbrelAppState::_NimbrelAppState(Hooks hooks, QObject* parent)
+NimbrelAppState::NimbrelAppState(Hooks hooks, QObject* parent)
     : QObject(parent), _hooks(std::move(hooks)) {
   if (!_hooks.openStore) _hooks.openStore = [] { return OdrixStore::open(); };
   if (!_hooks.openEngine) _hooks.openEngine = [] { return OdrixEngine::open(); };
@@ -97,38 +97,38 @@ _NimbrelAppState::_NimbrelAppState(Hooks hooks, QObject* parent)
   if (!_hooks.exitProcess) _hooks.exitProcess = [](int code) { QCoreApplication::exit(code); };
 }
 
-_NimbrelAppState::~_NimbrelAppState() { dispose(); }
+NimbrelAppState::~NimbrelAppState() { dispose(); }
 
-NimbrelApp::NimbrelApp(_NimbrelAppState::Hooks hooks)
-    : _state(std::make_unique<_NimbrelAppState>(std::move(hooks))) {}
+NimbrelApp::NimbrelApp(NimbrelAppState::Hooks hooks)
+    : _state(std::make_unique<NimbrelAppState>(std::move(hooks))) {}
 
-void _NimbrelAppState::initState() {
+void NimbrelAppState::initState() {
   _mounted = true;
   _systemDark = _hooks.systemPrefersDark();
   _detach(_boot(), QStringLiteral("[启动]"));
 }
 
-_NimbrelAppState::TimePoint _NimbrelAppState::now() const { return _hooks.clock(); }
+NimbrelAppState::TimePoint NimbrelAppState::now() const { return _hooks.clock(); }
 
-void _NimbrelAppState::rebuild() {
+void NimbrelAppState::rebuild() {
   if (_mounted) emit rebuilt();
 }
 
-void _NimbrelAppState::_log(const QString& line) const {
+void NimbrelAppState::_log(const QString& line) const {
   if (_hooks.log) _hooks.log(line);
 }
 
-void _NimbrelAppState::_detach(QCoro::Task<void> task, const QString& area) {
+void NimbrelAppState::_detach(QCoro::Task<void> task, const QString& area) {
   runDetached(std::move(task), [self = QPointer(this), area](std::exception_ptr error) {
     if (self) self->_log(area + QStringLiteral(" ") + errorText(error));
   });
 }
 
-QCoro::Task<void> _NimbrelAppState::_delay(std::chrono::milliseconds ms) {
+QCoro::Task<void> NimbrelAppState::_delay(std::chrono::milliseconds ms) {
   return _hooks.sleep(ms);
 }
 
-HomeScreen _NimbrelAppState::home() const {
+HomeScreen NimbrelAppState::home() const {
   if (_fatal) return HomeScreen::fatal;
   if (_ready && _store) {
     if (_needPrivacy) return HomeScreen::consent;
@@ -138,21 +138,21 @@ HomeScreen _NimbrelAppState::home() const {
   return HomeScreen::splash;
 }
 
-void _NimbrelAppState::_setPhase(const QString& text, double progress) {
+void NimbrelAppState::_setPhase(const QString& text, double progress) {
   if (!_mounted) return;
   _phaseText = text;
   _phaseProgress = progress;
   rebuild();
 }
 
-void _NimbrelAppState::_setFatal(const QString& text) {
+void NimbrelAppState::_setFatal(const QString& text) {
   if (!_mounted) return;
   _fatal = text;
   rebuild();
   _showUnlessInTray();
 }
 
-void _NimbrelAppState::_showUnlessInTray() {
+void NimbrelAppState::_showUnlessInTray() {
   if (_visible || !_mounted) return;
   if (_store && _store->config.trayEnabled && _engine && _engine->trayIsEnabled()) return;
   if (_hooks.showWindow) _hooks.showWindow();
@@ -162,7 +162,7 @@ void _NimbrelAppState::_showUnlessInTray() {
 
 // ---- start-up ----
 
-QCoro::Task<void> _NimbrelAppState::_boot() {
+QCoro::Task<void> NimbrelAppState::_boot() {
   const TimePoint t0 = now();
   try {
     _setPhase(QStringLiteral("准备数据目录…"), 0.15);
@@ -179,7 +179,7 @@ QCoro::Task<void> _NimbrelAppState::_boot() {
     };
 
     _setPhase(QStringLiteral("读取历史记录…"), 0.45);
-    _themeMode = _parseThemeMode(store.config.themeMode);
+    _themeMode = parseThemeMode(store.config.themeMode);
     _palette = _parsePalette(store.config.themePalette);
     _watchBrightness();
 
@@ -214,7 +214,7 @@ QCoro::Task<void> _NimbrelAppState::_boot() {
   }
 }
 
-QCoro::Task<void> _NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint startedAt) {
+QCoro::Task<void> NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint startedAt) {
   // One collection per run, however often consent is given.
   if (_sampleTimer || _quitting) co_return;
   try {
@@ -253,7 +253,7 @@ QCoro::Task<void> _NimbrelAppState::_startCollecting(OdrixStore& store, TimePoin
 
     _sampleTimer = new QTimer(this);
     _sampleTimer->setInterval(300);
-    connect(_sampleTimer, &QTimer::timeout, this, &_NimbrelAppState::_sample);
+    connect(_sampleTimer, &QTimer::timeout, this, &NimbrelAppState::_sample);
     _sampleTimer->start();
     _persistTimer = new QTimer(this);
     _persistTimer->setInterval(10000);
@@ -275,7 +275,7 @@ QCoro::Task<void> _NimbrelAppState::_startCollecting(OdrixStore& store, TimePoin
   }
 }
 
-void _NimbrelAppState::_onPrivacyAgreed() {
+void NimbrelAppState::_onPrivacyAgreed() {
   if (!_store) return;
   OdrixStore& store = *_store;
   store.config.privacyAgreedVersion = kPolicyVersion;
@@ -288,14 +288,14 @@ void _NimbrelAppState::_onPrivacyAgreed() {
   _detach(_startCollecting(store, now()), QStringLiteral("[启动]"));
 }
 
-void _NimbrelAppState::_onPrivacyRefused() {
+void NimbrelAppState::_onPrivacyRefused() {
   // Without consent nothing is kept: the run ends without a save.
   _saveOnExit = false;
   _quitting = true;
   _hooks.exitProcess(0);
 }
 
-QCoro::Task<void> _NimbrelAppState::_updateCheckLater() {
+QCoro::Task<void> NimbrelAppState::_updateCheckLater() {
   QPointer self(this);
   // The sleep outlives a state that goes while it waits.
   const auto sleep = _hooks.sleep;
@@ -304,7 +304,7 @@ QCoro::Task<void> _NimbrelAppState::_updateCheckLater() {
   emit updateCheckDue();
 }
 
-void _NimbrelAppState::_onOnboardingDone(bool goCalibrate) {
+void NimbrelAppState::_onOnboardingDone(bool goCalibrate) {
   _section = goCalibrate ? NavSection::calibrate : NavSection::overview;
   rebuild();
   startConfigChanged();
@@ -312,7 +312,7 @@ void _NimbrelAppState::_onOnboardingDone(bool goCalibrate) {
 
 // ---- the tick ----
 
-void _NimbrelAppState::_sample() {
+void NimbrelAppState::_sample() {
   if (!_store || _quitting) return;
   OdrixStore& store = *_store;
   if (!_engine) {
@@ -342,7 +342,7 @@ void _NimbrelAppState::_sample() {
   if (_mounted && _visible && changed) rebuild();
 }
 
-void _NimbrelAppState::_pollTrayCommands() {
+void NimbrelAppState::_pollTrayCommands() {
   if (!_engine) return;
   switch (_engine->trayTakeCommand()) {
     case 1:
@@ -366,7 +366,7 @@ void _NimbrelAppState::_pollTrayCommands() {
   }
 }
 
-void _NimbrelAppState::_pollOverlayCommands() {
+void NimbrelAppState::_pollOverlayCommands() {
   if (!_engine || !_store) return;
   if (_engine->overlayTakeCommand() != 1) return;
   _engine->setOverlayEnabled(false);
@@ -378,7 +378,7 @@ void _NimbrelAppState::_pollOverlayCommands() {
   }
 }
 
-void _NimbrelAppState::_tickBookkeeping(OdrixStore& store, bool changed) {
+void NimbrelAppState::_tickBookkeeping(OdrixStore& store, bool changed) {
   const double todayCm = store.today()->cm;
   const std::string today = dateKey(now());
   if (store.config.goalCm > 0) {
@@ -407,7 +407,7 @@ void _NimbrelAppState::_tickBookkeeping(OdrixStore& store, bool changed) {
     _maybeUploadTick(store, changed);
 }
 
-void _NimbrelAppState::_showRecordSnack(double cm) {
+void NimbrelAppState::_showRecordSnack(double cm) {
   const QString text = QStringLiteral("新纪录！今天已走 ") +
                        QString::fromStdString(formatDistance(cm)) +
                        QStringLiteral("，超越了你的历史最佳");
@@ -416,23 +416,23 @@ void _NimbrelAppState::_showRecordSnack(double cm) {
 
 // ---- the cloud operations as started here ----
 
-QCoro::Task<void> _NimbrelAppState::_callUploadDay(OdrixStore& store, OdrixStore::TimePoint at) {
+QCoro::Task<void> NimbrelAppState::_callUploadDay(OdrixStore& store, OdrixStore::TimePoint at) {
   return _hooks.uploadDay ? _hooks.uploadDay(store, at) : _uploadDay(store, at);
 }
 
-void _NimbrelAppState::_startCloudStartup(OdrixStore& store) {
+void NimbrelAppState::_startCloudStartup(OdrixStore& store) {
   _detach(_hooks.cloudStartup ? _hooks.cloudStartup(store) : _cloudStartup(store),
           QStringLiteral("[云端]"));
 }
 
-void _NimbrelAppState::_startRestoreSession(OdrixStore& store) {
+void NimbrelAppState::_startRestoreSession(OdrixStore& store) {
   _detach(_hooks.restoreSession ? _hooks.restoreSession(store) : _restoreSession(store),
           QStringLiteral("[云端]"));
 }
 
 // ---- saving and stopping ----
 
-QCoro::Task<void> _NimbrelAppState::_persist() {
+QCoro::Task<void> NimbrelAppState::_persist() {
   QPointer self(this);
   try {
     if (_store) co_await _store->save();
@@ -443,13 +443,13 @@ QCoro::Task<void> _NimbrelAppState::_persist() {
   }
 }
 
-void _NimbrelAppState::_updateTrayTooltip() {
+void NimbrelAppState::_updateTrayTooltip() {
   if (!_store || !_engine || !_engine->trayIsEnabled()) return;
   _engine->traySetTooltip(QStringLiteral("Nimbrel · 今日 ") +
                           QString::fromStdString(formatDistance(_store->today()->cm)));
 }
 
-QCoro::Task<void> _NimbrelAppState::_quitFromTray() {
+QCoro::Task<void> NimbrelAppState::_quitFromTray() {
   if (_quitting) co_return;
   _quitting = true;
   QPointer self(this);
@@ -464,7 +464,7 @@ QCoro::Task<void> _NimbrelAppState::_quitFromTray() {
   _hooks.exitProcess(0);
 }
 
-QCoro::Task<void> _NimbrelAppState::shutdown(std::chrono::milliseconds limit) {
+QCoro::Task<void> NimbrelAppState::shutdown(std::chrono::milliseconds limit) {
   _quitting = true;
   if (_sampleTimer) _sampleTimer->stop();
   if (_persistTimer) _persistTimer->stop();
@@ -474,22 +474,22 @@ QCoro::Task<void> _NimbrelAppState::shutdown(std::chrono::milliseconds limit) {
   if (_engine) _engine->stop();
 }
 
-bool _NimbrelAppState::closeHidesToTray() const {
+bool NimbrelAppState::closeHidesToTray() const {
   const HomeScreen screen = home();
   if (screen != HomeScreen::shell && screen != HomeScreen::onboarding) return false;
   return _store && _store->config.trayEnabled && _engine && _engine->trayIsEnabled();
 }
 
-QCoro::Task<void> _NimbrelAppState::saveWithin(std::chrono::milliseconds limit) {
+QCoro::Task<void> NimbrelAppState::saveWithin(std::chrono::milliseconds limit) {
   if (_saveOnExit) co_await finishesWithin(_persist(), limit, _hooks.deadlines);
 }
 
-void _NimbrelAppState::quit(int code) {
+void NimbrelAppState::quit(int code) {
   _quitting = true;
   _hooks.exitProcess(code);
 }
 
-void _NimbrelAppState::didChangeAppLifecycleState(AppLifecycle state) {
+void NimbrelAppState::didChangeAppLifecycleState(AppLifecycle state) {
   switch (state) {
     case AppLifecycle::hidden:
     case AppLifecycle::paused:
@@ -508,18 +508,18 @@ void _NimbrelAppState::didChangeAppLifecycleState(AppLifecycle state) {
   }
 }
 
-void _NimbrelAppState::didChangePlatformBrightness() {
+void NimbrelAppState::didChangePlatformBrightness() {
   _systemDark = _hooks.systemPrefersDark();
   _applyMica();
   // In the system mode the theme follows the platform at once.
   if (_themeMode == ThemeMode::system) rebuild();
 }
 
-void _NimbrelAppState::_checkSystemBrightness() {
+void NimbrelAppState::_checkSystemBrightness() {
   if (_hooks.systemPrefersDark() != _systemDark) didChangePlatformBrightness();
 }
 
-void _NimbrelAppState::_watchBrightness() {
+void NimbrelAppState::_watchBrightness() {
   // Only the system mode needs to hear of changes, and only from a system that answers.
   const bool watch = _mounted && _themeMode == ThemeMode::system && _systemDark.has_value();
   if (!watch) {
@@ -529,12 +529,12 @@ void _NimbrelAppState::_watchBrightness() {
   if (!_brightnessTimer) {
     _brightnessTimer = new QTimer(this);
     _brightnessTimer->setInterval(5000);
-    connect(_brightnessTimer, &QTimer::timeout, this, &_NimbrelAppState::_checkSystemBrightness);
+    connect(_brightnessTimer, &QTimer::timeout, this, &NimbrelAppState::_checkSystemBrightness);
   }
   _brightnessTimer->start();
 }
 
-void _NimbrelAppState::dispose() {
+void NimbrelAppState::dispose() {
   if (_disposed) return;
   _disposed = true;
   if (_sampleTimer) _sampleTimer->stop();
@@ -556,7 +556,7 @@ void _NimbrelAppState::dispose() {
 
 // ---- settings ----
 
-QCoro::Task<void> _NimbrelAppState::_onConfigChanged() {
+QCoro::Task<void> NimbrelAppState::_onConfigChanged() {
   QPointer self(this);
   if (_store && _engine) {
     _engine->setSensitivity(_store->sensitivityX(), _store->sensitivityY());
@@ -578,11 +578,11 @@ QCoro::Task<void> _NimbrelAppState::_onConfigChanged() {
   _knownCloudEnabled = enabled;
 }
 
-void _NimbrelAppState::startConfigChanged() {
+void NimbrelAppState::startConfigChanged() {
   _detach(_onConfigChanged(), QStringLiteral("[设置]"));
 }
 
-void _NimbrelAppState::_applyTray() {
+void NimbrelAppState::_applyTray() {
   if (!_store || !_engine) return;
   const bool on = _store->config.trayEnabled;
   _engine->setCloseToTray(on);
@@ -593,26 +593,26 @@ void _NimbrelAppState::_applyTray() {
   }
 }
 
-void _NimbrelAppState::_applyKeyCapture() {
+void NimbrelAppState::_applyKeyCapture() {
   if (!_store || !_engine) return;
   const bool on = _store->config.keyStatsEnabled;
   if (on != _engine->keyCaptureEnabled()) _engine->setKeyCapture(on);
   if (!on) _lastKeyCounts.clear();
 }
 
-void _NimbrelAppState::_applyMica() {
+void NimbrelAppState::_applyMica() {
   if (!_store || !_engine) return;
   _engine->setMicaEnabled(_store->config.micaEnabled, _effectiveDark());
 }
 
-void _NimbrelAppState::_applyOverlay() {
+void NimbrelAppState::_applyOverlay() {
   if (!_store || !_engine) return;
   const bool on = _store->config.overlayEnabled;
   if (on != _engine->overlayIsEnabled()) _engine->setOverlayEnabled(on);
   _engine->setOverlayClickThrough(on && _store->config.overlayClickThrough);
 }
 
-bool _NimbrelAppState::_effectiveDark() const {
+bool NimbrelAppState::_effectiveDark() const {
   switch (_themeMode) {
     case ThemeMode::dark:
       return true;
@@ -624,7 +624,7 @@ bool _NimbrelAppState::_effectiveDark() const {
   return false;
 }
 
-void _NimbrelAppState::_setThemeMode(ThemeMode mode) {
+void NimbrelAppState::_setThemeMode(ThemeMode mode) {
   if (!_store) return;
   _themeMode = mode;
   if (mode == ThemeMode::system) _systemDark = _hooks.systemPrefersDark();
@@ -638,7 +638,7 @@ void _NimbrelAppState::_setThemeMode(ThemeMode mode) {
   _applyMica();
 }
 
-void _NimbrelAppState::_setPalette(AppPalette palette) {
+void NimbrelAppState::_setPalette(AppPalette palette) {
   if (!_store) return;
   _palette = palette;
   rebuild();
@@ -647,11 +647,11 @@ void _NimbrelAppState::_setPalette(AppPalette palette) {
   _detach(_persist(), QStringLiteral("[数据]"));
 }
 
-void _NimbrelAppState::_toggleTheme() {
+void NimbrelAppState::_toggleTheme() {
   _setThemeMode(_themeMode == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark);
 }
 
-void _NimbrelAppState::_restartOnboarding() {
+void NimbrelAppState::_restartOnboarding() {
   if (!_store) return;
   _store->config.onboarded = false;
   _store->markConfigDirty();

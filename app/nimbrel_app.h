@@ -61,7 +61,7 @@ enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
 // The top-level screen the root shows.
 enum class HomeScreen { splash, fatal, consent, onboarding, shell };
 
-ThemeMode _parseThemeMode(const std::string& text);
+ThemeMode parseThemeMode(const std::string& text);
 AppPalette _parsePalette(const std::string& text);
 
 // Everything the state reaches outside itself, replaceable by tests. Unset members get
@@ -109,14 +109,14 @@ class AppDialogs {
   ~AppDialogs() = default;
 };
 
-class _NimbrelAppState : public QObject {
+class NimbrelAppState : public QObject {
   Q_OBJECT
  public:
   using TimePoint = OdrixStore::TimePoint;
   using Hooks = AppStateHooks;
 
-  explicit _NimbrelAppState(Hooks hooks = {}, QObject* parent = nullptr);
-  ~_NimbrelAppState() override;
+  explicit NimbrelAppState(Hooks hooks = {}, QObject* parent = nullptr);
+  ~NimbrelAppState() override;
 
   // Registers for lifecycle and brightness (the root forwards them) and starts _boot.
   void initState();
@@ -303,9 +303,9 @@ class _NimbrelAppState : public QObject {
 // The application root: it only makes its state.
 class NimbrelApp {
  public:
-  explicit NimbrelApp(_NimbrelAppState::Hooks hooks = {});
-  _NimbrelAppState& state() { return *_state; }
+  explicit NimbrelApp(NimbrelAppState::Hooks hooks = {});
+  NimbrelAppState& state() { return *_state; }
 
  private:
-  std::unique_ptr<_NimbrelAppState> _state;
+  std::unique_ptr<NimbrelAppState> _state;
 };

@@ -12,14 +12,14 @@ namespace {
 
 // One CloudSync per state, made at its first cloud operation (the first tick at the latest)
 // and kept for the life of the process, as the state is.
-std::map<const _NimbrelAppState*, std::unique_ptr<CloudSync>>& syncs() {
-  static std::map<const _NimbrelAppState*, std::unique_ptr<CloudSync>> m;
+std::map<const NimbrelAppState*, std::unique_ptr<CloudSync>>& syncs() {
+  static std::map<const NimbrelAppState*, std::unique_ptr<CloudSync>> m;
   return m;
 }
 
 }  // namespace
 
-CloudSync& _NimbrelAppState::_cloudSync() {
+CloudSync& NimbrelAppState::_cloudSync() {
   std::unique_ptr<CloudSync>& slot = syncs()[this];
   if (slot) return *slot;
   CloudSyncFields f;
@@ -34,7 +34,7 @@ CloudSync& _NimbrelAppState::_cloudSync() {
   f.reloginOpen = &_reloginOpen;
   f.cloudMirror = &_cloudMirror;
 
-  QPointer<_NimbrelAppState> self(this);
+  QPointer<NimbrelAppState> self(this);
   CloudSync::Hooks h;
   h.clock = [self] { return self ? self->now() : std::chrono::system_clock::now(); };
   h.mounted = [self] { return self && self->_mounted; };
@@ -75,7 +75,7 @@ CloudSync& _NimbrelAppState::_cloudSync() {
   return *slot;
 }
 
-QCoro::Task<void> _NimbrelAppState::_authExpired() {
+QCoro::Task<void> NimbrelAppState::_authExpired() {
   if (!_store) co_return;
   QPointer self(this);
   OdrixStore* store = _store.get();
@@ -85,27 +85,27 @@ QCoro::Task<void> _NimbrelAppState::_authExpired() {
   co_await _promptRelogin(*store);
 }
 
-QCoro::Task<void> _NimbrelAppState::_uploadDay(OdrixStore& store, OdrixStore::TimePoint at) {
+QCoro::Task<void> NimbrelAppState::_uploadDay(OdrixStore& store, OdrixStore::TimePoint at) {
   return _cloudSync().uploadDay(store, at);
 }
 
-void _NimbrelAppState::_maybeUploadTick(OdrixStore& store, bool changed) {
+void NimbrelAppState::_maybeUploadTick(OdrixStore& store, bool changed) {
   _cloudSync().maybeUploadTick(store, changed);
 }
 
-QCoro::Task<void> _NimbrelAppState::_cloudStartup(OdrixStore& store) {
+QCoro::Task<void> NimbrelAppState::_cloudStartup(OdrixStore& store) {
   return _cloudSync().cloudStartup(store);
 }
 
-QCoro::Task<void> _NimbrelAppState::_restoreSession(OdrixStore& store) {
+QCoro::Task<void> NimbrelAppState::_restoreSession(OdrixStore& store) {
   return _cloudSync().restoreSession(store);
 }
 
-QCoro::Task<void> _NimbrelAppState::_promptRelogin(OdrixStore& store) {
+QCoro::Task<void> NimbrelAppState::_promptRelogin(OdrixStore& store) {
   return _cloudSync().promptRelogin(store);
 }
 
-QCoro::Task<ResendResult> _NimbrelAppState::_resendAllDays() {
+QCoro::Task<ResendResult> NimbrelAppState::_resendAllDays() {
   if (!_store) {
     return []() -> QCoro::Task<ResendResult> {
       co_return ResendResult{QStringLiteral("还没准备好，稍后再试"), false};
@@ -114,7 +114,7 @@ QCoro::Task<ResendResult> _NimbrelAppState::_resendAllDays() {
   return _cloudSync().resendAllDays(*_store);
 }
 
-QCoro::Task<std::optional<ReconcileReport>> _NimbrelAppState::_reconcile() {
+QCoro::Task<std::optional<ReconcileReport>> NimbrelAppState::_reconcile() {
   if (!_store) {
     return []() -> QCoro::Task<std::optional<ReconcileReport>> { co_return std::nullopt; }();
   }

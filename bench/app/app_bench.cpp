@@ -91,7 +91,7 @@ void BM_Tick(benchmark::State& bs) {
   hooks.openEngine = [] { return OdrixEngine::openFrom(SCRIPTED_ENGINE_DIR); };
   hooks.sleep = [](milliseconds) -> QCoro::Task<void> { co_return; };
   hooks.systemPrefersDark = [] { return std::optional<bool>{}; };
-  _NimbrelAppState state(hooks);
+  NimbrelAppState state(hooks);
   state.initState();
   while (!state.ready() && !state.fatal())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -154,7 +154,7 @@ void BM_FirstFrames(benchmark::State& bs) {
     hooks.firstFrame = [&windowRef]() -> QCoro::Task<void> {
       if (windowRef) co_await windowRef->firstFrame();
     };
-    _NimbrelAppState state(hooks);
+    NimbrelAppState state(hooks);
     MainWindow window(state);
     windowRef = &window;
     window.show();

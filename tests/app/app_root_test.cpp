@@ -57,7 +57,7 @@ class Root : public UiStateTest {
   }
   // A shown main window over a started state.
   MainWindow& open() {
-    state_ = std::make_unique<_NimbrelAppState>(hooks());
+    state_ = std::make_unique<NimbrelAppState>(hooks());
     window_ = std::make_unique<MainWindow>(*state_);
     window_->show();
     state_->initState();

@@ -197,7 +197,7 @@ TEST(ThemeSettings, ParseTable) {
   const std::pair<const char*, ThemeMode> modes[] = {
       {"dark", ThemeMode::dark},  {"system", ThemeMode::system}, {"light", ThemeMode::light},
       {"Dark", ThemeMode::light}, {"SYSTEM", ThemeMode::light},  {"", ThemeMode::light}};
-  for (const auto& [text, mode] : modes) EXPECT_EQ(_parseThemeMode(text), mode) << text;
+  for (const auto& [text, mode] : modes) EXPECT_EQ(parseThemeMode(text), mode) << text;
   EXPECT_EQ(_parsePalette("green"), AppPalette::green);
   EXPECT_EQ(_parsePalette("Green"), AppPalette::classic);
   EXPECT_EQ(_parsePalette("classic"), AppPalette::classic);
@@ -208,9 +208,9 @@ TEST(ThemeSettings, ParseTable) {
 class StartUp : public UiStateTest {};
 
 TEST_F(StartUp, FirstRunShowsTheConsentPageAfterTheSplashFloorAndMeasuresNothing) {
-  state_ = std::make_unique<_NimbrelAppState>(hooks());
+  state_ = std::make_unique<NimbrelAppState>(hooks());
   std::vector<std::pair<QString, double>> phases;
-  QObject::connect(state_.get(), &_NimbrelAppState::rebuilt, [&] {
+  QObject::connect(state_.get(), &NimbrelAppState::rebuilt, [&] {
     if (phases.empty() || phases.back().first != state_->phaseText())
       phases.emplace_back(state_->phaseText(), state_->phaseProgress());
   });
@@ -242,7 +242,7 @@ TEST_F(StartUp, SplashStaysAtLeast550MsFromTheStart) {
       return OdrixStore::open(folder, {.clock = [this] { return now_; }});
     };
     dir.write("config.json", QByteArray::fromStdString(doneConfig()));
-    _NimbrelAppState state(h);
+    NimbrelAppState state(h);
     state.initState();
     ASSERT_TRUE(spinUntil([&] { return state.ready(); }));
     // The first sleep is the splash floor; the 2 s update timer follows it.
@@ -322,7 +322,7 @@ TEST_F(StartUp, StartedHiddenTheWindowShowsWithoutATrayIcon) {
     writeConfig(c.config);
     scriptedEngine().trayEnableResult = c.trayHost;
     scriptedEngine().startResult = c.capture;
-    state_ = std::make_unique<_NimbrelAppState>(hooks());
+    state_ = std::make_unique<NimbrelAppState>(hooks());
     int shown = 0;
     probe(*state_).hooks().showWindow = [&] { ++shown; };
     state_->didChangeAppLifecycleState(AppLifecycle::hidden);
@@ -362,7 +362,7 @@ TEST_F(StartUp, AStoreThatCannotOpenEndsOnTheFatalScreen) {
     throw StoreError(QStringLiteral("无法创建数据目录"));
     co_return std::unique_ptr<OdrixStore>{};
   };
-  state_ = std::make_unique<_NimbrelAppState>(h);
+  state_ = std::make_unique<NimbrelAppState>(h);
   state_->initState();
   ASSERT_TRUE(spinUntil([&] { return state_->fatal().has_value(); }));
   EXPECT_EQ(*state_->fatal(), "启动失败：无法创建数据目录");
@@ -384,7 +384,7 @@ TEST_F(StartUp, SettingsReachTheEngineAndTheLaterSteps) {
     store->config.cloudToken = "tok";
     co_return store;
   };
-  state_ = std::make_unique<_NimbrelAppState>(h);
+  state_ = std::make_unique<NimbrelAppState>(h);
   std::vector<QWidget*> updateChecks;
   auto* presenter = new StatePresenter(*state_, &context);
   presenter->updateCheck = [&](QWidget* parent) { updateChecks.push_back(parent); };
@@ -417,7 +417,7 @@ TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) 
     ++cloudStarts;
     co_return;
   };
-  state_ = std::make_unique<_NimbrelAppState>(h);
+  state_ = std::make_unique<NimbrelAppState>(h);
   state_->initState();
   ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
   state_->store()->revision.raise();
@@ -425,7 +425,7 @@ TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) 
 
   state_->store()->config.cloudToken = "tok";
   ASSERT_TRUE(CloudApi::onAuthExpired);
-  QSignalSpy rebuilt(state_.get(), &_NimbrelAppState::rebuilt);
+  QSignalSpy rebuilt(state_.get(), &NimbrelAppState::rebuilt);
   runTask(CloudApi::onAuthExpired());
   const AppConfig& c = state_->store()->config;
   EXPECT_TRUE(c.cloudToken.empty());
@@ -439,7 +439,7 @@ TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) 
 
 class Tick : public UiStateTest {
  protected:
-  _NimbrelAppState& startDone(const std::string& extra = "") {
+  NimbrelAppState& startDone(const std::string& extra = "") {
     writeConfig(doneConfig(extra));
     auto& s = start();
     EXPECT_EQ(s.home(), HomeScreen::shell);
@@ -451,7 +451,7 @@ class Tick : public UiStateTest {
 
 TEST_F(Tick, CountsReachTodaysRecordAndRebuildOnlyWhenSomethingWasCounted) {
   auto& s = startDone();
-  QSignalSpy rebuilt(&s, &_NimbrelAppState::rebuilt);
+  QSignalSpy rebuilt(&s, &NimbrelAppState::rebuilt);
   setCounters(2000, 50.0, 3, 2);
   s._sample();
   auto today = s.store()->today();
@@ -546,7 +546,7 @@ TEST_F(Tick, DayRollOverReportsYesterdayOnceAndRereadsTheRecord) {
 TEST_F(Tick, ANewRecordIsAnnouncedOnlyWhileVisible) {
   dir_.write("daily/2026-03.json", monthFile("2026-03-09", 50));
   auto& s = startDone();
-  QSignalSpy snacks(&s, &_NimbrelAppState::recordSnackRequested);
+  QSignalSpy snacks(&s, &NimbrelAppState::recordSnackRequested);
   setCounters(100, 60);
   s._sample();
   ASSERT_EQ(snacks.count(), 1);
@@ -638,7 +638,7 @@ TEST_F(Tick, OverlayHideEntrySwitchesTheSettingOffOnlyIfItWasOn) {
 
   e.overlayQueue[0] = 1;
   e.overlayQueued = 1;
-  QSignalSpy rebuilt(&s, &_NimbrelAppState::rebuilt);
+  QSignalSpy rebuilt(&s, &NimbrelAppState::rebuilt);
   s._sample();
   EXPECT_FALSE(e.overlayEnabled);
   EXPECT_FALSE(s.store()->config.overlayEnabled);
@@ -722,7 +722,7 @@ class SaveBound : public Tick {
     }
   };
 
-  _NimbrelAppState& startWithGatedSaves() {
+  NimbrelAppState& startWithGatedSaves() {
     writeConfig(doneConfig());
     AppStateHooks h = hooks();
     h.openStore = [this, gate = gate_] {
@@ -734,7 +734,7 @@ class SaveBound : public Tick {
       };
       return OdrixStore::open(dir_.path(), o);
     };
-    state_ = std::make_unique<_NimbrelAppState>(h);
+    state_ = std::make_unique<NimbrelAppState>(h);
     state_->initState();
     EXPECT_TRUE(spinUntil([this] { return state_->ready(); })) << "start-up did not finish";
     probe(*state_).sampleTimer()->stop();

@@ -124,13 +124,13 @@ class UpdateCheck : public ::testing::Test {
     };
     (void)runner(checkForUpdate(window.get()), done);
   }
-  _UpdateDialog* dialog() {
+  UpdateDialog* dialog() {
     for (QWidget* d : DialogHost::openDialogs(window.get()))
-      if (auto* u = qobject_cast<_UpdateDialog*>(d)) return u;
+      if (auto* u = qobject_cast<UpdateDialog*>(d)) return u;
     return nullptr;
   }
   // Waits for the check to show its dialog or to end without one.
-  _UpdateDialog* waitForDialog() {
+  UpdateDialog* waitForDialog() {
     spinUntil([&] { return dialog() || *done; }, 10000);
     return dialog();
   }
@@ -192,7 +192,7 @@ TEST_F(UpdateCheck, DialogShowsTheOfferAndPuttingItOffClosesIt) {
   offer(nlohmann::ordered_json::parse(
       R"({"version":"1.2.5","url":"/download","notes":"修复了几个问题\n更省电"})"));
   start();
-  _UpdateDialog* d = waitForDialog();
+  UpdateDialog* d = waitForDialog();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(labelText("updateTitle"), QStringLiteral("发现新版本 v1.2.5"));
   EXPECT_EQ(labelText("updateCurrent"), QStringLiteral("当前版本 v1.2.4"));
@@ -209,7 +209,7 @@ TEST_F(UpdateCheck, DialogShowsTheOfferAndPuttingItOffClosesIt) {
 TEST_F(UpdateCheck, EmptyNotesShowNoParagraphAndAClickOutsideCloses) {
   offer(nlohmann::ordered_json::parse(R"({"version":"1.3","url":"/download","force":"true"})"));
   start();
-  _UpdateDialog* d = waitForDialog();
+  UpdateDialog* d = waitForDialog();
   ASSERT_NE(d, nullptr);
   EXPECT_FALSE(d->force);
   EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("updateNotes")), nullptr);
@@ -220,7 +220,7 @@ TEST_F(UpdateCheck, EmptyNotesShowNoParagraphAndAClickOutsideCloses) {
 TEST_F(UpdateCheck, ForcedUpdateCannotBePutOff) {
   offer(nlohmann::ordered_json::parse(R"({"version":"1.3","url":"/download","force":true})"));
   start();
-  _UpdateDialog* d = waitForDialog();
+  UpdateDialog* d = waitForDialog();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->laterButton(), nullptr);
   QTest::mouseClick(d->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
@@ -240,7 +240,7 @@ TEST_F(UpdateCheck, DownloadOpensTheServiceAddressOrSaysWhereToGo) {
   offer(nlohmann::ordered_json::parse(R"({"version":"1.3","url":"/get?os=win"})"));
   openerWorks = false;
   start();
-  _UpdateDialog* d = waitForDialog();
+  UpdateDialog* d = waitForDialog();
   ASSERT_NE(d, nullptr);
   QTest::mouseClick(d->downloadButton(), Qt::LeftButton);
   spin(20);
@@ -254,7 +254,7 @@ TEST_F(UpdateCheck, AnAddressOffTheServiceGetsNoDownloadButton) {
   offer(
       nlohmann::ordered_json::parse(R"({"version":"1.3","url":"https://evil.example/setup.exe"})"));
   start();
-  _UpdateDialog* d = waitForDialog();
+  UpdateDialog* d = waitForDialog();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->downloadButton(), nullptr);
   EXPECT_NE(d->laterButton(), nullptr);
@@ -266,7 +266,7 @@ TEST_F(UpdateCheck, AForcedUpdateWithARefusedAddressSaysSoAndCanBeClosed) {
   offer(nlohmann::ordered_json::parse(
       R"({"version":"1.3","url":"https://evil.example/setup.exe","force":true})"));
   start();
-  _UpdateDialog* d = waitForDialog();
+  UpdateDialog* d = waitForDialog();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->downloadButton(), nullptr);
   EXPECT_EQ(labelText("updateRefused"),

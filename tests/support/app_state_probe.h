@@ -15,7 +15,7 @@ class QTimer;
 
 class AppStateProbe {
  public:
-  explicit AppStateProbe(_NimbrelAppState& state) : s_(state) {}
+  explicit AppStateProbe(NimbrelAppState& state) : s_(state) {}
 
   AppStateHooks& hooks() const { return s_._hooks; }
   QTimer* sampleTimer() const { return s_._sampleTimer; }
@@ -41,7 +41,7 @@ class AppStateProbe {
   QCoro::Task<void> quitFromTray() const { return s_._quitFromTray(); }
 
  private:
-  _NimbrelAppState& s_;
+  NimbrelAppState& s_;
 };
 
-inline AppStateProbe probe(_NimbrelAppState& state) { return AppStateProbe(state); }
+inline AppStateProbe probe(NimbrelAppState& state) { return AppStateProbe(state); }

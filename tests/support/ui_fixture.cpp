@@ -77,8 +77,8 @@ std::string UiStateTest::doneConfig(const std::string& extra) {
   return s + "}";
 }
 
-_NimbrelAppState& UiStateTest::start() {
-  state_ = std::make_unique<_NimbrelAppState>(hooks());
+NimbrelAppState& UiStateTest::start() {
+  state_ = std::make_unique<NimbrelAppState>(hooks());
   state_->initState();
   const bool done = spinUntil([this] { return state_->ready() || state_->fatal().has_value(); });
   EXPECT_TRUE(done) << "start-up did not finish";

@@ -43,7 +43,7 @@ class UiStateTest : public ::testing::Test {
   // A configuration with consent and onboarding done, plus extra members ("" for none).
   static std::string doneConfig(const std::string& extra = "");
   // Makes the state, starts it and runs until the splash has gone (or the fatal screen).
-  _NimbrelAppState& start();
+  NimbrelAppState& start();
   // Waits until every save queued so far has been written.
   void drainSaves();
   // Sets the engine's cumulative counters.
@@ -58,5 +58,5 @@ class UiStateTest : public ::testing::Test {
   std::vector<QString> log_{};
   std::optional<bool> systemDark_{};
   bool engineMissing_ = false;
-  std::unique_ptr<_NimbrelAppState> state_{};
+  std::unique_ptr<NimbrelAppState> state_{};
 };

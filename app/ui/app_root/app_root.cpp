@@ -8,13 +8,13 @@
 #include "ui/app_root/splash_screen.h"
 #include "ui/app_root/state_presenter.h"
 
-AppRoot::AppRoot(_NimbrelAppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+AppRoot::AppRoot(NimbrelAppState& state, QWidget* parent) : QWidget(parent), state_(state) {
   setObjectName(QStringLiteral("appRoot"));
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
   animator_ = new ThemeAnimator(this);
   presenter_ = new StatePresenter(state_, this);
-  connect(&state_, &_NimbrelAppState::rebuilt, this, &AppRoot::refresh);
+  connect(&state_, &NimbrelAppState::rebuilt, this, &AppRoot::refresh);
   refresh();
 }
 
@@ -57,7 +57,7 @@ void AppRoot::replaceScreen(HomeScreen kind) {
   splash_ = nullptr;
   error_ = nullptr;
   shell_ = {};
-  QPointer<_NimbrelAppState> state(&state_);
+  QPointer<NimbrelAppState> state(&state_);
   QWidget* screen = nullptr;
   switch (kind) {
     case HomeScreen::splash:
@@ -131,7 +131,7 @@ void AppRoot::paintEvent(QPaintEvent*) {
   QPainter(this).fillRect(rect(), roleColor(appColors().bg));
 }
 
-ShellArgs shellArgsFor(_NimbrelAppState& state) {
+ShellArgs shellArgsFor(NimbrelAppState& state) {
   ShellArgs a;
   a.store = state.store();
   a.engine = state.engine();
@@ -157,7 +157,7 @@ ShellArgs shellArgsFor(_NimbrelAppState& state) {
   a.onReconcile = [s = &state] { return s->_reconcile(); };
   a.watchVisibility = [self](QObject* receiver, std::function<void(bool)> onChange) {
     if (!self) return true;
-    QObject::connect(self, &_NimbrelAppState::visibilityChanged, receiver, std::move(onChange));
+    QObject::connect(self, &NimbrelAppState::visibilityChanged, receiver, std::move(onChange));
     return self->visible();
   };
   a.initialSection = state.section();

@@ -20,7 +20,7 @@ class QVBoxLayout;
 class AppRoot : public QWidget {
   Q_OBJECT
  public:
-  explicit AppRoot(_NimbrelAppState& state, QWidget* parent = nullptr);
+  explicit AppRoot(NimbrelAppState& state, QWidget* parent = nullptr);
   ~AppRoot() override;
 
   // Shows what the state says now: a new screen when the choice changed, else the shown
@@ -41,7 +41,7 @@ class AppRoot : public QWidget {
   void applyTheme();
   void replaceScreen(HomeScreen kind);
 
-  _NimbrelAppState& state_;
+  NimbrelAppState& state_;
   QVBoxLayout* layout_ = nullptr;
   QPointer<QWidget> current_;
   HomeScreen kind_ = HomeScreen::splash;
@@ -60,4 +60,4 @@ class AppRoot : public QWidget {
 
 // What the shell is handed from the state: the borrowed store and engine, the theme inputs,
 // the callbacks into the state and the page to open on.
-ShellArgs shellArgsFor(_NimbrelAppState& state);
+ShellArgs shellArgsFor(NimbrelAppState& state);

@@ -7,7 +7,7 @@
 
 #include "ui/app_root/app_root.h"
 
-MainWindow::MainWindow(_NimbrelAppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+MainWindow::MainWindow(NimbrelAppState& state, QWidget* parent) : QWidget(parent), state_(state) {
   setWindowTitle(QStringLiteral("Nimbrel"));
   setObjectName(QStringLiteral("mainWindow"));
   resize(1100, 720);

@@ -12,7 +12,7 @@ class AppRoot;
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
-  explicit MainWindow(_NimbrelAppState& state, QWidget* parent = nullptr);
+  explicit MainWindow(NimbrelAppState& state, QWidget* parent = nullptr);
 
   AppRoot* root() const { return root_; }
   // Shows, restores and raises the window (tray command 1, a second start of the program).
@@ -33,7 +33,7 @@ class MainWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  _NimbrelAppState& state_;
+  NimbrelAppState& state_;
   AppRoot* root_ = nullptr;
   bool painted_ = false;
 };

@@ -4,16 +4,16 @@
 #include "ui/cloud/bind_email_dialog.h"
 #include "ui/widgets/dialog_host.h"
 
-StatePresenter::StatePresenter(_NimbrelAppState& state, QWidget* context)
+StatePresenter::StatePresenter(NimbrelAppState& state, QWidget* context)
     : QObject(context), state_(&state), context_(context) {
   state.setDialogs(this);
-  connect(&state, &_NimbrelAppState::snackRequested, this, [this](const QString& text, int ms) {
+  connect(&state, &NimbrelAppState::snackRequested, this, [this](const QString& text, int ms) {
     if (shows()) showSnackBar(context_, text, ms);
   });
-  connect(&state, &_NimbrelAppState::recordSnackRequested, this, [this](const QString& text) {
+  connect(&state, &NimbrelAppState::recordSnackRequested, this, [this](const QString& text) {
     if (shows()) showSnackBar(context_, QStringLiteral("🏆  ") + text, 5000);
   });
-  connect(&state, &_NimbrelAppState::updateCheckDue, this, [this] {
+  connect(&state, &NimbrelAppState::updateCheckDue, this, [this] {
     if (shows() && updateCheck) updateCheck(context_);
   });
 }

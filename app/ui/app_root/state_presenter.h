@@ -14,7 +14,7 @@
 class StatePresenter : public QObject, public AppDialogs {
   Q_OBJECT
  public:
-  StatePresenter(_NimbrelAppState& state, QWidget* context);
+  StatePresenter(NimbrelAppState& state, QWidget* context);
   ~StatePresenter() override;
 
   // Runs the update check with its dialog over `parent`; unset, the check is left out.
@@ -26,6 +26,6 @@ class StatePresenter : public QObject, public AppDialogs {
  private:
   bool shows() const;
 
-  QPointer<_NimbrelAppState> state_;
+  QPointer<NimbrelAppState> state_;
   QPointer<QWidget> context_;
 };

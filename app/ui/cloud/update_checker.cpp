@@ -128,7 +128,7 @@ class DownloadButton : public DialogButton {
 
 }  // namespace
 
-struct _UpdateDialog::Parts {
+struct UpdateDialog::Parts {
   QWidget* content = nullptr;
   QPushButton* later = nullptr;
   QPushButton* download = nullptr;
@@ -196,10 +196,10 @@ struct _UpdateDialog::Parts {
   }
 };
 
-_UpdateDialog::_UpdateDialog(QString v, QString u, QString n, bool f, QWidget* parent)
-    : _UpdateDialog(Parts(v, u, n, f), v, u, n, f, parent) {}
+UpdateDialog::UpdateDialog(QString v, QString u, QString n, bool f, QWidget* parent)
+    : UpdateDialog(Parts(v, u, n, f), v, u, n, f, parent) {}
 
-_UpdateDialog::_UpdateDialog(Parts parts, QString v, QString u, QString n, bool f, QWidget* parent)
+UpdateDialog::UpdateDialog(Parts parts, QString v, QString u, QString n, bool f, QWidget* parent)
     : SafeAlertDialog(std::nullopt, parts.content, parts.actions, std::nullopt, std::nullopt,
                       std::nullopt, parent),
       version(std::move(v)),
@@ -215,7 +215,7 @@ _UpdateDialog::_UpdateDialog(Parts parts, QString v, QString u, QString n, bool 
 
 namespace {
 
-QCoro::Task<void> openDownload(QPointer<_UpdateDialog> dialog, QUrl address) {
+QCoro::Task<void> openDownload(QPointer<UpdateDialog> dialog, QUrl address) {
   const QString text = address.toString(QUrl::FullyEncoded);
   const bool opened = co_await openExternalLink(text);
   if (!opened && dialog && dialog->isVisible())
@@ -224,7 +224,7 @@ QCoro::Task<void> openDownload(QPointer<_UpdateDialog> dialog, QUrl address) {
 
 }  // namespace
 
-void _UpdateDialog::_downloadNow() {
+void UpdateDialog::_downloadNow() {
   const std::optional<QUrl> address = updateDownloadAddress(url);
   if (!address) return;
   CloudSync::detach(openDownload(this, *address));
@@ -246,7 +246,7 @@ QCoro::Task<void> checkForUpdate(QPointer<QWidget> context) {
     const bool force = r.flag("force");
     if (!context) co_return;
 
-    auto* dialog = new _UpdateDialog(version, url, notes, force);
+    auto* dialog = new UpdateDialog(version, url, notes, force);
     // A forced offer that leads nowhere must not hold the window.
     const bool closable = !force || !dialog->downloadButton();
     (void)co_await showSafeDialog<bool>(context, dialog, closable);

@@ -36,10 +36,10 @@ QCoro::Task<void> checkForUpdate(QPointer<QWidget> context);
 // The offer of a newer version, in the shared dialog frame. With `force` nothing in it
 // closes it, unless its download address was refused; it stays open after the download
 // button.
-class _UpdateDialog : public SafeAlertDialog {
+class UpdateDialog : public SafeAlertDialog {
   Q_OBJECT
  public:
-  _UpdateDialog(QString version, QString url, QString notes, bool force, QWidget* parent = nullptr);
+  UpdateDialog(QString version, QString url, QString notes, bool force, QWidget* parent = nullptr);
 
   const QString version;
   const QString url;
@@ -52,7 +52,7 @@ class _UpdateDialog : public SafeAlertDialog {
 
  private:
   struct Parts;
-  _UpdateDialog(Parts parts, QString version, QString url, QString notes, bool force,
+  UpdateDialog(Parts parts, QString version, QString url, QString notes, bool force,
                 QWidget* parent);
   void _downloadNow();
 

@@ -39,7 +39,7 @@ class Badge : public QLabel {
 
 }  // namespace
 
-_BigChoice::_BigChoice(Glyph icon, const QString& title, const QString& subtitle, std::function<void()> onTap,
+BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, std::function<void()> onTap,
                        std::optional<QString> badge, bool highlighted, QWidget* parent)
     : QAbstractButton(parent), onTap_(std::move(onTap)), highlighted_(highlighted) {
   setObjectName(QStringLiteral("bigChoice"));
@@ -83,16 +83,16 @@ _BigChoice::_BigChoice(Glyph icon, const QString& title, const QString& subtitle
   col->addStretch(1);
 }
 
-QString _BigChoice::title() const { return title_->text(); }
+QString BigChoice::title() const { return title_->text(); }
 
-void _BigChoice::setHighlighted(bool highlighted) {
+void BigChoice::setHighlighted(bool highlighted) {
   if (highlighted_ == highlighted) return;
   highlighted_ = highlighted;
   icon_->setRole(highlighted ? &AppColors::accent : &AppColors::textMuted);
   update();
 }
 
-void _BigChoice::paintEvent(QPaintEvent*) {
+void BigChoice::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const AppColors& c = appColors();
@@ -125,13 +125,13 @@ void _BigChoice::paintEvent(QPaintEvent*) {
   }
 }
 
-void _BigChoice::enterEvent(QEnterEvent* e) {
+void BigChoice::enterEvent(QEnterEvent* e) {
   hovered_ = true;
   update();
   QAbstractButton::enterEvent(e);
 }
 
-void _BigChoice::leaveEvent(QEvent* e) {
+void BigChoice::leaveEvent(QEvent* e) {
   hovered_ = false;
   update();
   QAbstractButton::leaveEvent(e);

@@ -12,10 +12,10 @@
 class GlyphView;
 class ThemedLabel;
 
-class _BigChoice : public QAbstractButton {
+class BigChoice : public QAbstractButton {
   Q_OBJECT
  public:
-  _BigChoice(Glyph icon, const QString& title, const QString& subtitle, std::function<void()> onTap,
+  BigChoice(Glyph icon, const QString& title, const QString& subtitle, std::function<void()> onTap,
              std::optional<QString> badge = std::nullopt, bool highlighted = false, QWidget* parent = nullptr);
 
   void setHighlighted(bool highlighted);

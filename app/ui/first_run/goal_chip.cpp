@@ -4,7 +4,7 @@
 
 #include "theme.h"
 
-_GoalChip::_GoalChip(const QString& label, bool selected, std::function<void()> onTap, QWidget* parent)
+GoalChip::GoalChip(const QString& label, bool selected, std::function<void()> onTap, QWidget* parent)
     : QAbstractButton(parent), onTap_(std::move(onTap)), selected_(selected) {
   setObjectName(QStringLiteral("goalChip"));
   setText(label);
@@ -20,19 +20,19 @@ _GoalChip::_GoalChip(const QString& label, bool selected, std::function<void()> 
   });
 }
 
-void _GoalChip::setSelected(bool selected) {
+void GoalChip::setSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
   setChecked(selected);
   update();
 }
 
-QSize _GoalChip::sizeHint() const {
+QSize GoalChip::sizeHint() const {
   const QFontMetrics fm(appFont(14, QFont::DemiBold));
   return QSize(fm.horizontalAdvance(text()) + 36, 38);
 }
 
-void _GoalChip::paintEvent(QPaintEvent*) {
+void GoalChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const AppColors& c = appColors();
@@ -64,13 +64,13 @@ void _GoalChip::paintEvent(QPaintEvent*) {
   p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-void _GoalChip::enterEvent(QEnterEvent* e) {
+void GoalChip::enterEvent(QEnterEvent* e) {
   hovered_ = true;
   update();
   QAbstractButton::enterEvent(e);
 }
 
-void _GoalChip::leaveEvent(QEvent* e) {
+void GoalChip::leaveEvent(QEvent* e) {
   hovered_ = false;
   update();
   QAbstractButton::leaveEvent(e);

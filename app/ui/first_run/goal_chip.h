@@ -4,10 +4,10 @@
 #include <QAbstractButton>
 #include <functional>
 
-class _GoalChip : public QAbstractButton {
+class GoalChip : public QAbstractButton {
   Q_OBJECT
  public:
-  _GoalChip(const QString& label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+  GoalChip(const QString& label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
 
   void setSelected(bool selected);
   bool selected() const { return selected_; }

@@ -194,16 +194,16 @@ QWidget* OnboardingPage::_buildMouse() {
 
   auto* grid = new QGridLayout;
   grid->setSpacing(12);
-  grid->addWidget(new _BigChoice(Glyph::mouse, QStringLiteral("普通办公鼠标"), QStringLiteral("大多数是这种"),
+  grid->addWidget(new BigChoice(Glyph::mouse, QStringLiteral("普通办公鼠标"), QStringLiteral("大多数是这种"),
                                  [this] { _pickMouse(800, "普通办公鼠标"); }, std::nullopt, false, page),
                   0, 0);
-  grid->addWidget(new _BigChoice(Glyph::gamepad, QStringLiteral("游戏鼠标"), QStringLiteral("精度通常更高"),
+  grid->addWidget(new BigChoice(Glyph::gamepad, QStringLiteral("游戏鼠标"), QStringLiteral("精度通常更高"),
                                  [this] { _pickMouse(1600, "游戏鼠标"); }, std::nullopt, false, page),
                   0, 1);
-  _manualChoice = new _BigChoice(Glyph::keyboard, QStringLiteral("我知道确切数值"), QStringLiteral("手动填写"),
+  _manualChoice = new BigChoice(Glyph::keyboard, QStringLiteral("我知道确切数值"), QStringLiteral("手动填写"),
                                  [this] { _toggleManualEntry(); }, std::nullopt, false, page);
   grid->addWidget(_manualChoice, 1, 0);
-  grid->addWidget(new _BigChoice(Glyph::ruler, QStringLiteral("帮我精确测量"), QStringLiteral("拿尺子量一次"),
+  grid->addWidget(new BigChoice(Glyph::ruler, QStringLiteral("帮我精确测量"), QStringLiteral("拿尺子量一次"),
                                  [this] {
                                    _goCalibrate = true;
                                    _next();
@@ -251,7 +251,7 @@ QWidget* OnboardingPage::_buildGoal() {
   auto* chips = new FlowRow(10, 10);
   for (const GoalOption& option : kGoals) {
     const double cm = option.cm;
-    auto* chip = new _GoalChip(QString::fromUtf8(option.label), false, [this, cm] { _setGoal(cm); }, page);
+    auto* chip = new GoalChip(QString::fromUtf8(option.label), false, [this, cm] { _setGoal(cm); }, page);
     chips->addWidget(chip);
     _goalChips.emplace_back(chip, cm);
   }
@@ -272,12 +272,12 @@ QWidget* OnboardingPage::_buildCloud() {
   col->addSpacing(6);
   col->addWidget(stepLine(QStringLiteral("两个都可以，随时能在设置里改。"), page));
   col->addSpacing(18);
-  col->addWidget(new _BigChoice(
+  col->addWidget(new BigChoice(
       Glyph::cloud, QStringLiteral("开启云功能"),
       QStringLiteral("参与排行榜、数据云端存储，不会侵扰用户隐私；也可加好友、私聊。选这个后需要登录或注册一个云账号"),
       [this] { _pickCloud(true); }, std::nullopt, false, page));
   col->addSpacing(12);
-  col->addWidget(new _BigChoice(
+  col->addWidget(new BigChoice(
       Glyph::computer, QStringLiteral("暂不，先用本地"),
       QStringLiteral("数据只留在这台电脑上，功能不受影响；以后想参与排行榜，在设置里打开「云功能」即可"),
       [this] { _pickCloud(false); }, std::nullopt, false, page));

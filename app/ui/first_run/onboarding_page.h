@@ -18,8 +18,8 @@ class QLabel;
 class QLineEdit;
 class StepDots;
 class ThemedButton;
-class _BigChoice;
-class _GoalChip;
+class BigChoice;
+class GoalChip;
 
 // The manual counts-per-inch entry: one or more ASCII digits, read in the C locale, a
 // finite value from 50 to 60000; anything else gives nothing.
@@ -66,8 +66,8 @@ class OnboardingPage : public QWidget {
   std::vector<QWidget*> _stepPages;
   ThemedButton* _backButton = nullptr;
   ThemedButton* _forwardButton = nullptr;
-  _BigChoice* _manualChoice = nullptr;
+  BigChoice* _manualChoice = nullptr;
   QWidget* _manualRow = nullptr;
-  std::vector<std::pair<_GoalChip*, double>> _goalChips;
+  std::vector<std::pair<GoalChip*, double>> _goalChips;
   QLabel* _goalLine = nullptr;
 };

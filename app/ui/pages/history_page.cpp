@@ -33,11 +33,11 @@ std::string keyOfDate(const QDate& d) {
   return dateKeyOf(d.year(), unsigned(d.month()), unsigned(d.day()));
 }
 
-QString phraseOf(_HistMode m) {
+QString phraseOf(HistMode m) {
   switch (m) {
-    case _HistMode::week: return QStringLiteral("最近 7 天");
-    case _HistMode::month: return QStringLiteral("最近 30 天");
-    case _HistMode::custom: return QStringLiteral("自定义时段");
+    case HistMode::week: return QStringLiteral("最近 7 天");
+    case HistMode::month: return QStringLiteral("最近 30 天");
+    case HistMode::custom: return QStringLiteral("自定义时段");
   }
   return {};
 }
@@ -114,7 +114,7 @@ class PickerGrid : public QWidget {
  public:
   static constexpr int kCell = 40;
   static constexpr int kHeader = 28;
-  explicit PickerGrid(_DatePickerDialog* dialog) : QWidget(dialog), d_(dialog) {
+  explicit PickerGrid(DatePickerDialog* dialog) : QWidget(dialog), d_(dialog) {
     static const bool installed = (QAccessible::installFactory(accessibleFor), true);
     (void)installed;
     setFixedWidth(7 * kCell);
@@ -236,10 +236,10 @@ class PickerGrid : public QWidget {
     return g && cls == QLatin1String(o->metaObject()->className()) ? new Accessible(g) : nullptr;
   }
 
-  _DatePickerDialog* d_;
+  DatePickerDialog* d_;
 };
 
-_DatePickerDialog::_DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
+DatePickerDialog::DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
                                      std::optional<QDate> today, QWidget* parent)
     : QWidget(parent),
       initial_(std::move(initial)),
@@ -305,7 +305,7 @@ _DatePickerDialog::_DatePickerDialog(QDateTime initial, QDateTime first, QDateTi
   rebuild();
 }
 
-SafeAlertDialog* _DatePickerDialog::frame() {
+SafeAlertDialog* DatePickerDialog::frame() {
   if (frame_) return frame_;
   frame_ = new SafeAlertDialog(std::nullopt, this, {cancel_, confirm_}, std::nullopt, std::nullopt,
                                QMargins(30, 20, 30, 12));
@@ -315,13 +315,13 @@ SafeAlertDialog* _DatePickerDialog::frame() {
   return frame_;
 }
 
-QString _DatePickerDialog::monthTitle() const {
+QString DatePickerDialog::monthTitle() const {
   static const char* const kMonths[] = {"一月", "二月", "三月", "四月", "五月", "六月",
                                         "七月", "八月", "九月", "十月", "十一月", "十二月"};
   return QString::fromUtf8(kMonths[_viewMonth - 1]);
 }
 
-QString _DatePickerDialog::summaryText() const {
+QString DatePickerDialog::summaryText() const {
   const QDate d = _selected.date();
   return QStringLiteral("%1 年 %2 月 %3 日 · 周%4")
       .arg(d.year())
@@ -330,28 +330,28 @@ QString _DatePickerDialog::summaryText() const {
       .arg(weekdayLetter(d.dayOfWeek()));
 }
 
-bool _DatePickerDialog::dayEnabled(int d) const {
+bool DatePickerDialog::dayEnabled(int d) const {
   const QDate date(_viewYear, _viewMonth, d);
   if (!date.isValid()) return false;
   const QDateTime midnight = date.startOfDay();
   return !(midnight < first_) && !(midnight > last_);
 }
 
-QRect _DatePickerDialog::dayRect(int d) const { return static_cast<PickerGrid*>(grid_)->cell(d); }
+QRect DatePickerDialog::dayRect(int d) const { return static_cast<PickerGrid*>(grid_)->cell(d); }
 
-void _DatePickerDialog::tapDay(int d) {
+void DatePickerDialog::tapDay(int d) {
   if (!dayEnabled(d)) return;
   _selected = QDate(_viewYear, _viewMonth, d).startOfDay();
   rebuild();
 }
 
-void _DatePickerDialog::showMonth(int year, int month) {
+void DatePickerDialog::showMonth(int year, int month) {
   _viewYear = year;
   _viewMonth = month;
   rebuild();
 }
 
-void _DatePickerDialog::rebuild() {
+void DatePickerDialog::rebuild() {
   const QDate shown(_viewYear, _viewMonth, 1);
   const QDate firstMonth(first_.date().year(), first_.date().month(), 1);
   const QDate lastMonth(last_.date().year(), last_.date().month(), 1);
@@ -450,11 +450,11 @@ void HistoryDetailList::paintEvent(QPaintEvent* e) {
 
 HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), store_(store) {
   auto* col = makePageColumn(this);
-  selector_ = new SegmentedSelector<_HistMode>(
-      {{_HistMode::week, QStringLiteral("7 天")},
-       {_HistMode::month, QStringLiteral("30 天")},
-       {_HistMode::custom, QStringLiteral("自定义")}},
-      _mode, [this](_HistMode m) {
+  selector_ = new SegmentedSelector<HistMode>(
+      {{HistMode::week, QStringLiteral("7 天")},
+       {HistMode::month, QStringLiteral("30 天")},
+       {HistMode::custom, QStringLiteral("自定义")}},
+      _mode, [this](HistMode m) {
         _mode = m;
         refresh();
       });
@@ -566,9 +566,9 @@ std::vector<OdrixStore::DayRef> HistoryPage::_customDays(const OdrixStore& store
 
 std::vector<OdrixStore::DayRef> HistoryPage::_days() const {
   switch (_mode) {
-    case _HistMode::week: return store_->lastDays(7);
-    case _HistMode::month: return store_->lastDays(30);
-    case _HistMode::custom: return _customDays(*store_, _from, _to);
+    case HistMode::week: return store_->lastDays(7);
+    case HistMode::month: return store_->lastDays(30);
+    case HistMode::custom: return _customDays(*store_, _from, _to);
   }
   return {};
 }
@@ -585,7 +585,7 @@ QDateTime HistoryPage::_lastPickable() const {
 
 void HistoryPage::_pickDate(QDateTime first, QDateTime initial, QDateTime last,
                             std::function<void(QDateTime)> onPicked) {
-  auto* picker = new _DatePickerDialog(std::move(initial), std::move(first), std::move(last),
+  auto* picker = new DatePickerDialog(std::move(initial), std::move(first), std::move(last),
                                        _todayKeyDate());
   SafeAlertDialog::open(this, picker->frame(), [onPicked = std::move(onPicked)](const QVariant& v) {
     if (v.isValid() && v.canConvert<QDateTime>()) onPicked(v.toDateTime());
@@ -613,7 +613,7 @@ void HistoryPage::_pickTo() {
 void HistoryPage::refresh() {
   selector_->setSelected(_mode);
   const auto days = _days();
-  const bool custom = _mode == _HistMode::custom;
+  const bool custom = _mode == HistMode::custom;
   customRow_->setVisible(custom);
   start_->setText(_from ? QString::fromStdString(keyOfDate(_from->date())) : QStringLiteral("开始日期"));
   end_->setText(_to ? QString::fromStdString(keyOfDate(_to->date())) : QStringLiteral("结束日期"));

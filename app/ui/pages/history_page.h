@@ -20,7 +20,7 @@ class HourHeatBar;
 class DialogButton;
 class SafeAlertDialog;
 
-enum class _HistMode { week, month, custom };
+enum class HistMode { week, month, custom };
 
 // The detail table: a header, a divider and one row per active day, painted in one widget;
 // only the rows inside the exposed area are drawn.
@@ -49,11 +49,11 @@ class HistoryDetailList : public QWidget {
 };
 
 // A month calendar in a dialog frame; closes with the chosen QDateTime or with nothing.
-class _DatePickerDialog : public QWidget {
+class DatePickerDialog : public QWidget {
   Q_OBJECT
  public:
   // today: the calendar date outlined as today (default: the local date of now).
-  _DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
+  DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
                     std::optional<QDate> today = std::nullopt, QWidget* parent = nullptr);
 
   int viewYear() const { return _viewYear; }
@@ -106,8 +106,8 @@ class HistoryPage : public QWidget {
                                                      const std::optional<QDateTime>& from,
                                                      const std::optional<QDateTime>& to);
 
-  _HistMode mode() const { return _mode; }
-  SegmentedSelector<_HistMode>* selector() const { return selector_; }
+  HistMode mode() const { return _mode; }
+  SegmentedSelector<HistMode>* selector() const { return selector_; }
   QString headerNote() const { return note_->text(); }
   QWidget* customRow() const { return customRow_; }
   DialogButton* startButton() const { return start_; }
@@ -137,10 +137,10 @@ class HistoryPage : public QWidget {
   QDateTime _lastPickable() const;
 
   OdrixStore* store_;
-  _HistMode _mode = _HistMode::week;
+  HistMode _mode = HistMode::week;
   std::optional<QDateTime> _from, _to;
 
-  SegmentedSelector<_HistMode>* selector_;
+  SegmentedSelector<HistMode>* selector_;
   RoleLabel* note_;
   QWidget* customRow_;
   DialogButton* start_;

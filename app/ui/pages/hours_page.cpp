@@ -47,7 +47,7 @@ class PeakChip : public RoleLabel {
 
 }  // namespace
 
-_CompareCard::_CompareCard(const QString& title, const QString& subtitle, double averageCm,
+CompareCard::CompareCard(const QString& title, const QString& subtitle, double averageCm,
                            QWidget* parent)
     : AppCard(QMargins(16, 16, 16, 16), false, parent) {
   auto* col = contentLayout();
@@ -64,7 +64,7 @@ _CompareCard::_CompareCard(const QString& title, const QString& subtitle, double
   setData(subtitle, averageCm);
 }
 
-void _CompareCard::setData(const QString& subtitle, double averageCm) {
+void CompareCard::setData(const QString& subtitle, double averageCm) {
   subtitle_->setText(subtitle);
   average_->setText(averageCm > 0 ? qs(formatDistance(averageCm)) : QStringLiteral("—"));
 }
@@ -103,8 +103,8 @@ HoursPage::HoursPage(OdrixStore* store, QWidget* parent) : QWidget(parent), stor
   auto* cmp = new QHBoxLayout(compareRow_);
   cmp->setContentsMargins(0, 0, 0, 0);
   cmp->setSpacing(12);
-  work_ = new _CompareCard(QStringLiteral("工作日"), {}, 0, compareRow_);
-  weekend_ = new _CompareCard(QStringLiteral("周末"), {}, 0, compareRow_);
+  work_ = new CompareCard(QStringLiteral("工作日"), {}, 0, compareRow_);
+  weekend_ = new CompareCard(QStringLiteral("周末"), {}, 0, compareRow_);
   cmp->addWidget(work_, 1);
   cmp->addWidget(weekend_, 1);
   col->addWidget(compareRow_);

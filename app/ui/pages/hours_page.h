@@ -28,9 +28,9 @@ struct HoursFigures {
   QString verdict;
 };
 
-class _CompareCard : public AppCard {
+class CompareCard : public AppCard {
  public:
-  _CompareCard(const QString& title, const QString& subtitle, double averageCm,
+  CompareCard(const QString& title, const QString& subtitle, double averageCm,
                QWidget* parent = nullptr);
   void setData(const QString& subtitle, double averageCm);
   QString subtitle() const { return subtitle_->text(); }
@@ -54,8 +54,8 @@ class HoursPage : public QWidget {
   SegmentedSelector<HistoryRange>* selector() const { return selector_; }
   QString hoursHeading() const { return hoursNote_->text(); }
   QStringList chipTexts() const;
-  _CompareCard* workCard() const { return work_; }
-  _CompareCard* weekendCard() const { return weekend_; }
+  CompareCard* workCard() const { return work_; }
+  CompareCard* weekendCard() const { return weekend_; }
   QString verdictText() const { return verdict_->text(); }
   EmptyStateCard* emptyCard() const { return empty_; }
   HourHeatBar* heatBar() const { return heat_; }
@@ -70,8 +70,8 @@ class HoursPage : public QWidget {
   QWidget* chipRow_;
   std::vector<RoleLabel*> chips_;
   QWidget* compareRow_;
-  _CompareCard* work_;
-  _CompareCard* weekend_;
+  CompareCard* work_;
+  CompareCard* weekend_;
   AppCard* verdictCard_;
   RoleLabel* verdict_;
   EmptyStateCard* empty_;

@@ -84,7 +84,7 @@ QString geocodeConsentText() {
       "除版本检查和你开启的云功能外，这是应用唯一的联网行为，可随时在设置里关闭。");
 }
 
-_CustomLegDialog::_CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(parent), store_(store) {
+CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(parent), store_(store) {
   // As wide as the frame allows (400 wanted), narrower when a scroll bar needs the room.
   setMinimumWidth(300);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -181,9 +181,9 @@ _CustomLegDialog::_CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget
   rebuildList();
 }
 
-_CustomLegDialog::~_CustomLegDialog() { *alive_ = false; }
+CustomLegDialog::~CustomLegDialog() { *alive_ = false; }
 
-QWidget* _CustomLegDialog::field(QLineEdit*& edit, const QString& label, const QString& hint, bool number) {
+QWidget* CustomLegDialog::field(QLineEdit*& edit, const QString& label, const QString& hint, bool number) {
   const AppColors& c = appColors();
   auto* box = new QWidget(this);
   auto* v = new QVBoxLayout(box);
@@ -203,20 +203,20 @@ QWidget* _CustomLegDialog::field(QLineEdit*& edit, const QString& label, const Q
   return box;
 }
 
-void _CustomLegDialog::setError(const std::optional<QString>& text) {
+void CustomLegDialog::setError(const std::optional<QString>& text) {
   error_->setText(text.value_or(QString()));
   error_->setVisible(text.has_value());
 }
 
-void _CustomLegDialog::setInfo(const std::optional<QString>& text) {
+void CustomLegDialog::setInfo(const std::optional<QString>& text) {
   info_->setText(text.value_or(QString()));
   info_->setVisible(text.has_value());
 }
 
-QString _CustomLegDialog::errorText() const { return error_->isVisibleTo(this) ? error_->text() : QString(); }
-QString _CustomLegDialog::infoText() const { return info_->isVisibleTo(this) ? info_->text() : QString(); }
+QString CustomLegDialog::errorText() const { return error_->isVisibleTo(this) ? error_->text() : QString(); }
+QString CustomLegDialog::infoText() const { return info_->isVisibleTo(this) ? info_->text() : QString(); }
 
-void _CustomLegDialog::setSearching(bool on) {
+void CustomLegDialog::setSearching(bool on) {
   searching_ = on;
   searchButton_->setText(on ? QStringLiteral("查询中…") : QStringLiteral("搜索距离"));
   if (on) {
@@ -229,7 +229,7 @@ void _CustomLegDialog::setSearching(bool on) {
   }
 }
 
-void _CustomLegDialog::rebuildList() {
+void CustomLegDialog::rebuildList() {
   const auto& legs = store_->config.customLegs;
   listBox_->setVisible(!legs.empty());
   listTitle_->setText(QStringLiteral("已有目的地（%1）").arg(legs.size()));
@@ -257,18 +257,18 @@ void _CustomLegDialog::rebuildList() {
   }
 }
 
-QStringList _CustomLegDialog::listedNames() const {
+QStringList CustomLegDialog::listedNames() const {
   QStringList out;
   if (!listBox_->isVisibleTo(this)) return out;
   for (const CustomLeg& leg : store_->config.customLegs) out << QString::fromStdString(leg.name);
   return out;
 }
 
-QList<QPushButton*> _CustomLegDialog::removeButtons() const {
+QList<QPushButton*> CustomLegDialog::removeButtons() const {
   return listContent_->findChildren<QPushButton*>(QStringLiteral("removeLeg"));
 }
 
-void _CustomLegDialog::_submit() {
+void CustomLegDialog::_submit() {
   const QString name = name_->text().trimmed();
   if (name.isEmpty()) return setError(QStringLiteral("给目的地起个名字"));
   const auto km = parseLegKm(km_->text());
@@ -288,7 +288,7 @@ void _CustomLegDialog::_submit() {
   if (frame_) frame_->closeWith(true);
 }
 
-QCoro::Task<void> _CustomLegDialog::_remove(std::string id) {
+QCoro::Task<void> CustomLegDialog::_remove(std::string id) {
   auto alive = alive_;
   OdrixStore* store = store_;
   std::vector<CustomLeg> before = store->config.customLegs;
@@ -309,7 +309,7 @@ QCoro::Task<void> _CustomLegDialog::_remove(std::string id) {
   }
 }
 
-QCoro::Task<bool> _CustomLegDialog::_ensureConsent() {
+QCoro::Task<bool> CustomLegDialog::_ensureConsent() {
   if (store_->config.geocodeEnabled) co_return true;
   OdrixStore* store = store_;
   auto* cancel = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
@@ -330,7 +330,7 @@ QCoro::Task<bool> _CustomLegDialog::_ensureConsent() {
   co_return true;
 }
 
-QCoro::Task<void> _CustomLegDialog::_search() {
+QCoro::Task<void> CustomLegDialog::_search() {
   auto alive = alive_;
   const QString from = from_->text().trimmed(), to = to_->text().trimmed();
   if (from.isEmpty() || to.isEmpty()) {
@@ -357,7 +357,7 @@ QCoro::Task<void> _CustomLegDialog::_search() {
 }
 
 QCoro::Task<std::optional<CustomLeg>> showCustomLegDialog(QWidget* context, OdrixStore* store) {
-  auto* content = new _CustomLegDialog(store);
+  auto* content = new CustomLegDialog(store);
   auto* cancel = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
   auto* add = new DialogButton(QStringLiteral("添加"), DialogButton::Kind::filled);
   auto* dialog = new SafeAlertDialog(QStringLiteral("自定义目的地"), content, {cancel, add});

@@ -26,11 +26,11 @@ QString saveErrorText(const std::exception_ptr& error);
 // 0; none otherwise.
 std::optional<double> parseLegKm(const QString& text);
 
-class _CustomLegDialog : public QWidget {
+class CustomLegDialog : public QWidget {
   Q_OBJECT
  public:
-  explicit _CustomLegDialog(OdrixStore* store, QWidget* parent = nullptr);
-  ~_CustomLegDialog() override;
+  explicit CustomLegDialog(OdrixStore* store, QWidget* parent = nullptr);
+  ~CustomLegDialog() override;
   // The frame around it closes with true when a destination is ready in result().
   void setFrame(SafeAlertDialog* frame) { frame_ = frame; }
   const std::optional<CustomLeg>& result() const { return result_; }

@@ -68,17 +68,17 @@ class AddChip : public QPushButton {
 };
 }  // namespace
 
-// ---- _SegProgress ----
+// ---- SegProgress ----
 
-_SegProgress::_SegProgress(QWidget* parent) : QWidget(parent) { setFixedHeight(10); }
+SegProgress::SegProgress(QWidget* parent) : QWidget(parent) { setFixedHeight(10); }
 
-void _SegProgress::setValue(double v) {
+void SegProgress::setValue(double v) {
   if (v == value_) return;
   value_ = v;
   update();
 }
 
-void _SegProgress::paintEvent(QPaintEvent*) {
+void SegProgress::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const AppColors& c = appColors();
@@ -112,7 +112,7 @@ JourneyStrip::JourneyStrip(QVariantAnimation* pulse, QWidget* parent) : QWidget(
   });
 }
 
-void JourneyStrip::setData(const std::vector<_Leg>& legs, LegPosition pos) {
+void JourneyStrip::setData(const std::vector<Leg>& legs, LegPosition pos) {
   const bool resized = legs.size() != legs_.size();
   legs_ = legs;
   pos_ = pos;
@@ -264,11 +264,11 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   percent_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
   statusRow->addWidget(percent_, 0, Qt::AlignBottom);
   rv->addLayout(statusRow);
-  seg_ = new _SegProgress(route);
+  seg_ = new SegProgress(route);
   rv->addWidget(seg_);
   progress_ = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
   rv->addWidget(progress_);
-  routeScroll_ = new _WheelDragScroll(false, route);
+  routeScroll_ = new WheelDragScroll(false, route);
   routeScroll_->setFixedHeight(JourneyStrip::kHeight);
   strip_ = new JourneyStrip(pulse_, routeScroll_);
   routeScroll_->setWidget(strip_);
@@ -295,7 +295,7 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   count_ = label({}, 12, QFont::Normal, &AppColors::textMuted, cal);
   ch->addWidget(count_);
   cv->addLayout(ch);
-  calendarScroll_ = new _WheelDragScroll(true, cal);
+  calendarScroll_ = new WheelDragScroll(true, cal);
   grid_ = new JourneyCalendarGrid(calendarScroll_);
   calendarScroll_->setWidget(grid_);
   grid_->setAutoFillBackground(false);
@@ -369,8 +369,8 @@ void JourneyPage::refresh() {
   const double x = total / 100000.0;
   legs_ = _mergedLegs(store_->config.customLegs);
   pos_ = _locate(legs_, x);
-  const _Leg& prev = legs_[size_t(pos_.index - 1)];
-  const _Leg& next = legs_[size_t(pos_.index)];
+  const Leg& prev = legs_[size_t(pos_.index - 1)];
+  const Leg& next = legs_[size_t(pos_.index)];
   const double stretch = next.km - prev.km;
   const bool done = x >= legs_.back().km;
 

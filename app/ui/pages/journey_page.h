@@ -19,8 +19,8 @@ class QLabel;
 class QPushButton;
 class QVariantAnimation;
 class JourneyCalendarGrid;
-class _WheelDragScroll;
-class _SegProgress;
+class WheelDragScroll;
+class SegProgress;
 class JourneyStrip;
 
 class JourneyPage : public QWidget {
@@ -39,13 +39,13 @@ class JourneyPage : public QWidget {
   AnimatedNumber* percent() const { return percent_; }
   QPushButton* addButton() const { return addChip_; }
   JourneyStrip* strip() const { return strip_; }
-  _WheelDragScroll* routeScroll() const { return routeScroll_; }
-  _WheelDragScroll* calendarScroll() const { return calendarScroll_; }
+  WheelDragScroll* routeScroll() const { return routeScroll_; }
+  WheelDragScroll* calendarScroll() const { return calendarScroll_; }
   JourneyCalendarGrid* calendar() const { return grid_; }
   QString calendarBestText() const;
   QString calendarCountText() const;
   bool legendShowsBest() const;
-  const std::vector<_Leg>& legs() const { return legs_; }
+  const std::vector<Leg>& legs() const { return legs_; }
   LegPosition position() const { return pos_; }
 
   void _scrollToCurrent();
@@ -57,7 +57,7 @@ class JourneyPage : public QWidget {
  private:
   OdrixStore* store_;
   OdrixEngine* engine_;
-  std::vector<_Leg> legs_;
+  std::vector<Leg> legs_;
   LegPosition pos_;
   QVariantAnimation* pulse_;
   ElidedLabel* summary_;
@@ -66,24 +66,24 @@ class JourneyPage : public QWidget {
   ElidedLabel* target_;
   ElidedLabel* stretch_;
   AnimatedNumber* percent_;
-  _SegProgress* seg_;
+  SegProgress* seg_;
   ElidedLabel* progress_;
   JourneyStrip* strip_;
-  _WheelDragScroll* routeScroll_;
+  WheelDragScroll* routeScroll_;
   ElidedLabel* best_;
   ElidedLabel* count_;
   QWidget* bestIcon_;
   QWidget* legendBest_;
   JourneyCalendarGrid* grid_;
-  _WheelDragScroll* calendarScroll_;
+  WheelDragScroll* calendarScroll_;
   bool scrolledOnce_ = false;
 };
 
 // The bar of the current stretch: a rounded track, the covered part and a glowing dot.
-class _SegProgress : public QWidget {
+class SegProgress : public QWidget {
   Q_OBJECT
  public:
-  explicit _SegProgress(QWidget* parent = nullptr);
+  explicit SegProgress(QWidget* parent = nullptr);
   void setValue(double v);
   double value() const { return value_; }
   QSize sizeHint() const override { return {200, 10}; }
@@ -101,7 +101,7 @@ class JourneyStrip : public QWidget {
   Q_OBJECT
  public:
   JourneyStrip(QVariantAnimation* pulse, QWidget* parent = nullptr);
-  void setData(const std::vector<_Leg>& legs, LegPosition pos);
+  void setData(const std::vector<Leg>& legs, LegPosition pos);
   enum class NodeState { passed, current, aheadCustom, ahead };
   NodeState stateOf(int i) const;
   double linkFill(int i) const;  // of the link before node i
@@ -116,7 +116,7 @@ class JourneyStrip : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  std::vector<_Leg> legs_;
+  std::vector<Leg> legs_;
   LegPosition pos_;
   QVariantAnimation* pulse_;
 };

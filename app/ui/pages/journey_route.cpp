@@ -5,8 +5,8 @@
 
 #include "format.h"
 
-const std::vector<_Leg>& builtInLegs() {
-  static const std::vector<_Leg> legs = {
+const std::vector<Leg>& builtInLegs() {
+  static const std::vector<Leg> legs = {
       {QStringLiteral("出发点"), QStringLiteral("flag_outlined"), 0.0},
       {QStringLiteral("走出房间"), QStringLiteral("door"), 0.01},
       {QStringLiteral("绕小区一圈"), QStringLiteral("houses"), 0.5},
@@ -25,18 +25,18 @@ const std::vector<_Leg>& builtInLegs() {
   return legs;
 }
 
-std::vector<_Leg> _mergedLegs(const std::vector<CustomLeg>& customLegs) {
-  std::vector<_Leg> legs = builtInLegs();
+std::vector<Leg> _mergedLegs(const std::vector<CustomLeg>& customLegs) {
+  std::vector<Leg> legs = builtInLegs();
   if (customLegs.empty()) return legs;
   for (const CustomLeg& c : customLegs) {
     legs.push_back({QString::fromStdString(c.name), QStringLiteral("place_outlined"), c.km, c.id});
   }
   // Built-in ones come first in the list, so a stable sort keeps them ahead on equal km.
-  std::stable_sort(legs.begin(), legs.end(), [](const _Leg& a, const _Leg& b) { return a.km < b.km; });
+  std::stable_sort(legs.begin(), legs.end(), [](const Leg& a, const Leg& b) { return a.km < b.km; });
   return legs;
 }
 
-LegPosition _locate(const std::vector<_Leg>& legs, double x) {
+LegPosition _locate(const std::vector<Leg>& legs, double x) {
   for (size_t i = 1; i < legs.size(); ++i) {
     if (x < legs[i].km) {
       const double span = legs[i].km - legs[i - 1].km;

@@ -11,7 +11,7 @@
 
 #include "data/models.h"
 
-struct _Leg {
+struct Leg {
   QString name;
   QString icon;
   double km = 0;                    // from the start, not the length of one stretch
@@ -20,18 +20,18 @@ struct _Leg {
 };
 
 // The fourteen built-in milestones, from the start to a full circle around the Earth.
-const std::vector<_Leg>& builtInLegs();
+const std::vector<Leg>& builtInLegs();
 
 // Built-in milestones and custom destinations sorted by km; on equal km a built-in one comes
 // first and custom ones keep their stored order.
-std::vector<_Leg> _mergedLegs(const std::vector<CustomLeg>& customLegs);
+std::vector<Leg> _mergedLegs(const std::vector<CustomLeg>& customLegs);
 
 struct LegPosition {
   int index = 1;        // the milestone the total is heading for (at least 1)
   double fraction = 0;  // covered share of the stretch before it, 0..1
 };
 // A total exactly at a milestone counts it as reached; at or past the last: (last, 1).
-LegPosition _locate(const std::vector<_Leg>& legs, double km);
+LegPosition _locate(const std::vector<Leg>& legs, double km);
 
 // 10 米 / 42.2 公里 / 2.5 千公里 / 4.0 万公里
 QString _kmText(double km);

@@ -51,7 +51,7 @@ class EdgeFade : public QWidget {
 
 }  // namespace
 
-_WheelDragScroll::_WheelDragScroll(bool reversed, QWidget* parent)
+WheelDragScroll::WheelDragScroll(bool reversed, QWidget* parent)
     : QScrollArea(parent), reversed_(reversed), anim_(new QVariantAnimation(this)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -68,16 +68,16 @@ _WheelDragScroll::_WheelDragScroll(bool reversed, QWidget* parent)
   connect(horizontalScrollBar(), &QScrollBar::rangeChanged, fade_, qOverload<>(&QWidget::update));
 }
 
-int _WheelDragScroll::maxExtent() const { return horizontalScrollBar()->maximum(); }
+int WheelDragScroll::maxExtent() const { return horizontalScrollBar()->maximum(); }
 
-int _WheelDragScroll::offset() const { return offset_; }
+int WheelDragScroll::offset() const { return offset_; }
 
-void _WheelDragScroll::setOffset(int offset) {
+void WheelDragScroll::setOffset(int offset) {
   offset_ = std::clamp(offset, 0, maxExtent());
   horizontalScrollBar()->setValue(reversed_ ? maxExtent() - offset_ : offset_);
 }
 
-void _WheelDragScroll::animateTo(int offset, int ms) {
+void WheelDragScroll::animateTo(int offset, int ms) {
   anim_->stop();
   anim_->setDuration(ms);
   anim_->setStartValue(offset_);
@@ -85,14 +85,14 @@ void _WheelDragScroll::animateTo(int offset, int ms) {
   anim_->start();
 }
 
-void _WheelDragScroll::resizeEvent(QResizeEvent* e) {
+void WheelDragScroll::resizeEvent(QResizeEvent* e) {
   QScrollArea::resizeEvent(e);
   setOffset(offset_);
   fade_->setGeometry(viewport()->geometry());
   fade_->raise();
 }
 
-void _WheelDragScroll::wheelEvent(QWheelEvent* e) {
+void WheelDragScroll::wheelEvent(QWheelEvent* e) {
   const int delta = e->pixelDelta().isNull() ? -e->angleDelta().y() : -e->pixelDelta().y();
   const int next = std::clamp(offset_ + (reversed_ ? -delta : delta), 0, maxExtent());
   if (next == offset_) {
@@ -104,7 +104,7 @@ void _WheelDragScroll::wheelEvent(QWheelEvent* e) {
   e->accept();
 }
 
-bool _WheelDragScroll::eventFilter(QObject* watched, QEvent* e) {
+bool WheelDragScroll::eventFilter(QObject* watched, QEvent* e) {
   if (watched == viewport()) {
     switch (e->type()) {
       case QEvent::MouseButtonPress: {

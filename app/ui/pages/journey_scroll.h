@@ -7,10 +7,10 @@
 
 class QVariantAnimation;
 
-class _WheelDragScroll : public QScrollArea {
+class WheelDragScroll : public QScrollArea {
   Q_OBJECT
  public:
-  explicit _WheelDragScroll(bool reversed, QWidget* parent = nullptr);
+  explicit WheelDragScroll(bool reversed, QWidget* parent = nullptr);
   // The offset from the scroller's start (the right end when reversed).
   int offset() const;
   void setOffset(int offset);

@@ -13,7 +13,7 @@
 using namespace settings_parts;
 
 QWidget* SettingsPage::_buildAboutCard() {
-  auto* card = new _Section(QString::fromUtf8("关于"), {});
+  auto* card = new Section(QString::fromUtf8("关于"), {});
   auto* body = card->body();
   auto* heading =
       makeLabel(QString::fromUtf8("Nimbrel · 开发版"), 12.5, QFont::DemiBold, card, "main");
@@ -28,11 +28,11 @@ QWidget* SettingsPage::_buildAboutCard() {
   _labels.push_back(lines);
   body->addWidget(lines);
   body->addSpacing(12);
-  for (auto* b : {new _Button(QString::fromUtf8("privacy"), QString::fromUtf8("隐私政策"),
+  for (auto* b : {new Button(QString::fromUtf8("privacy"), QString::fromUtf8("隐私政策"),
                               [this] { SettingsPlatform::current().openPrivacyPolicy(this); }),
-                  new _Button(QString::fromUtf8("person_off"), QString::fromUtf8("账号与注销"),
+                  new Button(QString::fromUtf8("person_off"), QString::fromUtf8("账号与注销"),
                               [this] { _openAccount(); }),
-                  new _Button(QString::fromUtf8("restart"), QString::fromUtf8("重新运行首次引导"),
+                  new Button(QString::fromUtf8("restart"), QString::fromUtf8("重新运行首次引导"),
                               [this] { _confirmRestartOnboarding(); })}) {
     auto* row = hrow();
     row->addWidget(b);

@@ -10,14 +10,14 @@ using namespace settings_parts;
 
 QWidget* SettingsPage::_buildAppearanceCard() {
   auto* card =
-      new _Section(QString::fromUtf8("外观"), QString::fromUtf8("切换后立即生效，并记住你的选择"));
+      new Section(QString::fromUtf8("外观"), QString::fromUtf8("切换后立即生效，并记住你的选择"));
   auto* themes = hrow();
   for (const auto& [mode, label] : std::vector<std::pair<ThemeMode, QString>>{
            {ThemeMode::light, QString::fromUtf8("浅色")},
            {ThemeMode::dark, QString::fromUtf8("深色")},
            {ThemeMode::system, QString::fromUtf8("跟随系统")}}) {
     const ThemeMode m = mode;
-    auto* chip = new _Chip(label, [this, m] { _pickThemeMode(m); });
+    auto* chip = new Chip(label, [this, m] { _pickThemeMode(m); });
     themes->addWidget(chip);
     _themeChips.emplace_back(m, chip);
   }
@@ -29,7 +29,7 @@ QWidget* SettingsPage::_buildAppearanceCard() {
            {AppPalette::classic, QString::fromUtf8("经典橙"), 0xFFFF7A45},
            {AppPalette::green, QString::fromUtf8("护眼绿"), 0xFF3E9B4F}}) {
     const AppPalette p = pal;
-    auto* chip = new _Chip(
+    auto* chip = new Chip(
         label, [this, p] { _pickPalette(p); }, dot);
     palettes->addWidget(chip);
     _paletteChips.emplace_back(p, chip);
@@ -37,7 +37,7 @@ QWidget* SettingsPage::_buildAppearanceCard() {
   palettes->addStretch(1);
   card->body()->addLayout(palettes);
   card->body()->addSpacing(16);
-  _micaRow = new _SwitchRow(
+  _micaRow = new SwitchRow(
       QString::fromUtf8("sparkle"), QString::fromUtf8("Mica 云母背景"),
       QString::fromUtf8("Windows 11 原生质感，窗口背景随桌面壁纸柔和变化。需要 Win11 22H2 "
                         "以上，不支持时会静默保持纯色背景"),

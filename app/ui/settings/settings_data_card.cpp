@@ -28,7 +28,7 @@ QString absoluteOf(const QString& path) {
 
 QWidget* SettingsPage::_buildDataCard() {
   auto* card =
-      new _Section(QString::fromUtf8("数据"),
+      new Section(QString::fromUtf8("数据"),
                    QString::fromUtf8("绿色版：整个文件夹拷走就能带走全部数据，不写系统目录"));
   auto* body = card->body();
   _dirLabel = makeLabel({}, 11.5, QFont::Normal, card);
@@ -43,18 +43,18 @@ QWidget* SettingsPage::_buildDataCard() {
   body->addWidget(_dirLabel);
   body->addSpacing(10);
 
-  auto buttons = [&](std::vector<_Button*> list) {
+  auto buttons = [&](std::vector<Button*> list) {
     auto* box = new QWidget(card);
     auto* flow = new FlowLayout(box, 8);
-    for (_Button* b : list) flow->addWidget(b);
+    for (Button* b : list) flow->addWidget(b);
     return box;
   };
   body->addWidget(buttons({
-      new _Button(QString::fromUtf8("folder"), QString::fromUtf8("打开数据文件夹"),
+      new Button(QString::fromUtf8("folder"), QString::fromUtf8("打开数据文件夹"),
                   [this] { _openFolder(_store->dir()); }),
-      new _Button(QString::fromUtf8("copy"), QString::fromUtf8("复制路径"),
+      new Button(QString::fromUtf8("copy"), QString::fromUtf8("复制路径"),
                   [this] { _copyPath(); }),
-      new _Button(QString::fromUtf8("move_folder"), QString::fromUtf8("更改数据位置…"),
+      new Button(QString::fromUtf8("move_folder"), QString::fromUtf8("更改数据位置…"),
                   [this] { _changeDataDir(); }),
   }));
   body->addSpacing(10);
@@ -87,14 +87,14 @@ QWidget* SettingsPage::_buildDataCard() {
           "选"
           "「从备份恢复」。"));
   body->addWidget(buttons({
-      new _Button(QString::fromUtf8("share"), QString::fromUtf8("导出并分享"),
+      new Button(QString::fromUtf8("share"), QString::fromUtf8("导出并分享"),
                   [this] { _exportAndShare(); }),
-      new _Button(QString::fromUtf8("backup"), QString::fromUtf8("导出备份"),
+      new Button(QString::fromUtf8("backup"), QString::fromUtf8("导出备份"),
                   [this] { _exportBackup(); }),
-      new _Button(QString::fromUtf8("save"), QString::fromUtf8("另存为…"), [this] { _exportAs(); }),
-      new _Button(QString::fromUtf8("restore"), QString::fromUtf8("从备份恢复"),
+      new Button(QString::fromUtf8("save"), QString::fromUtf8("另存为…"), [this] { _exportAs(); }),
+      new Button(QString::fromUtf8("restore"), QString::fromUtf8("从备份恢复"),
                   [this] { _restoreBackup(); }),
-      new _Button(QString::fromUtf8("open_file"), QString::fromUtf8("从文件恢复"),
+      new Button(QString::fromUtf8("open_file"), QString::fromUtf8("从文件恢复"),
                   [this] { _restoreFromFile(); }),
   }));
 
@@ -110,10 +110,10 @@ QWidget* SettingsPage::_buildDataCard() {
                             "点这里把本机记录重新推一遍。不会修改任何数据，也不会重复计算。"));
   auto* cloudButtons = new QWidget(_cloudBlock);
   auto* cloudFlow = new FlowLayout(cloudButtons, 8);
-  cloudFlow->addWidget(new _Button(QString::fromUtf8("check_list"),
+  cloudFlow->addWidget(new Button(QString::fromUtf8("check_list"),
                                    QString::fromUtf8("检查云端是否缺天"),
                                    [this] { _reconcile(); }));
-  cloudFlow->addWidget(new _Button(QString::fromUtf8("cloud_upload"),
+  cloudFlow->addWidget(new Button(QString::fromUtf8("cloud_upload"),
                                    QString::fromUtf8("重新上传本机记录"),
                                    [this] { _resendAllDays(); }));
   cloud->addWidget(cloudButtons);
@@ -126,10 +126,10 @@ QWidget* SettingsPage::_buildDataCard() {
   auto* cleanFlow = new FlowLayout(cleanBox, 8);
   for (int keep : {3, 7, 14, 30}) {
     // Never shown selected, whatever was chosen before.
-    cleanFlow->addWidget(new _Chip(QString::fromUtf8("保留 %1 天").arg(keep),
+    cleanFlow->addWidget(new Chip(QString::fromUtf8("保留 %1 天").arg(keep),
                                    [this, keep] { _confirmCleanup(keep); }));
   }
-  cleanFlow->addWidget(new _Button(QString::fromUtf8("delete"), QString::fromUtf8("清理全部数据"),
+  cleanFlow->addWidget(new Button(QString::fromUtf8("delete"), QString::fromUtf8("清理全部数据"),
                                    [this] { _confirmCleanup(0); }));
   body->addWidget(cleanBox);
   return card;

@@ -10,7 +10,7 @@ using namespace settings_parts;
 
 QWidget* SettingsPage::_buildGoalCard() {
   auto* card =
-      new _Section(QString::fromUtf8("每日目标"), QString::fromUtf8("完成度会显示在概览的圆环上"));
+      new Section(QString::fromUtf8("每日目标"), QString::fromUtf8("完成度会显示在概览的圆环上"));
   auto* chipsBox = new QWidget(card);
   auto* flow = new FlowLayout(chipsBox, 8);
   static const std::vector<std::pair<QString, double>> goals = {
@@ -21,7 +21,7 @@ QWidget* SettingsPage::_buildGoalCard() {
       {QString::fromUtf8("不设目标"), 0}};
   for (const auto& [label, value] : goals) {
     const double v = value;
-    auto* chip = new _Chip(label, [this, v] {
+    auto* chip = new Chip(label, [this, v] {
       _apply([v](AppConfig& c) { c.goalCm = v; });
       _goalField->edit()->setText(noDecimals(v / 100));
     });
@@ -35,7 +35,7 @@ QWidget* SettingsPage::_buildGoalCard() {
   label->setWordWrap(false);
   _labels.push_back(label);
   row->addWidget(label);
-  _goalField = new _NumberField(
+  _goalField = new NumberField(
       QString::fromUtf8("米"), [this](const QString& t) { _submitGoal(t); }, card);
   _goalField->setObjectName(QString::fromUtf8("goalField"));
   _goalField->edit()->setAccessibleName(QString::fromUtf8("自定义"));

@@ -24,11 +24,11 @@ class QLabel;
 class QVBoxLayout;
 
 namespace settings_parts {
-class _Chip;
-class _SwitchRow;
-class _NumberField;
-class _AddChip;
-class _CpiAddField;
+class Chip;
+class SwitchRow;
+class NumberField;
+class AddChip;
+class CpiAddField;
 class FlowLayout;
 }  // namespace settings_parts
 
@@ -145,28 +145,28 @@ class SettingsPage : public QWidget {
   AppPalette _palette;
 
   // ---- controls updated by refresh ----
-  std::vector<std::pair<double, settings_parts::_Chip*>> _goalChips;
-  settings_parts::_NumberField* _goalField = nullptr;  // _goalCtrl
+  std::vector<std::pair<double, settings_parts::Chip*>> _goalChips;
+  settings_parts::NumberField* _goalField = nullptr;  // _goalCtrl
   QLabel* _goalStatus = nullptr;
-  std::vector<std::pair<ThemeMode, settings_parts::_Chip*>> _themeChips;
-  std::vector<std::pair<AppPalette, settings_parts::_Chip*>> _paletteChips;
-  settings_parts::_SwitchRow* _micaRow = nullptr;
-  std::vector<std::pair<int, settings_parts::_Chip*>> _rangeChips;
-  settings_parts::_SwitchRow* _trayRow = nullptr;
-  settings_parts::_SwitchRow* _autostartRow = nullptr;
-  settings_parts::_SwitchRow* _keyStatsRow = nullptr;
-  settings_parts::_SwitchRow* _geocodeRow = nullptr;
-  settings_parts::_SwitchRow* _cloudRow = nullptr;
-  settings_parts::_SwitchRow* _overlayRow = nullptr;
-  settings_parts::_SwitchRow* _clickThroughRow = nullptr;
+  std::vector<std::pair<ThemeMode, settings_parts::Chip*>> _themeChips;
+  std::vector<std::pair<AppPalette, settings_parts::Chip*>> _paletteChips;
+  settings_parts::SwitchRow* _micaRow = nullptr;
+  std::vector<std::pair<int, settings_parts::Chip*>> _rangeChips;
+  settings_parts::SwitchRow* _trayRow = nullptr;
+  settings_parts::SwitchRow* _autostartRow = nullptr;
+  settings_parts::SwitchRow* _keyStatsRow = nullptr;
+  settings_parts::SwitchRow* _geocodeRow = nullptr;
+  settings_parts::SwitchRow* _cloudRow = nullptr;
+  settings_parts::SwitchRow* _overlayRow = nullptr;
+  settings_parts::SwitchRow* _clickThroughRow = nullptr;
   QWidget* _cpiChipBox = nullptr;
   settings_parts::FlowLayout* _cpiFlow = nullptr;
-  std::vector<std::pair<double, settings_parts::_Chip*>> _presetChips;
-  std::vector<std::pair<double, settings_parts::_Chip*>> _quickChips;
+  std::vector<std::pair<double, settings_parts::Chip*>> _presetChips;
+  std::vector<std::pair<double, settings_parts::Chip*>> _quickChips;
   std::vector<double> _shownQuick;
-  settings_parts::_AddChip* _addChip = nullptr;
-  settings_parts::_CpiAddField* _cpiAddField = nullptr;  // _cpiAddCtrl and _cpiAddFocus
-  settings_parts::_NumberField* _cpiField = nullptr;     // _cpiCtrl
+  settings_parts::AddChip* _addChip = nullptr;
+  settings_parts::CpiAddField* _cpiAddField = nullptr;  // _cpiAddCtrl and _cpiAddFocus
+  settings_parts::NumberField* _cpiField = nullptr;     // _cpiCtrl
   QLabel* _dirLabel = nullptr;
   QLabel* _dayCountLabel = nullptr;
   QWidget* _cloudBlock = nullptr;

@@ -106,9 +106,9 @@ int FlowLayout::_arrange(const QRect& rect, bool apply) const {
   return y + lineHeight - rect.y();
 }
 
-// ---- _Section ----
+// ---- Section ----
 
-_Section::_Section(const QString& title, const QString& subtitle, QWidget* parent)
+Section::Section(const QString& title, const QString& subtitle, QWidget* parent)
     : AppCard(QMargins(18, 16, 18, 18), false, parent) {
   QVBoxLayout* column = contentLayout();
   column->setSpacing(0);
@@ -129,22 +129,22 @@ _Section::_Section(const QString& title, const QString& subtitle, QWidget* paren
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { _restyle(); });
 }
 
-void _Section::_restyle() {
+void Section::_restyle() {
   setLabelColor(_title, appColors().textMain);
   setLabelColor(_subtitle, appColors().textMuted);
   update();
 }
 
-// ---- _Toggle ----
+// ---- Toggle ----
 
-_Toggle::_Toggle(QWidget* parent) : QAbstractButton(parent) {
+Toggle::Toggle(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFixedSize(sizeHint());
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
-void _Toggle::paintEvent(QPaintEvent*) {
+void Toggle::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -158,9 +158,9 @@ void _Toggle::paintEvent(QPaintEvent*) {
   p.drawEllipse(QRectF(x, track.top() + 2, d, d));
 }
 
-// ---- _SwitchRow ----
+// ---- SwitchRow ----
 
-_SwitchRow::_SwitchRow(const QString& icon, const QString& title, const QString& subtitle,
+SwitchRow::SwitchRow(const QString& icon, const QString& title, const QString& subtitle,
                        std::function<void(bool)> onChanged, QWidget* parent)
     : QWidget(parent), _icon(icon) {
   auto* row = new QHBoxLayout(this);
@@ -177,7 +177,7 @@ _SwitchRow::_SwitchRow(const QString& icon, const QString& title, const QString&
   texts->addWidget(_title);
   texts->addWidget(_subtitle);
   row->addLayout(texts, 1);
-  _toggle = new _Toggle(this);
+  _toggle = new Toggle(this);
   _toggle->setAccessibleName(title);
   row->addWidget(_toggle, 0, Qt::AlignVCenter);
   // A click shows the new value only when the page's state says so: the handler decides.
@@ -189,11 +189,11 @@ _SwitchRow::_SwitchRow(const QString& icon, const QString& title, const QString&
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { _restyle(); });
 }
 
-void _SwitchRow::setValue(bool value) { _toggle->setChecked(value); }
-bool _SwitchRow::value() const { return _toggle->isChecked(); }
-QString _SwitchRow::title() const { return _title->text(); }
+void SwitchRow::setValue(bool value) { _toggle->setChecked(value); }
+bool SwitchRow::value() const { return _toggle->isChecked(); }
+QString SwitchRow::title() const { return _title->text(); }
 
-void _SwitchRow::_restyle() {
+void SwitchRow::_restyle() {
   const AppColors& c = appColors();
   setLabelColor(_title, c.textMain);
   setLabelColor(_subtitle, c.textMuted);
@@ -202,9 +202,9 @@ void _SwitchRow::_restyle() {
   _iconBox->setPixmap(iconPixmap(_icon, QColor::fromRgba(c.accent), 16, devicePixelRatioF()));
 }
 
-// ---- _Chip ----
+// ---- Chip ----
 
-_Chip::_Chip(const QString& label, std::function<void()> onTap, std::optional<QRgb> dot,
+Chip::Chip(const QString& label, std::function<void()> onTap, std::optional<QRgb> dot,
              QWidget* parent)
     : QAbstractButton(parent), _dot(dot) {
   setText(label);
@@ -217,7 +217,7 @@ _Chip::_Chip(const QString& label, std::function<void()> onTap, std::optional<QR
     connect(g->animation(), &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-void _Chip::setSelected(bool selected) {
+void Chip::setSelected(bool selected) {
   if (_selected == selected) return;
   _selected = selected;
   setChecked(selected);
@@ -231,13 +231,13 @@ void _Chip::setSelected(bool selected) {
   update();
 }
 
-QSize _Chip::sizeHint() const {
+QSize Chip::sizeHint() const {
   QFont f = appFont(12.5, QFont::DemiBold);
   const int textW = QFontMetrics(f).horizontalAdvance(text());
   return {textW + 28 + (_dot ? 17 : 0), 32};
 }
 
-void _Chip::paintEvent(QPaintEvent*) {
+void Chip::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -268,7 +268,7 @@ void _Chip::paintEvent(QPaintEvent*) {
   p.drawText(QRect(x, 0, width() - x - 14, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-void _Chip::mousePressEvent(QMouseEvent* e) {
+void Chip::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) {
     if (onSecondaryPress) onSecondaryPress(e->globalPosition().toPoint());
     e->accept();
@@ -277,18 +277,18 @@ void _Chip::mousePressEvent(QMouseEvent* e) {
   QAbstractButton::mousePressEvent(e);
 }
 
-void _Chip::enterEvent(QEnterEvent*) {
+void Chip::enterEvent(QEnterEvent*) {
   _hover = true;
   _hoverAmount.retarget(1);
 }
-void _Chip::leaveEvent(QEvent*) {
+void Chip::leaveEvent(QEvent*) {
   _hover = false;
   _hoverAmount.retarget(0);
 }
 
-// ---- _Button ----
+// ---- Button ----
 
-_Button::_Button(const QString& icon, const QString& label, std::function<void()> onTap,
+Button::Button(const QString& icon, const QString& label, std::function<void()> onTap,
                  QWidget* parent)
     : QAbstractButton(parent), _iconName(icon) {
   setText(label);
@@ -298,11 +298,11 @@ _Button::_Button(const QString& icon, const QString& label, std::function<void()
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
-QSize _Button::sizeHint() const {
+QSize Button::sizeHint() const {
   return {QFontMetrics(appFont(12.5)).horizontalAdvance(text()) + 14 + 6 + 28, 34};
 }
 
-void _Button::paintEvent(QPaintEvent*) {
+void Button::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -317,11 +317,11 @@ void _Button::paintEvent(QPaintEvent*) {
   p.drawText(QRect(34, 0, width() - 34 - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-void _Button::enterEvent(QEnterEvent*) {
+void Button::enterEvent(QEnterEvent*) {
   _hover = true;
   update();
 }
-void _Button::leaveEvent(QEvent*) {
+void Button::leaveEvent(QEvent*) {
   _hover = false;
   update();
 }
@@ -360,9 +360,9 @@ void SubmitLineEdit::focusOutEvent(QFocusEvent* e) {
   if (edited) emit submitted(text());
 }
 
-// ---- _NumberField ----
+// ---- NumberField ----
 
-_NumberField::_NumberField(const QString& suffix, std::function<void(const QString&)> onSubmit,
+NumberField::NumberField(const QString& suffix, std::function<void(const QString&)> onSubmit,
                            QWidget* parent)
     : QFrame(parent) {
   auto* row = new QHBoxLayout(this);
@@ -386,13 +386,13 @@ _NumberField::_NumberField(const QString& suffix, std::function<void(const QStri
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { _restyle(); });
 }
 
-bool _NumberField::eventFilter(QObject* watched, QEvent* event) {
+bool NumberField::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
     update();
   return QFrame::eventFilter(watched, event);
 }
 
-void _NumberField::_restyle() {
+void NumberField::_restyle() {
   const AppColors& c = appColors();
   _edit->setStyleSheet(
       QStringLiteral("QLineEdit{background:transparent;color:%1;}").arg(colorCss(c.textMain)));
@@ -400,7 +400,7 @@ void _NumberField::_restyle() {
   update();
 }
 
-void _NumberField::paintEvent(QPaintEvent*) {
+void NumberField::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -411,9 +411,9 @@ void _NumberField::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(r, 8, 8);
 }
 
-// ---- _InfoBanner ----
+// ---- InfoBanner ----
 
-_InfoBanner::_InfoBanner(const QString& icon, const QString& text, QWidget* parent)
+InfoBanner::InfoBanner(const QString& icon, const QString& text, QWidget* parent)
     : QFrame(parent), _iconName(icon) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 10, 12, 10);
@@ -427,14 +427,14 @@ _InfoBanner::_InfoBanner(const QString& icon, const QString& text, QWidget* pare
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { _restyle(); });
 }
 
-void _InfoBanner::_restyle() {
+void InfoBanner::_restyle() {
   setLabelColor(_text, appColors().textMain);
   _icon->setPixmap(
       iconPixmap(_iconName, QColor::fromRgba(appColors().accent), 14, devicePixelRatioF()));
   update();
 }
 
-void _InfoBanner::paintEvent(QPaintEvent*) {
+void InfoBanner::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -443,9 +443,9 @@ void _InfoBanner::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
-// ---- _AddChip ----
+// ---- AddChip ----
 
-_AddChip::_AddChip(std::function<void()> onTap, QWidget* parent) : QAbstractButton(parent) {
+AddChip::AddChip(std::function<void()> onTap, QWidget* parent) : QAbstractButton(parent) {
   setToolTip(QStringLiteral("加一个常用的精度"));
   setAccessibleName(QStringLiteral("加一个常用的精度"));
   setCursor(Qt::PointingHandCursor);
@@ -454,7 +454,7 @@ _AddChip::_AddChip(std::function<void()> onTap, QWidget* parent) : QAbstractButt
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
-void _AddChip::paintEvent(QPaintEvent*) {
+void AddChip::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -466,18 +466,18 @@ void _AddChip::paintEvent(QPaintEvent*) {
             QColor::fromRgba(c.textMuted));
 }
 
-void _AddChip::enterEvent(QEnterEvent*) {
+void AddChip::enterEvent(QEnterEvent*) {
   _hover = true;
   update();
 }
-void _AddChip::leaveEvent(QEvent*) {
+void AddChip::leaveEvent(QEvent*) {
   _hover = false;
   update();
 }
 
-// ---- _CpiAddField ----
+// ---- CpiAddField ----
 
-_CpiAddField::_CpiAddField(std::function<void()> onCommit, std::function<void()> onCancel,
+CpiAddField::CpiAddField(std::function<void()> onCommit, std::function<void()> onCancel,
                            QWidget* parent)
     : SubmitLineEdit(parent) {
   setFixedSize(92, 34);
@@ -502,7 +502,7 @@ _CpiAddField::_CpiAddField(std::function<void()> onCommit, std::function<void()>
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, restyle);
 }
 
-void _CpiAddField::paintEvent(QPaintEvent* e) {
+void CpiAddField::paintEvent(QPaintEvent* e) {
   QLineEdit::paintEvent(e);
   // The accent outline over whatever the style drew.
   const AppColors& c = appColors();

@@ -50,10 +50,10 @@ class FlowLayout : public QLayout {
 };
 
 // A card holding a title, an optional subtitle and the body; 14 pixels of space follow it.
-class _Section : public AppCard {
+class Section : public AppCard {
   Q_OBJECT
  public:
-  _Section(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+  Section(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
   QVBoxLayout* body() const { return _body; }
 
  private:
@@ -64,10 +64,10 @@ class _Section : public AppCard {
 };
 
 // A pill switch.
-class _Toggle : public QAbstractButton {
+class Toggle : public QAbstractButton {
   Q_OBJECT
  public:
-  explicit _Toggle(QWidget* parent = nullptr);
+  explicit Toggle(QWidget* parent = nullptr);
   QSize sizeHint() const override { return {40, 22}; }
 
  protected:
@@ -75,14 +75,14 @@ class _Toggle : public QAbstractButton {
 };
 
 // Icon in a tinted square, title over subtitle, and a switch at the end.
-class _SwitchRow : public QWidget {
+class SwitchRow : public QWidget {
   Q_OBJECT
  public:
-  _SwitchRow(const QString& icon, const QString& title, const QString& subtitle,
+  SwitchRow(const QString& icon, const QString& title, const QString& subtitle,
              std::function<void(bool)> onChanged, QWidget* parent = nullptr);
   void setValue(bool value);
   bool value() const;
-  _Toggle* toggle() const { return _toggle; }
+  Toggle* toggle() const { return _toggle; }
   QString title() const;
 
  private:
@@ -90,15 +90,15 @@ class _SwitchRow : public QWidget {
   QLabel* _iconBox;
   QLabel* _title;
   QLabel* _subtitle;
-  _Toggle* _toggle;
+  Toggle* _toggle;
   QString _icon;
 };
 
 // A rounded, bordered label to tap, selected or not, with an optional colour dot.
-class _Chip : public QAbstractButton {
+class Chip : public QAbstractButton {
   Q_OBJECT
  public:
-  _Chip(const QString& label, std::function<void()> onTap, std::optional<QRgb> dot = {},
+  Chip(const QString& label, std::function<void()> onTap, std::optional<QRgb> dot = {},
         QWidget* parent = nullptr);
   void setSelected(bool selected);
   bool isSelected() const { return _selected; }
@@ -124,10 +124,10 @@ class _Chip : public QAbstractButton {
 };
 
 // A rounded, bordered row of an icon and a label to tap.
-class _Button : public QAbstractButton {
+class Button : public QAbstractButton {
   Q_OBJECT
  public:
-  _Button(const QString& icon, const QString& label, std::function<void()> onTap,
+  Button(const QString& icon, const QString& label, std::function<void()> onTap,
           QWidget* parent = nullptr);
   QSize sizeHint() const override;
 
@@ -164,10 +164,10 @@ class SubmitLineEdit : public QLineEdit {
 
 // A dense filled field that takes only 0-9 and ".", with an optional suffix; Enter or a
 // click elsewhere submits its text.
-class _NumberField : public QFrame {
+class NumberField : public QFrame {
   Q_OBJECT
  public:
-  _NumberField(const QString& suffix, std::function<void(const QString&)> onSubmit,
+  NumberField(const QString& suffix, std::function<void(const QString&)> onSubmit,
                QWidget* parent = nullptr);
   SubmitLineEdit* edit() const { return _edit; }
 
@@ -182,10 +182,10 @@ class _NumberField : public QFrame {
 };
 
 // A tinted box with an icon and a text; no action.
-class _InfoBanner : public QFrame {
+class InfoBanner : public QFrame {
   Q_OBJECT
  public:
-  _InfoBanner(const QString& icon, const QString& text, QWidget* parent = nullptr);
+  InfoBanner(const QString& icon, const QString& text, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -198,10 +198,10 @@ class _InfoBanner : public QFrame {
 };
 
 // The bordered plus chip that opens the inline input.
-class _AddChip : public QAbstractButton {
+class AddChip : public QAbstractButton {
   Q_OBJECT
  public:
-  _AddChip(std::function<void()> onTap, QWidget* parent = nullptr);
+  AddChip(std::function<void()> onTap, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {40, 30}; }
 
  protected:
@@ -215,10 +215,10 @@ class _AddChip : public QAbstractButton {
 
 // The inline input for a new quick value: digits only, Enter commits, Esc cancels,
 // losing the focus commits (through the page's focus listener).
-class _CpiAddField : public SubmitLineEdit {
+class CpiAddField : public SubmitLineEdit {
   Q_OBJECT
  public:
-  _CpiAddField(std::function<void()> onCommit, std::function<void()> onCancel,
+  CpiAddField(std::function<void()> onCommit, std::function<void()> onCancel,
                QWidget* parent = nullptr);
 
  protected:

@@ -36,7 +36,7 @@ std::vector<double> _presetValues() {
 }  // namespace
 
 QWidget* SettingsPage::_buildPrecisionCard() {
-  auto* card = new _Section(
+  auto* card = new Section(
       QString::fromUtf8("鼠标精度"),
       QString::fromUtf8("决定移动多少距离如何换算。系统读不到这个值，只能选、填或实测"));
   _cpiChipBox = new QWidget(card);
@@ -44,13 +44,13 @@ QWidget* SettingsPage::_buildPrecisionCard() {
   _cpiFlow = new FlowLayout(_cpiChipBox, 8);
   for (const auto& [label, value] : presets()) {
     const double v = value;
-    auto* chip = new _Chip(label, [this, v] { _changeSensitivity(v); });
+    auto* chip = new Chip(label, [this, v] { _changeSensitivity(v); });
     _cpiFlow->addWidget(chip);
     _presetChips.emplace_back(v, chip);
   }
-  _addChip = new _AddChip([this] { _beginAddCpi(); });
+  _addChip = new AddChip([this] { _beginAddCpi(); });
   _addChip->setObjectName(QString::fromUtf8("addCpiChip"));
-  _cpiAddField = new _CpiAddField([this] { _commitAddCpi(); }, [this] { _cancelAddCpi(); });
+  _cpiAddField = new CpiAddField([this] { _commitAddCpi(); }, [this] { _cancelAddCpi(); });
   _cpiAddField->setObjectName(QString::fromUtf8("cpiAddField"));
   _cpiAddField->hide();
   _cpiFlow->addWidget(_addChip);
@@ -62,7 +62,7 @@ QWidget* SettingsPage::_buildPrecisionCard() {
   label->setWordWrap(false);
   _labels.push_back(label);
   row->addWidget(label);
-  _cpiField = new _NumberField(
+  _cpiField = new NumberField(
       {}, [this](const QString& t) { _submitCpi(t); }, card);
   _cpiField->setObjectName(QString::fromUtf8("cpiField"));
   _cpiField->edit()->setAccessibleName(QString::fromUtf8("手动输入"));
@@ -74,7 +74,7 @@ QWidget* SettingsPage::_buildPrecisionCard() {
   row->addWidget(hint, 1);
   card->body()->addLayout(row);
   card->body()->addSpacing(14);
-  card->body()->addWidget(new _InfoBanner(
+  card->body()->addWidget(new InfoBanner(
       QString::fromUtf8("ruler"),
       QString::fromUtf8("用尺子实测一次可以获得最准确的精度。前往「精确测量」页面按向导操作即可。"),
       card));
@@ -95,7 +95,7 @@ void SettingsPage::_rebuildQuickChips() {
   _cpiFlow->removeWidget(_addChip);
   _cpiFlow->removeWidget(_cpiAddField);
   for (double value : quick) {
-    auto* chip = new _Chip(noDecimals(value), [this, value] { _changeSensitivity(value); });
+    auto* chip = new Chip(noDecimals(value), [this, value] { _changeSensitivity(value); });
     chip->setObjectName(QString::fromUtf8("quickCpiChip"));
     chip->onSecondaryPress = [this, value](QPoint at) { _showQuickCpiMenu(at, value); };
     _cpiFlow->addWidget(chip);

@@ -7,11 +7,11 @@
 using namespace settings_parts;
 
 QWidget* SettingsPage::_buildRangeCard() {
-  auto* card = new _Section(QString::fromUtf8("图表默认范围"),
+  auto* card = new Section(QString::fromUtf8("图表默认范围"),
                             QString::fromUtf8("打开应用时概览默认显示多少天"));
   auto* row = hrow();
   for (int days : {7, 14, 30}) {
-    auto* chip = new _Chip(QString::fromUtf8("%1 天").arg(days),
+    auto* chip = new Chip(QString::fromUtf8("%1 天").arg(days),
                            [this, days] { _apply([days](AppConfig& c) { c.rangeDays = days; }); });
     row->addWidget(chip);
     _rangeChips.emplace_back(days, chip);

@@ -12,12 +12,12 @@ using namespace settings_parts;
 
 QWidget* SettingsPage::_buildStartupCard() {
   auto* card =
-      new _Section(QString::fromUtf8("启动与托盘"),
+      new Section(QString::fromUtf8("启动与托盘"),
                    QString::fromUtf8("这软件的价值在于\"一直在后台默默记\"，所以托盘默认开启"));
   auto add = [&](const char* icon, const QString& title, const QString& subtitle,
                  std::function<void(bool)> onChanged) {
     auto* row =
-        new _SwitchRow(QString::fromLatin1(icon), title, subtitle, std::move(onChanged), card);
+        new SwitchRow(QString::fromLatin1(icon), title, subtitle, std::move(onChanged), card);
     if (card->body()->count() > 0) card->body()->addSpacing(14);
     card->body()->addWidget(row);
     return row;

@@ -77,7 +77,7 @@ void collect(QAccessibleInterface* iface, QHash<QObject*, QAccessibleInterface*>
 
 // The shared controls that show a selection (segments, navigation rows, chips).
 bool selectionControl(QAbstractButton* b) {
-  for (const char* c : {"SegmentButton", "SidebarButton", "_GoalChip", "settings_parts::_Chip"})
+  for (const char* c : {"SegmentButton", "SidebarButton", "GoalChip", "settings_parts::Chip"})
     if (b->inherits(c)) return true;
   return false;
 }
@@ -262,7 +262,7 @@ TEST_F(Accessibility, ProfileDialog) {
 }
 
 TEST_F(Accessibility, CustomDestinationDialog) {
-  _CustomLegDialog dialog(store_.get());
+  CustomLegDialog dialog(store_.get());
   showWindow(&dialog, {420, 640});
   EXPECT_EQ(audit(&dialog), QStringList());
 }
@@ -270,7 +270,7 @@ TEST_F(Accessibility, CustomDestinationDialog) {
 TEST_F(Accessibility, DatePicker) {
   const QDateTime first(QDate(2024, 4, 2), QTime(0, 0));
   const QDateTime last(QDate(2024, 5, 15), QTime(0, 0));
-  _DatePickerDialog dialog(last, first, last, QDate(2024, 5, 15));
+  DatePickerDialog dialog(last, first, last, QDate(2024, 5, 15));
   showWindow(&dialog, {420, 520});
   EXPECT_EQ(audit(&dialog), QStringList());
 }
@@ -305,7 +305,7 @@ TEST_F(Accessibility, ActivatableControlActsByKeyAndByPress) {
 TEST_F(Accessibility, DateGridMovesByArrowKeysWithinTheRange) {
   const QDateTime first(QDate(2024, 4, 29), QTime(0, 0));
   const QDateTime last(QDate(2024, 5, 15), QTime(0, 0));
-  _DatePickerDialog dialog(QDateTime(QDate(2024, 5, 2), QTime(0, 0)), first, last, QDate(2024, 5, 15));
+  DatePickerDialog dialog(QDateTime(QDate(2024, 5, 2), QTime(0, 0)), first, last, QDate(2024, 5, 15));
   showWindow(&dialog, {420, 520});
   QWidget* grid = dialog.grid();
   struct Case {

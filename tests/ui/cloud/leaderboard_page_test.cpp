@@ -367,7 +367,7 @@ TEST_F(LeaderboardInTheApp, EnablingTheCloudStoresTheSwitchAndAPullFollows) {
   cloud_.addAccount("ann", "pw", "ANNA-2345");
   const std::string token = cloud_.signIn("ANNA-2345");
   writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_prompt_dismissed": true)"));
-  _NimbrelAppState& s = start();
+  NimbrelAppState& s = start();
   s.store()->config.cloudToken = token;
   ShellArgs args = shellArgsFor(s);
   args.initialSection = NavSection::leaderboard;

@@ -297,7 +297,7 @@ TEST(Onboarding, GoalChipsFollowTheConfiguredGoal) {
     EXPECT_EQ(g.store->config.goalCm, c.goalAfter);
     EXPECT_EQ(g.store->configDirty(), c.tap != nullptr);
     QStringList selected;
-    for (auto* chip : g.page->findChildren<_GoalChip*>())
+    for (auto* chip : g.page->findChildren<GoalChip*>())
       if (chip->selected()) selected << chip->text();
     EXPECT_EQ(selected, c.selected ? QStringList{QString::fromUtf8(c.selected)} : QStringList{});
     const QString line = c.goalAfter > 0 ? QStringLiteral("当前目标 ") + QString::fromStdString(formatDistance(c.goalAfter))

@@ -23,12 +23,12 @@ QDateTime local(int y, int m, int d, int h = 0, int min = 0) {
 class HistoryPageTest : public StatsPageTest {
  protected:
   // The picker the last click opened, over the page's window.
-  _DatePickerDialog* openPicker(QWidget* window) {
+  DatePickerDialog* openPicker(QWidget* window) {
     const auto dialogs = DialogHost::openDialogs(window);
     if (dialogs.isEmpty()) return nullptr;
-    return dialogs.last()->findChild<_DatePickerDialog*>();
+    return dialogs.last()->findChild<DatePickerDialog*>();
   }
-  void clickDay(_DatePickerDialog* picker, int day) {
+  void clickDay(DatePickerDialog* picker, int day) {
     QTest::mouseClick(picker->grid(), Qt::LeftButton, {}, picker->dayRect(day).center());
   }
 };
@@ -149,7 +149,7 @@ TEST_F(HistoryPageTest, PickingDatesThroughThePicker) {
 
   // Only a start: the end becomes the moment of picking.
   page->startButton()->click();
-  _DatePickerDialog* picker = openPicker(&window);
+  DatePickerDialog* picker = openPicker(&window);
   ASSERT_NE(picker, nullptr);
   EXPECT_EQ(picker->viewMonth(), 3);
   EXPECT_FALSE(picker->nextButton()->isEnabled());
@@ -208,7 +208,7 @@ TEST_F(HistoryPageTest, TheLiveDayIsReachableWestOfUtcPlus8) {
   page->selector()->segment(2)->click();
 
   page->startButton()->click();
-  _DatePickerDialog* picker = openPicker(&window);
+  DatePickerDialog* picker = openPicker(&window);
   ASSERT_NE(picker, nullptr);
   EXPECT_TRUE(picker->dayEnabled(17));
   EXPECT_FALSE(picker->dayEnabled(18));
@@ -222,7 +222,7 @@ TEST_F(HistoryPageTest, PickerBoundsAndDisabledDays) {
   const QDate today(2025, 3, 17);
   const QDateTime now = local(2025, 3, 17, 10);
   {
-    _DatePickerDialog picker(local(2020, 1, 15, 9), QDate(2020, 1, 1).startOfDay(), now, today);
+    DatePickerDialog picker(local(2020, 1, 15, 9), QDate(2020, 1, 1).startOfDay(), now, today);
     EXPECT_FALSE(picker.previousButton()->isEnabled());
     EXPECT_TRUE(picker.nextButton()->isEnabled());
     EXPECT_TRUE(picker.dayEnabled(1));  // 1 January 2020 itself
@@ -239,7 +239,7 @@ TEST_F(HistoryPageTest, PickerBoundsAndDisabledDays) {
   {
     // The start picked without tapping a day is a moment, not a midnight: its own day is
     // before `first`, the days after it are selectable, days after today are not.
-    _DatePickerDialog picker(now, local(2025, 3, 12, 14, 5), now, today);
+    DatePickerDialog picker(now, local(2025, 3, 12, 14, 5), now, today);
     struct Case {
       int day;
       bool enabled;

@@ -21,7 +21,7 @@ CustomLeg leg(std::string id, std::string name, double km) {
   return CustomLeg{.id = std::move(id), .name = std::move(name), .km = km};
 }
 
-QStringList names(const std::vector<_Leg>& legs) {
+QStringList names(const std::vector<Leg>& legs) {
   QStringList out;
   for (const auto& l : legs) out << l.name;
   return out;
@@ -44,7 +44,7 @@ TEST(JourneyRoute, LocateAtBoundaries) {
   const auto plain = _mergedLegs({});
   const auto custom = _mergedLegs({leg("c", "远方", 60000), leg("d", "一百二", 120)});
   struct Case {
-    const std::vector<_Leg>* legs;
+    const std::vector<Leg>* legs;
     double km;
     int index;
     double fraction;
@@ -125,10 +125,10 @@ class LegDialogTest : public PagesTest {
     resetGeocodeEndpoint();
     PagesTest::TearDown();
   }
-  _CustomLegDialog* open() {
+  CustomLegDialog* open() {
     page->addButton()->click();
     QCoreApplication::processEvents();
-    const auto all = window->findChildren<_CustomLegDialog*>();  // the newest is last
+    const auto all = window->findChildren<CustomLegDialog*>();  // the newest is last
     return all.isEmpty() ? nullptr : all.last();
   }
   QPushButton* dialogButton(const QString& text) {
@@ -145,7 +145,7 @@ class LegDialogTest : public PagesTest {
 };
 
 TEST_F(LegDialogTest, SubmitRefusesBadEntriesWithTheFirstReason) {
-  _CustomLegDialog* d = open();
+  CustomLegDialog* d = open();
   ASSERT_NE(d, nullptr);
   const std::tuple<const char*, const char*, const char*> cases[] = {
       {"", "abc", "给目的地起个名字"},
@@ -171,7 +171,7 @@ TEST_F(LegDialogTest, SubmitRefusesBadEntriesWithTheFirstReason) {
 }
 
 TEST_F(LegDialogTest, AddingAndRemovingGoThroughTheStore) {
-  _CustomLegDialog* d = open();
+  CustomLegDialog* d = open();
   ASSERT_NE(d, nullptr);
   d->nameField()->setText(QStringLiteral("北京→上海"));
   d->kmField()->setText(QStringLiteral(" 1e3 "));
@@ -207,7 +207,7 @@ TEST_F(LegDialogTest, AddingAndRemovingGoThroughTheStore) {
 
 TEST_F(LegDialogTest, AddingWhoseSaveFailsIsUndoneAndReported) {
   writer.failOn(QStringLiteral("config.json"));
-  _CustomLegDialog* d = open();
+  CustomLegDialog* d = open();
   d->nameField()->setText(QStringLiteral("公司"));
   d->kmField()->setText(QStringLiteral("12"));
   dialogButton(QStringLiteral("添加"))->click();
@@ -225,7 +225,7 @@ TEST_F(LegDialogTest, PlaceSearchAfterConsent) {
   e.connectLimit = e.requestLimit = e.bodyLimit = std::chrono::milliseconds(3000);
   ASSERT_TRUE(setGeocodeEndpointForTesting(e));
 
-  _CustomLegDialog* d = open();
+  CustomLegDialog* d = open();
   ASSERT_NE(d, nullptr);
   d->fromField()->setText(QStringLiteral("北京"));
   d->searchButton()->click();

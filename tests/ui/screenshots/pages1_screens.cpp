@@ -75,7 +75,7 @@ NIMBREL_SCREEN("journey-custom-error", QSize(1000, 720), [](ScreenContext& ctx) 
     for (QPushButton* b : w->findChildren<QPushButton*>())
       if (b->text() == QStringLiteral("自定义目的地")) b->click();
     QCoreApplication::processEvents();
-    if (auto* dialog = w->findChild<_CustomLegDialog*>()) {
+    if (auto* dialog = w->findChild<CustomLegDialog*>()) {
       dialog->fromField()->setText(QStringLiteral("北京"));
       dialog->_submit();  // no name yet: the error line shows
     }

@@ -61,7 +61,7 @@ NIMBREL_SCREEN("history-picker-six-weeks", QSize(900, 600), [](ScreenContext& ct
   QTimer::singleShot(0, page, [page] {
     page->startButton()->click();
     QCoreApplication::processEvents();
-    if (auto* picker = page->findChild<_DatePickerDialog*>()) {
+    if (auto* picker = page->findChild<DatePickerDialog*>()) {
       picker->showMonth(2025, 2);
       QCoreApplication::processEvents();
       picker->showMonth(2025, 3);

@@ -121,7 +121,7 @@ TEST_F(SettingsControlsTest, CustomGoalIsTakenWhenTheFieldLosesTheFocus) {
   goal->selectAll();
   QTest::keyClicks(goal, QStringLiteral("2000"));
   // A click on the card around it, which takes no focus of its own.
-  QTest::mouseClick(page->findChildren<settings_parts::_Section*>().first(), Qt::LeftButton, {},
+  QTest::mouseClick(page->findChildren<settings_parts::Section*>().first(), Qt::LeftButton, {},
                     QPoint(300, 12));
   pump();
   EXPECT_FALSE(goal->hasFocus());
@@ -240,7 +240,7 @@ TEST_F(SettingsControlsTest, MeasuredValueSelectsNoChipAndShowsWithoutDecimals) 
   showPage();
   EXPECT_EQ(field("cpiField")->text(), QStringLiteral("812"));
   for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))
-                     ->findChildren<settings_parts::_Chip*>())
+                     ->findChildren<settings_parts::Chip*>())
     EXPECT_FALSE(c->isSelected()) << c->text().toStdString();
 }
 
@@ -262,7 +262,7 @@ TEST_F(SettingsControlsTest, ManualFieldTakesValuesInRangeOnly) {
 
 QStringList quickChipTexts(QWidget* page) {
   QStringList out;
-  for (auto* c : page->findChildren<settings_parts::_Chip*>(QStringLiteral("quickCpiChip")))
+  for (auto* c : page->findChildren<settings_parts::Chip*>(QStringLiteral("quickCpiChip")))
     if (c->isVisible()) out << c->text();
   return out;
 }
@@ -357,7 +357,7 @@ TEST_F(SettingsControlsTest, RemovingTheQuickValueInUseKeepsTheProfile) {
   EXPECT_EQ(store->activeProfile()->cpiX, 600);
   EXPECT_TRUE(quickChipTexts(page.get()).isEmpty());
   for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))
-                     ->findChildren<settings_parts::_Chip*>())
+                     ->findChildren<settings_parts::Chip*>())
     EXPECT_FALSE(c->isSelected() && c->isVisible()) << c->text().toStdString();
 }
 

@@ -187,9 +187,9 @@ class SettingsPageTest : public ::testing::Test {
     QTest::mouseClick(b, Qt::LeftButton);
     pump();
   }
-  settings_parts::_Chip* chip(const QString& text) { return button<settings_parts::_Chip>(text); }
-  settings_parts::_SwitchRow* switchRow(const QString& title) {
-    for (auto* row : page->findChildren<settings_parts::_SwitchRow*>())
+  settings_parts::Chip* chip(const QString& text) { return button<settings_parts::Chip>(text); }
+  settings_parts::SwitchRow* switchRow(const QString& title) {
+    for (auto* row : page->findChildren<settings_parts::SwitchRow*>())
       if (row->title() == title) return row;
     return nullptr;
   }
@@ -200,7 +200,7 @@ class SettingsPageTest : public ::testing::Test {
     pump();
   }
   QLineEdit* field(const char* name) {
-    auto* f = page->findChild<settings_parts::_NumberField*>(QString::fromLatin1(name));
+    auto* f = page->findChild<settings_parts::NumberField*>(QString::fromLatin1(name));
     return f ? f->edit() : nullptr;
   }
   QString labelText(const char* name) {
