@@ -8,11 +8,12 @@
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
   const int code = RUN_ALL_TESTS();
-#ifdef _WIN32
-  // Qt's worker threads (host lookups, network managers, the pool) may still be running
-  // when the last case ends; on Windows the exit sequence destroys Qt's globals under
-  // them and the program crashes after every case passed. The results are all out, so
-  // end here without that sequence.
+#ifndef __SANITIZE_ADDRESS__
+  // Qt's worker threads (host lookups for the network managers, the thread pool) may still
+  // be running when the last case ends; the exit sequence then destroys Qt's globals under
+  // them and the program crashes after every case passed (seen on Linux and under Wine).
+  // The results are all out, so end here without that sequence. Sanitized builds keep it:
+  // the leak check runs there.
   std::fflush(nullptr);
   std::_Exit(code);
 #endif
