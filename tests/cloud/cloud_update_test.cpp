@@ -15,6 +15,7 @@
 #include "support/clock_waits.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
+#include "support/spin_until.h"
 #include "support/ui_app.h"
 #include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/open_external_link.h"
@@ -33,16 +34,6 @@ void spin(int ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QTest::qWait(5);
   }
-}
-
-bool spinUntil(const std::function<bool()>& condition, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!condition()) {
-    if (t.elapsed() > ms) return false;
-    QTest::qWait(10);
-  }
-  return true;
 }
 
 TEST(UpdateVersion, NewerIsComparedPieceByPiece) {
