@@ -1,6 +1,7 @@
 #include "data/models.h"
 
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <type_traits>
 #include <variant>
@@ -28,33 +29,89 @@ std::pair<std::string, std::string> splitRecordMemberName(std::string_view name)
 }
 
 // ---- KeyCounts ----
+//
+// Each entry: the label's length in one byte (255: four more bytes give it), the label's
+// bytes, then its count as eight bytes in the machine's order.
+
+namespace {
+
+constexpr unsigned char kLongLabel = 255;
+
+size_t labelLength(const char*& p) {
+  const unsigned char first = static_cast<unsigned char>(*p++);
+  if (first != kLongLabel) return first;
+  uint32_t n = 0;
+  std::memcpy(&n, p, sizeof n);
+  p += sizeof n;
+  return n;
+}
+
+}  // namespace
+
+KeyCounts::Entry KeyCounts::Iterator::operator*() const {
+  const char* p = _p;
+  const size_t n = labelLength(p);
+  int64_t count = 0;
+  std::memcpy(&count, p + n, sizeof count);
+  return {std::string_view(p, n), count};
+}
+
+KeyCounts::Iterator& KeyCounts::Iterator::operator++() {
+  const size_t n = labelLength(_p);
+  _p += n + sizeof(int64_t);
+  return *this;
+}
 
 KeyCounts::KeyCounts(std::initializer_list<Entry> entries) {
   for (const auto& [label, n] : entries) add(label, n);
 }
 
-void KeyCounts::add(std::string_view label, int64_t n) {
-  for (auto& entry : _entries) {
-    if (entry.first == label) {
-      entry.second = saturatingAdd(entry.second, n);
-      return;
-    }
+size_t KeyCounts::_countAt(std::string_view label) const {
+  const char* const begin = _bytes.data();
+  const char* const end = begin + _bytes.size();
+  for (const char* p = begin; p < end;) {
+    const size_t n = labelLength(p);
+    if (n == label.size() && std::memcmp(p, label.data(), n) == 0) return size_t(p + n - begin);
+    p += n + sizeof(int64_t);
   }
-  _entries.emplace_back(std::string(label), n);
+  return std::string::npos;
+}
+
+void KeyCounts::appendNew(std::string_view label, int64_t n) {
+  if (label.size() < kLongLabel) {
+    _bytes.push_back(static_cast<char>(label.size()));
+  } else {
+    _bytes.push_back(static_cast<char>(kLongLabel));
+    const uint32_t size = uint32_t(label.size());
+    _bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+  }
+  _bytes.append(label);
+  _bytes.append(reinterpret_cast<const char*>(&n), sizeof n);
+  ++_count;
+}
+
+void KeyCounts::add(std::string_view label, int64_t n) {
+  const size_t at = _countAt(label);
+  if (at == std::string::npos) {
+    appendNew(label, n);
+    return;
+  }
+  int64_t count = 0;
+  std::memcpy(&count, _bytes.data() + at, sizeof count);
+  count = saturatingAdd(count, n);
+  std::memcpy(_bytes.data() + at, &count, sizeof count);
 }
 
 int64_t KeyCounts::get(std::string_view label) const {
-  for (const auto& entry : _entries) {
-    if (entry.first == label) return entry.second;
-  }
-  return 0;
+  const size_t at = _countAt(label);
+  if (at == std::string::npos) return 0;
+  int64_t count = 0;
+  std::memcpy(&count, _bytes.data() + at, sizeof count);
+  return count;
 }
 
 bool KeyCounts::contains(std::string_view label) const {
-  for (const auto& entry : _entries) {
-    if (entry.first == label) return true;
-  }
-  return false;
+  return _countAt(label) != std::string::npos;
 }
 
 // ---- DayRecord ----
@@ -78,7 +135,11 @@ void DayRecord::add(const DayRecord& source) {
   videoCm += source.videoCm;
   videoDwellS += source.videoDwellS;
   for (size_t i = 0; i < kHours; ++i) byHour[i] += source.byHour[i];
-  for (const auto& [label, n] : source.keys) keys.add(label, n);
+  if (keys.empty()) {
+    keys = source.keys;
+  } else {
+    for (const auto& [label, n] : source.keys) keys.add(label, n);
+  }
 }
 
 DayRecord DayRecord::merged(const std::string& date, std::span<const DayRecord> records) {
@@ -147,7 +208,7 @@ Json DayRecord::toJson() const {
   j["by_hour"] = std::move(hours);
   if (!keys.empty()) {
     Json k = Json::object();
-    for (const auto& [label, n] : keys) k[label] = n;
+    for (const auto& [label, n] : keys) k[std::string(label)] = n;
     j["keys"] = std::move(k);
   }
   return j;

@@ -312,8 +312,8 @@ void OdrixStore::_loadMonths() {
     // The month this file is named after; a record of another month is filed under its
     // own, and both files are rewritten at the next save, so it lands where it belongs.
     const std::string fileMonth = file.stem().string();
-    const auto fileRecord = [&](DayRecord record) {
-      const std::string month = _monthOfDateKey(record.date);
+    const auto fileRecord = [&](DayRef record) {
+      const std::string month = _monthOfDateKey(record->date);
       if (month != fileMonth) {
         _markMonth(month);
         if (isMonthKey(fileMonth)) _markMonth(fileMonth);
@@ -324,7 +324,10 @@ void OdrixStore::_loadMonths() {
     try {
       readFileInto(path, text);
       if (readMonthDays(text, read)) {
-        for (DayRecord& record : read) fileRecord(std::move(record));
+        // One allocation holds the month's records; each handle shares it.
+        auto block = std::make_shared<std::vector<DayRecord>>(std::make_move_iterator(read.begin()),
+                                                              std::make_move_iterator(read.end()));
+        for (DayRecord& record : *block) fileRecord(DayRef(block, &record));
         continue;
       }
       // Anything out of the ordinary goes through the general reader.
@@ -355,7 +358,7 @@ void OdrixStore::_loadMonths() {
       try {
         DayRecord record = DayRecord::fromJson(date, value);
         record.ownerId = std::move(owner);
-        fileRecord(std::move(record));
+        fileRecord(std::make_shared<DayRecord>(std::move(record)));
       } catch (const std::exception&) {
         // One unreadable record costs only itself.
         lostRecords = true;
@@ -365,11 +368,10 @@ void OdrixStore::_loadMonths() {
   }
 }
 
-void OdrixStore::_putRecord(DayRecord record) {
-  _changed(record.date);
-  OwnerRecords& owners = _dayBuckets[record.date];
+void OdrixStore::_putRecord(DayRef ref) {
+  _changed(ref->date);
+  OwnerRecords& owners = _dayBuckets[ref->date];
   if (owners.empty()) owners.reserve(2);  // a signed-in user's dates often hold two
-  auto ref = std::make_shared<DayRecord>(std::move(record));
   for (auto& r : owners) {
     if (r->ownerId == ref->ownerId) {
       r = std::move(ref);
@@ -888,7 +890,7 @@ int OdrixStore::importBackupRecords(const std::vector<DayRecord>& records) {
     const OwnerRecords* owners = _bucket(r.date);
     const DayRef stored = owners ? findOwner(*owners, r.ownerId) : nullptr;
     if (stored && stored->cm >= r.cm) continue;  // NaN on either side replaces
-    _putRecord(r);
+    _putRecord(std::make_shared<DayRecord>(r));
     _markMonth(_monthOfDateKey(r.date));
     ++count;
   }

@@ -166,7 +166,7 @@ class OdrixStore {
   void _loadConfig();
   void _loadProfiles();
   void _loadMonths();
-  void _putRecord(DayRecord record);
+  void _putRecord(DayRef record);
   QCoro::Task<void> _saveNow();
   QCoro::Task<void> _writeMonth(std::string month);
   QCoro::Task<void> _writeToken();
