@@ -196,7 +196,11 @@ QCoro::Task<void> OdrixStore::_load() {
   _loadProfiles();
   // The month files are most of the opening: read on a worker, so the window stays live.
   // Nothing else can reach the store before open returns.
-  auto readMonths = [this] { _loadMonths(); };
+  // The statistics over the past days are made there too: the first tick reads them.
+  auto readMonths = [this] {
+    _loadMonths();
+    _pastStats(dateKey(now()));
+  };
   co_await runOffThread(std::move(readMonths));
   // Unowned days recorded before a sign-in belong to the data owner: the same move as a
   // claim, written at once.
@@ -602,8 +606,50 @@ struct OdrixStore::PastStats {
   std::optional<std::string> firstDate;  // the smallest other date key
 };
 
+int OdrixStore::_activeDaysBefore(const std::string& dateKey) const {
+  int n = 0;
+  if (const auto day = dayOfDateKey(dateKey)) {
+    for (sys_days d = *day - std::chrono::days{1};; d -= std::chrono::days{1}) {
+      const OwnerRecords* owners = _bucket(dateKeyOfDay(d));
+      if (!owners || !(dateCm(*owners) > 0)) break;
+      ++n;
+    }
+  }
+  return n;
+}
+
+bool OdrixStore::_movePastTo(const std::string& todayKey) const {
+  PastStats& p = *_past;
+  // The new today leaves the past: when it holds records already (a clock set back, a
+  // restored date ahead of the clock) its part is not known apart; made afresh.
+  if (_bucket(todayKey)) return false;
+  const std::string before = p.todayKey;
+  const OwnerRecords* joining = _bucket(before);
+  const double cm = joining ? dateCm(*joining) : 0.0;
+  if (joining) {
+    p.totalCm += cm;
+    if (!p.firstDate || before < *p.firstDate) p.firstDate = before;
+    if (cm > 0) {
+      p.activeCms.insert(std::upper_bound(p.activeCms.begin(), p.activeCms.end(), cm), cm);
+      if (!p.bestDate || cm > p.bestCm || (cm == p.bestCm && before < *p.bestDate)) {
+        p.bestDate = before;
+        p.bestCm = cm;
+      }
+    }
+  }
+  const auto from = dayOfDateKey(before), to = dayOfDateKey(todayKey);
+  if (from && to && *to == *from + std::chrono::days{1}) {
+    p.streakBefore = cm > 0 ? p.streakBefore + 1 : 0;
+  } else {
+    p.streakBefore = _activeDaysBefore(todayKey);
+  }
+  p.todayKey = todayKey;
+  return true;
+}
+
 const OdrixStore::PastStats& OdrixStore::_pastStats(const std::string& todayKey) const {
   if (_past && _past->todayKey == todayKey) return *_past;
+  if (_past && _movePastTo(todayKey)) return *_past;
   auto p = std::make_unique<PastStats>();
   p->todayKey = todayKey;
   p->activeCms.reserve(_dayBuckets.size());
@@ -620,19 +666,18 @@ const OdrixStore::PastStats& OdrixStore::_pastStats(const std::string& todayKey)
     }
   }
   std::sort(p->activeCms.begin(), p->activeCms.end());
-  if (const auto today = dayOfDateKey(todayKey)) {
-    for (sys_days day = *today - std::chrono::days{1};; day -= std::chrono::days{1}) {
-      const OwnerRecords* owners = _bucket(dateKeyOfDay(day));
-      if (!owners || !(dateCm(*owners) > 0)) break;
-      ++p->streakBefore;
-    }
-  }
+  p->streakBefore = _activeDaysBefore(todayKey);
   _past = std::move(p);
   return *_past;
 }
 
 void OdrixStore::_changed(std::string_view date) {
-  if (_past && _past->todayKey != date) _past.reset();
+  // A change to another date than the statistics' today makes them afresh, unless the
+  // day has turned and the date is the new today: then they move on by one day.
+  if (_past && _past->todayKey != date &&
+      !(date == dateKey(now()) && _movePastTo(std::string(date)))) {
+    _past.reset();
+  }
   if (!_mergedViews.empty()) {
     if (const auto it = _mergedViews.find(std::string(date)); it != _mergedViews.end()) {
       _mergedViews.erase(it);
@@ -744,13 +789,18 @@ int OdrixStore::streak() const {
 }
 
 std::vector<OdrixStore::DayRef> OdrixStore::lastDays(int n) const {
-  std::vector<DayRef> out;
-  if (n <= 0) return out;
-  out.reserve(size_t(n));
+  if (n <= 0) return {};
   // Ends at today's key in every zone, one UTC+8 calendar day per step.
   const sys_days today = keyDayOf(now());
-  for (int k = n - 1; k >= 0; --k) {
-    std::string key = dateKeyOfDay(today - std::chrono::days{k});
+  return dayRange(today - std::chrono::days{n - 1}, today);
+}
+
+std::vector<OdrixStore::DayRef> OdrixStore::dayRange(sys_days first, sys_days last) const {
+  std::vector<DayRef> out;
+  if (last < first) return out;
+  out.reserve(size_t((last - first).count()) + 1);
+  for (sys_days day = first; day <= last; day += std::chrono::days{1}) {
+    std::string key = dateKeyOfDay(day);
     if (const OwnerRecords* owners = _bucket(key)) {
       out.push_back(_viewOf(key, *owners));
     } else {
@@ -758,6 +808,25 @@ std::vector<OdrixStore::DayRef> OdrixStore::lastDays(int n) const {
     }
   }
   return out;
+}
+
+double OdrixStore::dayCm(std::string_view date) const {
+  const OwnerRecords* owners = _bucket(date);
+  return owners ? dateCm(*owners) : 0.0;
+}
+
+int OdrixStore::activeDayCount() const {
+  const std::string todayKey = dateKey(now());
+  const PastStats& past = _pastStats(todayKey);
+  return int(past.activeCms.size()) + (dayCm(todayKey) > 0 ? 1 : 0);
+}
+
+double OdrixStore::maxDayCm() const {
+  const std::string todayKey = dateKey(now());
+  const PastStats& past = _pastStats(todayKey);
+  const double todayCm = dayCm(todayKey);
+  const double pastMax = past.activeCms.empty() ? 0.0 : past.activeCms.back();
+  return todayCm > pastMax ? todayCm : pastMax;
 }
 
 std::vector<OdrixStore::DayRef> OdrixStore::daysSinceFirstRecord() const {
@@ -817,7 +886,6 @@ std::optional<double> OdrixStore::phoneScreenLengthCm() const {
 
 int OdrixStore::claimAnonymousDays(const std::string& accountId) {
   if (accountId.empty()) return 0;
-  _changedAll();
   int count = 0;
   for (auto& [date, owners] : _dayBuckets) {
     const auto it = std::find_if(owners.begin(), owners.end(),
@@ -834,6 +902,7 @@ int OdrixStore::claimAnonymousDays(const std::string& accountId) {
     _markMonth(_monthOfDateKey(date));
     ++count;
   }
+  if (count > 0) _changedAll();
   return count;
 }
 
