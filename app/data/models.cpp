@@ -31,7 +31,8 @@ std::pair<std::string, std::string> splitRecordMemberName(std::string_view name)
 // ---- KeyCounts ----
 //
 // Each entry: the label's length in one byte (255: four more bytes give it), the label's
-// bytes, then its count as eight bytes in the machine's order.
+// bytes, then its count zigzagged into seven-bit groups, low first, the high bit saying
+// another follows: most counts take two bytes.
 
 namespace {
 
@@ -46,19 +47,51 @@ size_t labelLength(const char*& p) {
   return n;
 }
 
+size_t headerSize(std::string_view label) { return label.size() < kLongLabel ? 1 : 1 + sizeof(uint32_t); }
+
+uint64_t zigzag(int64_t n) { return (uint64_t(n) << 1) ^ uint64_t(n >> 63); }
+int64_t unzigzag(uint64_t u) { return int64_t(u >> 1) ^ -int64_t(u & 1); }
+
+size_t countSize(int64_t n) {
+  size_t bytes = 1;
+  for (uint64_t u = zigzag(n); u >= 0x80; u >>= 7) ++bytes;
+  return bytes;
+}
+
+// Writes n at out (countSize(n) bytes).
+void putCount(char* out, int64_t n) {
+  uint64_t u = zigzag(n);
+  for (; u >= 0x80; u >>= 7) *out++ = static_cast<char>((u & 0x7F) | 0x80);
+  *out = static_cast<char>(u);
+}
+
+int64_t readCount(const char*& p) {
+  uint64_t u = 0;
+  for (int shift = 0;; shift += 7) {
+    const unsigned char b = static_cast<unsigned char>(*p++);
+    u |= uint64_t(b & 0x7F) << shift;
+    if (!(b & 0x80)) break;
+  }
+  return unzigzag(u);
+}
+
 }  // namespace
+
+size_t KeyCounts::entrySize(std::string_view label, int64_t n) {
+  return headerSize(label) + label.size() + countSize(n);
+}
 
 KeyCounts::Entry KeyCounts::Iterator::operator*() const {
   const char* p = _p;
   const size_t n = labelLength(p);
-  int64_t count = 0;
-  std::memcpy(&count, p + n, sizeof count);
-  return {std::string_view(p, n), count};
+  const char* countAt = p + n;
+  return {std::string_view(p, n), readCount(countAt)};
 }
 
 KeyCounts::Iterator& KeyCounts::Iterator::operator++() {
   const size_t n = labelLength(_p);
-  _p += n + sizeof(int64_t);
+  _p += n;
+  readCount(_p);
   return *this;
 }
 
@@ -72,21 +105,26 @@ size_t KeyCounts::_countAt(std::string_view label) const {
   for (const char* p = begin; p < end;) {
     const size_t n = labelLength(p);
     if (n == label.size() && std::memcmp(p, label.data(), n) == 0) return size_t(p + n - begin);
-    p += n + sizeof(int64_t);
+    p += n;
+    readCount(p);
   }
   return std::string::npos;
 }
 
 void KeyCounts::appendNew(std::string_view label, int64_t n) {
+  const size_t at = _bytes.size();
+  _bytes.resize(at + entrySize(label, n));
+  char* out = _bytes.data() + at;
   if (label.size() < kLongLabel) {
-    _bytes.push_back(static_cast<char>(label.size()));
+    *out++ = static_cast<char>(label.size());
   } else {
-    _bytes.push_back(static_cast<char>(kLongLabel));
+    *out++ = static_cast<char>(kLongLabel);
     const uint32_t size = uint32_t(label.size());
-    _bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+    std::memcpy(out, &size, sizeof size);
+    out += sizeof size;
   }
-  _bytes.append(label);
-  _bytes.append(reinterpret_cast<const char*>(&n), sizeof n);
+  std::memcpy(out, label.data(), label.size());
+  putCount(out + label.size(), n);
   ++_count;
 }
 
@@ -96,18 +134,18 @@ void KeyCounts::add(std::string_view label, int64_t n) {
     appendNew(label, n);
     return;
   }
-  int64_t count = 0;
-  std::memcpy(&count, _bytes.data() + at, sizeof count);
-  count = saturatingAdd(count, n);
-  std::memcpy(_bytes.data() + at, &count, sizeof count);
+  const char* p = _bytes.data() + at;
+  const int64_t count = saturatingAdd(readCount(p), n);
+  const size_t oldSize = size_t(p - (_bytes.data() + at)), newSize = countSize(count);
+  if (newSize != oldSize) _bytes.replace(at, oldSize, newSize, '\0');
+  putCount(_bytes.data() + at, count);
 }
 
 int64_t KeyCounts::get(std::string_view label) const {
   const size_t at = _countAt(label);
   if (at == std::string::npos) return 0;
-  int64_t count = 0;
-  std::memcpy(&count, _bytes.data() + at, sizeof count);
-  return count;
+  const char* p = _bytes.data() + at;
+  return readCount(p);
 }
 
 bool KeyCounts::contains(std::string_view label) const {

@@ -21,8 +21,9 @@
 #include "data/date_time.h"
 
 // Presses per key label, in the order the labels were first counted. Held as one run of
-// bytes (each label's length, its bytes, its count) rather than a string per label: ten
-// years of days hold some 200,000 labels, and their memory was most of the store's.
+// bytes (each label's length, its bytes, its count in as few bytes as it needs) rather
+// than a string per label: ten years of days hold some 200,000 labels, and their memory
+// was most of the store's.
 class KeyCounts {
  public:
   using Entry = std::pair<std::string_view, int64_t>;
@@ -57,9 +58,10 @@ class KeyCounts {
 
   // Adds n presses under label; a new label goes to the end.
   void add(std::string_view label, int64_t n);
-  // For a reader that has already made sure no label repeats: room for labels of these
-  // many bytes in all, and a label appended without looking for it.
-  void reserve(size_t labels, size_t labelBytes) { _bytes.reserve(_bytes.size() + labels * 9 + labelBytes); }
+  // For a reader that has already made sure no label repeats: room for entries of these
+  // many bytes in all (entrySize each), and a label appended without looking for it.
+  static size_t entrySize(std::string_view label, int64_t n);
+  void reserve(size_t bytes) { _bytes.reserve(_bytes.size() + bytes); }
   void appendNew(std::string_view label, int64_t n);
   // Presses under label, 0 when it has none.
   int64_t get(std::string_view label) const;

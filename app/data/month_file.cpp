@@ -395,8 +395,8 @@ bool readRecord(Reader& r, DayRecord& rec, Scratch& scratch) {
       } while (r.eat(','));
       if (!r.eat('}')) return false;
       size_t bytes = 0;
-      for (size_t i = 0; i < n; ++i) bytes += scratch.keys[i].first.size();
-      rec.keys.reserve(n, bytes);
+      for (size_t i = 0; i < n; ++i) bytes += KeyCounts::entrySize(scratch.keys[i].first, scratch.keys[i].second);
+      rec.keys.reserve(bytes);
       for (size_t i = 0; i < n; ++i) rec.keys.appendNew(scratch.keys[i].first, scratch.keys[i].second);
     }
   } while (r.eat(','));
