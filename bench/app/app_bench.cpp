@@ -93,7 +93,7 @@ void BM_Tick(benchmark::State& bs) {
     e.keyValues[n % 12] += 1;
     state._sample();
   }
-  bs.counters["days"] = double(state.store()->days().size());
+  bs.counters["days"] = double(state.store()->dayCount());
 }
 BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond);
 
@@ -146,7 +146,7 @@ void BM_FirstFrames(benchmark::State& bs) {
     app().removeEventFilter(&paints);
     bs.counters["splash_ms"] = duration<double, std::milli>(*paints.splash - t0).count();
     bs.counters["shell_ms"] = duration<double, std::milli>(*paints.shell - t0).count();
-    bs.counters["days"] = double(state.store()->days().size());
+    bs.counters["days"] = double(state.store()->dayCount());
     bs.counters["show_ms"] = duration<double, std::milli>(shown - t0).count();
     bs.counters["boot_call_ms"] = duration<double, std::milli>(booted - shown).count();
   }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -101,6 +102,51 @@ BENCHMARK(BM_Open)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+// The open as a start has it: once, in a fresh process, where all of the store's memory
+// is touched for the first time (on this machine each new page costs some 10–20 µs).
+// Wall time from the process's own clock; its CPU time and page faults as counters.
+void openInFreshProcess(benchmark::State& state, const QStringList& args) {
+  double cpu = 0, faults = 0;
+  for (auto _ : state) {
+    QProcess p;
+    p.start(QStringLiteral(STORE_OPEN_ONCE), args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+      state.SkipWithError("store_open_once failed");
+      break;
+    }
+    const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(' ');
+    state.SetIterationTime(out.value(0).toDouble() / 1e3);
+    cpu += out.value(1).toDouble();
+    faults += out.value(2).toDouble();
+  }
+  state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+
+void BM_OpenInFreshProcess(benchmark::State& state) {
+  openInFreshProcess(state, {dataFolder(int(state.range(0)))});
+}
+BENCHMARK(BM_OpenInFreshProcess)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(10)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+#if NIMBREL_HAVE_SIMDJSON
+void BM_OpenYardstickSimdjsonInFreshProcess(benchmark::State& state) {
+  openInFreshProcess(state, {QStringLiteral("--simdjson"), dataFolder(int(state.range(0)))});
+}
+BENCHMARK(BM_OpenYardstickSimdjsonInFreshProcess)
+    ->Arg(10)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+#endif
+
 #if NIMBREL_HAVE_SIMDJSON
 // The yardstick: the same month files read into one buffer and parsed by simdjson, every
 // record reached (its distance read) so that nothing is left unparsed.
@@ -154,6 +200,39 @@ void BM_TickIngestAndStatistics(benchmark::State& state) {
   state.counters["streak"] = streak;
 }
 BENCHMARK(BM_TickIngestAndStatistics)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The first tick of each new day: the kept statistics move on by one day.
+void BM_TickOnANewDay(benchmark::State& state) {
+  auto store = finished(OdrixStore::open(dataFolder(int(state.range(0))), fixedClock()));
+  auto at = kNow;
+  store->setClock([&at] { return at; });
+  benchmark::DoNotOptimize(store->streak());
+  int streak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    at += hours{24};
+    state.ResumeTiming();
+    store->ingest(0.8, 25.0, {.clicks = 1, .keys = {{"A", 1}}});
+    benchmark::DoNotOptimize(store->today());
+    benchmark::DoNotOptimize(store->recordToBeat());
+    streak = store->streak();
+    benchmark::DoNotOptimize(store->lastDays(30));
+  }
+  state.counters["streak"] = streak;
+}
+BENCHMARK(BM_TickOnANewDay)->Arg(1)->Arg(3)->Arg(10)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The statistics made afresh, as after an edit of a past date (and, before they moved on
+// by themselves, on the first tick of every day).
+void BM_StatisticsAfterAPastEdit(benchmark::State& state) {
+  auto store = finished(OdrixStore::open(dataFolder(int(state.range(0))), fixedClock()));
+  for (auto _ : state) {
+    store->recordFor(kNow - hours{24 * 40});  // a handle to a past record: it may change
+    benchmark::DoNotOptimize(store->recordToBeat());
+    benchmark::DoNotOptimize(store->streak());
+  }
+}
+BENCHMARK(BM_StatisticsAfterAPastEdit)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // What a page pays for the per-date view after a tick has changed today.
 void BM_PerDateViewAfterTick(benchmark::State& state) {
