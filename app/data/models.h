@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
@@ -18,33 +20,66 @@
 
 #include "data/date_time.h"
 
-// Presses per key label, in the order the labels were first counted.
+// Presses per key label, in the order the labels were first counted. Held as one run of
+// bytes (each label's length, its bytes, its count in as few bytes as it needs) rather
+// than a string per label: ten years of days hold some 200,000 labels, and their memory
+// was most of the store's.
 class KeyCounts {
  public:
-  using Entry = std::pair<std::string, int64_t>;
+  using Entry = std::pair<std::string_view, int64_t>;
+
+  // Walks the entries; each one read is valid until the counts next change.
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Entry;
+
+    Iterator() = default;
+    Entry operator*() const;
+    Iterator& operator++();
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return _p == other._p; }
+
+   private:
+    friend class KeyCounts;
+    explicit Iterator(const char* p) : _p(p) {}
+    const char* _p = nullptr;
+  };
 
   KeyCounts() = default;
   KeyCounts(std::initializer_list<Entry> entries);
 
   // Adds n presses under label; a new label goes to the end.
   void add(std::string_view label, int64_t n);
-  // For a reader that has already made sure no label repeats: room for n labels, and a
-  // label appended without looking for it.
-  void reserve(size_t n) { _entries.reserve(n); }
-  void appendNew(std::string_view label, int64_t n) { _entries.emplace_back(label, n); }
+  // For a reader that has already made sure no label repeats: room for entries of these
+  // many bytes in all (entrySize each), and a label appended without looking for it.
+  static size_t entrySize(std::string_view label, int64_t n);
+  void reserve(size_t bytes) { _bytes.reserve(_bytes.size() + bytes); }
+  void appendNew(std::string_view label, int64_t n);
   // Presses under label, 0 when it has none.
   int64_t get(std::string_view label) const;
   bool contains(std::string_view label) const;
 
-  bool empty() const { return _entries.empty(); }
-  size_t size() const { return _entries.size(); }
-  auto begin() const { return _entries.begin(); }
-  auto end() const { return _entries.end(); }
+  bool empty() const { return _count == 0; }
+  size_t size() const { return _count; }
+  Iterator begin() const { return Iterator(_bytes.data()); }
+  Iterator end() const { return Iterator(_bytes.data() + _bytes.size()); }
 
   bool operator==(const KeyCounts&) const = default;
 
  private:
-  std::vector<Entry> _entries;
+  // Where label's count begins in the bytes, or npos.
+  size_t _countAt(std::string_view label) const;
+
+  std::string _bytes;
+  uint32_t _count = 0;
 };
 
 // The totals of one day for one data owner. Build with designated initializers:

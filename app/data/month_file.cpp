@@ -1,5 +1,6 @@
 #include "data/month_file.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,14 @@
 #include "data/json_util.h"
 
 namespace {
+
+// The bytes a string's text takes as they are: printable ASCII but the quote and the
+// backslash.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[size_t(c)] = c != '"' && c != '\\';
+  return plain;
+}();
 
 // A cursor over JSON text that checks what it passes as strictly as the general parser.
 class Reader {
@@ -39,10 +48,7 @@ class Reader {
     if (!eat('"')) return false;
     while (true) {
       const char* run = _p;
-      while (_p < _end && *_p != '"' && *_p != '\\' && static_cast<unsigned char>(*_p) >= 0x20 &&
-             static_cast<unsigned char>(*_p) < 0x80) {
-        ++_p;
-      }
+      while (_p < _end && kPlain[static_cast<unsigned char>(*_p)]) ++_p;
       out.append(run, size_t(_p - run));
       if (_p == _end) return false;
       const unsigned char c = static_cast<unsigned char>(*_p);
@@ -269,16 +275,28 @@ bool toDouble(std::string_view token, double& out) {
   return ec == std::errc{} && ptr == token.data() + token.size();
 }
 
+// An integer token (an optional minus and digits) as int64; false when out of range.
+// Up to 18 digits cannot overflow and are summed directly.
+bool toInt64(std::string_view token, int64_t& out) {
+  const bool negative = token[0] == '-';
+  const std::string_view digits = token.substr(negative ? 1 : 0);
+  if (digits.size() > 18) {
+    const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
+    return ec == std::errc{} && ptr == token.data() + token.size();
+  }
+  int64_t v = 0;
+  for (const char c : digits) v = v * 10 + (c - '0');
+  out = negative ? -v : v;
+  return true;
+}
+
 // A number as the general reader gives it to a counter: integers as they are, fractions
 // clamped into range.
 bool readCount(Reader& r, int64_t& out) {
   std::string_view token;
   bool integral = false;
   if (!r.number(token, integral)) return false;
-  if (integral) {
-    const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
-    return ec == std::errc{} && ptr == token.data() + token.size();
-  }
+  if (integral) return toInt64(token, out);
   double d = 0;
   if (!toDouble(token, d)) return false;
   out = jsonio::clampToInt64(d);
@@ -291,8 +309,7 @@ bool readAmount(Reader& r, double& out) {
   if (!r.number(token, integral)) return false;
   if (integral) {
     int64_t i = 0;
-    const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), i);
-    if (ec != std::errc{} || ptr != token.data() + token.size()) return false;
+    if (!toInt64(token, i)) return false;
     out = double(i);
     return true;
   }
@@ -336,19 +353,41 @@ bool readRecord(Reader& r, DayRecord& rec, Scratch& scratch) {
     int64_t* count = nullptr;
     std::string* text = nullptr;
     int bit = -1;
-    if (name == "counts") amount = &rec.counts, bit = 0;
-    else if (name == "cm") amount = &rec.cm, bit = 1;
-    else if (name == "wheel") amount = &rec.wheel, bit = 2;
-    else if (name == "video_cm") amount = &rec.videoCm, bit = 3;
-    else if (name == "video_dwell_s") amount = &rec.videoDwellS, bit = 4;
-    else if (name == "clicks") count = &rec.clicks, bit = 5;
-    else if (name == "screens") count = &rec.screens, bit = 6;
-    else if (name == "taps") count = &rec.taps, bit = 7;
-    else if (name == "shorts") count = &rec.shorts, bit = 8;
-    else if (name == "profile_id") text = &rec.profileId, bit = 9;
-    else if (name == "owner_id") text = &rec.ownerId, bit = 10;
-    else if (name == "by_hour") bit = 11;
-    else if (name == "keys") bit = 12;
+    // By length first: one comparison per member instead of a run of them.
+    const std::string_view n = name;
+    switch (n.size()) {
+      case 2:
+        if (n == "cm") amount = &rec.cm, bit = 1;
+        break;
+      case 4:
+        if (n == "taps") count = &rec.taps, bit = 7;
+        else if (n == "keys") bit = 12;
+        break;
+      case 5:
+        if (n == "wheel") amount = &rec.wheel, bit = 2;
+        break;
+      case 6:
+        if (n == "counts") amount = &rec.counts, bit = 0;
+        else if (n == "clicks") count = &rec.clicks, bit = 5;
+        else if (n == "shorts") count = &rec.shorts, bit = 8;
+        break;
+      case 7:
+        if (n == "screens") count = &rec.screens, bit = 6;
+        else if (n == "by_hour") bit = 11;
+        break;
+      case 8:
+        if (n == "video_cm") amount = &rec.videoCm, bit = 3;
+        else if (n == "owner_id") text = &rec.ownerId, bit = 10;
+        break;
+      case 10:
+        if (n == "profile_id") text = &rec.profileId, bit = 9;
+        break;
+      case 13:
+        if (n == "video_dwell_s") amount = &rec.videoDwellS, bit = 4;
+        break;
+      default:
+        break;
+    }
     if (bit < 0) {
       if (!r.skip()) return false;
       continue;
@@ -394,7 +433,9 @@ bool readRecord(Reader& r, DayRecord& rec, Scratch& scratch) {
         ++n;
       } while (r.eat(','));
       if (!r.eat('}')) return false;
-      rec.keys.reserve(n);
+      size_t bytes = 0;
+      for (size_t i = 0; i < n; ++i) bytes += KeyCounts::entrySize(scratch.keys[i].first, scratch.keys[i].second);
+      rec.keys.reserve(bytes);
       for (size_t i = 0; i < n; ++i) rec.keys.appendNew(scratch.keys[i].first, scratch.keys[i].second);
     }
   } while (r.eat(','));

@@ -196,7 +196,11 @@ QCoro::Task<void> OdrixStore::_load() {
   _loadProfiles();
   // The month files are most of the opening: read on a worker, so the window stays live.
   // Nothing else can reach the store before open returns.
-  auto readMonths = [this] { _loadMonths(); };
+  // The statistics over the past days are made there too: the first tick reads them.
+  auto readMonths = [this] {
+    _loadMonths();
+    _pastStats(dateKey(now()));
+  };
   co_await runOffThread(std::move(readMonths));
   // Unowned days recorded before a sign-in belong to the data owner: the same move as a
   // claim, written at once.
@@ -312,8 +316,8 @@ void OdrixStore::_loadMonths() {
     // The month this file is named after; a record of another month is filed under its
     // own, and both files are rewritten at the next save, so it lands where it belongs.
     const std::string fileMonth = file.stem().string();
-    const auto fileRecord = [&](DayRecord record) {
-      const std::string month = _monthOfDateKey(record.date);
+    const auto fileRecord = [&](DayRef record) {
+      const std::string month = _monthOfDateKey(record->date);
       if (month != fileMonth) {
         _markMonth(month);
         if (isMonthKey(fileMonth)) _markMonth(fileMonth);
@@ -324,7 +328,10 @@ void OdrixStore::_loadMonths() {
     try {
       readFileInto(path, text);
       if (readMonthDays(text, read)) {
-        for (DayRecord& record : read) fileRecord(std::move(record));
+        // One allocation holds the month's records; each handle shares it.
+        auto block = std::make_shared<std::vector<DayRecord>>(std::make_move_iterator(read.begin()),
+                                                              std::make_move_iterator(read.end()));
+        for (DayRecord& record : *block) fileRecord(DayRef(block, &record));
         continue;
       }
       // Anything out of the ordinary goes through the general reader.
@@ -355,7 +362,7 @@ void OdrixStore::_loadMonths() {
       try {
         DayRecord record = DayRecord::fromJson(date, value);
         record.ownerId = std::move(owner);
-        fileRecord(std::move(record));
+        fileRecord(std::make_shared<DayRecord>(std::move(record)));
       } catch (const std::exception&) {
         // One unreadable record costs only itself.
         lostRecords = true;
@@ -365,11 +372,10 @@ void OdrixStore::_loadMonths() {
   }
 }
 
-void OdrixStore::_putRecord(DayRecord record) {
-  _changed(record.date);
-  OwnerRecords& owners = _dayBuckets[record.date];
+void OdrixStore::_putRecord(DayRef ref) {
+  _changed(ref->date);
+  OwnerRecords& owners = _dayBuckets[ref->date];
   if (owners.empty()) owners.reserve(2);  // a signed-in user's dates often hold two
-  auto ref = std::make_shared<DayRecord>(std::move(record));
   for (auto& r : owners) {
     if (r->ownerId == ref->ownerId) {
       r = std::move(ref);
@@ -600,8 +606,50 @@ struct OdrixStore::PastStats {
   std::optional<std::string> firstDate;  // the smallest other date key
 };
 
+int OdrixStore::_activeDaysBefore(const std::string& dateKey) const {
+  int n = 0;
+  if (const auto day = dayOfDateKey(dateKey)) {
+    for (sys_days d = *day - std::chrono::days{1};; d -= std::chrono::days{1}) {
+      const OwnerRecords* owners = _bucket(dateKeyOfDay(d));
+      if (!owners || !(dateCm(*owners) > 0)) break;
+      ++n;
+    }
+  }
+  return n;
+}
+
+bool OdrixStore::_movePastTo(const std::string& todayKey) const {
+  PastStats& p = *_past;
+  // The new today leaves the past: when it holds records already (a clock set back, a
+  // restored date ahead of the clock) its part is not known apart; made afresh.
+  if (_bucket(todayKey)) return false;
+  const std::string before = p.todayKey;
+  const OwnerRecords* joining = _bucket(before);
+  const double cm = joining ? dateCm(*joining) : 0.0;
+  if (joining) {
+    p.totalCm += cm;
+    if (!p.firstDate || before < *p.firstDate) p.firstDate = before;
+    if (cm > 0) {
+      p.activeCms.insert(std::upper_bound(p.activeCms.begin(), p.activeCms.end(), cm), cm);
+      if (!p.bestDate || cm > p.bestCm || (cm == p.bestCm && before < *p.bestDate)) {
+        p.bestDate = before;
+        p.bestCm = cm;
+      }
+    }
+  }
+  const auto from = dayOfDateKey(before), to = dayOfDateKey(todayKey);
+  if (from && to && *to == *from + std::chrono::days{1}) {
+    p.streakBefore = cm > 0 ? p.streakBefore + 1 : 0;
+  } else {
+    p.streakBefore = _activeDaysBefore(todayKey);
+  }
+  p.todayKey = todayKey;
+  return true;
+}
+
 const OdrixStore::PastStats& OdrixStore::_pastStats(const std::string& todayKey) const {
   if (_past && _past->todayKey == todayKey) return *_past;
+  if (_past && _movePastTo(todayKey)) return *_past;
   auto p = std::make_unique<PastStats>();
   p->todayKey = todayKey;
   p->activeCms.reserve(_dayBuckets.size());
@@ -618,19 +666,18 @@ const OdrixStore::PastStats& OdrixStore::_pastStats(const std::string& todayKey)
     }
   }
   std::sort(p->activeCms.begin(), p->activeCms.end());
-  if (const auto today = dayOfDateKey(todayKey)) {
-    for (sys_days day = *today - std::chrono::days{1};; day -= std::chrono::days{1}) {
-      const OwnerRecords* owners = _bucket(dateKeyOfDay(day));
-      if (!owners || !(dateCm(*owners) > 0)) break;
-      ++p->streakBefore;
-    }
-  }
+  p->streakBefore = _activeDaysBefore(todayKey);
   _past = std::move(p);
   return *_past;
 }
 
 void OdrixStore::_changed(std::string_view date) {
-  if (_past && _past->todayKey != date) _past.reset();
+  // A change to another date than the statistics' today makes them afresh, unless the
+  // day has turned and the date is the new today: then they move on by one day.
+  if (_past && _past->todayKey != date &&
+      !(date == dateKey(now()) && _movePastTo(std::string(date)))) {
+    _past.reset();
+  }
   if (!_mergedViews.empty()) {
     if (const auto it = _mergedViews.find(std::string(date)); it != _mergedViews.end()) {
       _mergedViews.erase(it);
@@ -742,13 +789,18 @@ int OdrixStore::streak() const {
 }
 
 std::vector<OdrixStore::DayRef> OdrixStore::lastDays(int n) const {
-  std::vector<DayRef> out;
-  if (n <= 0) return out;
-  out.reserve(size_t(n));
+  if (n <= 0) return {};
   // Ends at today's key in every zone, one UTC+8 calendar day per step.
   const sys_days today = keyDayOf(now());
-  for (int k = n - 1; k >= 0; --k) {
-    std::string key = dateKeyOfDay(today - std::chrono::days{k});
+  return dayRange(today - std::chrono::days{n - 1}, today);
+}
+
+std::vector<OdrixStore::DayRef> OdrixStore::dayRange(sys_days first, sys_days last) const {
+  std::vector<DayRef> out;
+  if (last < first) return out;
+  out.reserve(size_t((last - first).count()) + 1);
+  for (sys_days day = first; day <= last; day += std::chrono::days{1}) {
+    std::string key = dateKeyOfDay(day);
     if (const OwnerRecords* owners = _bucket(key)) {
       out.push_back(_viewOf(key, *owners));
     } else {
@@ -756,6 +808,25 @@ std::vector<OdrixStore::DayRef> OdrixStore::lastDays(int n) const {
     }
   }
   return out;
+}
+
+double OdrixStore::dayCm(std::string_view date) const {
+  const OwnerRecords* owners = _bucket(date);
+  return owners ? dateCm(*owners) : 0.0;
+}
+
+int OdrixStore::activeDayCount() const {
+  const std::string todayKey = dateKey(now());
+  const PastStats& past = _pastStats(todayKey);
+  return int(past.activeCms.size()) + (dayCm(todayKey) > 0 ? 1 : 0);
+}
+
+double OdrixStore::maxDayCm() const {
+  const std::string todayKey = dateKey(now());
+  const PastStats& past = _pastStats(todayKey);
+  const double todayCm = dayCm(todayKey);
+  const double pastMax = past.activeCms.empty() ? 0.0 : past.activeCms.back();
+  return todayCm > pastMax ? todayCm : pastMax;
 }
 
 std::vector<OdrixStore::DayRef> OdrixStore::daysSinceFirstRecord() const {
@@ -815,7 +886,6 @@ std::optional<double> OdrixStore::phoneScreenLengthCm() const {
 
 int OdrixStore::claimAnonymousDays(const std::string& accountId) {
   if (accountId.empty()) return 0;
-  _changedAll();
   int count = 0;
   for (auto& [date, owners] : _dayBuckets) {
     const auto it = std::find_if(owners.begin(), owners.end(),
@@ -832,6 +902,7 @@ int OdrixStore::claimAnonymousDays(const std::string& accountId) {
     _markMonth(_monthOfDateKey(date));
     ++count;
   }
+  if (count > 0) _changedAll();
   return count;
 }
 
@@ -888,7 +959,7 @@ int OdrixStore::importBackupRecords(const std::vector<DayRecord>& records) {
     const OwnerRecords* owners = _bucket(r.date);
     const DayRef stored = owners ? findOwner(*owners, r.ownerId) : nullptr;
     if (stored && stored->cm >= r.cm) continue;  // NaN on either side replaces
-    _putRecord(r);
+    _putRecord(std::make_shared<DayRecord>(r));
     _markMonth(_monthOfDateKey(r.date));
     ++count;
   }

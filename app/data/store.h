@@ -129,6 +129,16 @@ class OdrixStore {
   std::optional<double> todayBeatFraction() const;
   int streak() const;
   std::vector<DayRef> lastDays(int n) const;
+  // Cheap answers for the pages, none of which builds the per-date view: the number of
+  // dates with records; one date's distance over its owners (0 without records); the
+  // number of dates with distance above 0 and the largest distance of one date (0 when
+  // none), both kept with the statistics; the per-date view of every day from first to
+  // last, both included, a blank record where a day has none (empty when last < first).
+  size_t dayCount() const { return _dayBuckets.size(); }
+  double dayCm(std::string_view date) const;
+  int activeDayCount() const;
+  double maxDayCm() const;
+  std::vector<DayRef> dayRange(std::chrono::sys_days first, std::chrono::sys_days last) const;
   std::vector<DayRef> daysSinceFirstRecord() const;
   static std::array<double, DayRecord::kHours> aggregateByHour(std::span<const DayRef> records);
   int anonymousDayCount() const;
@@ -166,7 +176,7 @@ class OdrixStore {
   void _loadConfig();
   void _loadProfiles();
   void _loadMonths();
-  void _putRecord(DayRecord record);
+  void _putRecord(DayRef record);
   QCoro::Task<void> _saveNow();
   QCoro::Task<void> _writeMonth(std::string month);
   QCoro::Task<void> _writeToken();
@@ -187,6 +197,10 @@ class OdrixStore {
   // The statistics over every date but today's, made when missing or kept for another day.
   struct PastStats;
   const PastStats& _pastStats(const std::string& todayKey) const;
+  // Moves the kept statistics on to a new today; false when they must be made afresh.
+  bool _movePastTo(const std::string& todayKey) const;
+  // Dates with distance in a row ending the day before dateKey.
+  int _activeDaysBefore(const std::string& dateKey) const;
 
   QString _dir;
   OrderedMap<OwnerRecords> _dayBuckets;

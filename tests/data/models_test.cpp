@@ -22,6 +22,46 @@ std::vector<std::string> keysOf(const Json& obj) {
 
 // ---- DayRecord ----
 
+// The counts' compact form: every count and label comes back as given, in order, also
+// where an addition makes a count need more or fewer bytes.
+TEST(KeyCounts, CountsAndLabelsOfEverySizeRoundTrip) {
+  const std::string longLabel(300, 'x');
+  const std::string withNul("a\0b", 3);
+  const std::vector<std::pair<std::string, int64_t>> given = {
+      {"A", 0},          {"空格", 1},   {longLabel, 127},  {withNul, 128},  {"", -1},
+      {"big", INT64_MAX}, {"low", INT64_MIN}, {"F12", -64}, {"Tab", 16384}};
+  KeyCounts k;
+  for (const auto& [label, n] : given) k.add(label, n);
+  ASSERT_EQ(k.size(), given.size());
+  std::vector<std::pair<std::string, int64_t>> read;
+  for (const auto& [label, n] : k) read.emplace_back(std::string(label), n);
+  EXPECT_EQ(read, given);
+  for (const auto& [label, n] : given) {
+    EXPECT_TRUE(k.contains(label)) << label;
+    EXPECT_EQ(k.get(label), n) << label;
+  }
+  EXPECT_FALSE(k.contains("B"));
+  EXPECT_EQ(k.get("B"), 0);
+
+  // Growing and shrinking counts keep the entries after them.
+  k.add("A", 1000000);       // 1 byte to 3
+  k.add(longLabel, -127);    // 2 bytes to 1
+  k.add("big", 5);           // stays at the limit
+  k.add("low", -5);
+  k.add("Tab", -16384);
+  EXPECT_EQ(k.get("A"), 1000000);
+  EXPECT_EQ(k.get(longLabel), 0);
+  EXPECT_EQ(k.get("big"), INT64_MAX);
+  EXPECT_EQ(k.get("low"), INT64_MIN);
+  EXPECT_EQ(k.get(withNul), 128);
+  EXPECT_EQ(k.get("Tab"), 0);
+  EXPECT_EQ(k.get("F12"), -64);
+  EXPECT_EQ(k.size(), given.size());
+  KeyCounts same;
+  for (const auto& [label, n] : k) same.appendNew(label, n);
+  EXPECT_EQ(same, k);
+}
+
 TEST(DayRecord, DefaultRecordWritesOnlyTheAlwaysKeys) {
   const DayRecord r{.date = "2024-05-01"};
   const Json j = r.toJson();

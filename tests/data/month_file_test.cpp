@@ -69,6 +69,10 @@ TEST(MonthFile, DirectReaderAgreesWithTheGeneralOne) {
        R"({"days": {"|2024-05-05": {"by_hour": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,)"
        R"(18,19,20,21,22,23,24,"x"]}}})",
        true},
+      {"integers of 18 and 19 digits, names like the known ones",
+       R"({"days": {"|2024-05-12": {"clicks": 999999999999999999, "taps": -9223372036854775808,)"
+       R"( "counts": -0, "cn": "x", "tapz": [1], "by_hours": {}, "keys": {"A": -999999999999999999}}}})",
+       true},
       {"a value that is not an object is skipped", R"({"days": {"|2024-05-06": 5}})", false},
       {"a repeated record member", R"({"days": {"|2024-05-07": {"cm": 1, "cm": 2}}})", false},
       {"a repeated key label", R"({"days": {"|2024-05-07": {"keys": {"A": 1, "A": 2}}}})", false},

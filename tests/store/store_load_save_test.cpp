@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cmath>
+#include <map>
+#include <random>
 #include <nlohmann/json.hpp>
 
 #include "data/json_util.h"
+#include "format.h"
 #include "store_test_support.h"
 
 using namespace storetest;
@@ -452,6 +456,81 @@ TEST_F(StoreFiles, MonthFileFormat) {
   EXPECT_EQ(month["days"]["b|2024-05-02"]["keys"]["A"], 2);
   EXPECT_EQ(text.substr(0, 44), "{\n  \"schema\": 1,\n  \"month\": \"2024-05\",\n  \"da");
   EXPECT_NE(text.find("\"cm\": 3.0,"), std::string::npos);
+}
+
+// Three years of varied records: the store's month reader files exactly the records the
+// general reader (a parsed tree read by DayRecord::fromJson) finds in each file, and a
+// load followed by a save writes every month file byte for byte as it was.
+TEST_F(StoreFiles, ReaderAgreesWithTheGeneralOneAndALoadThenASaveKeepsTheBytes) {
+  std::mt19937_64 random(20240501);
+  const auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+  };
+  const auto chance = [&](double p) { return uniform(0, 1) < p; };
+  const char* const labels[] = {"A", "空格", "\"", "\\", "Tab\t", "é", "a|b", "F12", "😀"};
+  const char* const owners[] = {"", "acc-1", "we|ird"};
+  std::vector<DayRecord> records;
+  for (int d = 0; d < 3 * 365; ++d) {
+    const std::string date = dateKeyOfDay(sys_days{year{2022} / 1 / 1} + days{d});
+    for (const char* owner : owners) {
+      if (!chance(0.6)) continue;
+      DayRecord r{.date = date, .counts = std::floor(uniform(0, 1e7)), .cm = uniform(0, 2e5),
+                  .wheel = uniform(-500, 500), .clicks = int64_t(uniform(0, 1e4)),
+                  .profileId = chance(0.5) ? "p_default" : "p_测", .ownerId = owner};
+      if (chance(0.2)) r.screens = int64_t(uniform(1, 50));
+      if (chance(0.2)) r.taps = int64_t(uniform(1, 1e3));
+      if (chance(0.1)) r.shorts = int64_t(uniform(1, 9));
+      if (chance(0.1)) r.videoCm = uniform(0, 100);
+      if (chance(0.1)) r.videoDwellS = uniform(0, 3600);
+      if (chance(0.05)) r.clicks = int64_t(1) << 62;
+      for (double& h : r.byHour) h = chance(0.5) ? uniform(0, 9000) : 0.0;
+      for (const char* label : labels) {
+        if (chance(0.5)) r.keys.add(label, int64_t(uniform(1, 1e6)));
+      }
+      records.push_back(std::move(r));
+    }
+  }
+  {
+    auto store = open();
+    ASSERT_EQ(store->importBackupRecords(records), int(records.size()));
+    run(store->save());
+  }
+  using Key = std::pair<std::string, std::string>;  // owner, date
+  std::map<Key, DayRecord> general;
+  std::map<QString, std::string> bytes;
+  const QDir daily(path("daily"));
+  for (const QString& name : daily.entryList({"*.json"}, QDir::Files)) {
+    bytes[name] = readAll(daily.filePath(name));
+    const Json file = Json::parse(bytes[name]);
+    for (const auto& [member, value] : file["days"].items()) {
+      auto [owner, date] = splitRecordMemberName(member);
+      DayRecord r = DayRecord::fromJson(date, value);
+      r.ownerId = owner;
+      general.emplace(Key{owner, date}, std::move(r));
+    }
+  }
+  ASSERT_EQ(bytes.size(), 36u);
+  ASSERT_EQ(general.size(), records.size());
+
+  auto store = open();
+  std::map<Key, DayRecord> ours;
+  for (const auto& [date, list] : store->dayBuckets()) {
+    for (const auto& r : list) ours.emplace(Key{r->ownerId, date}, *r);
+  }
+  ASSERT_EQ(ours.size(), general.size());
+  for (const auto& [key, record] : general) {
+    const auto it = ours.find(key);
+    ASSERT_NE(it, ours.end()) << key.first << "|" << key.second;
+    EXPECT_EQ(it->second, record) << key.first << "|" << key.second;
+  }
+  EXPECT_TRUE(store->dirtyMonths().empty());
+
+  // Every month written again from what was read.
+  const QString copy = _tmp.filePath("copy");
+  run(store->relocate(copy));
+  const QDir copied(copy + "/daily");
+  EXPECT_EQ(copied.entryList({"*.json"}, QDir::Files).size(), int(bytes.size()));
+  for (const auto& [name, text] : bytes) EXPECT_EQ(readAll(copied.filePath(name)), text) << name.toStdString();
 }
 
 }  // namespace

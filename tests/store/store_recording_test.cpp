@@ -2,6 +2,7 @@
 // and the time zone pinned by each test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -266,19 +267,30 @@ TEST_F(StoreRecording, HourSumsAndProfileGetters) {
 
 // The statistics are kept between calls; after every kind of change they must equal what
 // a fresh count over the filed records gives.
+// Every answer the store keeps between calls, against the same answer worked out afresh
+// from the records, after each kind of change: the kept statistics move on by themselves
+// when the day turns and are made afresh for anything else.
 TEST_F(StoreRecording, KeptStatisticsFollowEveryChange) {
-  const auto check = [&](const char* step) {
+  const auto check = [&](const std::string& step) {
     SCOPED_TRACE(step);
     const std::string today = dateKey(now);
     std::map<std::string, double> cms;
     for (const auto& [date, owners] : store->dayBuckets()) {
       for (const auto& r : owners) cms[date] += r->cm;
     }
-    double total = 0;
-    std::optional<std::pair<double, std::string>> beat;
+    double total = 0, max = 0;
+    int active = 0;
+    std::vector<double> pastActive;
+    std::optional<std::pair<double, std::string>> beat, best;
     for (const auto& [date, cm] : cms) {
       total += cm;
-      if (cm > 0 && date != today && (!beat || cm > beat->first)) beat = {cm, date};
+      if (!(cm > 0)) continue;
+      ++active;
+      max = std::max(max, cm);
+      if (!best || cm > best->first) best = {cm, date};
+      if (date == today) continue;
+      pastActive.push_back(cm);
+      if (!beat || cm > beat->first) beat = {cm, date};
     }
     int streak = 0;
     auto day = *dayOfDateKey(today);
@@ -287,14 +299,41 @@ TEST_F(StoreRecording, KeptStatisticsFollowEveryChange) {
       ++streak;
       day -= days{1};
     }
+    std::optional<double> fraction;
+    if (pastActive.size() >= 3) {
+      const auto below = std::count_if(pastActive.begin(), pastActive.end(),
+                                       [&](double cm) { return cm < cms[today]; });
+      fraction = double(below) / double(pastActive.size());
+    }
+    cms.erase(today);  // made by the lookup above when today has no records
+    if (store->dayBuckets().find(today)) cms[today] = store->dayCm(today);
+
     EXPECT_NEAR(store->totalCm(), total, 1e-9);
     EXPECT_EQ(store->streak(), streak);
     const auto toBeat = store->recordToBeat();
     EXPECT_EQ(toBeat ? std::optional(toBeat->date) : std::nullopt,
               beat ? std::optional(beat->second) : std::nullopt);
+    const auto bestDay = store->bestDay();
+    EXPECT_EQ(bestDay ? std::optional(bestDay->date) : std::nullopt,
+              best ? std::optional(best->second) : std::nullopt);
+    EXPECT_EQ(store->todayBeatFraction(), fraction);
+    EXPECT_EQ(store->activeDayCount(), active);
+    EXPECT_EQ(store->maxDayCm(), max);
+    EXPECT_EQ(store->dayCount(), store->dayBuckets().size());
+    const auto since = store->daysSinceFirstRecord();
+    if (!cms.empty() && cms.begin()->first <= today) {
+      ASSERT_FALSE(since.empty());
+      const auto first = *dayOfDateKey(cms.begin()->first);
+      const auto span = (*dayOfDateKey(today) - first).count();
+      EXPECT_EQ(since.front()->date, span < 400 ? cms.begin()->first
+                                                : dateKeyOfDay(*dayOfDateKey(today) - days{399}));
+    }
     const auto& view = store->days();
     ASSERT_EQ(view.size(), store->dayBuckets().size());
-    for (const auto& [date, record] : view) EXPECT_NEAR(record->cm, cms[date], 1e-9) << date;
+    for (const auto& [date, record] : view) {
+      EXPECT_NEAR(record->cm, cms[date], 1e-9) << date;
+      EXPECT_EQ(store->dayCm(date), record->cm) << date;
+    }
     EXPECT_EQ(view.keys(), store->dayBuckets().keys());
   };
   put("2024-05-08", 5.0);
@@ -318,6 +357,34 @@ TEST_F(StoreRecording, KeptStatisticsFollowEveryChange) {
   check("the day turned");
   store->ingest(30.0, 1.0);
   check("the new day recorded");
+  // Day after day with a sample each: the kept statistics move on by one day each time,
+  // today's distance joining the past (a record beaten, a day without distance).
+  for (int d = 0; d < 6; ++d) {
+    now += hours{24};
+    check("day " + std::to_string(d) + " turned");
+    store->ingest(d == 2 ? 0.0 : 10.0 * d, 1.0, {.clicks = 1});
+    check("day " + std::to_string(d) + " recorded");
+  }
+  now += hours{24 * 3};
+  check("three days later");
+  store->ingest(4.0, 1.0);
+  check("after a gap");
+  now -= hours{24};
+  check("the clock set back a day");
+  store->ingest(1.0, 1.0);
+  check("a sample on the day set back to");
+  put(dateKey(now + hours{48}), 50.0);
+  check("a restored date ahead of the clock");
+  now += hours{48};
+  check("the day turned onto it");
+  store->importBackupRecords({DayRecord{.date = "2024-05-09", .cm = 500.0, .ownerId = "acc"}});
+  check("a restore of a bigger day");
+  store->config.dataOwnerId = "";
+  store->ingest(3.0, 1.0);
+  check("signed out");
+  store->config.dataOwnerId = "acc";
+  store->ingest(3.0, 1.0);
+  check("signed in again");
   store->pruneOlderThan(2);
   check("old days removed");
 }
