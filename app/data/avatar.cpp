@@ -1,46 +1,84 @@
 #include "data/avatar.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QTransform>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <memory>
 
 #include "data/off_thread.h"
 
 namespace {
 
-// The EXIF orientation applied as the reader would: mirror and flip first, then a quarter
-// turn clockwise; 270 is one turn of its own.
-QImage oriented(QImage image, QImageIOHandler::Transformations t) {
-  if (t == QImageIOHandler::TransformationNone) return image;
-  if (t == QImageIOHandler::TransformationRotate270)
-    return image.transformed(QTransform().rotate(270));
-  image = std::move(image).mirrored(t & QImageIOHandler::TransformationMirror,
-                                    t & QImageIOHandler::TransformationFlip);
-  if (t & QImageIOHandler::TransformationRotate90) image = image.transformed(QTransform().rotate(90));
-  return image;
+// Where the square's pixel (x, y), as shown, lies in the square as stored: the EXIF
+// orientation (mirror and flip first, then a quarter turn clockwise, as the reader applies
+// it) undone in the sampling coordinates, so no turned copy of the picture is made.
+struct StoredPoint {
+  int x, y;
+};
+StoredPoint storedPoint(int x, int y, int last, QImageIOHandler::Transformations t) {
+  if (t & QImageIOHandler::TransformationRotate90) {
+    const int shownX = x;
+    x = y;
+    y = last - shownX;
+  }
+  if (t & QImageIOHandler::TransformationMirror) x = last - x;
+  if (t & QImageIOHandler::TransformationFlip) y = last - y;
+  return {x, y};
 }
 
-// Nearest-pixel scaling to side×side, transparent pixels drawn over white. Only the
-// sampled pixels are converted: converting the whole picture first spread over every core
-// (the image library splits big conversions) and took them from the user-interface thread.
-QImage nearestOnWhite(const QImage& src, int side) {
-  const qint64 w = src.width();
-  const qint64 h = src.height();
+// Nearest-pixel scaling of the upright square to side×side, transparent pixels drawn over
+// white. Only the sampled pixels are read and converted: converting the whole picture
+// first spread over every core (the image library splits big conversions) and took them
+// from the user-interface thread.
+QImage nearestOnWhite(const QImage& src, int side, QImageIOHandler::Transformations t) {
+  const int n = std::min(src.width(), src.height());
   QImage out(side, side, QImage::Format_RGB32);
   for (int y = 0; y < side; ++y) {
-    const int sy = int(y * h / side);
+    const int sy = int(qint64(y) * n / side);
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < side; ++x) {
-      const QRgb p = qPremultiply(src.pixel(int(x * w / side), sy));
+      const StoredPoint at = storedPoint(int(qint64(x) * n / side), sy, n - 1, t);
+      const QRgb p = qPremultiply(src.pixel(at.x, at.y));
       const int under = 255 - qAlpha(p);  // premultiplied: colour + white × (1 − alpha)
       line[x] = qRgb(qRed(p) + under, qGreen(p) + under, qBlue(p) + under);
     }
   }
   return out;
+}
+
+// The avatar's own worker thread. Not the shared pool: in this Qt the user-interface
+// thread splits big picture conversions and smooth scalings over the shared pool and waits
+// for the pieces, which would queue behind a compression taking every pool thread (one
+// on a one-core machine) and freeze the window until it ends.
+template <typename Work>
+auto onAvatarThread(Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
+  using T = std::invoke_result_t<Work&>;
+  static QPointer<QThreadPool> pool;
+  if (!pool) {
+    pool = new QThreadPool(QCoreApplication::instance());  // joined when the program ends
+    pool->setMaxThreadCount(1);
+    pool->setObjectName(QStringLiteral("avatar"));
+  }
+  auto outcome = std::make_shared<off_thread_detail::Outcome<T>>();
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> done = promise->future();
+  promise->start();
+  pool->start([work = std::move(work), outcome, promise]() mutable {
+    try {
+      outcome->value.emplace(work());
+    } catch (...) {
+      outcome->error = std::current_exception();
+    }
+    promise->finish();
+  });
+  return off_thread_detail::awaitOutcome<T>(std::move(done), std::move(outcome));
 }
 
 }  // namespace
@@ -75,7 +113,7 @@ QByteArray compressAvatar(const QByteArray& bytes) {
   }
   QImage image = reader.read();  // the first frame of an animation
   if (image.isNull()) throw AvatarFormatError();
-  image = nearestOnWhite(oriented(std::move(image), orientation), avatar::kSide);
+  image = nearestOnWhite(image, avatar::kSide, orientation);
 
   QByteArray jpeg;
   QBuffer out(&jpeg);
@@ -90,7 +128,7 @@ QByteArray compressAvatar(const QByteArray& bytes) {
 
 QCoro::Task<QByteArray> compressAvatarOffThread(QByteArray bytes) {
   auto work = [bytes = std::move(bytes)] { return compressAvatar(bytes); };
-  return runOffThread(std::move(work));
+  return onAvatarThread(std::move(work));
 }
 
 QCoro::Task<std::optional<QByteArray>> pickAndCompressAvatar(AvatarFileChooser choose) {
@@ -107,7 +145,7 @@ QCoro::Task<std::optional<QByteArray>> pickAndCompressAvatar(AvatarFileChooser c
     if (bytes.size() > avatar::kMaxFileBytes) throw AvatarFormatError();
     return compressAvatar(bytes);
   };
-  co_return co_await runOffThread(std::move(read));
+  co_return co_await onAvatarThread(std::move(read));
 }
 
 QCoro::Task<std::optional<CloudResult>> pickCompressAndUpload(std::string token,

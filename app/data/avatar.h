@@ -46,7 +46,8 @@ struct SquareCrop {
 SquareCrop centreSquare(QSize stored);
 
 // The JPEG bytes of the picture in bytes, decoded by content. Blocking: call it off the
-// user-interface thread (compressAvatarOffThread). Throws AvatarFormatError.
+// user-interface thread (compressAvatarOffThread runs it on the avatar's own worker
+// thread, never on the shared pool). Throws AvatarFormatError.
 QByteArray compressAvatar(const QByteArray& bytes);
 QCoro::Task<QByteArray> compressAvatarOffThread(QByteArray bytes);
 

@@ -1,17 +1,20 @@
 // Opening the profile dialog of a signed-in account: from the call until the first frame of
-// the dialog has been painted, over a bare window and over the shown shell (where the
-// program opens it: the shell has drawn its texts, so the fonts are loaded). The opening refresh goes to a closed loopback port, so the
-// network answers nothing while the frame is measured. first_open_ms is the process's first
+// the dialog has been painted, over a bare window, over one that drew a line of text, and
+// over the shown shell (where the program opens it: the shell has drawn its texts, so the
+// fonts are loaded). The opening refresh goes to a closed loopback port, so the network
+// answers nothing while the frame is measured. first_open_ms is the process's first
 // opening alone, which also pays one-time costs (widget classes, fonts, icons);
 // first_open_cpu_ms is the user-interface thread's processor time for it, which a loaded
-// machine disturbs far less than the wall time. A process has one first opening: run one
-// benchmark at a time (--benchmark_filter) for these two figures.
+// machine disturbs far less than the wall time; first_build_ms the part of it until the
+// dialog is built and shown (the rest is polish, layout and the first paint). A process
+// has one first opening: run one benchmark at a time (--benchmark_filter) for these.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <ctime>
@@ -74,7 +77,7 @@ QCoro::Task<void> openDialog(QWidget* over, OdrixStore& store, std::optional<boo
 
 // The process's first opening: its wall and processor time, kept by each benchmark.
 struct FirstOpen {
-  double ms = -1, cpuMs = -1;
+  double ms = -1, cpuMs = -1, buildMs = -1;
 };
 
 void openUntilFirstFrame(benchmark::State& state, QWidget& window, FirstOpen& first) {
@@ -88,11 +91,13 @@ void openUntilFirstFrame(benchmark::State& state, QWidget& window, FirstOpen& fi
     clock.start();
     const double cpuStart = threadCpuMs();
     openDialog(&window, store, &result);
+    const double buildMs = clock.nsecsElapsed() / 1e6;
     while (!watch.painted) QCoreApplication::processEvents();
     state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     if (first.ms < 0) {
       first.ms = clock.nsecsElapsed() / 1e6;
       first.cpuMs = threadCpuMs() - cpuStart;
+      first.buildMs = buildMs;
     }
     state.PauseTiming();
     for (QWidget* d : DialogHost::openDialogs(&window))
@@ -104,6 +109,7 @@ void openUntilFirstFrame(benchmark::State& state, QWidget& window, FirstOpen& fi
   qApp->removeEventFilter(&watch);
   state.counters["first_open_ms"] = first.ms;
   state.counters["first_open_cpu_ms"] = first.cpuMs;
+  state.counters["first_build_ms"] = first.buildMs;
 }
 
 void BM_ProfileDialogFirstFrame(benchmark::State& state) {
@@ -118,6 +124,26 @@ void BM_ProfileDialogFirstFrame(benchmark::State& state) {
   CloudApi::resetEndpoint();
 }
 BENCHMARK(BM_ProfileDialogFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A bare window whose first frame drew one line of Chinese text, as any first window does:
+// the font system has started (its configuration read, the regular face open), nothing
+// more. Against BM_ProfileDialogFirstFrame it tells the font system's start from the
+// dialog's own first-time work.
+void BM_ProfileDialogAfterOneLine(benchmark::State& state) {
+  signedInStore();
+  CloudApi::setEndpointForTesting({.base = QUrl(QStringLiteral("http://127.0.0.1:9"))});
+  QWidget window;
+  window.resize(900, 720);
+  auto* line = new QLabel(QStringLiteral("今天"), &window);
+  line->move(8, 8);
+  window.show();
+  while (!line->isVisible()) QCoreApplication::processEvents();
+  window.repaint();
+  static FirstOpen first;
+  openUntilFirstFrame(state, window, first);
+  CloudApi::resetEndpoint();
+}
+BENCHMARK(BM_ProfileDialogAfterOneLine)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_ProfileDialogOverTheShell(benchmark::State& state) {
   ShellArgs args;

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
@@ -14,29 +15,16 @@
 #include "support/fake_cloud_service.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
+#include "support/test_pictures.h"
+
+using namespace test_pictures;
 
 namespace {
-
-QByteArray encode(const QImage& image, const char* format) {
-  QByteArray bytes;
-  QBuffer b(&bytes);
-  b.open(QIODevice::WriteOnly);
-  QImageWriter w(&b, format);
-  if (QByteArray(format) == "jpeg") w.setQuality(100);
-  EXPECT_TRUE(w.write(image));
-  return bytes;
-}
 
 QImage decode(const QByteArray& jpeg) {
   QImage image;
   EXPECT_TRUE(image.loadFromData(jpeg, "JPEG"));
   return image;
-}
-
-// Colours near enough after one JPEG round trip.
-bool near(QRgb a, QColor b) {
-  return std::abs(qRed(a) - b.red()) < 40 && std::abs(qGreen(a) - b.green()) < 40 &&
-         std::abs(qBlue(a) - b.blue()) < 40;
 }
 
 // A picture whose bands along one axis have the given colours at the given boundaries.
@@ -51,38 +39,6 @@ QImage bands(int w, int h, bool alongX, std::vector<std::pair<int, QColor>> from
       image.setPixel(x, y, c.rgb());
     }
   return image;
-}
-
-// Inserts an EXIF segment carrying only the orientation right after the JPEG's SOI.
-QByteArray withOrientation(QByteArray jpeg, int orientation) {
-  QByteArray tiff("MM\0*\0\0\0\x08", 8);
-  tiff += QByteArray("\0\x01", 2);                      // one entry
-  tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);   // orientation, SHORT, count 1
-  tiff += char(0);
-  tiff += char(orientation);
-  tiff += QByteArray("\0\0", 2);
-  tiff += QByteArray("\0\0\0\0", 4);                    // no next directory
-  QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-  const int len = app1.size() + 2;
-  QByteArray segment("\xFF\xE1", 2);
-  segment += char(len >> 8);
-  segment += char(len & 0xFF);
-  segment += app1;
-  return jpeg.insert(2, segment);
-}
-
-// The frame markers of a JPEG, walking its segments up to the first scan.
-std::vector<int> frameMarkers(const QByteArray& jpeg) {
-  std::vector<int> out;
-  int i = 2;
-  while (i + 4 <= jpeg.size() && uchar(jpeg[i]) == 0xFF) {
-    const int marker = uchar(jpeg[i + 1]);
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-      out.push_back(marker);
-    if (marker == 0xDA) break;
-    i += 2 + (uchar(jpeg[i + 2]) << 8 | uchar(jpeg[i + 3]));
-  }
-  return out;
 }
 
 uint32_t crc32(const QByteArray& data) {
@@ -108,8 +64,6 @@ QByteArray pngHeaderOnly(uint32_t width, uint32_t height) {
   png += be(0) + idat + be(crc32(idat));
   return png;
 }
-
-const QColor kRed(220, 30, 30), kGreen(30, 200, 30), kBlue(30, 30, 220), kYellow(230, 220, 30);
 
 }  // namespace
 
@@ -138,30 +92,66 @@ TEST(Avatar, CentreSquareOfLandscapeAndPortraitPictures) {
   EXPECT_EQ(centreSquare({600, 1000}).y, 200);
 }
 
-TEST(Avatar, SidewaysPhotoComesOutUprightCentredBaseline) {
+TEST(Avatar, EveryExifOrientationComesOutUprightCentredBaseline) {
   ensureQtApp();
-  // Stored sideways (orientation 6: turn clockwise to show), 800×600 with a 100 px grey
-  // margin left and right outside the square; quadrants red, green / blue, yellow.
-  QImage stored(800, 600, QImage::Format_RGB32);
-  stored.fill(QColor(128, 128, 128));
-  for (int y = 0; y < 600; ++y)
-    for (int x = 100; x < 700; ++x) {
-      const bool right = x >= 400, bottom = y >= 300;
-      stored.setPixel(x, y, (bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed)).rgb());
+  // The stored quadrants red, green / blue, yellow in an 800×600 picture with a grey margin
+  // outside the square. Each orientation names the colours that must show at the
+  // top-left, top-right, bottom-left and bottom-right once turned upright.
+  const QByteArray plain = encode(quadrants(), "jpeg");
+  struct Case {
+    int orientation;
+    QColor topLeft, topRight, bottomLeft, bottomRight;
+  };
+  const Case cases[] = {
+      {1, kRed, kGreen, kBlue, kYellow},    // as stored
+      {2, kGreen, kRed, kYellow, kBlue},    // mirrored left to right
+      {3, kYellow, kBlue, kGreen, kRed},    // half a turn
+      {4, kBlue, kYellow, kRed, kGreen},    // flipped top to bottom
+      {5, kRed, kBlue, kGreen, kYellow},    // mirrored along the main diagonal
+      {6, kBlue, kRed, kYellow, kGreen},    // a clockwise quarter turn (a phone held upright)
+      {7, kYellow, kGreen, kBlue, kRed},    // mirrored along the other diagonal
+      {8, kGreen, kYellow, kRed, kBlue},    // an anticlockwise quarter turn
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+    const QByteArray jpeg = compressAvatar(withOrientation(plain, c.orientation));
+    EXPECT_EQ(frameMarkers(jpeg), std::vector<int>{0xC0});  // one baseline frame
+    const QImage out = decode(jpeg);
+    ASSERT_EQ(out.size(), QSize(256, 256));
+    // Near the corners (the grey margin outside the square is gone) and inside them.
+    for (int t : {1, 40}) {
+      EXPECT_TRUE(near(out.pixel(t, t), c.topLeft)) << t;
+      EXPECT_TRUE(near(out.pixel(255 - t, t), c.topRight)) << t;
+      EXPECT_TRUE(near(out.pixel(t, 255 - t), c.bottomLeft)) << t;
+      EXPECT_TRUE(near(out.pixel(255 - t, 255 - t), c.bottomRight)) << t;
     }
-  const QByteArray jpeg = compressAvatar(withOrientation(encode(stored, "jpeg"), 6));
-  const std::vector<int> markers = frameMarkers(jpeg);
-  EXPECT_EQ(markers, std::vector<int>{0xC0});  // one baseline frame, not progressive
-  const QImage out = decode(jpeg);
-  ASSERT_EQ(out.size(), QSize(256, 256));
-  // A clockwise turn: the stored bottom-left comes to the top-left.
-  EXPECT_TRUE(near(out.pixel(40, 40), kBlue));
-  EXPECT_TRUE(near(out.pixel(215, 40), kRed));
-  EXPECT_TRUE(near(out.pixel(40, 215), kYellow));
-  EXPECT_TRUE(near(out.pixel(215, 215), kGreen));
-  // The grey margin outside the square is gone.
-  EXPECT_TRUE(near(out.pixel(1, 64), kBlue));
-  EXPECT_TRUE(near(out.pixel(254, 192), kGreen));
+  }
+}
+
+TEST(Avatar, OrientedSamplingPicksTheSamePixelsAsTurningThePictureFirst) {
+  ensureQtApp();
+  // A 400×400 square of noise (decoded at full size, so sampling alone picks the pixels):
+  // the avatar of each oriented JPEG is byte for byte the avatar of the same JPEG turned
+  // upright by the image library and given losslessly, so no pixel is off by one.
+  QImage noise(400, 400, QImage::Format_RGB32);
+  uint32_t seed = 7;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noise.setPixel(x, y, seed >> 8);
+    }
+  const QByteArray plain = encode(noise, "jpeg");
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    const QByteArray oriented = withOrientation(plain, orientation);
+    QBuffer buffer;
+    buffer.setData(oriented);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(true);  // the library applies the tag
+    const QImage upright = reader.read();
+    ASSERT_FALSE(upright.isNull());
+    EXPECT_EQ(compressAvatar(oriented), compressAvatar(encode(upright, "png")));
+  }
 }
 
 TEST(Avatar, NearestPixelSamplingAndWhiteUnderTransparency) {

@@ -640,6 +640,8 @@ QCoro::Task<void> ProfileDialog::_changeAvatar() {
     self->_setError(result->error);
     co_return;
   }
+  // An opening refresh still under way asked before the upload: it would clear the flag.
+  ++self->_generation;
   store.config.avatarPending = true;
   store.markConfigDirty();
   if (!co_await _saveOrReport(store, self)) co_return;

@@ -81,8 +81,9 @@ class ProfileDialog : public QWidget {
   int _statusMode = 1;
   bool _busy = false;
   std::optional<QString> _error;
-  // Raised by every save and sign-out: an opening refresh of an older generation writes
-  // nothing, so it cannot put the service's earlier values over what the user saved.
+  // Raised by every save, sign-out and avatar upload: an opening refresh of an older
+  // generation writes nothing, so it cannot put the service's earlier values over what
+  // the user saved.
   int _generation = 0;
   // The opening refresh starts after the first frame (a process's first request loads the
   // network and TLS libraries, which the opening need not wait for).

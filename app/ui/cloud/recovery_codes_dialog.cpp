@@ -63,12 +63,15 @@ RecoveryCodesDialog::RecoveryCodesDialog(std::string token, QWidget* parent)
 
   _codesLabel = label(QString(), &AppColors::textMain, QFont(), this);
   _codesLabel->setObjectName(QStringLiteral("recoveryCodes"));
+  // A code of eight groups fits the dialog's width on one line: it is never broken at a
+  // hyphen, which would read as two codes.
   QFont mono(QStringLiteral("monospace"));
   mono.setStyleHint(QFont::Monospace);
-  mono.setPixelSize(16);
+  mono.setPixelSize(14);
   mono.setBold(true);
-  mono.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+  mono.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
   _codesLabel->setFont(mono);
+  _codesLabel->setWordWrap(false);
   _codesLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   rows->addWidget(_codesLabel);
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <nlohmann/json.hpp>
 
+#include "data/avatar.h"
 #include "data/cloud.h"
 #include "data/cloud_sync.h"
 #include "data/secure_store.h"
@@ -19,6 +21,7 @@
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
+#include "support/test_pictures.h"
 #include "support/ui_app.h"
 #include "ui/cloud/claim_data_card.h"
 #include "ui/cloud/profile_dialog.h"
@@ -189,22 +192,39 @@ TEST_F(AccountTest, NicknameRules) {
 }
 
 TEST_F(AccountTest, RefusedProfileUpdateStaysOpenAndIsNotRevertedByARefresh) {
-  service.script("POST", "/v1/profile", FakeReply::json(400, R"({"error":"资料暂时改不了"})"));
-  ProfileDialog* d = openProfile();
-  ASSERT_TRUE(d);
-  ASSERT_TRUE(spinUntil([&] { return !service.requestsTo("/v1/me").isEmpty(); }));
-  d->findChild<QLineEdit*>("nicknameField")->setText(QStringLiteral("新名字"));
-  d->findChild<QPushButton*>("saveProfile")->click();
-  ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
-  EXPECT_FALSE(result.has_value());  // still open
-  EXPECT_EQ(errorText(d), QStringLiteral("资料暂时改不了"));
-  EXPECT_EQ(readJson(dir + "/config.json").value("nickname", ""), "新名字");
+  struct Case {
+    FakeReply reply;
+    QString error;
+    QString nickname;
+  };
+  const Case cases[] = {
+      {FakeReply::json(400, R"({"error":"资料暂时改不了"})"), QStringLiteral("资料暂时改不了"),
+       QStringLiteral("新名字")},
+      {FakeReply::json(500, "{}"), QStringLiteral("服务器开小差了（500）"), QStringLiteral("再换个名字")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error.toStdString());
+    service.script("POST", "/v1/profile", c.reply);
+    const int asked = int(service.requestsTo("/v1/me").size());
+    ProfileDialog* d = openProfile();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(spinUntil([&] { return int(service.requestsTo("/v1/me").size()) > asked; }));
+    d->findChild<QLineEdit*>("nicknameField")->setText(c.nickname);
+    d->findChild<QPushButton*>("saveProfile")->click();
+    ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
+    EXPECT_FALSE(result.has_value());  // still open
+    EXPECT_EQ(errorText(d), c.error);
+    EXPECT_EQ(readJson(dir + "/config.json").value("nickname", ""), c.nickname.toStdString());
 
-  // The shell's next refresh sends the edit again instead of putting "Alice" back.
-  auto refreshed = runTask(syncAccountFromCloud(store->config));
-  ASSERT_TRUE(refreshed.ok()) << refreshed.what();
-  EXPECT_EQ(store->config.nickname, "新名字");
-  EXPECT_EQ(service.accountById(kId)->nickname, "新名字");
+    // The shell's next refresh sends the edit again instead of putting the old name back.
+    auto refreshed = runTask(syncAccountFromCloud(store->config));
+    ASSERT_TRUE(refreshed.ok()) << refreshed.what();
+    EXPECT_EQ(store->config.nickname, c.nickname.toStdString());
+    EXPECT_EQ(service.accountById(kId)->nickname, c.nickname.toStdString());
+    DialogHost::close(topDialog(win));
+    ASSERT_TRUE(closed());
+    ASSERT_TRUE(spinUntil([&] { return !win->findChild<ProfileDialog*>(); }));
+  }
 }
 
 TEST_F(AccountTest, SignOutWithTheServiceDownLeavesNoCredentialMirrorOrCursor) {
@@ -360,21 +380,74 @@ TEST_F(AccountTest, RecoveryCodes) {
   EXPECT_EQ(frame->findChild<QPushButton*>("recoveryGenerate")->text(), QStringLiteral("重新生成"));
 }
 
-TEST_F(AccountTest, UnusablePictureShowsTheErrorAndUploadsNothing) {
+TEST_F(AccountTest, UnusableOrOversizedPictureShowsTheErrorAndUploadsNothing) {
   const QString text = tmp.filePath("notes.png");
   {
     QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("just some text");
   }
-  picked = text;
+  const QString huge = tmp.filePath("huge.jpg");
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(avatar::kMaxFileBytes + 1));  // sparse: refused before it is read
+  }
   ProfileDialog* d = openProfile();
   ASSERT_TRUE(d);
-  QTest::mouseClick(d->findChild<QWidget*>("avatarButton"), Qt::LeftButton);
-  ASSERT_TRUE(spinUntil([&] { return !errorText(d).isEmpty(); }));
-  EXPECT_EQ(errorText(d), QStringLiteral("图片无法解析，请换一张试试"));
-  EXPECT_FALSE(d->busy());
+  for (const QString& file : {text, huge}) {
+    SCOPED_TRACE(file.toStdString());
+    picked = file;
+    d->findChild<QLabel*>("errorLine")->hide();
+    QTest::mouseClick(d->findChild<QWidget*>("avatarButton"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !errorText(d).isEmpty(); }));
+    EXPECT_EQ(errorText(d), QStringLiteral("图片无法解析，请换一张试试"));
+    EXPECT_FALSE(d->busy());
+  }
   EXPECT_TRUE(service.requestsTo("/v1/avatar").isEmpty());
+}
+
+TEST_F(AccountTest, APickedSidewaysPhotoArrivesUprightAndStaysPendingThroughTheOpeningRefresh) {
+  using namespace test_pictures;
+  // A phone photo stored sideways: orientation 6, quadrants red, green / blue, yellow.
+  const QString photo = tmp.filePath("IMG_0001.JPG");
+  {
+    QFile f(photo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(withOrientation(encode(quadrants(), "jpeg"), 6));
+  }
+  picked = photo;
+  // The opening refresh's account answer is held until the upload has been taken: it
+  // tells of no picture under review, as it did when it was asked.
+  service.script("GET", "/v1/me", FakeReply::ofKind(FakeReply::Kind::Held));
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(spinUntil([&] { return !service.requestsTo("/v1/me").isEmpty(); }));
+  QTest::mouseClick(d->findChild<QWidget*>("avatarButton"), Qt::LeftButton);
+  ASSERT_TRUE(spinUntil([&] { return !currentSnackBarText(win).isEmpty(); }));
+  EXPECT_EQ(currentSnackBarText(win), QStringLiteral("头像已提交，审核通过后展示给大家"));
+  EXPECT_FALSE(d->busy());
+  EXPECT_EQ(d->findChild<QLabel*>("avatarHint")->text(),
+            QStringLiteral("新头像审核中，通过前大家看到的仍是当前头像"));
+
+  const QByteArray& got = service.accountById(kId)->avatar;
+  EXPECT_EQ(frameMarkers(got), std::vector<int>{0xC0});  // one baseline frame
+  QImage upright;
+  ASSERT_TRUE(upright.loadFromData(got, "JPEG"));
+  ASSERT_EQ(upright.size(), QSize(256, 256));
+  // Turned clockwise and cropped to the square: no grey margin at the edges.
+  EXPECT_TRUE(near(upright.pixel(2, 2), kBlue));
+  EXPECT_TRUE(near(upright.pixel(253, 2), kRed));
+  EXPECT_TRUE(near(upright.pixel(2, 253), kYellow));
+  EXPECT_TRUE(near(upright.pixel(253, 253), kGreen));
+
+  service.http().sendHeld(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 42\r\n\r\n"
+      R"({"nickname":"Alice","av":0,"av_status":""})");
+  service.http().closeHeld();
+  // The old answer arrives and writes nothing (it would have cleared the flag at once).
+  EXPECT_FALSE(spinUntil([&] { return !store->config.avatarPending; }, 500));
+  EXPECT_TRUE(readJson(dir + "/config.json").value("avatar_pending", false));
 }
 
 TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {

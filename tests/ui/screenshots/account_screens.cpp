@@ -1,11 +1,13 @@
 // The account screens over a plain window, against the test service on 127.0.0.1: the
-// profile dialog (plain, with the detailed status and review notes), the deletion warning,
-// the recovery codes and the login devices page.
+// profile dialog (plain, with the detailed status and review notes), the deletion's
+// warning, password step and closing notice, the recovery codes (their count, and a new
+// batch) and the login devices page with the claim card.
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 
 #include "data/cloud.h"
 #include "data/store.h"
@@ -72,6 +74,21 @@ void press(QWidget* root, const QString& name) {
     if (auto* b = d->findChild<QAbstractButton*>(name)) b->click();
 }
 
+void pressText(QWidget* root, const QString& text) {
+  for (QWidget* d : DialogHost::openDialogs(root))
+    for (auto* b : d->findChildren<QAbstractButton*>())
+      if (b->text() == text && b->isVisible()) {
+        b->click();
+        return;
+      }
+}
+
+// Turns the loop until ready() holds or 5 s pass.
+void until(const std::function<bool()>& ready) {
+  QDeadlineTimer deadline(5000);
+  while (!ready() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // The shot is of the answer, not the spinner: the loop turns until the service has answered.
 template <typename Screen>
 void untilLoaded(QWidget* window) {
@@ -110,10 +127,36 @@ NIMBREL_SCREEN("account-delete", kWindow, [](ScreenContext& ctx) {
   });
 });
 
+NIMBREL_SCREEN("account-delete-password", kWindow, [](ScreenContext& ctx) {
+  return accountWindow(ctx, {}, [](QWidget* window, OdrixStore* store) {
+    openProfile(window, store);
+    press(window, QStringLiteral("deleteAccount"));
+    pressText(window, QStringLiteral("继续注销"));
+    until([window] { return window->findChild<QWidget*>(QStringLiteral("deletePassword")); });
+  });
+});
+
+NIMBREL_SCREEN("account-deleted-notice", {900, 640}, [](ScreenContext& ctx) {
+  return accountWindow(ctx, {}, [](QWidget* window, OdrixStore*) {
+    ProfileDialog::_showDeletedNotice(window, 3, 1'900'000'000'000);
+  });
+});
+
 NIMBREL_SCREEN("account-recovery-codes", {900, 640}, [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore*) {
     showRecoveryCodesDialog(window, token());
     untilLoaded<RecoveryCodesDialog>(window);
+  });
+});
+
+NIMBREL_SCREEN("account-recovery-codes-new", {900, 640}, [](ScreenContext& ctx) {
+  return accountWindow(ctx, {}, [](QWidget* window, OdrixStore*) {
+    showRecoveryCodesDialog(window, token());
+    untilLoaded<RecoveryCodesDialog>(window);
+    press(window, QStringLiteral("recoveryGenerate"));
+    pressText(window, QStringLiteral("生成"));
+    const QPointer<RecoveryCodesDialog> d = window->findChild<RecoveryCodesDialog*>();
+    until([d] { return !d || (!d->busy() && !d->codes().isEmpty()); });
   });
 });
 
