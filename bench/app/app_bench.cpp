@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "fixture/bench_data.h"
+#include "format.h"
 #include "nimbrel_app.h"
 #include "support/app_state_probe.h"
 #include "support/fake_engine.h"
@@ -44,31 +46,10 @@ FakeEngineState& engineState() {
   return *s;
 }
 
+// The shared ten-year, two-owner days, ending on kNow's date.
 QCoro::Task<void> fill(QString dir) {
-  auto store = co_await OdrixStore::open(dir, {.clock = [] { return kNow; }});
-  std::vector<DayRecord> records;
-  const sys_days last = floor<days>(kNow + hours{8});
-  for (int d = 1; d < 3650; ++d) {
-    const year_month_day ymd{last - days{d}};
-    char key[16];
-    std::snprintf(key, sizeof key, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()),
-                  unsigned(ymd.day()));
-    for (const char* owner : {"", "acc-0123456789"}) {
-      DayRecord r{.date = key,
-                  .counts = 123456.0,
-                  .clicks = 1234,
-                  .profileId = "p_default",
-                  .ownerId = owner};
-      for (size_t h = 0; h < DayRecord::kHours; ++h) {
-        r.byHour[h] = 100.25 + double(h) + d % 7;
-        r.cm += r.byHour[h];
-      }
-      for (int k = 0; k < 30; ++k) r.keys.add("Key" + std::to_string(k), 10 + k);
-      records.push_back(std::move(r));
-    }
-  }
-  store->importBackupRecords(records);
-  co_await store->save();
+  benchdata::fill(dir, {.years = 10, .keys = true, .lastDay = keyDayOf(kNow)});
+  co_return;
 }
 
 void BM_Tick(benchmark::State& bs) {

@@ -1,5 +1,5 @@
-// The store on a data folder of 1, 3 and 10 years of days for two owners, each day with 24
-// hour slots and 30 key labels: opening it (beside a bare parse of the same files by
+// The store on the shared data folder of 1, 3 and 10 years of days for two owners, with
+// key labels (bench/fixture/bench_data.h): opening it (beside a bare parse of the same files by
 // simdjson and by nlohmann, as yardsticks), the work of one sampling tick (a sample plus
 // the statistics the overview reads), and a save with only today's month dirty.
 #include <benchmark/benchmark.h>
@@ -13,11 +13,14 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
 #if NIMBREL_HAVE_SIMDJSON
 #include <simdjson.h>
 #endif
 
 #include "data/store.h"
+#include "fixture/bench_data.h"
+#include "format.h"
 #include "support/run_task.h"
 
 namespace {
@@ -47,47 +50,13 @@ OdrixStore::Options fixedClock() {
   return {.clock = [] { return kNow; }};
 }
 
-// Made once per length: a folder with years × 365 dates × 2 owners, 12 month files a year.
+// The shared folder of that many years, ending on kNow's date, with key labels.
 QString dataFolder(int years = 10) {
-  static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
-  auto& tmp = folders[years];
-  if (!tmp) {
-    tmp = std::make_unique<QTemporaryDir>();
-    app();
-    auto store = finished(OdrixStore::open(tmp->path(), fixedClock()));
-    std::vector<DayRecord> records;
-    const sys_days last = floor<days>(kNow + hours{8});
-    for (int d = 0; d < years * 365; ++d) {
-      const year_month_day ymd{last - days{d}};
-      char key[16];
-      std::snprintf(key, sizeof key, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()),
-                    unsigned(ymd.day()));
-      for (const char* owner : {"", "acc-0123456789"}) {
-        DayRecord r{.date = key, .counts = 123456.0, .clicks = 1234, .profileId = "p_default",
-                    .ownerId = owner};
-        for (size_t h = 0; h < DayRecord::kHours; ++h) {
-          r.byHour[h] = 100.25 + double(h) + d % 7;
-          r.cm += r.byHour[h];
-        }
-        r.wheel = 321.5;
-        for (int k = 0; k < 30; ++k) r.keys.add("Key" + std::to_string(k), 10 + k + d % 5);
-        records.push_back(std::move(r));
-      }
-    }
-    store->importBackupRecords(records);
-    finished(store->save());
-  }
-  return tmp->path();
+  app();
+  return benchdata::benchFolder({.years = years, .keys = true, .lastDay = keyDayOf(kNow)});
 }
 
-QStringList monthFiles(const QString& folder) {
-  QStringList out;
-  const QDir daily(QDir(folder).filePath("daily"));
-  for (const QString& name : daily.entryList({"*.json"}, QDir::Files, QDir::Name)) {
-    out << daily.filePath(name);
-  }
-  return out;
-}
+using benchdata::monthFiles;
 
 // Reads a file into one buffer kept for every file, with room after the text.
 void readInto(const QString& path, std::string& buffer, size_t& size, size_t padding) {
@@ -98,20 +67,39 @@ void readInto(const QString& path, std::string& buffer, size_t& size, size_t pad
   size = size_t(f.read(buffer.data(), qint64(size)));
 }
 
+// Minor page faults of the process so far: the open's fresh memory is touched page by page.
+long pageFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// The process's CPU time is measured: the month files are read on a worker thread.
 void BM_Open(benchmark::State& state) {
   const QString folder = dataFolder(int(state.range(0)));
   size_t dates = 0;
+  long faults = 0;
   for (auto _ : state) {
+    const long before = pageFaults();
     auto store = finished(OdrixStore::open(folder, fixedClock()));
     dates = store->dayBuckets().size();
     benchmark::DoNotOptimize(store.get());
+    faults += pageFaults() - before;
     state.PauseTiming();  // the store is made once per run: its end is not the open's
     store.reset();
     state.ResumeTiming();
   }
   state.counters["dates"] = double(dates);
+  state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_Open)->Arg(1)->Arg(3)->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Open)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(10)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 #if NIMBREL_HAVE_SIMDJSON
 // The yardstick: the same month files read into one buffer and parsed by simdjson, every
