@@ -18,6 +18,7 @@
 #include <future>
 
 #include "format.h"
+#include "support/open_gate.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"
 #include "ui/app_root/error_screen.h"
@@ -121,6 +122,48 @@ TEST_F(Root, TheFatalScreenShowsTheEngineError) {
   // Closing the window on the fatal screen quits instead of hiding.
   w.close();
   EXPECT_EQ(exitCodes_, std::vector<int>{0});
+}
+
+// While the store opens (held at a gate on its thread) the window shows the splash and
+// stays live; then the shell, or the error screen when the open fails.
+TEST_F(Root, TheSplashShowsUntilTheSlowOpenEndsThenTheShellOrTheError) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing open" : "slow open");
+    writeConfig(doneConfig());
+    const auto gate = std::make_shared<OpenGate>();
+    auto h = hooks();
+    h.openStore = [this, gate, fails, folder = dir_.path()]() -> QCoro::Task<std::unique_ptr<OdrixStore>> {
+      gate->pass();
+      if (fails) throw StoreError(QStringLiteral("无法创建数据目录"));
+      co_return co_await OdrixStore::open(folder, {.clock = [this] { return now_; }});
+    };
+    state_ = std::make_unique<NimbrelAppState>(h);
+    window_ = std::make_unique<MainWindow>(*state_);
+    window_->show();
+    state_->initState();
+    ASSERT_TRUE(spinUntil([&] { return gate->entered(); }));
+    bool fired = false;
+    QTimer::singleShot(50, [&] { fired = true; });
+    ASSERT_TRUE(spinUntil([&] { return fired; }));
+    EXPECT_EQ(window_->root()->shownScreen(), HomeScreen::splash);
+    EXPECT_NE(qobject_cast<SplashScreen*>(window_->root()->currentScreen()), nullptr);
+    gate->release();
+    ASSERT_TRUE(spinUntil([this] { return state_->ready() || state_->fatal().has_value(); }));
+    QCoreApplication::processEvents();
+    if (fails) {
+      EXPECT_EQ(window_->root()->shownScreen(), HomeScreen::fatal);
+      auto* screen = qobject_cast<ErrorScreen*>(window_->root()->currentScreen());
+      ASSERT_NE(screen, nullptr);
+      EXPECT_EQ(screen->message(), "启动失败：无法创建数据目录");
+    } else {
+      EXPECT_EQ(window_->root()->shownScreen(), HomeScreen::shell);
+    }
+    window_.reset();
+    if (state_->store()) drainSaves();
+    state_.reset();
+    QCoreApplication::processEvents();
+    resetScriptedEngine();
+  }
 }
 
 TEST_F(Root, TheSplashShowsThePhaseAndItsBarGlidesByItsClock) {
