@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "ui/app_root/single_instance.h"
 #include "ui/app_root/splash_screen.h"
 #include "ui/app_root/state_presenter.h"
+#include "ui/shell/app_shell.h"
 #include "ui/widgets/dialog_host.h"
 
 using namespace std::chrono;
@@ -164,6 +166,37 @@ TEST_F(Root, TheSplashShowsUntilTheSlowOpenEndsThenTheShellOrTheError) {
     QCoreApplication::processEvents();
     resetScriptedEngine();
   }
+}
+
+// Ready but for the splash floor, the root makes the shell hidden behind the splash; the
+// floor's end shows that same shell.
+TEST_F(Root, TheShellIsMadeWhileTheSplashWaitsOutItsFloor) {
+  writeConfig(doneConfig());
+  auto h = hooks();
+  bool floorEnded = false;
+  h.sleep = [this, &floorEnded](milliseconds ms) -> QCoro::Task<void> {
+    sleeps_.push_back(ms);
+    if (ms < 1000ms) {
+      co_await QCoro::sleepFor(200ms);  // the floor, really waited
+      floorEnded = true;
+    }
+  };
+  state_ = std::make_unique<NimbrelAppState>(h);
+  window_ = std::make_unique<MainWindow>(*state_);
+  window_->show();
+  state_->initState();
+  AppRoot* root = window_->root();
+  ASSERT_TRUE(spinUntil([&] { return root->findChild<AppShell*>() != nullptr || floorEnded; }));
+  ASSERT_FALSE(floorEnded) << "no shell was made before the floor's end";
+  auto* shell = root->findChild<AppShell*>();
+  EXPECT_EQ(root->shownScreen(), HomeScreen::splash);
+  EXPECT_FALSE(shell->isVisible());
+  ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(root->shownScreen(), HomeScreen::shell);
+  EXPECT_EQ(root->currentScreen(), shell);
+  EXPECT_TRUE(shell->isVisible());
+  EXPECT_EQ(root->findChildren<AppShell*>().size(), 1);
 }
 
 TEST_F(Root, TheSplashShowsThePhaseAndItsBarGlidesByItsClock) {
