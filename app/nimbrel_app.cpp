@@ -3,11 +3,16 @@
 #include "data/cloud_sync.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroTimer>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
+#include <QThread>
 #include <QTimer>
 #include <cmath>
 #include <exception>
+#include <mutex>
 
 #include "data/date_time.h"
 #include "data/deadline_wait.h"
@@ -44,6 +49,19 @@ QCoro::Task<void> timerSleep(std::chrono::milliseconds ms) {
 }
 
 }  // namespace
+
+// One open of the store on a thread of its own. The thread makes and fills the store and
+// nothing else reaches it meanwhile; when done, the store's QObject part moves to the
+// user-interface thread and `done` finishes. A state that goes first abandons the load:
+// the thread then drops what it opened on the thread that made it.
+struct StoreLoad {
+  std::mutex mutex;
+  bool abandoned = false;
+  std::unique_ptr<OdrixStore> store;
+  std::exception_ptr error;
+  QPromise<void> promise;
+  QFuture<void> done;
+};
 
 // ---- the tick's arithmetic ----
 
@@ -166,8 +184,13 @@ QCoro::Task<void> NimbrelAppState::_boot() {
   const TimePoint t0 = now();
   try {
     _setPhase(QStringLiteral("准备数据目录…"), 0.15);
+    // The store is read while the splash paints and shows.
+    _startStoreLoad();
+    QPointer self(this);
     if (_hooks.firstFrame) co_await _hooks.firstFrame();
-    _store = co_await _hooks.openStore();
+    if (!self) co_return;
+    co_await _awaitStore();
+    if (!self || !_store) co_return;
     OdrixStore& store = *_store;
 
     connect(&store.revision, &ChangeCounter::changed, this, [this] {
@@ -212,6 +235,62 @@ QCoro::Task<void> NimbrelAppState::_boot() {
   } catch (...) {
     _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
   }
+}
+
+void NimbrelAppState::_startStoreLoad() {
+  auto load = std::make_shared<StoreLoad>();
+  load->done = load->promise.future();
+  load->promise.start();
+  _storeLoad = load;
+  QThread* ui = QThread::currentThread();
+  QThread* thread = QThread::create([load, open = _hooks.openStore, ui] {
+    std::exception_ptr error;
+    // Caught inside the awaited task: waiting on a task that throws would wait for good.
+    const auto guarded = [](std::function<QCoro::Task<std::unique_ptr<OdrixStore>>()> open,
+                            std::exception_ptr* error) -> QCoro::Task<std::unique_ptr<OdrixStore>> {
+      try {
+        co_return co_await open();
+      } catch (...) {
+        *error = std::current_exception();
+      }
+      co_return std::unique_ptr<OdrixStore>{};
+    };
+    std::unique_ptr<OdrixStore> store = QCoro::waitFor(guarded(open, &error));
+    if (!store && !error)
+      error = std::make_exception_ptr(StoreError(QStringLiteral("数据目录无法打开")));
+    {
+      const std::lock_guard lock(load->mutex);
+      if (!load->abandoned) {
+        if (store) store->revision.moveToThread(ui);
+        load->store = std::move(store);
+        load->error = error;
+      }
+    }
+    store.reset();  // an abandoned load's store ends on the thread that made it
+    load->promise.finish();
+  });
+  thread->setObjectName(QStringLiteral("store-open"));
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->start();
+}
+
+QCoro::Task<void> NimbrelAppState::_awaitStore() {
+  const std::shared_ptr<StoreLoad> load = _storeLoad;
+  if (!load) co_return;
+  QPointer self(this);
+  co_await QFuture<void>(load->done);
+  if (!self) co_return;
+  if (load->error) {
+    if (_storeLoad == load) _storeLoad.reset();
+    std::rethrow_exception(load->error);
+  }
+  _adoptLoadedStore();
+}
+
+void NimbrelAppState::_adoptLoadedStore() {
+  if (!_storeLoad || !_storeLoad->done.isFinished()) return;
+  if (!_store && _storeLoad->store) _store = std::move(_storeLoad->store);
+  _storeLoad.reset();
 }
 
 QCoro::Task<void> NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint startedAt) {
@@ -469,6 +548,14 @@ QCoro::Task<void> NimbrelAppState::shutdown(std::chrono::milliseconds limit) {
   if (_sampleTimer) _sampleTimer->stop();
   if (_persistTimer) _persistTimer->stop();
   QPointer self(this);
+  // An open still running finishes first (within the limit), so what it writes lands and
+  // what it read is saved with the rest.
+  if (const std::shared_ptr<StoreLoad> load = _storeLoad) {
+    const auto loaded = [](QFuture<void> done) -> QCoro::Task<void> { co_await done; };
+    co_await finishesWithin(loaded(load->done), limit, _hooks.deadlines);
+    if (!self) co_return;
+    _adoptLoadedStore();
+  }
   if (_saveOnExit) co_await finishesWithin(_persist(), limit, _hooks.deadlines);
   if (!self) co_return;
   if (_engine) _engine->stop();
@@ -537,6 +624,14 @@ void NimbrelAppState::_watchBrightness() {
 void NimbrelAppState::dispose() {
   if (_disposed) return;
   _disposed = true;
+  _adoptLoadedStore();
+  if (_storeLoad) {
+    // Still opening: the open's own writes finish on its thread, the rest is dropped.
+    const std::lock_guard lock(_storeLoad->mutex);
+    _storeLoad->abandoned = true;
+    _storeLoad->store.reset();
+  }
+  _storeLoad.reset();
   if (_sampleTimer) _sampleTimer->stop();
   if (_persistTimer) _persistTimer->stop();
   if (_brightnessTimer) _brightnessTimer->stop();

@@ -28,6 +28,7 @@
 
 class AppStateProbe;
 class CloudSync;
+struct StoreLoad;
 class QTimer;
 
 // ---- the tick's arithmetic ----
@@ -68,6 +69,8 @@ AppPalette _parsePalette(const std::string& text);
 // the real ones.
 struct AppStateHooks {
   using TimePoint = OdrixStore::TimePoint;
+  // Opens the store. Runs on a thread of its own (with an event loop), so it must touch
+  // nothing of the user-interface thread; the store it returns is handed over when done.
   std::function<QCoro::Task<std::unique_ptr<OdrixStore>>()> openStore{};
   std::function<std::unique_ptr<OdrixEngine>()> openEngine{};
   std::function<TimePoint()> clock{};
@@ -206,6 +209,12 @@ class NimbrelAppState : public QObject {
 
   // ---- start-up ----
   QCoro::Task<void> _boot();
+  // Starts the store's open on its own thread; _awaitStore takes the store over once it
+  // is done (or rethrows why it could not open).
+  void _startStoreLoad();
+  QCoro::Task<void> _awaitStore();
+  // Takes over a finished load's store unless already taken.
+  void _adoptLoadedStore();
   QCoro::Task<void> _startCollecting(OdrixStore& store, TimePoint startedAt);
   void _setPhase(const QString& text, double progress);
   void _setFatal(const QString& text);
@@ -252,6 +261,8 @@ class NimbrelAppState : public QObject {
 
   // ---- fields ----
   std::unique_ptr<OdrixStore> _store{};
+  // The open in flight (null before it starts and once its store is taken over).
+  std::shared_ptr<StoreLoad> _storeLoad{};
   std::unique_ptr<OdrixEngine> _engine{};
   QTimer* _sampleTimer = nullptr;
   QTimer* _persistTimer = nullptr;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 #include "fixture/bench_data.h"
@@ -99,7 +100,13 @@ BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond);
 
 // The first frames of a start: the main window made and shown until the splash has
 // painted, and the start-up begun until the shell's first paint, with the real 550 ms
-// splash floor and a ten-year store. Milliseconds; run once.
+// splash floor and a ten-year store. Milliseconds; run once. With NIMBREL_BENCH_FOLDER
+// naming a folder made by BM_MakeFolder, the start reads that folder in a process that
+// has read nothing yet (as the program does); otherwise it makes one first.
+// floor_gap_ms: the shell's first paint after the end of the splash floor (550 ms from
+// the start-up's begin); ui_gap_ms: the longest the user-interface thread did not turn
+// its event loop while the splash showed; cpu_ms / ui_cpu_ms: the process's and the
+// user-interface thread's CPU time from the start-up's begin to the shell's paint.
 class FirstPaint : public QObject {
  public:
   std::optional<steady_clock::time_point> splash, shell;
@@ -113,18 +120,25 @@ class FirstPaint : public QObject {
   }
 };
 
+double cpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void BM_FirstFrames(benchmark::State& bs) {
   app();
-  QTemporaryDir dir;
-  QCoro::waitFor(fill(dir.path()));
-  QFile config(QDir(dir.path()).filePath("config.json"));
+  const QString given = qEnvironmentVariable("NIMBREL_BENCH_FOLDER");
+  QTemporaryDir made;
+  const QString folder = given.isEmpty() ? made.path() : given;
+  if (given.isEmpty()) QCoro::waitFor(fill(folder));
+  QFile config(QDir(folder).filePath("config.json"));
   config.open(QIODevice::WriteOnly);
   config.write(R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true})");
   config.close();
   engineState() = FakeEngineState{};
   for (auto _ : bs) {
     AppStateHooks hooks;
-    const QString folder = dir.path();
     hooks.openStore = [folder] { return OdrixStore::open(folder); };
     hooks.openEngine = [] { return OdrixEngine::openFrom(SCRIPTED_ENGINE_DIR); };
     hooks.systemPrefersDark = [] { return std::optional<bool>{}; };
@@ -140,12 +154,33 @@ void BM_FirstFrames(benchmark::State& bs) {
     windowRef = &window;
     window.show();
     const auto shown = steady_clock::now();
+    const double cpu0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID), uiCpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     state.initState();
     const auto booted = steady_clock::now();
-    while (!paints.shell) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The event loop's turns while the splash shows, by a timer that asks every 2 ms.
+    auto lastTurn = booted;
+    double longestGap = 0;
+    QTimer turns;
+    turns.setInterval(2);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+      const auto t = steady_clock::now();
+      if (!paints.shell) longestGap = std::max(longestGap, duration<double, std::milli>(t - lastTurn).count());
+      lastTurn = t;
+    });
+    turns.start();
+    // Waits for events (the 2 ms timer among them) rather than spinning, so the loop's
+    // own turns take no core from the start-up.
+    while (!paints.shell) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double cpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0, uiCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpu0;
+    turns.stop();
     app().removeEventFilter(&paints);
     bs.counters["splash_ms"] = duration<double, std::milli>(*paints.splash - t0).count();
     bs.counters["shell_ms"] = duration<double, std::milli>(*paints.shell - t0).count();
+    bs.counters["floor_gap_ms"] =
+        duration<double, std::milli>(*paints.shell - (shown + milliseconds(550))).count();
+    bs.counters["ui_gap_ms"] = longestGap;
+    bs.counters["cpu_ms"] = cpu;
+    bs.counters["ui_cpu_ms"] = uiCpu;
     bs.counters["days"] = double(state.store()->dayCount());
     bs.counters["show_ms"] = duration<double, std::milli>(shown - t0).count();
     bs.counters["boot_call_ms"] = duration<double, std::milli>(booted - shown).count();

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <chrono>
+#include <map>
 #include <memory>
 
 #include "bench_store.h"
@@ -21,21 +22,24 @@ namespace {
 
 using namespace std::chrono;
 
-OdrixStore& tenYearStore() {
-  static std::unique_ptr<OdrixStore> store = [] {
-    auto s = openTenYearStore();
-    s->config.cloudEnabled = true;
-    s->config.cloudToken = "bench";
-    s->config.nickname = "小明";
-    return s;
-  }();
+// A store of `years` (ten unless said) with the account's cloud on, one per length.
+OdrixStore& storeOfYears(int years = 10) {
+  static std::map<int, std::unique_ptr<OdrixStore>> stores;
+  auto& store = stores[years];
+  if (!store) {
+    store = openTenYearStore(false, years);
+    store->config.cloudEnabled = true;
+    store->config.cloudToken = "bench";
+    store->config.nickname = "小明";
+  }
   return *store;
 }
+OdrixStore& tenYearStore() { return storeOfYears(10); }
 
 // The shell over the store, shown at a common window size.
-std::unique_ptr<AppShell> shownShell() {
+std::unique_ptr<AppShell> shownShell(int years = 10) {
   ShellArgs args;
-  args.store = &tenYearStore();
+  args.store = &storeOfYears(years);
   auto shell = std::make_unique<AppShell>(args);
   shell->resize(1100, 720);
   shell->show();
@@ -57,10 +61,12 @@ void BM_ShellSwitchSection(benchmark::State& state) {
 BENCHMARK(BM_ShellSwitchSection)->Unit(benchmark::kMillisecond);
 
 // A click on one section's row from another section, until its first frame: the page
-// made and laid out, then painted. Every section, one by one.
+// made and laid out, then painted. Every section, one by one, over 1, 3 and 10 years of
+// days. What a page builds after its first frame runs in the untimed part, before the
+// next click.
 void BM_SectionClick(benchmark::State& state) {
   const auto section = NavSection(state.range(0));
-  const std::unique_ptr<AppShell> shell = shownShell();
+  const std::unique_ptr<AppShell> shell = shownShell(int(state.range(1)));
   SidebarButton* target = shell->navRow(section);
   SidebarButton* away = shell->navRow(section == NavSection::overview ? NavSection::journey
                                                                       : NavSection::overview);
@@ -72,15 +78,21 @@ void BM_SectionClick(benchmark::State& state) {
     state.PauseTiming();
     away->click();
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     state.ResumeTiming();
     target->click();
     QImage frame(shell->size(), QImage::Format_ARGB32_Premultiplied);
     shell->render(&frame);
     benchmark::DoNotOptimize(frame.bits());
+    state.PauseTiming();
+    QCoreApplication::processEvents();  // what the page builds after its first frame
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_SectionClick)
-    ->DenseRange(int(NavSection::overview), int(NavSection::about))
+    ->ArgsProduct({benchmark::CreateDenseRange(int(NavSection::overview), int(NavSection::about), 1),
+                   {1, 3, 10}})
+    ->ArgNames({"section", "years"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ShellFullRebuild(benchmark::State& state) {

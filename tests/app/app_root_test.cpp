@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <future>
 
 #include "format.h"
+#include "support/open_gate.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"
 #include "ui/app_root/error_screen.h"
@@ -25,6 +27,7 @@
 #include "ui/app_root/single_instance.h"
 #include "ui/app_root/splash_screen.h"
 #include "ui/app_root/state_presenter.h"
+#include "ui/shell/app_shell.h"
 #include "ui/widgets/dialog_host.h"
 
 using namespace std::chrono;
@@ -121,6 +124,79 @@ TEST_F(Root, TheFatalScreenShowsTheEngineError) {
   // Closing the window on the fatal screen quits instead of hiding.
   w.close();
   EXPECT_EQ(exitCodes_, std::vector<int>{0});
+}
+
+// While the store opens (held at a gate on its thread) the window shows the splash and
+// stays live; then the shell, or the error screen when the open fails.
+TEST_F(Root, TheSplashShowsUntilTheSlowOpenEndsThenTheShellOrTheError) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing open" : "slow open");
+    writeConfig(doneConfig());
+    const auto gate = std::make_shared<OpenGate>();
+    auto h = hooks();
+    h.openStore = [this, gate, fails, folder = dir_.path()]() -> QCoro::Task<std::unique_ptr<OdrixStore>> {
+      gate->pass();
+      if (fails) throw StoreError(QStringLiteral("无法创建数据目录"));
+      co_return co_await OdrixStore::open(folder, {.clock = [this] { return now_; }});
+    };
+    state_ = std::make_unique<NimbrelAppState>(h);
+    window_ = std::make_unique<MainWindow>(*state_);
+    window_->show();
+    state_->initState();
+    ASSERT_TRUE(spinUntil([&] { return gate->entered(); }));
+    bool fired = false;
+    QTimer::singleShot(50, [&] { fired = true; });
+    ASSERT_TRUE(spinUntil([&] { return fired; }));
+    EXPECT_EQ(window_->root()->shownScreen(), HomeScreen::splash);
+    EXPECT_NE(qobject_cast<SplashScreen*>(window_->root()->currentScreen()), nullptr);
+    gate->release();
+    ASSERT_TRUE(spinUntil([this] { return state_->ready() || state_->fatal().has_value(); }));
+    QCoreApplication::processEvents();
+    if (fails) {
+      EXPECT_EQ(window_->root()->shownScreen(), HomeScreen::fatal);
+      auto* screen = qobject_cast<ErrorScreen*>(window_->root()->currentScreen());
+      ASSERT_NE(screen, nullptr);
+      EXPECT_EQ(screen->message(), "启动失败：无法创建数据目录");
+    } else {
+      EXPECT_EQ(window_->root()->shownScreen(), HomeScreen::shell);
+    }
+    window_.reset();
+    if (state_->store()) drainSaves();
+    state_.reset();
+    QCoreApplication::processEvents();
+    resetScriptedEngine();
+  }
+}
+
+// Ready but for the splash floor, the root makes the shell hidden behind the splash; the
+// floor's end shows that same shell.
+TEST_F(Root, TheShellIsMadeWhileTheSplashWaitsOutItsFloor) {
+  writeConfig(doneConfig());
+  auto h = hooks();
+  bool floorEnded = false;
+  h.sleep = [this, &floorEnded](milliseconds ms) -> QCoro::Task<void> {
+    sleeps_.push_back(ms);
+    if (ms < 1000ms) {
+      co_await QCoro::sleepFor(200ms);  // the floor, really waited
+      floorEnded = true;
+    }
+  };
+  state_ = std::make_unique<NimbrelAppState>(h);
+  window_ = std::make_unique<MainWindow>(*state_);
+  window_->show();
+  state_->initState();
+  AppRoot* root = window_->root();
+  ASSERT_TRUE(spinUntil([&] { return root->findChild<AppShell*>() != nullptr || floorEnded; }));
+  ASSERT_FALSE(floorEnded) << "no shell was made before the floor's end";
+  auto* shell = root->findChild<AppShell*>();
+  EXPECT_EQ(root->shownScreen(), HomeScreen::splash);
+  EXPECT_FALSE(shell->isVisible());
+  ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(root->shownScreen(), HomeScreen::shell);
+  EXPECT_EQ(root->currentScreen(), shell);
+  EXPECT_TRUE(shell->isVisible());
+  EXPECT_EQ(root->findChildren<AppShell*>().size(), 1);
 }
 
 TEST_F(Root, TheSplashShowsThePhaseAndItsBarGlidesByItsClock) {

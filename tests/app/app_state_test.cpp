@@ -15,6 +15,7 @@
 #include "format.h"
 #include "support/clock_waits.h"
 #include "support/manual_clock.h"
+#include "support/open_gate.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"
 #include "ui/app_root/app_root.h"
@@ -367,6 +368,96 @@ TEST_F(StartUp, AStoreThatCannotOpenEndsOnTheFatalScreen) {
   ASSERT_TRUE(spinUntil([&] { return state_->fatal().has_value(); }));
   EXPECT_EQ(*state_->fatal(), "启动失败：无法创建数据目录");
   EXPECT_EQ(state_->home(), HomeScreen::fatal);
+}
+
+// The store opens on a thread of its own while the splash shows; the user-interface
+// thread stays live and nothing of the start-up runs before the open is done.
+TEST_F(StartUp, TheStoreOpensOffTheUiThreadAndTheSplashWaitsForIt) {
+  writeConfig(doneConfig());
+  const auto gate = std::make_shared<OpenGate>();
+  auto h = hooks();
+  int frames = 0;
+  h.firstFrame = [&frames]() -> QCoro::Task<void> {
+    ++frames;
+    co_return;
+  };
+  h.openStore = [this, gate, folder = dir_.path()] {
+    gate->pass();
+    return OdrixStore::open(folder, {.clock = [this] { return now_; }});
+  };
+  state_ = std::make_unique<NimbrelAppState>(h);
+  state_->initState();
+  ASSERT_TRUE(spinUntil([&] { return gate->entered(); }));
+  EXPECT_NE(gate->thread(), std::this_thread::get_id());
+  bool fired = false;
+  QTimer::singleShot(30, [&] { fired = true; });
+  ASSERT_TRUE(spinUntil([&] { return fired; })) << "the user-interface thread waited";
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(state_->home(), HomeScreen::splash);
+  EXPECT_EQ(state_->store(), nullptr);
+  EXPECT_TRUE(sleeps_.empty()) << "the splash floor was waited before the store opened";
+  EXPECT_EQ(scriptedEngine().startCalls, 0);
+
+  gate->release();
+  ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
+  EXPECT_EQ(state_->home(), HomeScreen::shell);
+  EXPECT_EQ(scriptedEngine().startCalls, 1);
+  // Handed over whole: the store's signals live on this thread and reach the state.
+  EXPECT_EQ(state_->store()->revision.thread(), QThread::currentThread());
+  int cloudStarts = 0;
+  probe(*state_).hooks().cloudStartup = [&](OdrixStore&) -> QCoro::Task<void> {
+    ++cloudStarts;
+    co_return;
+  };
+  state_->store()->revision.raise();
+  EXPECT_EQ(cloudStarts, 1);
+}
+
+// Quitting while the store opens: the quit waits for the open, then saves what it read (a
+// record filed in another month's file moves to its own); a state that goes mid-open
+// leaves the folder as it was.
+TEST_F(StartUp, QuittingDuringTheOpenLosesNothing) {
+  const QByteArray misfiled =
+      R"({"schema": 1, "month": "2026-03", "days": {"|2026-02-20": {"cm": 12.5, "counts": 900.0}}})";
+  for (const bool waitForQuit : {true, false}) {
+    SCOPED_TRACE(waitForQuit ? "shutdown" : "state destroyed");
+    TempDir dir;
+    dir.write("config.json", QByteArray::fromStdString(doneConfig()));
+    dir.mkdir("daily");
+    dir.write("daily/2026-03.json", misfiled);
+    const auto gate = std::make_shared<OpenGate>();
+    auto h = hooks();
+    h.openStore = [this, gate, folder = dir.path()] {
+      gate->pass();
+      return OdrixStore::open(folder, {.clock = [this] { return now_; }});
+    };
+    auto state = std::make_unique<NimbrelAppState>(h);
+    state->initState();
+    ASSERT_TRUE(spinUntil([&] { return gate->entered(); }));
+    if (waitForQuit) {
+      auto quit = startTask(state->shutdown());
+      bool fired = false;
+      QTimer::singleShot(50, [&] { fired = true; });
+      ASSERT_TRUE(spinUntil([&] { return fired; }));
+      EXPECT_FALSE(quit->has_value()) << "the quit did not wait for the open";
+      gate->release();
+      ASSERT_TRUE(spinUntil([&] { return quit->has_value(); }));
+      EXPECT_EQ(scriptedEngine().startCalls, 0) << "capture started after the quit";
+      ASSERT_TRUE(dir.exists("daily/2026-02.json"));
+      const json feb = json::parse(dir.read("daily/2026-02.json").toStdString());
+      EXPECT_DOUBLE_EQ(feb["days"]["|2026-02-20"]["cm"].get<double>(), 12.5);
+      state.reset();
+    } else {
+      state.reset();
+      gate->release();
+      bool fired = false;
+      QTimer::singleShot(100, [&] { fired = true; });
+      ASSERT_TRUE(spinUntil([&] { return fired; }));
+      EXPECT_EQ(dir.read("daily/2026-03.json"), misfiled);
+    }
+    QCoreApplication::processEvents();
+    scriptedEngine() = {};
+  }
 }
 
 TEST_F(StartUp, SettingsReachTheEngineAndTheLaterSteps) {

@@ -19,6 +19,7 @@
 #include "ui/about/persona_calls.h"
 #include "ui/about/sponsor_card.h"
 #include "ui/about/wrap_row.h"
+#include "ui/pages/after_first_paint.h"
 #include "ui/calibration/page_icons.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/calibration/styled_label.h"
@@ -231,12 +232,31 @@ void AboutPage::_build() {
 
   _stack = new QStackedWidget(this);
   _aboutTab = _about();
+  _stack->addWidget(_aboutTab);
+  outer->addWidget(_stack, 1);
+  afterFirstPaint(this, [this] { _buildRest(); });
+}
+
+void AboutPage::_buildRest() {
+  if (_restBuilt) return;
+  _restBuilt = true;
+  // Right behind what is built in the focus chain, as if built with it.
+  QWidget* last = lastFocusableIn(_aboutTab);
+  for (const auto& piece : _aboutRest) last = chainAfter(last, piece());
+  _aboutRest.clear();
+  static_cast<QScrollArea*>(_aboutTab)->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   _personaTab = _persona();
   _libraryView = _library();
-  _stack->addWidget(_aboutTab);
   _stack->addWidget(_personaTab);
   _stack->addWidget(_libraryView);
-  outer->addWidget(_stack, 1);
+  last = chainAfter(last, _personaTab);
+  chainAfter(last, _libraryView);
+  refresh();
+}
+
+const AboutPage& AboutPage::_complete() const {
+  const_cast<AboutPage*>(this)->_buildRest();
+  return *this;
 }
 
 QWidget* AboutPage::_section(const QString& icon, const QStringList& lines, const QString& title,
@@ -327,26 +347,36 @@ QWidget* AboutPage::_about() {
   scroll->setObjectName(QStringLiteral("aboutTab"));
   QVBoxLayout* v = centredColumn(scroll, QMargins(28, 8, 28, 32));
   QWidget* col = v->parentWidget();
+  v->addStretch(1);
+  // Each piece goes in before the closing stretch.
+  const auto add = [v](QWidget* w, Qt::Alignment align = {}) {
+    v->insertWidget(v->count() - 1, w, 0, align);
+    return w;
+  };
+  const auto space = [v](int px) { v->insertSpacing(v->count() - 1, px); };
 
-  v->addSpacing(12);
-  v->addWidget(new LogoTile(col), 0, Qt::AlignHCenter);
-  v->addSpacing(10);
-  auto* name = new StyledLabel(QStringLiteral("Nimbrel"), appFont(24, QFont::Bold), &AppColors::textMain, 0, col);
+  space(12);
+  add(new LogoTile(col), Qt::AlignHCenter);
+  space(10);
+  auto* name = new StyledLabel(QStringLiteral("Nimbrel"), appFont(24, QFont::Bold),
+                               &AppColors::textMain, 0, col);
   QFont nameFont = name->font();
   nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   name->setFont(nameFont);
   name->setAlignment(Qt::AlignHCenter);
-  v->addWidget(name);
-  auto* version = new StyledLabel(QStringLiteral("v") + QLatin1String(kVersion), appFont(12), &AppColors::textMuted, 0, col);
+  add(name);
+  auto* version = new StyledLabel(QStringLiteral("v") + QLatin1String(kVersion), appFont(12),
+                                  &AppColors::textMuted, 0, col);
   QFont versionFont = version->font();
   versionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
   version->setFont(versionFont);
   version->setAlignment(Qt::AlignHCenter);
-  v->addWidget(version);
-  auto* tagline = paragraph(QStringLiteral("把你移动鼠标和键盘的每一段距离，\n累积成属于你的里程。"), 13, col, 1.7);
+  add(version);
+  auto* tagline = paragraph(
+      QStringLiteral("把你移动鼠标和键盘的每一段距离，\n累积成属于你的里程。"), 13, col, 1.7);
   tagline->setAlignment(Qt::AlignHCenter);
-  v->addWidget(tagline);
-  v->addSpacing(6);
+  add(tagline);
+  space(6);
 
   const auto card = [col](QWidget* content) {
     auto* c = new AppCard(QMargins(18, 16, 18, 16), false, col);
@@ -354,62 +384,92 @@ QWidget* AboutPage::_about() {
     c->contentLayout()->addWidget(content);
     return c;
   };
-  v->addWidget(card(_section(
-      QStringLiteral("route_outlined"),
-      {QStringLiteral("Nimbrel在后台安静地记录鼠标和键盘的移动距离，换算成里程——设一个每日目标，看历史趋势，和排行榜上的其他人比比谁走得远。")},
-      QStringLiteral("这是什么"), col)));
-  v->addWidget(card(_section(
-      QStringLiteral("shield_outlined"),
-      {QStringLiteral("本地采集的数据默认只存在这台电脑上，只有你可以打开查看、导出或删除。"),
-       QStringLiteral("记录的内容只有两类汇总量：移动的距离，以及滚动/点击的次数；不采集触摸坐标、不记录滑动轨迹、不读取屏幕内容与文本。"),
-       QStringLiteral("云功能（排行榜、好友、私信）需要你自愿登录云账号才会启用。"),
-       QStringLiteral("登录后也只上传每日汇总和你的资料，不上传任何具体操作内容。")},
-      QStringLiteral("数据与隐私"), col, true)));
-
-  auto* policy = new AppCard(QMargins(18, 16, 18, 16), false, col);
-  policy->contentLayout()->addWidget(_section(
-      QStringLiteral("privacy_tip_outlined"),
-      {QStringLiteral("v1.3 · 生效日期 2026-11-08。首次启动时需阅读并同意；政策改版后会再次征求同意。")},
-      QStringLiteral("隐私政策"), policy));
-  policy->contentLayout()->addSpacing(12);
-  auto* buttons = new WrapRow(10, policy);
-  auto* read = new PageButton(QStringLiteral("阅读完整政策"), PageButton::Kind::outlined,
-                              QStringLiteral("description_outlined"));
-  auto* online = new PageButton(QStringLiteral("官网在线版"), PageButton::Kind::outlined, QStringLiteral("open_in_new"));
-  connect(read, &QPushButton::clicked, this, [this] {
-    [](std::function<QCoro::Task<void>(QWidget*)> open, QPointer<AboutPage> page) -> QCoro::Task<void> {
-      try {
-        if (open && page) co_await open(page);
-      } catch (...) {
-      }
-    }(policyOpener, this);
+  std::vector<std::function<QWidget*()>> pieces;
+  pieces.push_back([=, this] {
+    return add(card(
+        _section(QStringLiteral("route_outlined"),
+                 {QStringLiteral("Nimbrel在后台安静地记录鼠标和键盘的移动距离，换算成里程——设一个每"
+                                 "日目标，看历史趋势，和排行榜上的其他人比比谁走得远。")},
+                 QStringLiteral("这是什么"), col)));
   });
-  connect(online, &QPushButton::clicked, this, [this] { _link(AppLinks::privacyPolicyUrl()); });
-  buttons->addWidget(read);
-  buttons->addWidget(online);
-  policy->contentLayout()->addWidget(buttons);
-  v->addWidget(policy);
+  pieces.push_back([=, this] {
+    return add(card(_section(
+        QStringLiteral("shield_outlined"),
+        {QStringLiteral("本地采集的数据默认只存在这台电脑上，只有你可以打开查看、导出或删除。"),
+         QStringLiteral("记录的内容只有两类汇总量：移动的距离，以及滚动/"
+                        "点击的次数；不采集触摸坐标、不记录滑动轨迹、不读取屏幕内容与文本。"),
+         QStringLiteral("云功能（排行榜、好友、私信）需要你自愿登录云账号才会启用。"),
+         QStringLiteral("登录后也只上传每日汇总和你的资料，不上传任何具体操作内容。")},
+        QStringLiteral("数据与隐私"), col, true)));
+  });
+  pieces.push_back([=, this] {
+    auto* policy = new AppCard(QMargins(18, 16, 18, 16), false, col);
+    policy->contentLayout()->addWidget(_section(
+        QStringLiteral("privacy_tip_outlined"),
+        {QStringLiteral(
+            "v1.3 · 生效日期 2026-11-08。首次启动时需阅读并同意；政策改版后会再次征求同意。")},
+        QStringLiteral("隐私政策"), policy));
+    policy->contentLayout()->addSpacing(12);
+    auto* buttons = new WrapRow(10, policy);
+    auto* read = new PageButton(QStringLiteral("阅读完整政策"), PageButton::Kind::outlined,
+                                QStringLiteral("description_outlined"));
+    auto* online = new PageButton(QStringLiteral("官网在线版"), PageButton::Kind::outlined,
+                                  QStringLiteral("open_in_new"));
+    connect(read, &QPushButton::clicked, this, [this] {
+      [](std::function<QCoro::Task<void>(QWidget*)> open,
+         QPointer<AboutPage> page) -> QCoro::Task<void> {
+        try {
+          if (open && page) co_await open(page);
+        } catch (...) {
+        }
+      }(policyOpener, this);
+    });
+    connect(online, &QPushButton::clicked, this, [this] { _link(AppLinks::privacyPolicyUrl()); });
+    buttons->addWidget(read);
+    buttons->addWidget(online);
+    policy->contentLayout()->addWidget(buttons);
+    return add(policy);
+  });
+  pieces.push_back([=, this] {
+    return add(card(_section(
+        QStringLiteral("block"),
+        {QStringLiteral("不记录你点了什么、打了什么字。"),
+         QStringLiteral("默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容。"),
+         QStringLiteral("没有广告，没有捆绑。")},
+        QStringLiteral("不做什么"), col, true)));
+  });
+  pieces.push_back([=, this] { return add(_contact(col)); });
+  pieces.push_back([=, this] {
+    _sponsor = new SponsorCard(col);
+    _sponsor->opener = [this](QString address) -> QCoro::Task<bool> {
+      auto open = opener;
+      co_return open ? co_await open(std::move(address)) : false;
+    };
+    space(-14);  // the card keeps its own room above and below
+    add(_sponsor);
+    space(-14);
+    return _sponsor;
+  });
+  pieces.push_back([=] {
+    auto* footer =
+        new StyledLabel(QStringLiteral("Nimbrel · v%1 · Windows").arg(QLatin1String(kVersion)),
+                        appFont(11), &AppColors::textMuted, 0, col);
+    footer->setAlignment(Qt::AlignHCenter);
+    return add(footer);
+  });
 
-  v->addWidget(card(_section(QStringLiteral("block"),
-                             {QStringLiteral("不记录你点了什么、打了什么字。"),
-                              QStringLiteral("默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容。"),
-                              QStringLiteral("没有广告，没有捆绑。")},
-                             QStringLiteral("不做什么"), col, true)));
-  v->addWidget(_contact(col));
-
-  _sponsor = new SponsorCard(col);
-  _sponsor->opener = [this](QString address) -> QCoro::Task<bool> {
-    auto open = opener;
-    co_return open ? co_await open(std::move(address)) : false;
-  };
-  v->addSpacing(-14);  // the card keeps its own room above and below
-  v->addWidget(_sponsor);
-  v->addSpacing(-14);
-  auto* footer = new StyledLabel(QStringLiteral("Nimbrel · v%1 · Windows").arg(QLatin1String(kVersion)), appFont(11),
-                                 &AppColors::textMuted, 0, col);
-  footer->setAlignment(Qt::AlignHCenter);
-  v->addWidget(footer);
-  v->addStretch(1);
+  // Pieces until the window's height is covered, the column measured at no more than its
+  // width (so no taller than laid out): the first frame shows only built pieces.
+  const QWidget* frame = window();
+  const int width = std::min(frame->width(), kColumnWidth);
+  size_t built = 0;
+  while (built < pieces.size() &&
+         (v->hasHeightForWidth() ? v->heightForWidth(width) : v->sizeHint().height()) <
+             frame->height())
+    pieces[built++]();
+  _aboutRest.assign(pieces.begin() + std::ptrdiff_t(built), pieces.end());
+  // The scroll bar the whole tab has, from the first frame.
+  if (!_aboutRest.empty()) scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   return scroll;
 }
 
@@ -524,12 +584,14 @@ void AboutPage::_setLibraryOpen(bool open) {
 }
 
 void AboutPage::refresh() {
+  // The other views are built before they show.
+  if (_tab != 0 || _libraryOpen) _buildRest();
   _tabSelector->setSelected(_tab);
   _stack->setCurrentWidget(_libraryOpen ? _libraryView : _tab == 1 ? _personaTab : _aboutTab);
 
   const AppConfig& config = _store->config;
   const bool active = cloudActive(config);
-  _loginHintBox->setVisible(!active);
+  if (_loginHintBox) _loginHintBox->setVisible(!active);
   for (FrameCard* card : _frameCards) {
     const bool unlocked = _unlocked.contains(card->frame().id);
     card->setState(unlocked, _wear == card->frame().id, active && unlocked);

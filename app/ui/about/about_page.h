@@ -64,12 +64,13 @@ class AboutPage : public QWidget {
   SegmentedSelector<int>* tabSelector() const { return _tabSelector; }
   QWidget* shownContent() const;
   QWidget* aboutTab() const { return _aboutTab; }
-  QWidget* personaTab() const { return _personaTab; }
-  QWidget* library() const { return _libraryView; }
-  QWidget* libraryEntry() const { return _libraryEntry; }
+  // The parts built after the first frame are built at once when asked for before.
+  QWidget* personaTab() const { return _complete()._personaTab; }
+  QWidget* library() const { return _complete()._libraryView; }
+  QWidget* libraryEntry() const { return _complete()._libraryEntry; }
   QWidget* flashLine() const { return _flashBox; }
-  SponsorCard* sponsorCard() const { return _sponsor; }
-  QList<FrameCard*> frameCards() const { return _frameCards; }
+  SponsorCard* sponsorCard() const { return _complete()._sponsor; }
+  QList<FrameCard*> frameCards() const { return _complete()._frameCards; }
 
  signals:
   // A flash line was shown (for tests: two in a row replace each other at once).
@@ -77,6 +78,10 @@ class AboutPage : public QWidget {
 
  private:
   void _build();
+  // What the first frame shows is built with the page: the about tab's head and the cards
+  // down to the window's height; the rest of it and the other two views right after.
+  void _buildRest();
+  const AboutPage& _complete() const;
   QWidget* _about();
   QWidget* _contact(QWidget* parent);
   QWidget* _persona();
@@ -116,4 +121,7 @@ class AboutPage : public QWidget {
   QWidget* _libraryEntry = nullptr;
   SponsorCard* _sponsor = nullptr;
   QList<FrameCard*> _frameCards;
+  // The about tab's pieces not built yet, in order, each adding its widgets to the column.
+  std::vector<std::function<QWidget*()>> _aboutRest;
+  bool _restBuilt = false;
 };

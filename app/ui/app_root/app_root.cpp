@@ -1,6 +1,7 @@
 #include "ui/app_root/app_root.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -32,6 +33,13 @@ void AppRoot::refresh() {
   switch (kind) {
     case HomeScreen::splash:
       splash_->setPhase(state_.phaseText(), state_.phaseProgress());
+      // Capture runs (so no consent page comes) and only the floor is left.
+      if (preparedShell_.widget) {
+        preparedStale_ = true;  // a tick counted something since
+      } else if (state_.phaseProgress() >= 1 && state_.engine() && state_.store() &&
+                 state_.store()->config.onboarded) {
+        prepareShell();
+      }
       break;
     case HomeScreen::fatal:
       error_->setMessage(state_.fatal().value_or(QString()));
@@ -57,6 +65,12 @@ void AppRoot::replaceScreen(HomeScreen kind) {
   splash_ = nullptr;
   error_ = nullptr;
   shell_ = {};
+  ShellScreen prepared = preparedShell_;
+  preparedShell_ = {};
+  if (prepared.widget && (kind != HomeScreen::shell || preparedSection_ != state_.section())) {
+    prepared.widget->deleteLater();
+    prepared = {};
+  }
   QPointer<NimbrelAppState> state(&state_);
   QWidget* screen = nullptr;
   switch (kind) {
@@ -88,7 +102,13 @@ void AppRoot::replaceScreen(HomeScreen kind) {
           this);
       break;
     case HomeScreen::shell:
-      shell_ = makeShellScreen(shellArgsFor(state_), this);
+      if (prepared.widget) {
+        shell_ = prepared;
+        // What the ticks since counted.
+        if (preparedStale_ && shell_.refresh) shell_.refresh();
+      } else {
+        shell_ = makeShellScreen(shellArgsFor(state_), this);
+      }
       section_ = state_.section();
       screen = shell_.widget;
       break;
@@ -98,6 +118,18 @@ void AppRoot::replaceScreen(HomeScreen kind) {
   current_ = screen;
   layout_->addWidget(screen);
   screen->show();
+}
+
+void AppRoot::prepareShell() {
+  preparedShell_ = makeShellScreen(shellArgsFor(state_), this);
+  preparedSection_ = state_.section();
+  preparedStale_ = false;
+  QWidget* shell = preparedShell_.widget;
+  shell->hide();
+  // Polished and laid out at the size it will show at, so its first frame only paints.
+  shell->resize(size());
+  shell->ensurePolished();
+  if (shell->layout()) shell->layout()->activate();
 }
 
 void AppRoot::applyTheme() {

@@ -40,6 +40,9 @@ class AppRoot : public QWidget {
  private:
   void applyTheme();
   void replaceScreen(HomeScreen kind);
+  // The start-up is ready but for the splash's floor: the shell is made now, hidden, so
+  // that the floor's end only shows it.
+  void prepareShell();
 
   NimbrelAppState& state_;
   QVBoxLayout* layout_ = nullptr;
@@ -50,6 +53,9 @@ class AppRoot : public QWidget {
   SplashScreen* splash_ = nullptr;
   ErrorScreen* error_ = nullptr;
   ShellScreen shell_{};
+  ShellScreen preparedShell_{};
+  NavSection preparedSection_ = NavSection::overview;
+  bool preparedStale_ = false;
   ThemeAnimator* animator_ = nullptr;
   StatePresenter* presenter_ = nullptr;
   bool themed_ = false;

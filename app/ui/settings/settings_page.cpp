@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "data/store.h"
+#include "ui/pages/after_first_paint.h"
 #include "ui/settings/settings_card_kit.h"
 #include "ui/settings/settings_parts.h"
 #include "ui/widgets/dialog_host.h"
@@ -45,9 +46,6 @@ SettingsPage::SettingsPage(OdrixStore* store, ThemeMode themeMode, AppPalette pa
       _palette(palette) {
   setObjectName(QString::fromUtf8("settingsPage"));
   _build();
-  // The two fields are filled once, here, and afterwards only by the page's own handlers.
-  _goalField->edit()->setText(noDecimals(_store->config.goalCm / 100));
-  _cpiField->edit()->setText(noDecimals(_store->sensitivityX()));
   refresh();
   // Colours follow the theme; a refresh (every tick's rebuild) leaves them alone.
   const auto recolor = [this] {
@@ -59,10 +57,10 @@ SettingsPage::SettingsPage(OdrixStore* store, ThemeMode themeMode, AppPalette pa
 
 SettingsPage::~SettingsPage() {
   // The fields lose the focus while the children go; that is no submission.
-  for (QObject* edit :
-       {static_cast<QObject*>(_goalField->edit()), static_cast<QObject*>(_cpiField->edit()),
-        static_cast<QObject*>(_cpiAddField)})
-    edit->blockSignals(true);
+  for (QWidget* edit : {static_cast<QWidget*>(_goalField ? _goalField->edit() : nullptr),
+                        static_cast<QWidget*>(_cpiField ? _cpiField->edit() : nullptr),
+                        static_cast<QWidget*>(_cpiAddField)})
+    if (edit) edit->blockSignals(true);
 }
 
 void SettingsPage::setThemeInputs(ThemeMode themeMode, AppPalette palette) {
@@ -73,6 +71,12 @@ void SettingsPage::setThemeInputs(ThemeMode themeMode, AppPalette palette) {
   refresh();
 }
 
+
+namespace {
+
+using CardBuilder = QWidget* (SettingsPage::*)();
+
+}  // namespace
 
 void SettingsPage::_build() {
   auto* outer = new QVBoxLayout(this);
@@ -93,25 +97,65 @@ void SettingsPage::_build() {
   _labels.push_back(title);
   _column->addWidget(title);
   _column->addSpacing(4);
-  _column->addWidget(_buildGoalCard());
-  _column->addWidget(_buildAppearanceCard());
-  _column->addWidget(_buildRangeCard());
-  _column->addWidget(_buildStartupCard());
-  _column->addWidget(_buildPrecisionCard());
-  _column->addWidget(_buildDataCard());
-  _column->addWidget(_buildAboutCard());
+  // Cards until the window's height is covered, each measured at the window's width (no
+  // less than the column's, so no taller than laid out): the first frame shows only built
+  // cards; the rest follow it.
+  const QWidget* frame = window();
+  int bottom = 24 + title->sizeHint().height() + 4;
+  while (_cardsBuilt < 7 && bottom < frame->height()) {
+    _addCard(_cardsBuilt);
+    const QWidget* card = _column->itemAt(_column->count() - 1)->widget();
+    bottom += 14 + (card->hasHeightForWidth() ? card->heightForWidth(frame->width())
+                                              : card->sizeHint().height());
+  }
   _column->addStretch(1);
   scroll->setWidget(content);
+  if (_cardsBuilt < 7) {
+    // The scroll bar the whole page has, shown from the first frame.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    afterFirstPaint(this, [this, scroll] {
+      _buildRest();
+      scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    });
+  }
 }
 
+void SettingsPage::_addCard(size_t index) {
+  static constexpr CardBuilder kCards[] = {
+      &SettingsPage::_buildGoalCard,      &SettingsPage::_buildAppearanceCard,
+      &SettingsPage::_buildRangeCard,     &SettingsPage::_buildStartupCard,
+      &SettingsPage::_buildPrecisionCard, &SettingsPage::_buildDataCard,
+      &SettingsPage::_buildAboutCard};
+  // Before the stretch once the page is built.
+  const int at = 2 + int(index);
+  _column->insertWidget(at, (this->*kCards[index])());
+  _cardsBuilt = index + 1;
+  // The two fields are filled once, when made, and afterwards only by their own handlers.
+  if (index == 0) _goalField->edit()->setText(noDecimals(_store->config.goalCm / 100));
+  if (index == 4) _cpiField->edit()->setText(noDecimals(_store->sensitivityX()));
+}
+
+void SettingsPage::_buildRest() {
+  // The rest goes right behind the built part in the focus chain, as if built with it,
+  // whatever the window made meanwhile.
+  QWidget* last = lastFocusableIn(_column->parentWidget());
+  const size_t firstNew = _cardsBuilt;
+  const size_t labelsBefore = _labels.size();
+  while (_cardsBuilt < 7) _addCard(_cardsBuilt);
+  for (size_t i = firstNew; i < _cardsBuilt; ++i)
+    last = chainAfter(last, _column->itemAt(int(2 + i))->widget());
+  refresh();
+  for (size_t i = labelsBefore; i < _labels.size(); ++i) colorLabel(_labels[i]);
+}
 
 void SettingsPage::refresh() {
-  _refreshGoalCard();
-  _refreshAppearanceCard();
-  _refreshRangeCard();
-  _refreshStartupCard();
-  _refreshPrecisionCard();
-  _refreshDataCard();
+  using Refresh = void (SettingsPage::*)();
+  static constexpr Refresh kRefresh[] = {
+      &SettingsPage::_refreshGoalCard,      &SettingsPage::_refreshAppearanceCard,
+      &SettingsPage::_refreshRangeCard,     &SettingsPage::_refreshStartupCard,
+      &SettingsPage::_refreshPrecisionCard, &SettingsPage::_refreshDataCard};
+  // Only the cards built so far (the about card has nothing to refresh).
+  for (size_t i = 0; i < std::min(_cardsBuilt, std::size(kRefresh)); ++i) (this->*kRefresh[i])();
 }
 
 // ---------------------------------------------------------------- shared routines

@@ -68,7 +68,11 @@ class SettingsPage : public QWidget {
 
  private:
   // ---- building ----
+  // The cards the first frame shows are built with the page, the rest right after that
+  // frame (_buildRest), in the same order, focus chain and look.
   void _build();
+  void _addCard(size_t index);
+  void _buildRest();
   QWidget* _buildGoalCard();
   QWidget* _buildAppearanceCard();
   QWidget* _buildRangeCard();
@@ -171,5 +175,6 @@ class SettingsPage : public QWidget {
   QLabel* _dayCountLabel = nullptr;
   QWidget* _cloudBlock = nullptr;
   QVBoxLayout* _column = nullptr;
+  size_t _cardsBuilt = 0;  // the cards built so far, in the page's order
   std::vector<QLabel*> _labels;  // muted and primary texts, recoloured on theme changes
 };

@@ -3,7 +3,10 @@
 // the sponsor card's tilt.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -69,6 +72,52 @@ class AboutPageTest : public ::testing::Test {
   QStringList log;
   bool openResult = true;
 };
+
+// The first frame shows the about tab's head and the cards down past the viewport; the
+// rest of it and the other views come right after that frame, with the focus chain
+// running top to bottom through the tab as when it is built at once.
+TEST_F(AboutPageTest, WhatLiesBelowTheFirstFrameFollowsItInOrderAndFocusChain) {
+  window.resize(900, 620);
+  page = new AboutPage(fix.store.get(), &window);
+  page->resize(window.size());
+  auto* tab = qobject_cast<QScrollArea*>(page->aboutTab());
+  ASSERT_NE(tab, nullptr);
+  QWidget* column = tab->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
+  ASSERT_NE(column, nullptr);
+  const auto pieces = [&] {
+    std::vector<QWidget*> out;
+    for (int i = 0; i < column->layout()->count(); ++i)
+      if (QWidget* w = column->layout()->itemAt(i)->widget()) out.push_back(w);
+    return out;
+  };
+  window.show();
+  QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
+  window.render(&frame);  // the first frame
+  const std::vector<QWidget*> first = pieces();
+  spin();
+  const std::vector<QWidget*> all = pieces();
+  ASSERT_LT(first.size(), all.size()) << "a window this low shows only part of the tab";
+  EXPECT_GE(first.back()->geometry().bottom() + column->mapTo(tab->widget(), QPoint()).y(),
+            tab->viewport()->height())
+      << "the first frame shows room for a piece not yet built";
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin()));
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_GT(all[i]->y(), all[i - 1]->y());
+  int lastY = -1, seen = 0, focusable = 0;
+  // The window's whole chain, the tab's controls picked out of it.
+  for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+    if (w->focusPolicy() == Qt::NoFocus || !column->isAncestorOf(w)) continue;
+    ++seen;
+    const int y = w->mapTo(column, QPoint()).y();
+    EXPECT_GE(y, lastY) << w->metaObject()->className();
+    lastY = y;
+  }
+  for (QWidget* w : column->findChildren<QWidget*>())
+    if (w->focusPolicy() != Qt::NoFocus) ++focusable;
+  EXPECT_EQ(seen, focusable);
+  EXPECT_GT(seen, 2);
+  EXPECT_NE(page->sponsorCard(), nullptr);
+  EXPECT_FALSE(page->frameCards().isEmpty());
+}
 
 TEST_F(AboutPageTest, TheAboutTabShowsTheProgramItsVersionAndItsPromises) {
   makePage();

@@ -139,6 +139,9 @@ int main(int argc, char** argv) {
           w->resize(entry.size);
           w->show();
           QCoreApplication::processEvents();
+          // A page builds what lies below its first frame right after that frame.
+          w->grab();
+          QCoreApplication::processEvents();
           finishAnimations(w);
           const QString file =
               QStringLiteral("%1/%2-%3-%4%5.png")

@@ -1,6 +1,11 @@
 // The goal, appearance, range, start-up and precision controls: what each writes to the
 // configuration, what it marks and which callback it runs.
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "settings_fixture.h"
 
@@ -373,6 +378,65 @@ TEST_F(SettingsControlsTest, ClosingTheQuickMenuOtherwiseRemovesNothing) {
   pump();
   EXPECT_EQ(store->config.quickCpis, std::vector<double>{600});
   EXPECT_EQ(calls.configChanged, 0);
+}
+
+// The page's first frame shows built cards only, down past the viewport; the cards below
+// come right after that frame, in the page's order, with the focus chain running top to
+// bottom through all of them as when the page is built at once.
+TEST_F(SettingsControlsTest, TheCardsBelowTheFirstFrameFollowItInOrderAndFocusChain) {
+  for (const int height : {560, 800, 2000}) {
+    SCOPED_TRACE(height);
+    makePage(ThemeMode::light, AppPalette::classic, height);
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QLayout* column = scroll->widget()->layout();
+    const auto cards = [&] {
+      std::vector<QWidget*> out;
+      for (int i = 1; i < column->count(); ++i)  // the title comes first
+        if (QWidget* w = column->itemAt(i)->widget()) out.push_back(w);
+      return out;
+    };
+    window->show();
+    QImage frame(window->size(), QImage::Format_ARGB32_Premultiplied);
+    window->render(&frame);  // the first frame
+    const std::vector<QWidget*> first = cards();
+    ASSERT_FALSE(first.empty());
+    if (first.size() < 7) {
+      EXPECT_GE(first.back()->geometry().bottom(), scroll->viewport()->height())
+          << "the first frame shows room for a card not yet built";
+      EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    }
+    pump();
+    const std::vector<QWidget*> all = cards();
+    ASSERT_EQ(all.size(), 7u);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin()));
+    for (size_t i = 1; i < all.size(); ++i) EXPECT_GT(all[i]->y(), all[i - 1]->y());
+    const auto labels = all.back()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text() == QStringLiteral("关于"); }))
+        << "the last card is the about card";
+    // Every focusable control once, in the cards' order.
+    const auto cardOf = [&](QWidget* w) {
+      for (size_t i = 0; i < all.size(); ++i)
+        if (all[i]->isAncestorOf(w)) return int(i);
+      return -1;
+    };
+    int seen = 0, lastCard = 0;
+    for (QWidget* w = page->nextInFocusChain(); page->isAncestorOf(w); w = w->nextInFocusChain()) {
+      if (w->focusPolicy() == Qt::NoFocus || cardOf(w) < 0) continue;
+      ++seen;
+      EXPECT_GE(cardOf(w), lastCard) << w->metaObject()->className();
+      lastCard = cardOf(w);
+    }
+    int focusable = 0;
+    for (QWidget* w : page->findChildren<QWidget*>())
+      if (w->focusPolicy() != Qt::NoFocus && cardOf(w) >= 0) ++focusable;
+    EXPECT_EQ(seen, focusable);
+    EXPECT_EQ(lastCard, 6);
+    page.reset();
+    window.reset();
+    pump();
+  }
 }
 
 TEST_F(SettingsControlsTest, FieldsAreReadAgainWhenTheSectionIsEnteredAgain) {

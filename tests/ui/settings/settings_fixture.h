@@ -150,9 +150,17 @@ class SettingsPageTest : public ::testing::Test {
   }
 
   void showPage(ThemeMode mode = ThemeMode::light, AppPalette palette = AppPalette::classic) {
+    makePage(mode, palette);
+    window->show();
+    pump();
+  }
+
+  // The page made in its window (900 × height), neither shown nor past its first frame.
+  void makePage(ThemeMode mode = ThemeMode::light, AppPalette palette = AppPalette::classic,
+                int height = 800) {
     if (!store) openStore();
     window = std::make_unique<QWidget>();
-    window->resize(900, 800);
+    window->resize(900, height);
     page = std::make_unique<SettingsPage>(
         store.get(), mode, palette, [this](ThemeMode m) { calls.themeModes.push_back(m); },
         [this](AppPalette p) { calls.palettes.push_back(p); }, [this] { ++calls.configChanged; },
@@ -169,8 +177,6 @@ class SettingsPageTest : public ::testing::Test {
         },
         [this] { ++calls.restartOnboarding; }, window.get());
     page->resize(window->size());
-    window->show();
-    pump();
   }
 
   // ---- what a person sees and does ----
