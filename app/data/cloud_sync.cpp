@@ -13,7 +13,7 @@
 #include "data/deadline_wait.h"
 #include "data/detached_task.h"
 #include "data/json_util.h"
-#include "format.h"
+#include "core/format.h"
 
 using Json = nlohmann::ordered_json;
 

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "data/json_util.h"
-#include "data/quick_cpi.h"
+#include "core/quick_cpi.h"
 #include "data/saturating.h"
 
 using jsonio::Json;

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/date_time.h"
+#include "core/date_time.h"
 
 // Presses per key label, in the order the labels were first counted.
 class KeyCounts {

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "data/data_location.h"
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/fs_path.h"
 #include "data/json_util.h"
 #include "data/month_file.h"
@@ -19,8 +19,8 @@
 #include "data/owner.h"
 #include "data/saturating.h"
 #include "data/secure_store.h"
-#include "format.h"
-#include "platform.h"
+#include "core/format.h"
+#include "core/platform.h"
 
 namespace fs = std::filesystem;
 using jsonio::Json;

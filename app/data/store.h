@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/errors.h"
+#include "core/errors.h"
 #include "data/models.h"
 #include "data/ordered_map.h"
 

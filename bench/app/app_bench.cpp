@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "nimbrel_app.h"
+#include "state/nimbrel_app.h"
 #include "support/app_state_probe.h"
 #include "support/fake_engine.h"
 #include "ui/app_root/main_window.h"

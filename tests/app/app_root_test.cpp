@@ -17,7 +17,7 @@
 #include <QVariantAnimation>
 #include <future>
 
-#include "format.h"
+#include "core/format.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"
 #include "ui/app_root/error_screen.h"

@@ -13,7 +13,7 @@
 #include "data/app_links.h"
 #include "data/cloud.h"
 #include "data/store.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/about/about_log.h"
 #include "ui/about/frame_card.h"
 #include "ui/about/persona_calls.h"

@@ -11,12 +11,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "calibration.h"
-#include "data/date_time.h"
+#include "core/calibration.h"
+#include "core/date_time.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/calibration/calibration_state.h"
 #include "ui/calibration/measure_pad.h"
 #include "ui/calibration/page_icons.h"

@@ -6,7 +6,7 @@
 #include "data/cloud.h"
 #include "data/detached_task.h"
 #include "data/store.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/widgets/dialog_host.h"
 

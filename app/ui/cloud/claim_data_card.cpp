@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "data/errors.h"
+#include "core/errors.h"
 #include "data/store.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/cloud/account_parts.h"
 #include "ui/widgets/dialog_button.h"
 #include "ui/widgets/dialog_host.h"

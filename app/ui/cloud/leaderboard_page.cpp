@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/store.h"
-#include "format.h"
+#include "core/format.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card.h"

@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "data/store.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/first_run/big_choice.h"
 #include "ui/widgets/app_card.h"
 #include "ui/first_run/flow_row.h"

@@ -12,11 +12,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/geocode.h"
 #include "data/store.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/pages/journey_route.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/dialog_button.h"

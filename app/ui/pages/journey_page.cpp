@@ -16,8 +16,8 @@
 
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/pages/journey_calendar.h"
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/pages/journey_scroll.h"

@@ -11,8 +11,8 @@
 
 #include "data/data_relocation.h"
 #include "data/store.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 
 namespace settings_parts {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/store.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/widgets/dialog_host.h"

@@ -16,7 +16,7 @@
 
 #include "data/cloud.h"
 #include "data/owner.h"
-#include "theme.h"
+#include "theme/theme.h"
 
 class OdrixStore;
 class OdrixEngine;

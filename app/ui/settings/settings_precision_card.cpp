@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "data/quick_cpi.h"
+#include "core/quick_cpi.h"
 #include "data/store.h"
 #include "ui/settings/settings_card_kit.h"
 #include "ui/settings/settings_dialog.h"

@@ -10,9 +10,9 @@
 #include <QVariantAnimation>
 
 #include "data/cloud.h"
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/store.h"
-#include "format.h"
+#include "core/format.h"
 #include "ui/shell/account_card.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/nav_entries.h"

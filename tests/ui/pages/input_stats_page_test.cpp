@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "format.h"
+#include "core/format.h"
 #include "stats_pages_fixture.h"
 #include "ui/widgets/dialog_button.h"
 #include "ui/widgets/stat_card.h"

@@ -1,4 +1,4 @@
-#include "nimbrel_app.h"
+#include "state/nimbrel_app.h"
 
 #include "data/cloud_sync.h"
 
@@ -9,11 +9,11 @@
 #include <cmath>
 #include <exception>
 
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/deadline_wait.h"
 #include "data/detached_task.h"
-#include "format.h"
-#include "platform.h"
+#include "core/format.h"
+#include "core/platform.h"
 
 using namespace std::chrono_literals;
 

@@ -23,8 +23,8 @@
 #include "data/owner.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "nav_section.h"
-#include "theme.h"
+#include "state/nav_section.h"
+#include "theme/theme.h"
 
 class AppStateProbe;
 class CloudSync;

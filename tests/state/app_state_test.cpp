@@ -12,7 +12,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "format.h"
+#include "core/format.h"
 #include "support/clock_waits.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
