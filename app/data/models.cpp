@@ -173,7 +173,7 @@ ProfileSource profileSourceFromText(std::string_view text) {
   return ProfileSource::preset;
 }
 
-CalibrationSample CalibrationSample::fromJson(const Json& obj) {
+CalibrationSample calibrationSampleFromJson(const Json& obj) {
   jsonio::requireObject(obj, "calibration sample");
   return CalibrationSample{
       .axis = jsonio::readText(obj, "axis", "X"),
@@ -183,12 +183,12 @@ CalibrationSample CalibrationSample::fromJson(const Json& obj) {
   };
 }
 
-Json CalibrationSample::toJson() const {
+Json calibrationSampleToJson(const CalibrationSample& sample) {
   Json j = Json::object();
-  j["axis"] = axis;
-  j["cm"] = jsonio::jsonNumber(cm);
-  j["counts"] = jsonio::jsonNumber(counts);
-  j["cpi"] = jsonio::jsonNumber(cpi);
+  j["axis"] = sample.axis;
+  j["cm"] = jsonio::jsonNumber(sample.cm);
+  j["counts"] = jsonio::jsonNumber(sample.counts);
+  j["cpi"] = jsonio::jsonNumber(sample.cpi);
   return j;
 }
 
@@ -219,7 +219,7 @@ Profile Profile::fromJson(const Json& obj) {
   };
   if (const Json* samples = jsonio::readArray(obj, "samples")) {
     for (const Json& s : *samples) {
-      if (s.is_object()) p.samples.push_back(CalibrationSample::fromJson(s));
+      if (s.is_object()) p.samples.push_back(calibrationSampleFromJson(s));
     }
   }
   return p;
@@ -238,7 +238,7 @@ Json Profile::toJson() const {
   j["device"] = device;
   j["created"] = created ? Json(created->toIso8601()) : Json(nullptr);
   Json list = Json::array();
-  for (const CalibrationSample& s : samples) list.push_back(s.toJson());
+  for (const CalibrationSample& s : samples) list.push_back(calibrationSampleToJson(s));
   j["samples"] = std::move(list);
   return j;
 }

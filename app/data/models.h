@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/calibration.h"
 #include "core/date_time.h"
 
 // Presses per key label, in the order the labels were first counted.
@@ -101,18 +102,9 @@ const char* profileSourceText(ProfileSource source);
 // The source whose text equals text; `preset` for anything else.
 ProfileSource profileSourceFromText(std::string_view text);
 
-// One ruler measurement along one axis.
-struct CalibrationSample {
-  std::string axis{};  // "X" or "Y"
-  double cm = 0.0;
-  double counts = 0.0;
-  double cpi = 0.0;  // counts ÷ (cm ÷ 2.54)
-
-  static CalibrationSample fromJson(const nlohmann::ordered_json& obj);
-  nlohmann::ordered_json toJson() const;
-
-  bool operator==(const CalibrationSample&) const = default;
-};
+// A ruler measurement (core/calibration.h) as profiles.json holds it.
+CalibrationSample calibrationSampleFromJson(const nlohmann::ordered_json& obj);
+nlohmann::ordered_json calibrationSampleToJson(const CalibrationSample& sample);
 
 // One pointing device's counts per inch, where they came from and the measurements
 // behind them. id, name, cpiX, cpiY, source and created are meant to be given.
