@@ -209,3 +209,10 @@ struct AppConfig {
 
   bool operator==(const AppConfig&) const = default;
 };
+
+// The config.json key a field is kept under ("ai" for the four fields written inside it).
+// Defined for the field types of AppConfig; every field has a key.
+template <typename T>
+std::string_view configKeyOf(T AppConfig::*field);
+// The keys whose values differ between two configurations, in config.json's order.
+std::vector<std::string_view> changedConfigKeys(const AppConfig& before, const AppConfig& after);

@@ -601,8 +601,7 @@ QCoro::Task<void> AboutPage::_toggleWear(FrameDef frame) {
   }
   _wear = r.wear.value_or(send);
   refresh();
-  _store->config.frame = _wear.toStdString();
-  _store->markConfigDirty();
+  _store->setConfig(&AppConfig::frame, _wear.toStdString());
   co_await _store->save();
   if (!self) co_return;
   _flash((send.isEmpty() ? QStringLiteral("已取下「%1」") : QStringLiteral("已佩戴「%1」")).arg(frame.title));

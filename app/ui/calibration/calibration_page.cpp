@@ -505,9 +505,9 @@ QCoro::Task<void> CalibrationPage::_save() {
   profile.device = device;
   profile.created = DateTime::local(now);
   profile.samples = samples;
-  _store->addProfile(std::move(profile));
   // The name as stored: a taken name got a " (2)" suffix.
-  const QString stored = QString::fromStdString(_store->profiles.back().name);
+  const QString stored =
+      QString::fromStdString(_store->setActiveProfileCpi(std::move(profile))->name);
 
   if (_onProfileSaved) _onProfileSaved();
   if (!self) co_return;

@@ -58,9 +58,10 @@ QCoro::Task<void> BindEmailDialog::submit() {
   const CloudResult r = co_await CloudApi::bindEmail(
       store.config.cloudToken, code_->text().trimmed().toStdString(), address);
   if (!self || !settled(r)) co_return;
-  store.config.cloudEmail = address;
-  store.config.emailBindPromptDismissed = true;
-  store.markConfigDirty();
+  store.changeConfig([&](AppConfig& c) {
+    c.cloudEmail = address;
+    c.emailBindPromptDismissed = true;
+  });
   try {
     co_await store.save();
   } catch (...) {

@@ -96,8 +96,7 @@ QCoro::Task<void> ClaimDataCard::_confirmAndClaim() {
     if (account.empty()) co_return;
     const int claimed = store.claimAnonymousDays(account);
     if (claimed > 0) {
-      store.config.dataOwnerId = account;
-      store.markConfigDirty();
+      store.setConfig(&AppConfig::dataOwnerId, account);
       try {
         co_await store.save();
       } catch (const UserError& e) {
