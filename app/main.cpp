@@ -5,9 +5,9 @@
 #include <QStringList>
 
 #include "data/cloud_sync.h"
-#include "nimbrel_app.h"
+#include "state/nimbrel_app.h"
 #include "platform_runner.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/app_root/app_root.h"
 #include "ui/app_root/main_window.h"
 #include "ui/app_root/state_presenter.h"

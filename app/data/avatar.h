@@ -14,7 +14,7 @@
 #include <string>
 
 #include "data/cloud.h"
-#include "data/errors.h"
+#include "core/errors.h"
 
 // The picture cannot be used: not a picture, broken, or too large to decode safely.
 class AvatarFormatError : public UserError {

@@ -1,6 +1,6 @@
 #include "data/backup.h"
 
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/fs_path.h"
 
 #include <QByteArray>
@@ -20,9 +20,9 @@
 #include "data/json_util.h"
 #include "data/off_thread.h"
 #include "data/store.h"
-#include "format.h"
+#include "core/format.h"
 
-#include "platform.h"
+#include "core/platform.h"
 
 namespace fs = std::filesystem;
 using jsonio::Json;

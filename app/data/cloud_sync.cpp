@@ -13,7 +13,7 @@
 #include "data/deadline_wait.h"
 #include "data/detached_task.h"
 #include "data/json_util.h"
-#include "format.h"
+#include "core/format.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -78,13 +78,14 @@ QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
 
   *_f.uploading = true;
   try {
-    if (c.reportSeqDate != key) {
-      c.reportSeq = 0;
-      c.reportSeqDate = key;
-    }
-    // A service that named the largest sequence leaves ours there rather than wrapping.
-    if (c.reportSeq < std::numeric_limits<int>::max()) c.reportSeq += 1;
-    store.markConfigDirty();
+    store.changeConfig([&](AppConfig& c) {
+      if (c.reportSeqDate != key) {
+        c.reportSeq = 0;
+        c.reportSeqDate = key;
+      }
+      // A service that named the largest sequence leaves ours there rather than wrapping.
+      if (c.reportSeq < std::numeric_limits<int>::max()) c.reportSeq += 1;
+    });
     const int seq = c.reportSeq;
 
     Json body = Json::object();
@@ -102,9 +103,9 @@ QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
       if (r.hasData() && r.number("seq")) {
         const int64_t theirs = r.integer("seq");
         if (theirs >= c.reportSeq) {
-          c.reportSeq = jsonio::clampToInt(
-              std::min<int64_t>(theirs, std::numeric_limits<int>::max() - 1) + 1);
-          store.markConfigDirty();
+          store.setConfig(&AppConfig::reportSeq,
+                          jsonio::clampToInt(
+                              std::min<int64_t>(theirs, std::numeric_limits<int>::max() - 1) + 1));
         }
       } else if (const auto cm = r.number("cm")) {
         cloudLog(QStringLiteral("本机这天的值比云端小，未上传（云端 %1）").arg(numberText(*cm)));
@@ -161,17 +162,12 @@ QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
       // The merged mirror stays in memory; the next successful pull writes it.
     }
     if (pulled.number("server_time")) {
-      const int64_t serverTime = pulled.integer("server_time");
-      if (serverTime != c.syncSince) {
-        c.syncSince = serverTime;
-        store.markConfigDirty();
-      }
+      store.setConfig(&AppConfig::syncSince, pulled.integer("server_time"));
     }
     if (_mounted()) _rebuild();
 
     if (!c.cloudRestoreNoticeShown && store.dayBuckets().empty() && !(*_f.cloudMirror)->empty()) {
-      c.cloudRestoreNoticeShown = true;
-      store.markConfigDirty();
+      store.setConfig(&AppConfig::cloudRestoreNoticeShown, true);
       if (_mounted() && hooks.snackBar) {
         hooks.snackBar(
             QStringLiteral("云端有 %1 天的历史记录，已保存到本机——你的数据没有丢。")
@@ -204,8 +200,7 @@ QCoro::Task<void> CloudSync::_backfill(OdrixStore& store) {
   const std::string today = dateKey(_now(store));
 
   if (c.uploadedDatesJson.empty() && !c.reportedUpTo.empty()) {
-    c.uploadedDatesJson = migrateUploadedDates(local, c.reportedUpTo);
-    store.markConfigDirty();
+    store.setConfig(&AppConfig::uploadedDatesJson, migrateUploadedDates(local, c.reportedUpTo));
   }
 
   std::map<std::string, OdrixStore::DayRef> owned;
@@ -245,8 +240,7 @@ QCoro::Task<void> CloudSync::_backfill(OdrixStore& store) {
       cloudLog(QStringLiteral("补报被拒：%1 %2").arg(r.status).arg(*r.error));
     } else {
       co_await store.recordUploaded(toSend);
-      c.reportedUpTo = local.back();
-      store.markConfigDirty();
+      store.setConfig(&AppConfig::reportedUpTo, local.back());
       *_f.lastUpload = _now(store);
     }
   } catch (...) {
@@ -263,8 +257,7 @@ QCoro::Task<void> CloudSync::maybePromptBindEmail(OdrixStore& store) {
   try {
     const bool bound = co_await hooks.showBindEmailDialog();
     if (!bound) {
-      c.emailBindPromptDismissed = true;
-      store.markConfigDirty();
+      store.setConfig(&AppConfig::emailBindPromptDismissed, true);
       co_await store.save();
     }
   } catch (...) {
@@ -312,22 +305,15 @@ QCoro::Task<void> CloudSync::restoreSession(OdrixStore& store) {
   const CloudResult r = co_await CloudApi::me(c.cloudToken);
   if (!_mounted() || !r.ok()) co_return;
   bool changed = false;
-  const auto take = [&](const char* key, std::string& field, std::size_t limit) {
+  const auto take = [&](const char* key, std::string AppConfig::*field, std::size_t limit) {
     if (!cloudjson::isText(r.data(), key)) return;
-    std::string v = boundedText(r.text(key), limit);
-    if (v != field) {
-      field = std::move(v);
-      changed = true;
-    }
+    changed = store.setConfig(field, boundedText(r.text(key), limit)) || changed;
   };
-  take("nickname", c.nickname, accountfield::kNickname);
-  take("bio", c.bio, accountfield::kBio);
-  take("intro", c.intro, accountfield::kIntro);
-  take("email", c.cloudEmail, accountfield::kEmail);
-  if (changed) {
-    store.markConfigDirty();
-    co_await store.save();
-  }
+  take("nickname", &AppConfig::nickname, accountfield::kNickname);
+  take("bio", &AppConfig::bio, accountfield::kBio);
+  take("intro", &AppConfig::intro, accountfield::kIntro);
+  take("email", &AppConfig::cloudEmail, accountfield::kEmail);
+  if (changed) co_await store.save();
   _rebuild();
   detach(cloudStartup(store));
 }
@@ -377,6 +363,7 @@ QCoro::Task<void> CloudSync::clearCloudMirror(OdrixStore& store) {
 }
 
 QCoro::Task<void> signOutExpired(OdrixStore& store) {
+  // A sign-out, like a sign-in, replaces the login as a whole: marked, not announced.
   store.config.cloudToken.clear();
   store.config.autoLogin = false;
   store.config.cloudEnabled = false;

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include "executable_folder.h"
-#include "platform.h"
+#include "core/executable_folder.h"
+#include "core/platform.h"
 
 namespace {
 

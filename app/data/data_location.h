@@ -10,7 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "data/errors.h"
+#include "core/errors.h"
 #include "data/fs_path.h"
 
 // What the choice reads: the environment and the executable's folder. Tests pass their own.

@@ -10,7 +10,7 @@
 
 #include "data/fs_path.h"
 #include "data/off_thread.h"
-#include "platform.h"
+#include "core/platform.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <exception>
 
 #include "data/data_location.h"
-#include "data/errors.h"
+#include "core/errors.h"
 
 struct DataMoveResult {
   int fileCount = 0;

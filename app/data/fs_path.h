@@ -5,7 +5,7 @@
 #include <QString>
 #include <filesystem>
 
-#include "platform.h"
+#include "core/platform.h"
 
 using platform::fromFsPath;
 using platform::toFsPath;

@@ -11,7 +11,7 @@
 #include <exception>
 
 #include "data/deadline.h"
-#include "data/errors.h"
+#include "core/errors.h"
 
 struct GeocodeResult {
   double lat = 0.0;  // degrees, north positive

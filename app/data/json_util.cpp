@@ -4,8 +4,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "data/date_time.h"
-#include "format.h"
+#include "core/date_time.h"
+#include "core/format.h"
 
 namespace jsonio {
 

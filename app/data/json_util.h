@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/date_time.h"
-#include "data/errors.h"
+#include "core/date_time.h"
+#include "core/errors.h"
 
 namespace jsonio {
 

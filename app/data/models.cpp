@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "data/json_util.h"
-#include "data/quick_cpi.h"
+#include "core/quick_cpi.h"
 #include "data/saturating.h"
 
 using jsonio::Json;
@@ -272,7 +272,7 @@ ProfileSource profileSourceFromText(std::string_view text) {
   return ProfileSource::preset;
 }
 
-CalibrationSample CalibrationSample::fromJson(const Json& obj) {
+CalibrationSample calibrationSampleFromJson(const Json& obj) {
   jsonio::requireObject(obj, "calibration sample");
   return CalibrationSample{
       .axis = jsonio::readText(obj, "axis", "X"),
@@ -282,12 +282,12 @@ CalibrationSample CalibrationSample::fromJson(const Json& obj) {
   };
 }
 
-Json CalibrationSample::toJson() const {
+Json calibrationSampleToJson(const CalibrationSample& sample) {
   Json j = Json::object();
-  j["axis"] = axis;
-  j["cm"] = jsonio::jsonNumber(cm);
-  j["counts"] = jsonio::jsonNumber(counts);
-  j["cpi"] = jsonio::jsonNumber(cpi);
+  j["axis"] = sample.axis;
+  j["cm"] = jsonio::jsonNumber(sample.cm);
+  j["counts"] = jsonio::jsonNumber(sample.counts);
+  j["cpi"] = jsonio::jsonNumber(sample.cpi);
   return j;
 }
 
@@ -318,7 +318,7 @@ Profile Profile::fromJson(const Json& obj) {
   };
   if (const Json* samples = jsonio::readArray(obj, "samples")) {
     for (const Json& s : *samples) {
-      if (s.is_object()) p.samples.push_back(CalibrationSample::fromJson(s));
+      if (s.is_object()) p.samples.push_back(calibrationSampleFromJson(s));
     }
   }
   return p;
@@ -337,7 +337,7 @@ Json Profile::toJson() const {
   j["device"] = device;
   j["created"] = created ? Json(created->toIso8601()) : Json(nullptr);
   Json list = Json::array();
-  for (const CalibrationSample& s : samples) list.push_back(s.toJson());
+  for (const CalibrationSample& s : samples) list.push_back(calibrationSampleToJson(s));
   j["samples"] = std::move(list);
   return j;
 }
@@ -512,6 +512,30 @@ const ConfigKey kConfigKeys[] = {
     {"quick_cpis", Compound{readQuickCpis, writeQuickCpis}},
 };
 
+// The fields a compound key holds, for naming the key a field is kept under.
+using CompoundField = std::variant<bool AppConfig::*, std::string AppConfig::*,
+                                   std::vector<CustomLeg> AppConfig::*,
+                                   std::vector<double> AppConfig::*>;
+const std::pair<CompoundField, const char*> kCompoundFields[] = {
+    {&C::aiEnabled, "ai"},
+    {&C::aiProvider, "ai"},
+    {&C::aiEndpoint, "ai"},
+    {&C::aiModel, "ai"},
+    {&C::cloudEnabled, "cloud_enabled"},
+    {&C::customLegs, "custom_legs"},
+    {&C::quickCpis, "quick_cpis"},
+};
+
+// The alternative of type T held by v, or nullptr (also for a T that v cannot hold).
+template <typename T, typename... Ts>
+const T* heldAs(const std::variant<Ts...>& v) {
+  if constexpr ((std::is_same_v<T, Ts> || ...)) {
+    return std::get_if<T>(&v);
+  } else {
+    return nullptr;
+  }
+}
+
 void readValue(const Json& obj, const char* key, bool& v) { v = jsonio::readBool(obj, key, v); }
 void readValue(const Json& obj, const char* key, int& v) { v = jsonio::readInt(obj, key, v); }
 void readValue(const Json& obj, const char* key, int64_t& v) { v = jsonio::readInt64(obj, key, v); }
@@ -536,6 +560,49 @@ bool positive(const T& v) {
 }
 
 }  // namespace
+
+template <typename T>
+std::string_view configKeyOf(T AppConfig::*field) {
+  for (const ConfigKey& key : kConfigKeys) {
+    if (const Field* f = std::get_if<Field>(&key.field)) {
+      if (const auto* member = heldAs<T AppConfig::*>(*f); member && *member == field) {
+        return key.name;
+      }
+    }
+  }
+  for (const auto& [compound, name] : kCompoundFields) {
+    if (const auto* member = heldAs<T AppConfig::*>(compound); member && *member == field) {
+      return name;
+    }
+  }
+  return {};
+}
+
+std::vector<std::string_view> changedConfigKeys(const AppConfig& before, const AppConfig& after) {
+  std::vector<std::string_view> keys;
+  for (const ConfigKey& key : kConfigKeys) {
+    bool differs = false;
+    if (const Field* f = std::get_if<Field>(&key.field)) {
+      std::visit([&](auto member) { differs = before.*member != after.*member; }, *f);
+    } else {
+      for (const auto& [compound, name] : kCompoundFields) {
+        if (std::string_view(name) != key.name) continue;
+        std::visit([&](auto member) { differs = differs || before.*member != after.*member; },
+                   compound);
+      }
+    }
+    if (differs) keys.emplace_back(key.name);
+  }
+  return keys;
+}
+
+template std::string_view configKeyOf(bool AppConfig::*);
+template std::string_view configKeyOf(int AppConfig::*);
+template std::string_view configKeyOf(int64_t AppConfig::*);
+template std::string_view configKeyOf(double AppConfig::*);
+template std::string_view configKeyOf(std::string AppConfig::*);
+template std::string_view configKeyOf(std::vector<CustomLeg> AppConfig::*);
+template std::string_view configKeyOf(std::vector<double> AppConfig::*);
 
 AppConfig AppConfig::fromJson(const Json& obj) {
   jsonio::requireObject(obj, "config");

@@ -18,7 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/date_time.h"
+#include "core/calibration.h"
+#include "core/date_time.h"
 
 // Presses per key label, in the order the labels were first counted. Held as one run of
 // bytes (each label's length, its bytes, its count in as few bytes as it needs) rather
@@ -136,18 +137,9 @@ const char* profileSourceText(ProfileSource source);
 // The source whose text equals text; `preset` for anything else.
 ProfileSource profileSourceFromText(std::string_view text);
 
-// One ruler measurement along one axis.
-struct CalibrationSample {
-  std::string axis{};  // "X" or "Y"
-  double cm = 0.0;
-  double counts = 0.0;
-  double cpi = 0.0;  // counts ÷ (cm ÷ 2.54)
-
-  static CalibrationSample fromJson(const nlohmann::ordered_json& obj);
-  nlohmann::ordered_json toJson() const;
-
-  bool operator==(const CalibrationSample&) const = default;
-};
+// A ruler measurement (core/calibration.h) as profiles.json holds it.
+CalibrationSample calibrationSampleFromJson(const nlohmann::ordered_json& obj);
+nlohmann::ordered_json calibrationSampleToJson(const CalibrationSample& sample);
 
 // One pointing device's counts per inch, where they came from and the measurements
 // behind them. id, name, cpiX, cpiY, source and created are meant to be given.
@@ -252,3 +244,10 @@ struct AppConfig {
 
   bool operator==(const AppConfig&) const = default;
 };
+
+// The config.json key a field is kept under ("ai" for the four fields written inside it).
+// Defined for the field types of AppConfig; every field has a key.
+template <typename T>
+std::string_view configKeyOf(T AppConfig::*field);
+// The keys whose values differ between two configurations, in config.json's order.
+std::vector<std::string_view> changedConfigKeys(const AppConfig& before, const AppConfig& after);

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "format.h"
+#include "core/format.h"
 #include "data/json_util.h"
 
 namespace {

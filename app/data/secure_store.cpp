@@ -1,8 +1,8 @@
 #include "data/secure_store.h"
 
-#include "data/errors.h"
+#include "core/errors.h"
 #include "engine/engine_library.h"
-#include "executable_folder.h"
+#include "core/executable_folder.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

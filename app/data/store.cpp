@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "data/data_location.h"
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/fs_path.h"
 #include "data/json_util.h"
 #include "data/month_file.h"
@@ -19,8 +19,8 @@
 #include "data/owner.h"
 #include "data/saturating.h"
 #include "data/secure_store.h"
-#include "format.h"
-#include "platform.h"
+#include "core/format.h"
+#include "core/platform.h"
 
 namespace fs = std::filesystem;
 using jsonio::Json;
@@ -951,6 +951,39 @@ std::string OdrixStore::addProfile(Profile profile) {
   return id;
 }
 
+bool OdrixStore::_configEdited(const AppConfig& before) {
+  const std::vector<std::string_view> keys = changedConfigKeys(before, config);
+  if (keys.empty()) return false;
+  _configDirty = true;
+  for (const std::string_view key : keys) emit configChanges.changed(key);
+  return true;
+}
+
+const Profile* OdrixStore::setActiveProfileCpi(double cpiX, double cpiY, ProfileSource source,
+                                               std::optional<std::string> name) {
+  Profile* active = nullptr;
+  for (Profile& p : profiles) {
+    if (p.id == config.activeProfileId) {
+      active = &p;
+      break;
+    }
+  }
+  if (!active) return nullptr;
+  active->cpiX = cpiX;
+  active->cpiY = cpiY;
+  active->source = source;
+  if (name) active->name = std::move(*name);
+  _profilesDirty = true;
+  emit configChanges.changed("active_profile_id");
+  return active;
+}
+
+const Profile* OdrixStore::setActiveProfileCpi(Profile measured) {
+  addProfile(std::move(measured));
+  emit configChanges.changed("active_profile_id");
+  return &profiles.back();
+}
+
 int OdrixStore::importBackupRecords(const std::vector<DayRecord>& records) {
   int count = 0;
   for (const DayRecord& r : records) {
@@ -967,15 +1000,13 @@ int OdrixStore::importBackupRecords(const std::vector<DayRecord>& records) {
 }
 
 QCoro::Task<void> OdrixStore::recordUploaded(std::vector<std::string> dates) {
-  config.uploadedDatesJson = mergeUploadedDates(config.uploadedDatesJson, dates);
-  markConfigDirty();
+  setConfig(&AppConfig::uploadedDatesJson, mergeUploadedDates(config.uploadedDatesJson, dates));
   co_await save();
 }
 
 QCoro::Task<void> OdrixStore::forgetAllUploaded() {
   const std::vector<std::string> local = _dayBuckets.keys();
-  config.uploadedDatesJson = forgetUploadedDates(local, config.uploadedDatesJson);
-  markConfigDirty();
+  setConfig(&AppConfig::uploadedDatesJson, forgetUploadedDates(local, config.uploadedDatesJson));
   co_await save();
 }
 

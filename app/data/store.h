@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/errors.h"
+#include "core/errors.h"
 #include "data/models.h"
 #include "data/ordered_map.h"
 
@@ -39,6 +39,14 @@ class ChangeCounter : public QObject {
 
  private:
   int _value = 0;
+};
+
+// Announces each change of the configuration by its key in config.json; the counts per
+// inch in use are announced as "active_profile_id".
+class ConfigChanges : public QObject {
+  Q_OBJECT
+ signals:
+  void changed(std::string_view key);
 };
 
 // A failure of the data folder, with a text for the user.
@@ -91,6 +99,7 @@ class OdrixStore {
   AppConfig config{};
   std::vector<Profile> profiles{};
   ChangeCounter revision;
+  ConfigChanges configChanges;
 
   const QString& dir() const { return _dir; }
   const OrderedMap<OwnerRecords>& dayBuckets() const { return _dayBuckets; }
@@ -105,7 +114,41 @@ class OdrixStore {
   // ---- saving ----
   // Queues one save step and completes when it has run, with its first error.
   QCoro::Task<void> save();
+  // For what replaces the account's part as a whole (a sign-in, a sign-out, the account's
+  // fields as the service sends them, a restored backup's owner): the fields are written in
+  // place and marked, not announced, and whoever ran it refreshes once it is done (a dialog
+  // closes first). Every other change goes through setConfig or changeConfig.
   void markConfigDirty() { _configDirty = true; }
+
+  // ---- changing the configuration ----
+  // The one way to change a setting: field takes value. A value equal to the one held
+  // changes nothing; otherwise the configuration is marked dirty and configChanges
+  // announces the field's key. Returns whether it changed.
+  template <typename T, typename V>
+  bool setConfig(T AppConfig::*field, V&& value) {
+    if (config.*field == value) return false;
+    config.*field = std::forward<V>(value);
+    _configDirty = true;
+    emit configChanges.changed(configKeyOf(field));
+    return true;
+  }
+  // The same for a change of several fields at once (an answer of the service, a sign-out):
+  // change edits the configuration; each key whose value it changed is announced.
+  template <typename F>
+  bool changeConfig(F&& change) {
+    const AppConfig before = config;
+    std::forward<F>(change)(config);
+    return _configEdited(before);
+  }
+  // The one way the counts per inch in use change (onboarding, settings, calibration).
+  // The first form gives the active profile cpiX, cpiY and source, and name when one is
+  // given; without an active profile nothing changes. The second adds a measured profile
+  // (its name made unique, as addProfile does) as the active one. Either way the profiles
+  // are marked dirty and "active_profile_id" is announced. Returns the profile in use
+  // afterwards, or nullptr when there was none to change.
+  const Profile* setActiveProfileCpi(double cpiX, double cpiY, ProfileSource source,
+                                     std::optional<std::string> name = std::nullopt);
+  const Profile* setActiveProfileCpi(Profile measured);
   void markProfilesDirty() { _profilesDirty = true; }
   void markTokenDirty() { _tokenDirty = true; }
 
@@ -167,6 +210,8 @@ class OdrixStore {
   QString _dailyDir() const;
 
  private:
+  // Marks the configuration dirty and announces what differs from before; whether anything did.
+  bool _configEdited(const AppConfig& before);
   class SaveStep;
 
   explicit OdrixStore(QString dataDir, Options options);

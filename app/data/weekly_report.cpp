@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/models.h"
-#include "format.h"
+#include "core/format.h"
 
 using Json = nlohmann::ordered_json;
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform.h"
+#include "core/platform.h"
 
 namespace engine_library {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "engine/engine_library.h"
-#include "executable_folder.h"
-#include "platform.h"
+#include "core/executable_folder.h"
+#include "core/platform.h"
 
 namespace {
 

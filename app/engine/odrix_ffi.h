@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/errors.h"
+#include "core/errors.h"
 #include "odrix_engine.h"
 
 // The application's copy of one OdrixCounters record.

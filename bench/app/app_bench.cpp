@@ -15,9 +15,9 @@
 #include <ctime>
 #include <optional>
 
+#include "core/format.h"
 #include "fixture/bench_data.h"
-#include "format.h"
-#include "nimbrel_app.h"
+#include "state/nimbrel_app.h"
 #include "support/app_state_probe.h"
 #include "support/fake_engine.h"
 #include "ui/app_root/main_window.h"

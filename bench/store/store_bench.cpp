@@ -21,7 +21,7 @@
 
 #include "data/store.h"
 #include "fixture/bench_data.h"
-#include "format.h"
+#include "core/format.h"
 #include "support/run_task.h"
 
 namespace {

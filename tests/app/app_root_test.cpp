@@ -18,7 +18,7 @@
 #include <QVariantAnimation>
 #include <future>
 
-#include "format.h"
+#include "core/format.h"
 #include "support/open_gate.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"

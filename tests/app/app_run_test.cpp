@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "format.h"
+#include "core/format.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

@@ -16,7 +16,7 @@
 
 #include "data/account_fields.h"
 #include "data/owner.h"
-#include "format.h"
+#include "core/format.h"
 #include "support/fake_cloud_service.h"
 #include "support/clock_waits.h"
 #include "support/manual_clock.h"

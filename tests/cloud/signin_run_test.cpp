@@ -14,7 +14,7 @@
 #include "data/cloud.h"
 #include "data/secure_store.h"
 #include "data/store.h"
-#include "format.h"
+#include "core/format.h"
 #include "support/fake_cloud_service.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"

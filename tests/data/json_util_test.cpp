@@ -6,7 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "format.h"
+#include "core/format.h"
 
 namespace {
 

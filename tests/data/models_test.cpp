@@ -298,7 +298,7 @@ TEST(Profile, SamplesSkipNonObjects) {
   EXPECT_EQ(p.samples[0], (CalibrationSample{"Y", 10.0, 3150.0, 800.1}));
   EXPECT_EQ(p.cpiX, 1600.0);
   EXPECT_EQ(jsonio::dumpJson(p.toJson()["cpi_x"]), "1600.0");
-  EXPECT_EQ(jsonio::dumpJson(p.samples[0].toJson()),
+  EXPECT_EQ(jsonio::dumpJson(calibrationSampleToJson(p.samples[0])),
             "{\n  \"axis\": \"Y\",\n  \"cm\": 10.0,\n  \"counts\": 3150.0,\n  \"cpi\": 800.1\n}");
 }
 
@@ -328,8 +328,8 @@ TEST(Profile, WrongKindsFailTheRead) {
 }
 
 TEST(CalibrationSample, Defaults) {
-  EXPECT_EQ(CalibrationSample::fromJson(Json::object()), (CalibrationSample{"X", 0.0, 0.0, 800.0}));
-  EXPECT_THROW(CalibrationSample::fromJson(Json{{"axis", 1}}), JsonReadError);
+  EXPECT_EQ(calibrationSampleFromJson(Json::object()), (CalibrationSample{"X", 0.0, 0.0, 800.0}));
+  EXPECT_THROW(calibrationSampleFromJson(Json{{"axis", 1}}), JsonReadError);
 }
 
 // ---- Configuration ----

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/json_util.h"
-#include "format.h"
+#include "core/format.h"
 #include "store_test_support.h"
 
 using namespace storetest;

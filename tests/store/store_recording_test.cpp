@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "format.h"
+#include "core/format.h"
 #include "store_test_support.h"
 
 using namespace storetest;

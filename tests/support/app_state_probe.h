@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "nimbrel_app.h"
+#include "state/nimbrel_app.h"
 
 class QTimer;
 

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QString>
 
-#include "platform.h"
+#include "core/platform.h"
 #include "support/fake_engine.h"
 
 // The folders of the complete stand-in and of the one that lacks odrix_window_hide.

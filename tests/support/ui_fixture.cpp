@@ -4,7 +4,7 @@
 #include <QDir>
 #include <cstdlib>
 
-#include "platform.h"
+#include "core/platform.h"
 #include "support/fake_engine_binding.h"
 
 using namespace std::chrono;

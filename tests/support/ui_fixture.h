@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "nimbrel_app.h"
+#include "state/nimbrel_app.h"
 #include "support/app_state_probe.h"
 #include "support/temp_dir.h"
 #include "support/ui_app.h"

@@ -13,7 +13,7 @@
 #include "data/app_links.h"
 #include "data/cloud.h"
 #include "data/store.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/about/about_log.h"
 #include "ui/about/frame_card.h"
 #include "ui/about/persona_calls.h"
@@ -663,8 +663,7 @@ QCoro::Task<void> AboutPage::_toggleWear(FrameDef frame) {
   }
   _wear = r.wear.value_or(send);
   refresh();
-  _store->config.frame = _wear.toStdString();
-  _store->markConfigDirty();
+  _store->setConfig(&AppConfig::frame, _wear.toStdString());
   co_await _store->save();
   if (!self) co_return;
   _flash((send.isEmpty() ? QStringLiteral("已取下「%1」") : QStringLiteral("已佩戴「%1」")).arg(frame.title));

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app_version.h"
+#include "core/app_version.h"
 
 #include "ui/about/frame_def.h"
 

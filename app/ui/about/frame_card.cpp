@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/calibration/page_icons.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/calibration/styled_label.h"

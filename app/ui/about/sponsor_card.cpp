@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "data/cloud.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/about/about_log.h"
 #include "ui/calibration/page_icons.h"
 #include "ui/open_external_link.h"

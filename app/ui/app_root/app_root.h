@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "nimbrel_app.h"
-#include "theme.h"
+#include "state/nimbrel_app.h"
+#include "theme/theme.h"
 #include "ui/app_root/screens.h"
 #include "ui/shell/shell_args.h"
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
-#include "nimbrel_app.h"
+#include "state/nimbrel_app.h"
 
 class AppRoot;
 

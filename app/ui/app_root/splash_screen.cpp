@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 namespace {
 

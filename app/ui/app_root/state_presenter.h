@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "nimbrel_app.h"
+#include "state/nimbrel_app.h"
 
 class StatePresenter : public QObject, public AppDialogs {
   Q_OBJECT

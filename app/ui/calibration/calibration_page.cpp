@@ -11,12 +11,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "calibration.h"
-#include "data/date_time.h"
+#include "core/calibration.h"
+#include "core/date_time.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/calibration/calibration_state.h"
 #include "ui/calibration/measure_pad.h"
 #include "ui/calibration/page_icons.h"
@@ -505,9 +505,9 @@ QCoro::Task<void> CalibrationPage::_save() {
   profile.device = device;
   profile.created = DateTime::local(now);
   profile.samples = samples;
-  _store->addProfile(std::move(profile));
   // The name as stored: a taken name got a " (2)" suffix.
-  const QString stored = QString::fromStdString(_store->profiles.back().name);
+  const QString stored =
+      QString::fromStdString(_store->setActiveProfileCpi(std::move(profile))->name);
 
   if (_onProfileSaved) _onProfileSaved();
   if (!self) co_return;

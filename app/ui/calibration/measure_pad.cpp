@@ -6,8 +6,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/calibration/page_icons.h"
 #include "ui/calibration/styled_label.h"
 

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 QPixmap pageIcon(const QString& name, const QColor& color, double size, double dpr = 1.0);
 // True when the name draws something (a shared icon or one of these).

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 // A rounded box filled with the accent at fillAlpha, with a 1 px accent border at
 // borderAlpha (none at 0). Its layout is the caller's.

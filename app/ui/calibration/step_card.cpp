@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/calibration/styled_label.h"
 
 namespace {

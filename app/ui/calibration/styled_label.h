@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <optional>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 class StyledLabel : public QLabel {
   Q_OBJECT

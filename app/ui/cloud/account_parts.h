@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <optional>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 class QLabel;
 class QVBoxLayout;

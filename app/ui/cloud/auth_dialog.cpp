@@ -11,7 +11,7 @@
 #include "data/owner.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/cloud/reset_password_dialog.h"
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/widgets/dialog_host.h"

@@ -11,7 +11,7 @@
 
 #include "data/cloud.h"
 #include "data/detached_task.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/safe_alert_dialog.h"
 

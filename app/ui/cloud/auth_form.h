@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/dialog_button.h"
 
 class QLineEdit;

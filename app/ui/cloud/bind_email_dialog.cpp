@@ -6,7 +6,7 @@
 #include "data/cloud.h"
 #include "data/detached_task.h"
 #include "data/store.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/widgets/dialog_host.h"
 
@@ -58,9 +58,10 @@ QCoro::Task<void> BindEmailDialog::submit() {
   const CloudResult r = co_await CloudApi::bindEmail(
       store.config.cloudToken, code_->text().trimmed().toStdString(), address);
   if (!self || !settled(r)) co_return;
-  store.config.cloudEmail = address;
-  store.config.emailBindPromptDismissed = true;
-  store.markConfigDirty();
+  store.changeConfig([&](AppConfig& c) {
+    c.cloudEmail = address;
+    c.emailBindPromptDismissed = true;
+  });
   try {
     co_await store.save();
   } catch (...) {

@@ -9,7 +9,7 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "data/errors.h"
+#include "core/errors.h"
 #include "data/store.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/cloud/account_parts.h"
 #include "ui/widgets/dialog_button.h"
 #include "ui/widgets/dialog_host.h"
@@ -96,8 +96,7 @@ QCoro::Task<void> ClaimDataCard::_confirmAndClaim() {
     if (account.empty()) co_return;
     const int claimed = store.claimAnonymousDays(account);
     if (claimed > 0) {
-      store.config.dataOwnerId = account;
-      store.markConfigDirty();
+      store.setConfig(&AppConfig::dataOwnerId, account);
       try {
         co_await store.save();
       } catch (const UserError& e) {

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 // The base of the pages' own painted buttons: it repaints as the pointer comes and goes,
 // and with enterClicks Enter or Return on it clicks it as Space does.

@@ -12,7 +12,7 @@
 #include <QToolTip>
 #include <cmath>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/cloud/friends_rows.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/avatar_url.h"

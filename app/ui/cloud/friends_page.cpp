@@ -16,7 +16,7 @@
 #include "data/detached_task.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friend_list.h"

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/widgets/elided_label.h"
 

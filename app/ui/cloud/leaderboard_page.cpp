@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/store.h"
-#include "format.h"
+#include "core/format.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card.h"
@@ -795,8 +795,7 @@ QCoro::Task<void> LeaderboardPage::_maybePromptCloud() {
       co_await _enableCloud();
       co_return;
     }
-    store_->config.cloudPromptDismissed = true;
-    store_->markConfigDirty();
+    store_->setConfig(&AppConfig::cloudPromptDismissed, true);
     refresh();
   } catch (const std::exception& e) {
     cloudLog(QStringLiteral("排行榜邀请失败：") + QString::fromUtf8(e.what()));

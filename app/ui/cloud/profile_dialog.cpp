@@ -475,12 +475,13 @@ QCoro::Task<void> ProfileDialog::_save() {
   ++_generation;
   _error.reset();
   _setBusy(true);
-  c.nickname = nickname.toStdString();
-  c.bio = trimmed(_bio->text()).toStdString();
-  c.intro = trimmed(_intro->toPlainText()).toStdString();
-  c.statusMode = _statusMode;
-  c.statusText = trimmed(_statusText->text()).toStdString();
-  store.markConfigDirty();
+  store.changeConfig([&](AppConfig& edited) {
+    edited.nickname = nickname.toStdString();
+    edited.bio = trimmed(_bio->text()).toStdString();
+    edited.intro = trimmed(_intro->toPlainText()).toStdString();
+    edited.statusMode = _statusMode;
+    edited.statusText = trimmed(_statusText->text()).toStdString();
+  });
   if (!co_await _saveOrReport(store, self)) co_return;
   if (isSignedIn(c)) {
     const std::string token = c.cloudToken;
@@ -498,9 +499,10 @@ QCoro::Task<void> ProfileDialog::_save() {
     }
     noteProfileEditUnsent(token, false);
     if (r.data().contains("bio_status") && !r.data()["bio_status"].is_null()) {
-      c.bioPendingText = r.text("bio_pending", "");
-      c.bioStatus = r.text("bio_status", "");
-      store.markConfigDirty();
+      store.changeConfig([&](AppConfig& edited) {
+        edited.bioPendingText = r.text("bio_pending", "");
+        edited.bioStatus = r.text("bio_status", "");
+      });
       if (!co_await _saveOrReport(store, self)) co_return;
     }
   }
@@ -642,8 +644,7 @@ QCoro::Task<void> ProfileDialog::_changeAvatar() {
   }
   // An opening refresh still under way asked before the upload: it would clear the flag.
   ++self->_generation;
-  store.config.avatarPending = true;
-  store.markConfigDirty();
+  store.setConfig(&AppConfig::avatarPending, true);
   if (!co_await _saveOrReport(store, self)) co_return;
   if (!self || !self->_shown()) co_return;
   self->_setBusy(false);

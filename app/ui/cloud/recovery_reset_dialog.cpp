@@ -7,7 +7,7 @@
 
 #include "data/cloud.h"
 #include "data/detached_task.h"
-#include "theme.h"
+#include "theme/theme.h"
 
 QString recoveryResetNoticeText(int remaining) {
   return QStringLiteral(

@@ -6,7 +6,7 @@
 
 #include "data/cloud.h"
 #include "data/detached_task.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/cloud/recovery_reset_dialog.h"
 
 ResetPasswordDialog::ResetPasswordDialog(QWidget* parent) : PasswordResetForm(parent) {

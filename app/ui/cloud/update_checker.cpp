@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "data/cloud_sync.h"
 #include "ui/open_external_link.h"
 #include "ui/widgets/dialog_button.h"

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "app_version.h"
+#include "core/app_version.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
 class QPushButton;

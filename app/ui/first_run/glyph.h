@@ -6,7 +6,7 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 class QPainter;
 

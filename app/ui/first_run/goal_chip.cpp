@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 GoalChip::GoalChip(const QString& label, bool selected, std::function<void()> onTap, QWidget* parent)
     : QAbstractButton(parent), onTap_(std::move(onTap)), selected_(selected) {

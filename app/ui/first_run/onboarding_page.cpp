@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "data/store.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/first_run/big_choice.h"
 #include "ui/widgets/app_card.h"
 #include "ui/first_run/flow_row.h"
@@ -303,27 +303,13 @@ void OnboardingPage::_back() {
 void OnboardingPage::_finish() {
   if (_finished) return;  // a second tap while the root replaces the guide
   _finished = true;
-  if (_store) {
-    _store->config.onboarded = true;
-    _store->markConfigDirty();
-  }
+  if (_store) _store->setConfig(&AppConfig::onboarded, true);
   auto done = _onDone;  // the root replaces this page from inside
   if (done) done(_goCalibrate);
 }
 
 void OnboardingPage::_setSensitivity(double value, ProfileSource source, const std::string& name) {
-  if (!_store) return;
-  const Profile* active = _store->activeProfile();
-  if (!active) return;
-  for (Profile& profile : _store->profiles) {
-    if (&profile != active) continue;
-    profile.cpiX = value;
-    profile.cpiY = value;
-    profile.source = source;
-    profile.name = name;
-    _store->markProfilesDirty();
-    return;
-  }
+  if (_store) _store->setActiveProfileCpi(value, value, source, name);
 }
 
 void OnboardingPage::_pickMouse(double cpi, const std::string& name) {
@@ -351,16 +337,14 @@ void OnboardingPage::_mouseStepForward() {
 
 void OnboardingPage::_setGoal(double goalCm) {
   if (!_store) return;
-  _store->config.goalCm = goalCm;
-  _store->markConfigDirty();
+  _store->setConfig(&AppConfig::goalCm, goalCm);
   _refresh();
 }
 
 void OnboardingPage::_pickCloud(bool enabled) {
   if (_store) {
-    _store->config.cloudEnabled = enabled;
-    if (!enabled) _store->config.cloudPromptDismissed = true;
-    _store->markConfigDirty();
+    _store->setConfig(&AppConfig::cloudEnabled, enabled);
+    if (!enabled) _store->setConfig(&AppConfig::cloudPromptDismissed, true);
   }
   _next();
 }

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "data/privacy_policy.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/app_card.h"
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/privacy_policy_page.h"

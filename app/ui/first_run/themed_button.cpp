@@ -5,7 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 namespace {
 constexpr int kGlyphSize = 18;

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/first_run/glyph.h"
 
 ThemedCheckBox::ThemedCheckBox(QWidget* parent) : QAbstractButton(parent) {

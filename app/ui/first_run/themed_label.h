@@ -3,7 +3,7 @@
 
 #include <QLabel>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 class ThemedLabel : public QLabel {
   Q_OBJECT

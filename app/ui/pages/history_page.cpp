@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/daily_bar_chart.h"
 #include "ui/widgets/dialog_button.h"

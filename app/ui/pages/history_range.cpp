@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/icon_view.h"
 
 std::vector<std::pair<HistoryRange, QString>> historyRangeOptions() {

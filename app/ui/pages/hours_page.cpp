@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/widgets/hour_heat_bar.h"
 #include "ui/widgets/icon_view.h"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <map>
 
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/widgets/dialog_button.h"
 #include "ui/widgets/hour_heat_bar.h"
 #include "ui/widgets/icon_view.h"
@@ -85,8 +85,8 @@ std::vector<KeyTotal> InputStatsPage::topKeys(const std::vector<OdrixStore::DayR
   return out;
 }
 
-InputStatsPage::InputStatsPage(OdrixStore* store, std::function<void()> onChanged, QWidget* parent)
-    : QWidget(parent), store_(store), onChanged_(std::move(onChanged)) {
+InputStatsPage::InputStatsPage(OdrixStore* store, QWidget* parent)
+    : QWidget(parent), store_(store) {
   auto* col = makePageColumn(this);
   selector_ = new SegmentedSelector<HistoryRange>(historyRangeOptions(), _range,
                                                   [this](HistoryRange r) {
@@ -153,9 +153,8 @@ InputStatsPage::InputStatsPage(OdrixStore* store, std::function<void()> onChange
 }
 
 void InputStatsPage::enableKeyStats() {
-  store_->config.keyStatsEnabled = true;
-  store_->markConfigDirty();
-  if (onChanged_) onChanged_();
+  // The state, which listens to the store, turns the counting on and saves.
+  store_->setConfig(&AppConfig::keyStatsEnabled, true);
   refresh();
 }
 

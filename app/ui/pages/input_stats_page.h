@@ -36,7 +36,7 @@ class KeyRanking : public QWidget {
 
 class InputStatsPage : public QWidget {
  public:
-  InputStatsPage(OdrixStore* store, std::function<void()> onChanged, QWidget* parent = nullptr);
+  explicit InputStatsPage(OdrixStore* store, QWidget* parent = nullptr);
   void refresh();
 
   // The key totals of the days, by count from largest to smallest.
@@ -59,7 +59,6 @@ class InputStatsPage : public QWidget {
   void enableKeyStats();
 
   OdrixStore* store_;
-  std::function<void()> onChanged_;
   HistoryRange _range = HistoryRange::month;
   SegmentedSelector<HistoryRange>* selector_;
   StatCard* scroll_;

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "data/store.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 
 using std::chrono::days;
 using std::chrono::sys_days;

@@ -12,11 +12,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/geocode.h"
 #include "data/store.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/pages/journey_route.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/dialog_button.h"
@@ -291,17 +291,17 @@ void CustomLegDialog::_submit() {
 QCoro::Task<void> CustomLegDialog::_remove(std::string id) {
   auto alive = alive_;
   OdrixStore* store = store_;
-  std::vector<CustomLeg> before = store->config.customLegs;
-  std::erase_if(store->config.customLegs, [&](const CustomLeg& c) { return c.id == id; });
+  const std::vector<CustomLeg> before = store->config.customLegs;
+  std::vector<CustomLeg> after = before;
+  std::erase_if(after, [&](const CustomLeg& c) { return c.id == id; });
+  store->setConfig(&AppConfig::customLegs, std::move(after));
   rebuildList();
-  store->markConfigDirty();
   try {
     co_await store->save();
   } catch (...) {
     // Not written: the list goes back to what the data folder holds, and the user is told.
     const QString why = saveErrorText(std::current_exception());
-    std::vector<CustomLeg> now = store->config.customLegs;
-    store->config.customLegs = before;
+    store->setConfig(&AppConfig::customLegs, before);
     if (*alive) {
       rebuildList();
       setError(QStringLiteral("删除没有保存：") + why);
@@ -320,8 +320,7 @@ QCoro::Task<bool> CustomLegDialog::_ensureConsent() {
   connect(agree, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
   const std::optional<bool> ok = co_await showSafeDialog<bool>(this, dialog);
   if (!ok.value_or(false)) co_return false;
-  store->config.geocodeEnabled = true;
-  store->markConfigDirty();
+  store->setConfig(&AppConfig::geocodeEnabled, true);
   try {
     co_await store->save();
   } catch (...) {

@@ -16,8 +16,8 @@
 
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/pages/journey_calendar.h"
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/pages/journey_scroll.h"
@@ -435,15 +435,18 @@ QCoro::Task<void> JourneyPage::_addCustomLeg() {
   std::optional<CustomLeg> leg = co_await showCustomLegDialog(this, store);
   if (engine) engine->setImeEnabled(false);
   if (!leg || !self) co_return;
-  store->config.customLegs.push_back(*leg);
+  std::vector<CustomLeg> legs = store->config.customLegs;
+  legs.push_back(*leg);
+  store->setConfig(&AppConfig::customLegs, std::move(legs));
   self->refresh();
-  store->markConfigDirty();
   try {
     co_await store->save();
   } catch (...) {
     // Not written: the list goes back to what the data folder holds, and the user is told.
     const QString why = saveErrorText(std::current_exception());
-    std::erase_if(store->config.customLegs, [&](const CustomLeg& c) { return c.id == leg->id; });
+    std::vector<CustomLeg> legs = store->config.customLegs;
+    std::erase_if(legs, [&](const CustomLeg& c) { return c.id == leg->id; });
+    store->setConfig(&AppConfig::customLegs, std::move(legs));
     if (self) {
       self->refresh();
       showSnackBar(self, QStringLiteral("目的地没有保存：") + why, 4000);

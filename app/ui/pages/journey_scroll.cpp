@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/confetti_burst.h"
 #include "ui/widgets/daily_bar_chart.h"

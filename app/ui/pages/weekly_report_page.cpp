@@ -11,8 +11,8 @@
 
 #include "data/cloud.h"
 #include "data/weekly_report.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/spinner.h"
 

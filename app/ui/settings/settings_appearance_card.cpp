@@ -41,7 +41,7 @@ QWidget* SettingsPage::_buildAppearanceCard() {
       QString::fromUtf8("sparkle"), QString::fromUtf8("Mica 云母背景"),
       QString::fromUtf8("Windows 11 原生质感，窗口背景随桌面壁纸柔和变化。需要 Win11 22H2 "
                         "以上，不支持时会静默保持纯色背景"),
-      [this](bool v) { _apply([v](AppConfig& c) { c.micaEnabled = v; }); }, card);
+      [this](bool v) { _set(&AppConfig::micaEnabled, v); }, card);
   card->body()->addWidget(_micaRow);
   return card;
 }

@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "data/backup.h"
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/store.h"
 #include "ui/settings/settings_platform.h"
 #include "ui/widgets/dialog_host.h"

@@ -11,8 +11,9 @@
 
 #include "data/data_relocation.h"
 #include "data/store.h"
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
+#include "ui/settings/settings_page.h"
 
 namespace settings_parts {
 
@@ -55,3 +56,11 @@ inline QHBoxLayout* hrow(int spacing = 8) {
 }
 
 }  // namespace settings_parts
+
+// A setting takes value through the store, which announces it (the state applies and saves
+// it); the page shows it.
+template <typename T, typename V>
+void SettingsPage::_set(T AppConfig::*field, V value) {
+  _store->setConfig(field, std::move(value));
+  refresh();
+}

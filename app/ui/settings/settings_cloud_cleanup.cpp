@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/store.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/widgets/dialog_host.h"
@@ -143,6 +143,8 @@ QCoro::Task<void> SettingsPage::_confirmCleanup(int keep) {
       co_await showDialog(this, dlgTitle7, dlgContent7, std::move(dlgActions7));
   if (answer != kYes || !self) co_return;
   const int removed = _store->pruneOlderThan(keep);
-  _apply([](AppConfig&) {});
+  // The records changed, not a setting: the shell and the state refresh and save.
+  refresh();
+  if (_onConfigChanged) _onConfigChanged();
   if (self) _toast(QString::fromUtf8("已清理 %1 天记录").arg(removed));
 }

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/dialog_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 

@@ -22,7 +22,7 @@ QWidget* SettingsPage::_buildGoalCard() {
   for (const auto& [label, value] : goals) {
     const double v = value;
     auto* chip = new Chip(label, [this, v] {
-      _apply([v](AppConfig& c) { c.goalCm = v; });
+      _set(&AppConfig::goalCm, v);
       _goalField->edit()->setText(noDecimals(v / 100));
     });
     flow->addWidget(chip);
@@ -64,5 +64,5 @@ void SettingsPage::_submitGoal(const QString& text) {
   if (!metres || *metres < 0) return;
   const double cm = *metres * 100;
   if (!std::isfinite(cm)) return;
-  _apply([cm](AppConfig& c) { c.goalCm = cm; });
+  _set(&AppConfig::goalCm, cm);
 }

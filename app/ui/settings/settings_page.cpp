@@ -160,11 +160,4 @@ void SettingsPage::refresh() {
 
 // ---------------------------------------------------------------- shared routines
 
-void SettingsPage::_apply(const std::function<void(AppConfig&)>& change) {
-  change(_store->config);
-  refresh();
-  _store->markConfigDirty();
-  if (_onConfigChanged) _onConfigChanged();
-}
-
 void SettingsPage::_toast(const QString& text) { showSnackBar(this, text, 2000); }

@@ -16,7 +16,7 @@
 
 #include "data/cloud.h"
 #include "data/owner.h"
-#include "theme.h"
+#include "theme/theme.h"
 
 class OdrixStore;
 class OdrixEngine;
@@ -91,7 +91,11 @@ class SettingsPage : public QWidget {
   void _refreshDataCard();
 
   // ---- the two routines every handler uses ----
-  void _apply(const std::function<void(AppConfig&)>& change);
+  // A setting takes value through the store, which announces it (the state saves it and
+  // applies it); the page shows it.
+  // (Defined in settings_card_kit.h, beside the store's definition.)
+  template <typename T, typename V>
+  void _set(T AppConfig::*field, V value);
   void _toast(const QString& text);
 
   // ---- goal, appearance, range, start-up ----
@@ -138,6 +142,7 @@ class SettingsPage : public QWidget {
   AppPalette _paletteInput;
   std::function<void(ThemeMode)> _onSetThemeMode;
   std::function<void(AppPalette)> _onSetPalette;
+  // The store changed beyond one setting (an account, the folder, restored or pruned records).
   std::function<void()> _onConfigChanged;
   std::function<QCoro::Task<ResendResult>()> _onResendAllDays;
   std::function<QCoro::Task<std::optional<ReconcileReport>>()> _onReconcile;

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 namespace settings_parts {
 

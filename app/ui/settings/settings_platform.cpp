@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "platform.h"
+#include "core/platform.h"
 // The account dialogs and the policy page come from their own screens; until those are in
 // the tree the page uses the stand-ins below.
 #if __has_include("ui/shell/cloud_hooks.h")

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "data/quick_cpi.h"
+#include "core/quick_cpi.h"
 #include "data/store.h"
 #include "ui/settings/settings_card_kit.h"
 #include "ui/settings/settings_dialog.h"
@@ -120,24 +120,10 @@ void SettingsPage::_refreshPrecisionCard() {
 }
 
 QCoro::Task<void> SettingsPage::_changeSensitivity(double value) {
-  Profile* active = nullptr;
-  for (Profile& p : _store->profiles)
-    if (p.id == _store->config.activeProfileId) {
-      active = &p;
-      break;
-    }
-  if (active) {
-    active->cpiX = value;
-    active->cpiY = value;
-    active->source = ProfileSource::manual;
-    _store->markProfilesDirty();
-    _cpiField->edit()->setText(noDecimals(value));
-  } else {
-    // Nothing holds the value: the field keeps showing what is in use.
-    _cpiField->edit()->setText(noDecimals(_store->sensitivityX()));
-  }
+  const Profile* active = _store->setActiveProfileCpi(value, value, ProfileSource::manual);
+  // Without an active profile nothing holds the value: the field shows what is in use.
+  _cpiField->edit()->setText(noDecimals(active ? value : _store->sensitivityX()));
   refresh();
-  if (_onConfigChanged) _onConfigChanged();
   _toast(active ? QString::fromUtf8("已更新，只影响以后的记录")
                 : QString::fromUtf8("没有正在使用的鼠标档案，精度没有改动，仍按 %1 换算")
                       .arg(noDecimals(_store->sensitivityX())));
@@ -194,12 +180,9 @@ void SettingsPage::_commitAddCpi() {
     _toast(QString::fromUtf8("已经加过了"));
     return;
   }
-  _store->config.quickCpis = addQuickCpi(_store->config.quickCpis, *value);
   _addingCpi = false;
   _cpiAddField->clear();
-  refresh();
-  _store->markConfigDirty();
-  if (_onConfigChanged) _onConfigChanged();
+  _set(&AppConfig::quickCpis, addQuickCpi(_store->config.quickCpis, *value));
 }
 
 QCoro::Task<void> SettingsPage::_showQuickCpiMenu(QPoint globalPos, double value) {
@@ -231,8 +214,5 @@ QCoro::Task<void> SettingsPage::_showQuickCpiMenu(QPoint globalPos, double value
   menu->popup(globalPos);
   const bool removeIt = co_await chosen;
   if (!removeIt || !self) co_return;
-  _store->config.quickCpis = removeQuickCpi(_store->config.quickCpis, value);
-  refresh();
-  _store->markConfigDirty();
-  if (_onConfigChanged) _onConfigChanged();
+  _set(&AppConfig::quickCpis, removeQuickCpi(_store->config.quickCpis, value));
 }

@@ -12,7 +12,7 @@ QWidget* SettingsPage::_buildRangeCard() {
   auto* row = hrow();
   for (int days : {7, 14, 30}) {
     auto* chip = new Chip(QString::fromUtf8("%1 天").arg(days),
-                           [this, days] { _apply([days](AppConfig& c) { c.rangeDays = days; }); });
+                           [this, days] { _set(&AppConfig::rangeDays, days); });
     row->addWidget(chip);
     _rangeChips.emplace_back(days, chip);
   }

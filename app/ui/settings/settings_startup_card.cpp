@@ -24,17 +24,17 @@ QWidget* SettingsPage::_buildStartupCard() {
   };
   _trayRow = add("dock", QString::fromUtf8("托盘常驻"),
                  QString::fromUtf8("关闭主窗口后继续在后台记录，托盘留一个图标"),
-                 [this](bool v) { _apply([v](AppConfig& c) { c.trayEnabled = v; }); });
+                 [this](bool v) { _set(&AppConfig::trayEnabled, v); });
   _autostartRow = add("power", QString::fromUtf8("开机自动启动"),
                       QString::fromUtf8("登录 Windows 后自动在后台开始记录，默认关闭"),
-                      [this](bool v) { _apply([v](AppConfig& c) { c.autostart = v; }); });
+                      [this](bool v) { _set(&AppConfig::autostart, v); });
   _keyStatsRow = add("keyboard", QString::fromUtf8("按键统计"),
                      QString::fromUtf8("只统计每个键按下的次数，不记顺序和内容，默认关闭"),
-                     [this](bool v) { _apply([v](AppConfig& c) { c.keyStatsEnabled = v; }); });
+                     [this](bool v) { _set(&AppConfig::keyStatsEnabled, v); });
   _geocodeRow = add("map_pin", QString::fromUtf8("在线查询目的地距离"),
                     QString::fromUtf8("旅程页「自定义目的地」的搜索功能。查询时只把地名文本发给 "
                                       "OpenStreetMap，不发送其他任何内容，默认关闭"),
-                    [this](bool v) { _apply([v](AppConfig& c) { c.geocodeEnabled = v; }); });
+                    [this](bool v) { _set(&AppConfig::geocodeEnabled, v); });
   _cloudRow =
       add("cloud", QString::fromUtf8("云功能"),
           QString::fromUtf8("参与排行榜、数据云端存储，不会侵扰用户隐私；首次引导时也会询问。"
@@ -44,11 +44,11 @@ QWidget* SettingsPage::_buildStartupCard() {
       add("pin", QString::fromUtf8("桌面悬浮窗"),
           QString::fromUtf8("常驻桌面前台的迷你胶囊，随时瞟一眼今日里程与目标进度；左键打开主界面，"
                             "拖动改位置，右键菜单可隐藏"),
-          [this](bool v) { _apply([v](AppConfig& c) { c.overlayEnabled = v; }); });
+          [this](bool v) { _set(&AppConfig::overlayEnabled, v); });
   _clickThroughRow = add(
       "eye_off", QString::fromUtf8("鼠标穿透"),
       QString::fromUtf8("开启后悬浮窗对鼠标完全透明，不挡任何操作；想再调整它请回到这里或托盘菜单"),
-      [this](bool v) { _apply([v](AppConfig& c) { c.overlayClickThrough = v; }); });
+      [this](bool v) { _set(&AppConfig::overlayClickThrough, v); });
   return card;
 }
 
@@ -79,12 +79,10 @@ QCoro::Task<void> SettingsPage::_toggleCloud(bool value) {
           co_return;
         }
       }
-      _apply([](AppConfig& c) {
-        c.cloudEnabled = true;
-        c.cloudPromptDismissed = false;
-      });
+      _store->setConfig(&AppConfig::cloudPromptDismissed, false);
+      _set(&AppConfig::cloudEnabled, true);
     } else {
-      _apply([](AppConfig& c) { c.cloudEnabled = false; });
+      _set(&AppConfig::cloudEnabled, false);
     }
   } catch (const std::exception& e) {
     qDebug("[云端] %s", e.what());

@@ -8,7 +8,7 @@
 
 #include "data/cloud.h"
 #include "data/models.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/user_avatar.h"

@@ -10,9 +10,9 @@
 #include <QVariantAnimation>
 
 #include "data/cloud.h"
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/store.h"
-#include "format.h"
+#include "core/format.h"
 #include "ui/shell/account_card.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/nav_entries.h"
@@ -266,8 +266,7 @@ void AppShell::select(NavSection section) {
 void AppShell::onBannerTap() {
   OdrixStore* store = args_.store;
   if (!store) return;
-  store->config.weeklyNoticeSunday = dateKey(store->now());
-  store->markConfigDirty();  // written by the next periodic save
+  store->setConfig(&AppConfig::weeklyNoticeSunday, dateKey(store->now()));  // written by the next periodic save
   section_ = NavSection::weekly;
   refresh();
 }
@@ -350,10 +349,9 @@ PageContext AppShell::pageContext() {
   };
   ctx.onRange = [self](int days) {
     if (!self || !self->args_.store) return;
-    self->args_.store->config.rangeDays = days;
-    self->args_.store->markConfigDirty();
-    self->refresh();
-    if (self && self->args_.onConfigChanged) self->args_.onConfigChanged();
+    // Saved and applied by the state, which listens to the store.
+    self->args_.store->setConfig(&AppConfig::rangeDays, days);
+    if (self) self->refresh();
   };
   return ctx;
 }

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 CountBadge::CountBadge(double fontPx, int minWidth, double padX, double padY, double lineHeight,
                        QWidget* parent)

@@ -62,7 +62,7 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
       return {page, [page] { page->refresh(); }, {}, {}};
     }
     case NavSection::inputStats: {
-      auto* page = new InputStatsPage(context.store, context.onChanged, parent);
+      auto* page = new InputStatsPage(context.store, parent);
       return {page, [page] { page->refresh(); }, {}, {}};
     }
     case NavSection::leaderboard: {

@@ -21,11 +21,13 @@ struct PageContext {
   int goalHitCount = 0;
   std::function<void(ThemeMode)> onSetThemeMode;
   std::function<void(AppPalette)> onSetPalette;
-  // Input statistics, calibration (as its profile-saved callback) and settings (as its
-  // settings-changed callback): rebuilds the shell, then runs the application's handling.
+  // Calibration (as its profile-saved callback), the leaderboard and settings (for what
+  // changes the store beyond one setting: an account, a folder, restored or pruned
+  // records): rebuilds the shell, then runs the application's handling. A setting itself
+  // goes through the store's setter, which the application listens to.
   std::function<void()> onChanged;
-  // The overview page's chart range: stores the number of days, marks the configuration
-  // dirty, rebuilds the shell and runs the application's handling (which saves).
+  // The overview page's chart range: stores the number of days (the application saves it)
+  // and rebuilds the shell.
   std::function<void(int days)> onRange;
   std::function<QCoro::Task<ResendResult>()> onResendAllDays;
   std::function<QCoro::Task<std::optional<ReconcileReport>>()> onReconcile;

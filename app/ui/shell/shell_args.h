@@ -8,8 +8,8 @@
 
 #include "data/cloud.h"
 #include "data/owner.h"
-#include "nav_section.h"
-#include "theme.h"
+#include "state/nav_section.h"
+#include "theme/theme.h"
 
 class OdrixStore;
 class OdrixEngine;

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/shell/count_badge.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/activatable.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"

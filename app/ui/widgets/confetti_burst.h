@@ -17,7 +17,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 struct ConfettiParticle {
   double angle = 0;  // radians, upwards: between -165° and -15°

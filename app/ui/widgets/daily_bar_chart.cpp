@@ -8,8 +8,8 @@
 #include <QToolTip>
 #include <unordered_map>
 
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/widgets/grow_bar.h"
 #include "ui/widgets/widget_clock.h"
 

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QTimer>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 namespace {
 constexpr int kIconGap = 6;

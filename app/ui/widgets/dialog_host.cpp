@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <coroutine>
 #include <memory>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/app_icon.h"
 
 namespace {

@@ -14,7 +14,7 @@ class QPainter;
 #include <QWidget>
 #include <functional>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/glide.h"
 
 struct BarDecoration {

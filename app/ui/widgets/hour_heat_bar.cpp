@@ -3,9 +3,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "data/date_time.h"
-#include "format.h"
-#include "theme.h"
+#include "core/date_time.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/widgets/grow_bar.h"
 #include "ui/widgets/widget_clock.h"
 

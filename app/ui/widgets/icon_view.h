@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 class IconView : public QWidget {
   Q_OBJECT

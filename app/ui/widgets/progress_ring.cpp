@@ -9,8 +9,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "format.h"
-#include "theme.h"
+#include "core/format.h"
+#include "theme/theme.h"
 #include "ui/widgets/ease.h"
 #include "ui/widgets/tabular_text.h"
 

@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 namespace {
 QColor mix(const QColor& a, const QColor& b, double t) {

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 Spinner::Spinner(QWidget* parent) : QWidget(parent), anim_(new QVariantAnimation(this)) {
   setAccessibleName(QStringLiteral("正在加载"));

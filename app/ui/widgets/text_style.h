@@ -10,7 +10,7 @@
 #include <QTextDocument>
 #include <optional>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 struct TextStyle {
   QFont font = appFont(14);

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/app_resources.h"
 #include "ui/widgets/avatar_url.h"
 #include "ui/widgets/network_image_cache.h"

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "engine/odrix_ffi.h"
-#include "platform.h"
+#include "core/platform.h"
 #include "support/fake_engine_binding.h"
 #include "support/qt_app.h"
 #include "support/qt_print.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "calibration.h"
+#include "core/calibration.h"
 #include "page_test_support.h"
 #include "scripted_engine.h"
 #include "ui/calibration/calibration_page.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "format.h"
+#include "core/format.h"
 #include "support/fake_cloud_service.h"
 #include "support/ui_fixture.h"
 #include "ui/pages/pages_fixture.h"

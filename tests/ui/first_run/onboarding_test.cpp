@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "first_run_fixture.h"
-#include "format.h"
+#include "core/format.h"
 #include "ui/first_run/goal_chip.h"
 #include "ui/first_run/onboarding_page.h"
 #include "ui/first_run/step_dots.h"

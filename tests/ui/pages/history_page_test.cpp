@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "format.h"
+#include "core/format.h"
 #include "stats_pages_fixture.h"
 #include "support/time_zone.h"
 #include "ui/widgets/daily_bar_chart.h"

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "format.h"
+#include "core/format.h"
 #include "stats_pages_fixture.h"
 #include "ui/widgets/dialog_button.h"
 #include "ui/widgets/stat_card.h"
@@ -17,7 +17,6 @@ class InputStatsTest : public StatsPageTest {
     for (auto [vk, n] : presses) x.keys.add(keyLabel(vk), n);
     put(y, m, d, 11, 0, x);
   }
-  int changed_ = 0;
 };
 
 TEST_F(InputStatsTest, RankingMergesKeypadAndDigitRowLabels) {
@@ -26,7 +25,7 @@ TEST_F(InputStatsTest, RankingMergesKeypadAndDigitRowLabels) {
   putKeys(2025, 3, 16, {{'1', 4}, {'B', 1}});   // digit-row 1
   putKeys(2025, 1, 2, {{'Z', 99}});             // outside 30 days
   ASSERT_EQ(keyLabel(0x61), keyLabel('1'));
-  InputStatsPage page(store_.get(), [this] { ++changed_; });
+  InputStatsPage page(store_.get());
   const auto& rows = page.ranking()->rows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (KeyTotal{keyLabel('1'), 7}));
@@ -49,7 +48,7 @@ TEST_F(InputStatsTest, TenRowsAtMostAndEveryTopKeyInAccent) {
   store_->config.keyStatsEnabled = true;
   const char keys[] = "ABCDEFGHIJKL";
   for (int i = 0; i < 12; ++i) putKeys(2025, 3, 15, {{keys[i], i < 2 ? 50 : 20 - i}});
-  InputStatsPage page(store_.get(), {});
+  InputStatsPage page(store_.get());
   ASSERT_EQ(page.ranking()->rows().size(), 10u);
   EXPECT_TRUE(page.ranking()->isTop(0));
   EXPECT_TRUE(page.ranking()->isTop(1));
@@ -59,7 +58,10 @@ TEST_F(InputStatsTest, TenRowsAtMostAndEveryTopKeyInAccent) {
 TEST_F(InputStatsTest, SwitchOffThenOnWithoutKeyData) {
   putKeys(2025, 3, 14, {{'A', 5}});  // kept from an earlier period
   put(2025, 3, 16, 9, 0, {.wheel = 100});
-  InputStatsPage page(store_.get(), [this] { ++changed_; });
+  std::vector<std::string> announced;
+  QObject::connect(&store_->configChanges, &ConfigChanges::changed,
+                   [&](std::string_view key) { announced.emplace_back(key); });
+  InputStatsPage page(store_.get());
   EXPECT_EQ(page.keysTile()->value(), QStringLiteral("未开启"));
   EXPECT_EQ(page.keysTile()->footnote(), QStringLiteral("在设置里开启"));
   EXPECT_FALSE(page.offCard()->isHidden());
@@ -72,7 +74,7 @@ TEST_F(InputStatsTest, SwitchOffThenOnWithoutKeyData) {
   page.enableButton()->click();
   EXPECT_TRUE(store_->config.keyStatsEnabled);
   EXPECT_TRUE(store_->configDirty());
-  EXPECT_EQ(changed_, 1);
+  EXPECT_EQ(announced, std::vector<std::string>{"key_stats_enabled"});
   EXPECT_EQ(page.keysTile()->value(), QStringLiteral("0"));
   EXPECT_EQ(page.keysTile()->footnote(), QStringLiteral("只记次数，不记内容"));
   EXPECT_TRUE(page.offCard()->isHidden());
@@ -81,7 +83,7 @@ TEST_F(InputStatsTest, SwitchOffThenOnWithoutKeyData) {
 }
 
 TEST_F(InputStatsTest, TodaysHoursOnlyForTodayWithMovement) {
-  InputStatsPage page(store_.get(), {});
+  InputStatsPage page(store_.get());
   page.selector()->segment(0)->click();
   EXPECT_TRUE(page.hoursCard()->isHidden());
   put(2025, 3, 17, 10, 250);

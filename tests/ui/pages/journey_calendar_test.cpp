@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "format.h"
+#include "core/format.h"
 #include "pages_fixture.h"
 #include "support/time_zone.h"
 #include "ui/pages/journey_page.h"

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <nlohmann/json.hpp>
 
-#include "format.h"
+#include "core/format.h"
 #include "stats_pages_fixture.h"
 #include "support/fake_cloud_service.h"
 

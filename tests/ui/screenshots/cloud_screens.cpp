@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/store.h"
-#include "format.h"
+#include "core/format.h"
 #include "screen_registry.h"
 #include "ui/cloud/leaderboard_page.h"
 #include "ui/cloud/notifications_panel.h"

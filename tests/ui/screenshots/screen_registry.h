@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 class OdrixStore;
 

@@ -12,7 +12,7 @@
 
 #include "data/store.h"
 #include "screen_registry.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/qt_translations.h"
 #include "ui/widgets/grow_bar.h"
 #include "ui/widgets/widget_clock.h"

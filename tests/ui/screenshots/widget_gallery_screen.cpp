@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "data/store.h"
-#include "format.h"
+#include "core/format.h"
 #include "screen_registry.h"
 #include "ui/widgets/animated_number.h"
 #include "ui/widgets/app_card.h"

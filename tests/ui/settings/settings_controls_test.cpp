@@ -1,5 +1,5 @@
 // The goal, appearance, range, start-up and precision controls: what each writes to the
-// configuration, what it marks and which callback it runs.
+// configuration, what it marks and which setting the store announces.
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -16,41 +16,45 @@ struct ControlCase {
   const char* name;
   std::function<void(SettingsPageTest&)> act;
   std::function<bool(const AppConfig&)> holds;
+  const char* key;  // announced
 };
+
+using Keys = std::vector<std::string>;
 
 class SettingsControlsTest : public SettingsPageTest {};
 
-TEST_F(SettingsControlsTest, EachControlWritesItsFieldsMarksTheConfigurationAndCallsBack) {
+TEST_F(SettingsControlsTest, EachControlWritesItsFieldMarksTheConfigurationAndAnnouncesIt) {
   const std::vector<ControlCase> cases = {
       {"goal chip 500 米", [](auto& t) { t.click(QStringLiteral("500 米")); },
-       [](const AppConfig& c) { return c.goalCm == 50000; }},
+       [](const AppConfig& c) { return c.goalCm == 50000; }, "goal_cm"},
       {"goal chip 不设目标", [](auto& t) { t.click(QStringLiteral("不设目标")); },
-       [](const AppConfig& c) { return c.goalCm == 0; }},
+       [](const AppConfig& c) { return c.goalCm == 0; }, "goal_cm"},
       {"range chip 30 天", [](auto& t) { t.click(QStringLiteral("30 天")); },
-       [](const AppConfig& c) { return c.rangeDays == 30; }},
+       [](const AppConfig& c) { return c.rangeDays == 30; }, "range_days"},
       {"Mica", [](auto& t) { t.flip(QStringLiteral("Mica 云母背景")); },
-       [](const AppConfig& c) { return c.micaEnabled; }},
+       [](const AppConfig& c) { return c.micaEnabled; }, "mica_enabled"},
       {"tray off", [](auto& t) { t.flip(QStringLiteral("托盘常驻")); },
-       [](const AppConfig& c) { return !c.trayEnabled; }},
+       [](const AppConfig& c) { return !c.trayEnabled; }, "tray_enabled"},
       {"autostart", [](auto& t) { t.flip(QStringLiteral("开机自动启动")); },
-       [](const AppConfig& c) { return c.autostart; }},
+       [](const AppConfig& c) { return c.autostart; }, "autostart"},
       {"key statistics", [](auto& t) { t.flip(QStringLiteral("按键统计")); },
-       [](const AppConfig& c) { return c.keyStatsEnabled; }},
+       [](const AppConfig& c) { return c.keyStatsEnabled; }, "key_stats_enabled"},
       {"place search", [](auto& t) { t.flip(QStringLiteral("在线查询目的地距离")); },
-       [](const AppConfig& c) { return c.geocodeEnabled; }},
+       [](const AppConfig& c) { return c.geocodeEnabled; }, "geocode_enabled"},
       {"overlay", [](auto& t) { t.flip(QStringLiteral("桌面悬浮窗")); },
-       [](const AppConfig& c) { return c.overlayEnabled; }},
+       [](const AppConfig& c) { return c.overlayEnabled; }, "overlay_enabled"},
   };
   for (const ControlCase& k : cases) {
     SCOPED_TRACE(k.name);
     showPage();
     run(store->save());  // nothing dirty before the control
     ASSERT_FALSE(store->configDirty());
-    const int before = calls.configChanged;
+    calls.announced.clear();
     k.act(*this);
     EXPECT_TRUE(k.holds(store->config));
     EXPECT_TRUE(store->configDirty());
-    EXPECT_EQ(calls.configChanged, before + 1);
+    EXPECT_EQ(calls.announced, Keys{k.key});
+    EXPECT_EQ(calls.configChanged, 0);
     page.reset();
     window.reset();
   }
@@ -101,17 +105,17 @@ TEST_F(SettingsControlsTest, CustomGoalTakesFiniteNonNegativeNumbersAndIgnoresTh
     SCOPED_TRACE(k.text);
     store->config.goalCm = 70000;
     page->refresh();
-    const int before = calls.configChanged;
+    calls.announced.clear();
     typeAndEnter(field("goalField"), QString::fromLatin1(k.text));
     EXPECT_EQ(field("goalField")->text(), QString::fromLatin1(k.text))
         << "the field keeps the text";
     if (k.goalCm) {
       EXPECT_EQ(store->config.goalCm, *k.goalCm);
       EXPECT_EQ(labelText("goalStatus"), QString::fromUtf8(k.status));
-      EXPECT_EQ(calls.configChanged, before + 1);
+      EXPECT_EQ(calls.announced, Keys{"goal_cm"});
     } else {
       EXPECT_EQ(store->config.goalCm, 70000);
-      EXPECT_EQ(calls.configChanged, before);
+      EXPECT_EQ(calls.announced, Keys{});
     }
   }
   // 1000 m selects the chip that has that value.
@@ -132,12 +136,12 @@ TEST_F(SettingsControlsTest, CustomGoalIsTakenWhenTheFieldLosesTheFocus) {
   EXPECT_FALSE(goal->hasFocus());
   EXPECT_EQ(store->config.goalCm, 200000);
   // Focus that only passes through the field submits nothing.
-  const int before = calls.configChanged;
+  calls.announced.clear();
   goal->setFocus();
   field("cpiField")->setFocus();
   field("goalField")->setFocus();
   pump();
-  EXPECT_EQ(calls.configChanged, before);
+  EXPECT_EQ(calls.announced, Keys{});
 }
 
 TEST_F(SettingsControlsTest, ThemeAndPaletteChipsCallTheirOwnCallbacksOnly) {
@@ -184,7 +188,7 @@ TEST_F(SettingsControlsTest, CloudSwitchAsksForASignInOnlyWithoutAStoredLogin) {
   EXPECT_EQ(calls.authDialog, 1);
   EXPECT_FALSE(store->config.cloudEnabled);
   EXPECT_FALSE(switchRow(QStringLiteral("云功能"))->value());
-  EXPECT_EQ(calls.configChanged, 0);
+  EXPECT_EQ(calls.announced, Keys{});
 
   // The dialog signs in: on, the invitation reset.
   authSignsIn = true;
@@ -193,7 +197,7 @@ TEST_F(SettingsControlsTest, CloudSwitchAsksForASignInOnlyWithoutAStoredLogin) {
   EXPECT_TRUE(store->config.cloudEnabled);
   EXPECT_FALSE(store->config.cloudPromptDismissed);
   EXPECT_TRUE(switchRow(QStringLiteral("云功能"))->value());
-  EXPECT_EQ(calls.configChanged, 1);
+  EXPECT_EQ(calls.announced, (Keys{"cloud_prompt_dismissed", "cloud_enabled"}));
 
   // Off keeps the login; on again needs no dialog.
   flip(QStringLiteral("云功能"));
@@ -202,7 +206,9 @@ TEST_F(SettingsControlsTest, CloudSwitchAsksForASignInOnlyWithoutAStoredLogin) {
   flip(QStringLiteral("云功能"));
   EXPECT_TRUE(store->config.cloudEnabled);
   EXPECT_EQ(calls.authDialog, 2);
-  EXPECT_EQ(calls.configChanged, 3);
+  EXPECT_EQ(calls.announced,
+            (Keys{"cloud_prompt_dismissed", "cloud_enabled", "cloud_enabled", "cloud_enabled"}));
+  EXPECT_EQ(calls.configChanged, 0);
 }
 
 // ---- mouse precision ----
@@ -219,7 +225,7 @@ TEST_F(SettingsControlsTest, PresetChipSetsBothAxesOfTheActiveProfileAsTypedIn) 
   EXPECT_EQ(field("cpiField")->text(), QStringLiteral("1600"));
   EXPECT_TRUE(chip(QStringLiteral("游戏鼠标"))->isSelected());
   EXPECT_FALSE(chip(QStringLiteral("普通办公鼠标"))->isSelected());
-  EXPECT_EQ(calls.configChanged, 1);
+  EXPECT_EQ(calls.announced, Keys{"active_profile_id"});
   EXPECT_EQ(snack(), QStringLiteral("已更新，只影响以后的记录"));
 }
 
@@ -254,7 +260,7 @@ TEST_F(SettingsControlsTest, ManualFieldTakesValuesInRangeOnly) {
   typeAndEnter(field("cpiField"), QStringLiteral("70000"));
   EXPECT_EQ(store->activeProfile()->cpiX, 800);
   EXPECT_EQ(field("cpiField")->text(), QStringLiteral("70000"));
-  EXPECT_EQ(calls.configChanged, 0);
+  EXPECT_EQ(calls.announced, Keys{});
   typeAndEnter(field("cpiField"), QStringLiteral("49.9"));
   EXPECT_EQ(store->activeProfile()->cpiX, 800);
   typeAndEnter(field("cpiField"), QStringLiteral("1e999"));
@@ -262,7 +268,7 @@ TEST_F(SettingsControlsTest, ManualFieldTakesValuesInRangeOnly) {
   typeAndEnter(field("cpiField"), QStringLiteral("950.5"));
   EXPECT_EQ(store->activeProfile()->cpiX, 950.5);
   EXPECT_EQ(field("cpiField")->text(), QStringLiteral("951"));
-  EXPECT_EQ(calls.configChanged, 1);
+  EXPECT_EQ(calls.announced, Keys{"active_profile_id"});
 }
 
 QStringList quickChipTexts(QWidget* page) {
@@ -304,13 +310,13 @@ TEST_F(SettingsControlsTest, QuickValuesHidePresetsAndTheInlineInputRefusesWithA
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     showSnackBar(window.get(), QString(), 1);  // clear the last text
-    const int before = calls.configChanged;
+    calls.announced.clear();
     add(QString::fromLatin1(k.text));
     if (k.toast) {
       EXPECT_EQ(snack(), QString::fromUtf8(k.toast));
-      EXPECT_EQ(calls.configChanged, before);
+      EXPECT_EQ(calls.announced, Keys{});
     } else {
-      EXPECT_EQ(calls.configChanged, before + 1);
+      EXPECT_EQ(calls.announced, Keys{"quick_cpis"});
       EXPECT_TRUE(store->configDirty());
     }
     EXPECT_EQ(store->config.quickCpis, k.list);
@@ -354,11 +360,11 @@ TEST_F(SettingsControlsTest, RemovingTheQuickValueInUseKeepsTheProfile) {
       spinUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
   ASSERT_EQ(menu->actions().size(), 1);
   EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("移出"));
-  const int before = calls.configChanged;
+  calls.announced.clear();
   menu->actions().first()->trigger();
   menu->close();
   ASSERT_TRUE(spinUntil([&] { return store->config.quickCpis.empty(); }));
-  EXPECT_EQ(calls.configChanged, before + 1);
+  EXPECT_EQ(calls.announced, Keys{"quick_cpis"});
   EXPECT_EQ(store->activeProfile()->cpiX, 600);
   EXPECT_TRUE(quickChipTexts(page.get()).isEmpty());
   for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))
@@ -377,7 +383,7 @@ TEST_F(SettingsControlsTest, ClosingTheQuickMenuOtherwiseRemovesNothing) {
   menu->close();
   pump();
   EXPECT_EQ(store->config.quickCpis, std::vector<double>{600});
-  EXPECT_EQ(calls.configChanged, 0);
+  EXPECT_EQ(calls.announced, Keys{});
 }
 
 // The page's first frame shows built cards only, down past the viewport; the cards below

@@ -83,7 +83,8 @@ class ScopedEnv {
 };
 
 struct Calls {
-  int configChanged = 0;
+  int configChanged = 0;              // the page's callback: the store changed as a whole
+  std::vector<std::string> announced;  // the settings the store announced, in order
   std::vector<ThemeMode> themeModes;
   std::vector<AppPalette> palettes;
   int restartOnboarding = 0;
@@ -147,6 +148,8 @@ class SettingsPageTest : public ::testing::Test {
   void openStore(OdrixStore::Options options = {}) {
     if (!options.clock) options.clock = [this] { return now; };
     store = run(OdrixStore::open(dataDir, options));
+    QObject::connect(&store->configChanges, &ConfigChanges::changed,
+                     [this](std::string_view key) { calls.announced.emplace_back(key); });
   }
 
   void showPage(ThemeMode mode = ThemeMode::light, AppPalette palette = AppPalette::classic) {

@@ -18,7 +18,7 @@
 #include <QTimeZone>
 
 #include "data/store.h"
-#include "format.h"
+#include "core/format.h"
 #include "data/deadline_wait.h"
 #include "support/clock_waits.h"
 #include "support/manual_clock.h"

@@ -11,7 +11,7 @@
 
 #include "data/store.h"
 #include "support/run_task.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/widgets/widget_test_app.h"

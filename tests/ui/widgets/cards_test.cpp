@@ -4,7 +4,7 @@
 #include <QEnterEvent>
 #include <QTest>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/stat_card.h"

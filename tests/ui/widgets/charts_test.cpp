@@ -4,8 +4,8 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "data/date_time.h"
-#include "format.h"
+#include "core/date_time.h"
+#include "core/format.h"
 #include "ui/widgets/daily_bar_chart.h"
 #include "ui/widgets/grow_bar.h"
 #include "ui/widgets/hour_heat_bar.h"

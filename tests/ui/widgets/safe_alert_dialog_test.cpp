@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "support/run_task.h"
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/dialog_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "widget_test_app.h"

@@ -3,9 +3,18 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
-#include "data/models.h"
+// One ruler measurement along one axis.
+struct CalibrationSample {
+  std::string axis{};  // "X" or "Y"
+  double cm = 0.0;
+  double counts = 0.0;
+  double cpi = 0.0;  // counts ÷ (cm ÷ 2.54)
+
+  bool operator==(const CalibrationSample&) const = default;
+};
 
 enum class MeasureQuality {
   needMore,  // fewer than 2 samples

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "data/errors.h"
-#include "platform.h"
+#include "core/errors.h"
+#include "core/platform.h"
 
 namespace fs = std::filesystem;
 

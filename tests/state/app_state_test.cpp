@@ -12,7 +12,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "format.h"
+#include "core/format.h"
 #include "support/clock_waits.h"
 #include "support/manual_clock.h"
 #include "support/open_gate.h"
@@ -974,6 +974,94 @@ TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
   s._setThemeMode(ThemeMode::dark);
   s._setPalette(AppPalette::green);
   EXPECT_EQ(e.autostartCalls, calls);
+}
+
+// The state listens once to the store: each announced setting is applied to the engine at
+// once, and one the screens change is saved and shown.
+TEST_F(Settings, EachAnnouncedSettingReachesTheEngineAndIsSaved) {
+  auto& s = startDone(R"("tray_enabled": true)");
+  auto& e = scriptedEngine();
+  OdrixStore& store = *s.store();
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+    std::function<bool()> applied;
+  };
+  const std::vector<Row> rows = {
+      {"tray off", [&] { store.setConfig(&AppConfig::trayEnabled, false); },
+       [&] { return !e.trayEnabled && e.closeToTray == 0; }},
+      {"autostart", [&] { store.setConfig(&AppConfig::autostart, true); },
+       [&] { return e.autostart == 1; }},
+      {"key statistics", [&] { store.setConfig(&AppConfig::keyStatsEnabled, true); },
+       [&] { return e.keyCapture == 1; }},
+      {"overlay", [&] { store.setConfig(&AppConfig::overlayEnabled, true); },
+       [&] { return e.overlayEnabled == 1; }},
+      {"click-through", [&] { store.setConfig(&AppConfig::overlayClickThrough, true); },
+       [&] { return e.overlayClickThrough == 1; }},
+      {"mica", [&] { store.setConfig(&AppConfig::micaEnabled, true); },
+       [&] { return e.micaBackdrop == 1; }},
+      {"goal (no engine part)", [&] { store.setConfig(&AppConfig::goalCm, 12345.0); },
+       [] { return true; }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QSignalSpy rebuilt(&s, &NimbrelAppState::rebuilt);
+    r.change();
+    EXPECT_TRUE(r.applied()) << "applied at once";
+    EXPECT_GE(rebuilt.count(), 1) << "shown at once";
+    EXPECT_TRUE(spinUntil([&] { return !store.configDirty(); })) << "saved";
+  }
+  // Bookkeeping is written by the next save: nothing shown or saved for it now.
+  QSignalSpy rebuilt(&s, &NimbrelAppState::rebuilt);
+  store.setConfig(&AppConfig::weeklyNoticeSunday, std::string("2026-03-15"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rebuilt.count(), 0);
+  EXPECT_TRUE(store.configDirty());
+}
+
+// Onboarding, settings and calibration change the counts per inch through the one store
+// operation; each reaches the active profile, the files and the engine the same way.
+TEST_F(Settings, TheCountsPerInchReachTheEngineFromEachOfTheirThreePlaces) {
+  struct Row {
+    const char* name;
+    std::function<const Profile*(OdrixStore&)> change;
+    double cpiX, cpiY;
+    ProfileSource source;
+    const char* profileName;  // null: as it was
+  };
+  const std::vector<Row> rows = {
+      {"onboarding's pick",
+       [](OdrixStore& st) {
+         return st.setActiveProfileCpi(1600, 1600, ProfileSource::preset, "游戏鼠标");
+       },
+       1600, 1600, ProfileSource::preset, "游戏鼠标"},
+      {"settings' field",
+       [](OdrixStore& st) { return st.setActiveProfileCpi(950.5, 950.5, ProfileSource::manual); },
+       950.5, 950.5, ProfileSource::manual, nullptr},
+      {"calibration's save",
+       [](OdrixStore& st) {
+         return st.setActiveProfileCpi(Profile{.id = "p_measured", .name = "测量的", .cpiX = 1234,
+                                               .cpiY = 1250, .source = ProfileSource::measured});
+       },
+       1234, 1250, ProfileSource::measured, "测量的"},
+  };
+  auto& s = startDone();
+  OdrixStore& store = *s.store();
+  auto& e = scriptedEngine();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string nameBefore = store.activeProfile()->name;
+    const Profile* active = r.change(store);
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active, store.activeProfile());
+    EXPECT_EQ(active->cpiX, r.cpiX);
+    EXPECT_EQ(active->cpiY, r.cpiY);
+    EXPECT_EQ(active->source, r.source);
+    EXPECT_EQ(active->name, r.profileName ? std::string(r.profileName) : nameBefore);
+    EXPECT_EQ(e.cpiX, r.cpiX) << "the engine has them at once";
+    EXPECT_EQ(e.cpiY, r.cpiY);
+    EXPECT_TRUE(spinUntil([&] { return !store.profilesDirty(); })) << "saved";
+  }
 }
 
 TEST_F(Settings, ThemeModeAndPaletteAreStoredAndTheTitleBarFollowsTheSystem) {

@@ -1,4 +1,4 @@
-#include "format.h"
+#include "core/format.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "data/date_time.h"
+#include "core/date_time.h"
 
 namespace {
 

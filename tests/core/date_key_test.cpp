@@ -7,9 +7,9 @@
 #include <ctime>
 #include <string>
 
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "support/time_zone.h"
-#include "format.h"
+#include "core/format.h"
 
 namespace {
 

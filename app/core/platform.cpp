@@ -1,10 +1,10 @@
 // The parts of the platform layer that are the same everywhere, built on the rest.
-#include "platform.h"
+#include "core/platform.h"
 
 #include <QFile>
 #include <system_error>
 
-#include "data/errors.h"
+#include "core/errors.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // The platform layer on this system: durable writes and replaces, the library loader's
 // path policy, opening folders and the dark-mode question.
-#include "platform.h"
+#include "core/platform.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <windows.h>
 #endif
 
-#include "data/errors.h"
+#include "core/errors.h"
 #include "support/temp_dir.h"
 
 namespace {

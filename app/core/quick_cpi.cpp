@@ -1,4 +1,4 @@
-#include "data/quick_cpi.h"
+#include "core/quick_cpi.h"
 
 #include <algorithm>
 #include <cmath>

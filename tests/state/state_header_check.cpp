@@ -1,6 +1,6 @@
 // Built into the state's tests so that the header stays widget-free: the state says what
 // to show, and only the root includes widgets.
-#include "nimbrel_app.h"
+#include "state/nimbrel_app.h"
 
 #ifdef QTWIDGETSGLOBAL_H
 #error "nimbrel_app.h pulls in a widget header"

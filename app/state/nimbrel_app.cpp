@@ -1,4 +1,4 @@
-#include "nimbrel_app.h"
+#include "state/nimbrel_app.h"
 
 #include "data/cloud_sync.h"
 
@@ -10,15 +10,16 @@
 #include <QPromise>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <mutex>
 
-#include "data/date_time.h"
+#include "core/date_time.h"
 #include "data/deadline_wait.h"
 #include "data/detached_task.h"
-#include "format.h"
-#include "platform.h"
+#include "core/format.h"
+#include "core/platform.h"
 
 using namespace std::chrono_literals;
 
@@ -196,6 +197,8 @@ QCoro::Task<void> NimbrelAppState::_boot() {
     connect(&store.revision, &ChangeCounter::changed, this, [this] {
       if (_store) _startCloudStartup(*_store);
     });
+    connect(&store.configChanges, &ConfigChanges::changed, this,
+            &NimbrelAppState::_onConfigKeyChanged);
     // Held by the cloud client for the life of the process.
     CloudApi::onAuthExpired = [self = QPointer(this)] {
       return self ? self->_authExpired() : nothing();
@@ -212,8 +215,7 @@ QCoro::Task<void> NimbrelAppState::_boot() {
              .arg(QString::fromStdString(formatDistance(store.totalCm()))));
 
     if (store.config.deviceId.empty()) {
-      store.config.deviceId = CloudApi::generateDeviceId().toStdString();
-      store.markConfigDirty();
+      store.setConfig(&AppConfig::deviceId, CloudApi::generateDeviceId().toStdString());
     }
     _cloudMirror = co_await _hooks.loadMirror(store.dir());
     _knownToken = store.config.cloudToken;
@@ -357,9 +359,8 @@ QCoro::Task<void> NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint
 void NimbrelAppState::_onPrivacyAgreed() {
   if (!_store) return;
   OdrixStore& store = *_store;
-  store.config.privacyAgreedVersion = kPolicyVersion;
-  store.config.privacyAgreedAt = DateTime::local(now()).toIso8601();
-  store.markConfigDirty();
+  store.setConfig(&AppConfig::privacyAgreedVersion, std::string(kPolicyVersion));
+  store.setConfig(&AppConfig::privacyAgreedAt, DateTime::local(now()).toIso8601());
   _needPrivacy = false;
   rebuild();
   _detach([](OdrixStore& s) -> QCoro::Task<void> { co_await s.save(); }(store),
@@ -434,11 +435,7 @@ void NimbrelAppState::_pollTrayCommands() {
       _detach(_quitFromTray(), QStringLiteral("[退出]"));
       break;
     case 3:
-      if (_store) {
-        _store->config.overlayEnabled = !_store->config.overlayEnabled;
-        _store->markConfigDirty();
-        startConfigChanged();
-      }
+      if (_store) _store->setConfig(&AppConfig::overlayEnabled, !_store->config.overlayEnabled);
       break;
     default:
       break;
@@ -449,12 +446,7 @@ void NimbrelAppState::_pollOverlayCommands() {
   if (!_engine || !_store) return;
   if (_engine->overlayTakeCommand() != 1) return;
   _engine->setOverlayEnabled(false);
-  if (_store->config.overlayEnabled) {
-    _store->config.overlayEnabled = false;
-    _store->markConfigDirty();
-    _detach(_persist(), QStringLiteral("[数据]"));
-    rebuild();
-  }
+  _store->setConfig(&AppConfig::overlayEnabled, false);
 }
 
 void NimbrelAppState::_tickBookkeeping(OdrixStore& store, bool changed) {
@@ -652,15 +644,52 @@ void NimbrelAppState::dispose() {
 // ---- settings ----
 
 QCoro::Task<void> NimbrelAppState::_onConfigChanged() {
-  QPointer self(this);
-  if (_store && _engine) {
-    _engine->setSensitivity(_store->sensitivityX(), _store->sensitivityY());
-    _engine->autostartSetEnabled(_store->config.autostart);
-  }
+  _applySensitivity();
+  _applyAutostart();
   _applyTray();
   _applyKeyCapture();
   _applyMica();
   _applyOverlay();
+  co_await _settleConfig();
+}
+
+namespace {
+
+// The settings the screens change: each change is saved and shown at once. The rest are
+// bookkeeping (written by the next save) or settled by whoever changed them (the theme,
+// the onboarding's end).
+constexpr std::string_view kSettledKeys[] = {
+    "goal_cm",         "active_profile_id",   "autostart",       "tray_enabled",
+    "key_stats_enabled", "mica_enabled",      "range_days",      "geocode_enabled",
+    "overlay_enabled", "overlay_click_through", "cloud_enabled", "quick_cpis",
+};
+
+}  // namespace
+
+void NimbrelAppState::_onConfigKeyChanged(std::string_view key) {
+  if (!_store) return;
+  if (key == "active_profile_id") {
+    _applySensitivity();
+  } else if (key == "autostart") {
+    _applyAutostart();
+  } else if (key == "tray_enabled") {
+    _applyTray();
+  } else if (key == "key_stats_enabled") {
+    _applyKeyCapture();
+  } else if (key == "mica_enabled") {
+    _applyMica();
+  } else if (key == "overlay_enabled" || key == "overlay_click_through") {
+    _applyOverlay();
+  }
+  // Before the shell shows (the onboarding), its end settles what it changed.
+  if (std::ranges::find(kSettledKeys, key) == std::end(kSettledKeys)) return;
+  if (home() != HomeScreen::shell) return;
+  rebuild();
+  _detach(_settleConfig(), QStringLiteral("[设置]"));
+}
+
+QCoro::Task<void> NimbrelAppState::_settleConfig() {
+  QPointer self(this);
   co_await _persist();
   if (!self) co_return;
   rebuild();
@@ -675,6 +704,14 @@ QCoro::Task<void> NimbrelAppState::_onConfigChanged() {
 
 void NimbrelAppState::startConfigChanged() {
   _detach(_onConfigChanged(), QStringLiteral("[设置]"));
+}
+
+void NimbrelAppState::_applySensitivity() {
+  if (_store && _engine) _engine->setSensitivity(_store->sensitivityX(), _store->sensitivityY());
+}
+
+void NimbrelAppState::_applyAutostart() {
+  if (_store && _engine) _engine->autostartSetEnabled(_store->config.autostart);
 }
 
 void NimbrelAppState::_applyTray() {
@@ -725,10 +762,9 @@ void NimbrelAppState::_setThemeMode(ThemeMode mode) {
   if (mode == ThemeMode::system) _systemDark = _hooks.systemPrefersDark();
   _watchBrightness();
   rebuild();
-  _store->config.themeMode = mode == ThemeMode::dark     ? "dark"
-                             : mode == ThemeMode::system ? "system"
-                                                         : "light";
-  _store->markConfigDirty();
+  _store->setConfig(&AppConfig::themeMode, std::string(mode == ThemeMode::dark     ? "dark"
+                                                        : mode == ThemeMode::system ? "system"
+                                                                                    : "light"));
   _detach(_persist(), QStringLiteral("[数据]"));
   _applyMica();
 }
@@ -737,8 +773,8 @@ void NimbrelAppState::_setPalette(AppPalette palette) {
   if (!_store) return;
   _palette = palette;
   rebuild();
-  _store->config.themePalette = static_cast<int>(palette) > 0 ? "green" : "classic";
-  _store->markConfigDirty();
+  _store->setConfig(&AppConfig::themePalette,
+                    std::string(static_cast<int>(palette) > 0 ? "green" : "classic"));
   _detach(_persist(), QStringLiteral("[数据]"));
 }
 
@@ -748,8 +784,7 @@ void NimbrelAppState::_toggleTheme() {
 
 void NimbrelAppState::_restartOnboarding() {
   if (!_store) return;
-  _store->config.onboarded = false;
-  _store->markConfigDirty();
+  _store->setConfig(&AppConfig::onboarded, false);
   _section = NavSection::overview;
   rebuild();
   _detach(_persist(), QStringLiteral("[数据]"));

@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "data/errors.h"
-#include "platform.h"
+#include "core/errors.h"
+#include "core/platform.h"
 
 namespace fs = std::filesystem;
 

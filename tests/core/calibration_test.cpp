@@ -1,11 +1,11 @@
-#include "calibration.h"
+#include "core/calibration.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "data/quick_cpi.h"
+#include "core/quick_cpi.h"
 
 namespace {
 

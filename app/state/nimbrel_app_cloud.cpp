@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "data/cloud_sync.h"
-#include "nimbrel_app.h"
+#include "state/nimbrel_app.h"
 
 namespace {
 

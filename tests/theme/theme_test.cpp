@@ -1,5 +1,5 @@
 // The four colour sets, the built theme and the interpolation between sets.
-#include "theme.h"
+#include "theme/theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "executable_folder.h"
+#include "core/executable_folder.h"
 
 #include <QCoreApplication>
 
-#include "platform.h"
+#include "core/platform.h"
 
 QString executableFolder() {
   if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();

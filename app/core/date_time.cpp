@@ -1,11 +1,11 @@
-#include "data/date_time.h"
+#include "core/date_time.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#include "platform.h"
+#include "core/platform.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "data/owner.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "nav_section.h"
-#include "theme.h"
+#include "state/nav_section.h"
+#include "theme/theme.h"
 
 class AppStateProbe;
 class CloudSync;
@@ -179,9 +179,15 @@ class NimbrelAppState : public QObject {
   bool closeHidesToTray() const;
 
   // ---- settings ----
-  // The configuration changed: applies it to the engine, saves and starts the cloud when
-  // a new login or the switch asks for it.
+  // The configuration changed as a whole (an account dialog, a restored backup, another
+  // data folder): applies all of it to the engine, then settles it.
   QCoro::Task<void> _onConfigChanged();
+  // One setting changed (the store announced its key): what it asks of the engine is done
+  // at once; a setting of the screens' is then settled.
+  void _onConfigKeyChanged(std::string_view key);
+  // Saves, refreshes the screens and starts the cloud when a new login or the switch
+  // asks for it.
+  QCoro::Task<void> _settleConfig();
   // The same without waiting (the screens' way in); what it throws goes to the debug log.
   void startConfigChanged();
   void _setThemeMode(ThemeMode mode);
@@ -230,6 +236,8 @@ class NimbrelAppState : public QObject {
   QCoro::Task<void> _quitFromTray();
 
   // ---- applying settings ----
+  void _applySensitivity();
+  void _applyAutostart();
   void _applyTray();
   // Started hidden, the window is the only way in while no tray icon is shown.
   void _showUnlessInTray();
