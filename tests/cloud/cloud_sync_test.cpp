@@ -6,7 +6,6 @@
 
 #include <QCoroTimer>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -22,6 +21,7 @@
 #include "support/manual_clock.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
+#include "support/spin_until.h"
 #include "support/temp_dir.h"
 
 using Json = nlohmann::ordered_json;
@@ -47,17 +47,6 @@ QCoro::Task<void> pause(int ms) {
   t.setSingleShot(true);
   t.start(ms);
   co_await qCoro(t).waitForTimeout();
-}
-
-// Lets the event loop run until the condition holds (at most ms).
-bool spinUntil(const std::function<bool()>& condition, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > ms) return false;
-    run(pause(10));
-  }
-  return true;
 }
 
 // Every debug line written while the object lives.
