@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "data/account_fields.h"
@@ -750,6 +751,17 @@ TEST_F(CloudSyncTest, AccountRefreshOfAnEndedLoginWritesNothing) {
   bool wanted = false;
   EXPECT_FALSE(run(syncAccountFromCloud(c, [&] { return wanted; })));
   EXPECT_EQ(c.nickname, "新账号");
+
+  // A caller that has gone may have taken the configuration with it (a dialog closed with
+  // its store): the answer then reads nothing of it (seen by the sanitized run).
+  auto config = std::make_unique<AppConfig>(c);
+  bool callerThere = true;
+  service.script("GET", "/v1/me", slow);
+  auto orphaned = syncAccountFromCloud(*config, [&] { return callerThere; });
+  run(pause(20));
+  callerThere = false;
+  config.reset();
+  EXPECT_FALSE(run(std::move(orphaned)));
 }
 
 }  // namespace
