@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build (application, engine, tests)
-# on a private Xvfb display, the data tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the Windows build under Wine: the whole program
+# on a private Xvfb display, the data layer, the screens and their tests (over the stand-in
+# engine) under AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build under Wine: the whole program
 # against the prebuilt static Qt for Windows (tools/qt-windows.sh unpacks it) with the
 # tests of the Windows layer, or the engine library alone when no such Qt can be found.
 set -euo pipefail
@@ -38,7 +38,8 @@ source tools/xvfb.sh
 start_xvfb
 run_tests default "$jobs"
 
-# Any report of either sanitizer ends its test program with a failure.
+# Any report of either sanitizer ends its test program with a failure; the only reports
+# let pass are leaks inside third-party libraries, named in tests/lsan.supp.
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 run_tests sanitize "$jobs"

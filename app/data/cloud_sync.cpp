@@ -397,9 +397,10 @@ QCoro::Task<bool> syncAccountFromCloud(AppConfig& config) {
 QCoro::Task<bool> syncAccountFromCloud(AppConfig& config, std::function<bool()> stillWanted) {
   if (!cloudActive(config)) co_return false;
   // An answer for a login that has ended meanwhile (a sign-out, another account signed in)
-  // must not land in the fields of whoever is signed in now.
+  // must not land in the fields of whoever is signed in now. The caller is asked first: one
+  // that has gone may have taken the configuration with it.
   const std::string token = config.cloudToken;
-  auto current = [&] { return config.cloudToken == token && (!stillWanted || stillWanted()); };
+  auto current = [&] { return (!stillWanted || stillWanted()) && config.cloudToken == token; };
   // A profile edit the service refused is sent again first; while it still fails, the
   // account's answer must not put the old texts back over the user's.
   bool keepEdit = false;

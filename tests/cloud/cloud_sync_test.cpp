@@ -6,12 +6,12 @@
 
 #include <QCoroTimer>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "data/account_fields.h"
@@ -22,6 +22,7 @@
 #include "support/manual_clock.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
+#include "support/spin_until.h"
 #include "support/temp_dir.h"
 
 using Json = nlohmann::ordered_json;
@@ -47,17 +48,6 @@ QCoro::Task<void> pause(int ms) {
   t.setSingleShot(true);
   t.start(ms);
   co_await qCoro(t).waitForTimeout();
-}
-
-// Lets the event loop run until the condition holds (at most ms).
-bool spinUntil(const std::function<bool()>& condition, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > ms) return false;
-    run(pause(10));
-  }
-  return true;
 }
 
 // Every debug line written while the object lives.
@@ -761,6 +751,17 @@ TEST_F(CloudSyncTest, AccountRefreshOfAnEndedLoginWritesNothing) {
   bool wanted = false;
   EXPECT_FALSE(run(syncAccountFromCloud(c, [&] { return wanted; })));
   EXPECT_EQ(c.nickname, "新账号");
+
+  // A caller that has gone may have taken the configuration with it (a dialog closed with
+  // its store): the answer then reads nothing of it (seen by the sanitized run).
+  auto config = std::make_unique<AppConfig>(c);
+  bool callerThere = true;
+  service.script("GET", "/v1/me", slow);
+  auto orphaned = syncAccountFromCloud(*config, [&] { return callerThere; });
+  run(pause(20));
+  callerThere = false;
+  config.reset();
+  EXPECT_FALSE(run(std::move(orphaned)));
 }
 
 }  // namespace

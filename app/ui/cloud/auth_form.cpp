@@ -104,10 +104,15 @@ AuthField::AuthField(const QString& label, const QString& hint, bool obscure, QW
   applyColors();
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, &AuthField::applyColors);
   // The outline follows the focus.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
-    if (from == edit_ || to == edit_) applyColors();
-  });
+  focusWatch_ =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        if (from == edit_ || to == edit_) applyColors();
+      });
 }
+
+// The children go after this body: a focused edit then gives up the focus, and the
+// handler above would run on a field that is half destroyed.
+AuthField::~AuthField() { disconnect(focusWatch_); }
 
 QString AuthField::text() const { return edit_->text(); }
 void AuthField::setText(const QString& text) { edit_->setText(text); }

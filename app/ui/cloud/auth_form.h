@@ -52,6 +52,7 @@ class AuthField : public QWidget {
  public:
   AuthField(const QString& label, const QString& hint = {}, bool obscure = false,
             QWidget* parent = nullptr);
+  ~AuthField() override;
 
   QLineEdit* edit() const { return edit_; }
   QString text() const;
@@ -68,6 +69,7 @@ class AuthField : public QWidget {
   QLabel* label_;
   QWidget* box_;
   QLineEdit* edit_;
+  QMetaObject::Connection focusWatch_;
 };
 
 // The eye at the end of a password field: a crossed-out eye while the password is hidden,

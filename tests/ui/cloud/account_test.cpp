@@ -99,10 +99,12 @@ class AccountTest : public ::testing::Test {
         [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return picked; };
   }
   void TearDown() override {
-    for (int i = 0; i < 5 && topDialog(win); ++i) {
-      DialogHost::close(topDialog(win));
-      QTest::qWait(20);
-    }
+    // Dialogs close through the event loop, and the profile dialog's task writes into this
+    // fixture when it ends: both are waited for before the fixture goes.
+    EXPECT_TRUE(spinUntil([&] {
+      if (QWidget* d = topDialog(win)) DialogHost::close(d);
+      return !topDialog(win) && !profileTaskRunning;
+    }));
     delete win;
     CloudApi::resetEndpoint();
   }
@@ -125,9 +127,11 @@ class AccountTest : public ::testing::Test {
   // Opens the profile dialog; the result lands in `result` when it closes.
   ProfileDialog* openProfile() {
     result.reset();
+    profileTaskRunning = true;
     auto task = [](AccountTest* t) -> QCoro::Task<void> {
       const QPointer<QWidget> over(t->win);
       t->result = co_await showProfileDialog(over, nullptr, *t->store);
+      t->profileTaskRunning = false;
     };
     task(this);
     ProfileDialog* d = nullptr;
@@ -144,6 +148,7 @@ class AccountTest : public ::testing::Test {
   std::unique_ptr<OdrixStore> store;
   system_clock::time_point now = sys_days{year{2026} / 3 / 15} + hours{4};
   std::optional<bool> result;
+  bool profileTaskRunning = false;
   std::optional<QString> picked;
 };
 

@@ -19,6 +19,11 @@ using namespace std::chrono_literals;
 class PollerTest : public ::testing::Test {
  protected:
   void SetUp() override { ensureWidgetApp(); }
+  // A fetch still waiting ends here, so that no tick outlives its test.
+  void TearDown() override {
+    for (size_t i = 0; i < gates.size(); ++i)
+      if (gates[i].waiting) gates[i].release(true);
+  }
 
   // A fetch answers at once with the next scripted result (true when none is left), or
   // waits on a gate while `slow` is set; "throw" throws.
