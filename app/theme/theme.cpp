@@ -69,6 +69,16 @@ void installFontFallbacks() {
   // Tahoma or Segoe UI) they fall back to ours instead of whatever the system picks.
   for (const char* family : {"Segoe UI", "Tahoma", "MS Shell Dlg 2", "MS Shell Dlg"})
     QFont::insertSubstitutions(QString::fromLatin1(family), appFontFamilies());
+#ifdef Q_OS_WIN
+  // Any other family Windows lacks lands on the first font Wine lists (a serif math face
+  // here): the names our code and Qt ask for get a sans or a fixed-width fallback.
+  for (const char* family : {"Arial", "Microsoft YaHei", "Microsoft Sans Serif", "sans-serif"})
+    QFont::insertSubstitutions(QString::fromLatin1(family), appFontFamilies());
+  for (const char* family : {"monospace", "Courier New", "Consolas"})
+    QFont::insertSubstitutions(QString::fromLatin1(family),
+                               {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                                QStringLiteral("Noto Sans Mono CJK SC")});
+#endif
 }
 
 QFont appFont(double pixelSize, int weight) {
