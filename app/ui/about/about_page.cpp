@@ -25,6 +25,7 @@
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/open_external_link.h"
 #include "ui/widgets/activatable.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/segmented_selector.h"
@@ -373,9 +374,12 @@ QWidget* AboutPage::_about() {
       QStringLiteral("隐私政策"), policy));
   policy->contentLayout()->addSpacing(12);
   auto* buttons = new WrapRow(10, policy);
-  auto* read = new PageButton(QStringLiteral("阅读完整政策"), PageButton::Kind::outlined,
-                              QStringLiteral("description_outlined"));
-  auto* online = new PageButton(QStringLiteral("官网在线版"), PageButton::Kind::outlined, QStringLiteral("open_in_new"));
+  auto* read = new AppButton(QStringLiteral("阅读完整政策"), AppButton::Kind::outlined,
+                             &AppButton::Look::compact);
+  read->setSign(pageSign(QStringLiteral("description_outlined")));
+  auto* online = new AppButton(QStringLiteral("官网在线版"), AppButton::Kind::outlined,
+                               &AppButton::Look::compact);
+  online->setSign(pageSign(QStringLiteral("open_in_new")));
   connect(read, &QPushButton::clicked, this, [this] {
     [](std::function<QCoro::Task<void>(QWidget*)> open, QPointer<AboutPage> page) -> QCoro::Task<void> {
       try {
@@ -480,8 +484,10 @@ QWidget* AboutPage::_library() {
   auto* header = new QHBoxLayout;
   header->setContentsMargins(20, 0, 20, 0);
   header->setSpacing(8);
-  auto* back = new PageButton(QStringLiteral("返回"), PageButton::Kind::text, QStringLiteral("arrow_back"), view);
-  back->setFontPx(12.5);
+  AppButton::Look backLook = AppButton::Look::compact(AppButton::Kind::text);
+  backLook.fontPx = 12.5;
+  auto* back = new AppButton(QStringLiteral("返回"), AppButton::Kind::text, backLook, view);
+  back->setSign(pageSign(QStringLiteral("arrow_back")));
   connect(back, &QPushButton::clicked, this, [this] { _setLibraryOpen(false); });
   header->addWidget(back);
   header->addWidget(new StyledLabel(QStringLiteral("个性库"), appFont(17, QFont::Bold), &AppColors::textMain, 0, view));

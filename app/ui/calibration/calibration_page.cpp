@@ -24,12 +24,12 @@
 #include "ui/calibration/reference_point_note.h"
 #include "ui/calibration/step_card.h"
 #include "ui/calibration/styled_label.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
-#include "ui/widgets/dialog_button.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/page_scroll.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/segmented_selector.h"
-#include "ui/widgets/page_scroll.h"
 
 namespace {
 
@@ -290,9 +290,11 @@ void CalibrationPage::_build() {
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
-  _saveButton = new PageButton(QStringLiteral("保存为档案"), PageButton::Kind::filled,
-                               QStringLiteral("save_outlined"), _resultsBody);
-  _clearButton = new PageButton(QStringLiteral("全部清空"), PageButton::Kind::text, {}, _resultsBody);
+  _saveButton = new AppButton(QStringLiteral("保存为档案"), AppButton::Kind::filled,
+                              &AppButton::Look::compact, _resultsBody);
+  _saveButton->setSign(pageSign(QStringLiteral("save_outlined")));
+  _clearButton = new AppButton(QStringLiteral("全部清空"), AppButton::Kind::text,
+                               &AppButton::Look::compact, _resultsBody);
   // Clicks must not take the focus from the page's key handler (Space would press them).
   _saveButton->setFocusPolicy(Qt::TabFocus);
   _clearButton->setFocusPolicy(Qt::TabFocus);
@@ -461,8 +463,8 @@ QCoro::Task<std::optional<QString>> CalibrationPage::_askName() {
                            .arg(css(c.bg), css(c.border), css(c.textMain), css(c.accent)));
   v->addWidget(field);
 
-  auto* cancel = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
-  auto* save = new DialogButton(QStringLiteral("保存"), DialogButton::Kind::filled);
+  auto* cancel = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
+  auto* save = new AppButton(QStringLiteral("保存"), AppButton::Kind::filled);
   auto* dialog = new SafeAlertDialog(QStringLiteral("保存测量结果"), content, {cancel, save}, std::nullopt, 14.0);
   dialog->setObjectName(QStringLiteral("saveProfileDialog"));
   const auto confirm = [dialog, field] { dialog->closeWith(field->text()); };

@@ -25,7 +25,7 @@ class QVBoxLayout;
 class QScrollArea;
 class StyledLabel;
 class PageIconView;
-class PageButton;
+class AppButton;
 class TintBox;
 template <typename T>
 class SegmentedSelector;
@@ -58,8 +58,8 @@ class CalibrationPage : public QWidget {
   QWidget* resultsCard() const { return _results; }
   QWidget* messageBox() const;
   QString messageText() const;
-  PageButton* saveButton() const { return _saveButton; }
-  PageButton* clearButton() const { return _clearButton; }
+  AppButton* saveButton() const { return _saveButton; }
+  AppButton* clearButton() const { return _clearButton; }
   SegmentedSelector<QString>* axisSelector() const { return _axisSelector; }
 
  protected:
@@ -97,6 +97,6 @@ class CalibrationPage : public QWidget {
   StyledLabel* _nearestValue = nullptr;
   PageIconView* _verdictIcon = nullptr;
   StyledLabel* _verdictText = nullptr;
-  PageButton* _saveButton = nullptr;
-  PageButton* _clearButton = nullptr;
+  AppButton* _saveButton = nullptr;
+  AppButton* _clearButton = nullptr;
 };

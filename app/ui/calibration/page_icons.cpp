@@ -77,6 +77,13 @@ QPixmap pageIcon(const QString& name, const QColor& color, double size, double d
   return pm;
 }
 
+PaintedIcon pageSign(const QString& name) {
+  return PaintedIcon([name](QPainter& p, const QRectF& rect, const QColor& color) {
+    const QPixmap pm = pageIcon(name, color, rect.width(), p.device()->devicePixelRatioF());
+    p.drawPixmap(rect, pm, QRectF(QPointF(0, 0), QSizeF(pm.size())));
+  });
+}
+
 PageIconView::PageIconView(const QString& name, double size, QRgb AppColors::*role, QWidget* parent)
     : QWidget(parent), _name(name), _size(size), _role(role) {
   setFixedSize(qCeil(size), qCeil(size));

@@ -9,8 +9,11 @@
 #include <optional>
 
 #include "theme.h"
+#include "ui/widgets/painted_icon.h"
 
 QPixmap pageIcon(const QString& name, const QColor& color, double size, double dpr = 1.0);
+// The same picture as a control's sign, drawn in the control's colour.
+PaintedIcon pageSign(const QString& name);
 // True when the name draws something (a shared icon or one of these).
 bool pageIconExists(const QString& name);
 

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ui/calibration/page_icons.h"
 #include "ui/calibration/styled_label.h"
 
 namespace {
@@ -45,87 +44,6 @@ void RoleBox::paintEvent(QPaintEvent*) {
   p.setPen(QPen(QColor::fromRgba(c.*_borderRole), 1));
   p.setBrush(withAlpha(c.*_fillRole, _fillAlpha));
   p.drawRoundedRect(r, _radius, _radius);
-}
-
-PageButton::PageButton(const QString& text, Kind kind, const QString& icon, QWidget* parent)
-    : QPushButton(text, parent), _kind(kind), _icon(icon) {
-  setCursor(Qt::PointingHandCursor);
-  setFont(appFont(_px, QFont::Medium));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-}
-
-void PageButton::setFontPx(double px) {
-  _px = px;
-  setFont(appFont(px, QFont::Medium));
-  updateGeometry();
-}
-
-QSize PageButton::sizeHint() const {
-  const QFontMetrics fm(font());
-  int w = fm.horizontalAdvance(text()) + (_kind == Kind::text ? 20 : 32);
-  if (!_icon.isEmpty()) w += 16 + 6;
-  return QSize(w, qMax(34, fm.height() + 16));
-}
-
-void PageButton::enterEvent(QEnterEvent* e) {
-  _hovered = true;
-  update();
-  QPushButton::enterEvent(e);
-}
-
-void PageButton::leaveEvent(QEvent* e) {
-  _hovered = false;
-  update();
-  QPushButton::leaveEvent(e);
-}
-
-void PageButton::paintEvent(QPaintEvent*) {
-  const AppColors& c = appColors();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const double radius = 9;
-  const bool enabled = isEnabled();
-  QColor fg;
-  switch (_kind) {
-    case Kind::filled: {
-      QColor bg = QColor::fromRgba(c.accent);
-      if (!enabled) bg.setAlphaF(0.4);
-      else if (_hovered || isDown()) bg = bg.lighter(108);
-      p.setPen(Qt::NoPen);
-      p.setBrush(bg);
-      p.drawRoundedRect(r, radius, radius);
-      fg = QColor::fromRgba(kOnAccent);
-      break;
-    }
-    case Kind::outlined: {
-      p.setPen(QPen(QColor::fromRgba(c.border), 1));
-      p.setBrush(_hovered || isDown() ? QColor::fromRgba(c.hover) : QColor(Qt::transparent));
-      p.drawRoundedRect(r, radius, radius);
-      fg = QColor::fromRgba(c.accent);
-      break;
-    }
-    case Kind::text: {
-      p.setPen(Qt::NoPen);
-      p.setBrush(_hovered || isDown() ? QColor::fromRgba(c.hover) : QColor(Qt::transparent));
-      p.drawRoundedRect(r, radius, radius);
-      fg = QColor::fromRgba(c.accent);
-      break;
-    }
-  }
-  if (!enabled && _kind != Kind::filled) fg.setAlphaF(0.45);
-  const QFontMetrics fm(font());
-  const int textW = fm.horizontalAdvance(text());
-  const int iconW = _icon.isEmpty() ? 0 : 16 + 6;
-  double x = (width() - textW - iconW) / 2.0;
-  if (!_icon.isEmpty()) {
-    const QPixmap pm = pageIcon(_icon, fg, 16, devicePixelRatioF());
-    p.drawPixmap(QRectF(x, (height() - 16) / 2.0, 16, 16), pm, QRectF(QPointF(0, 0), QSizeF(pm.size())));
-    x += iconW;
-  }
-  p.setPen(fg);
-  p.setFont(font());
-  p.drawText(QRectF(x, 0, textW + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 namespace {

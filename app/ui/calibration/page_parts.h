@@ -1,8 +1,7 @@
-// Small drawn pieces the calibration and about pages share: a box tinted with the accent,
-// a bordered box on the page background, and the pages' buttons with an optional icon.
+// Small drawn pieces the calibration and about pages share: a box tinted with the accent
+// and a bordered box on the page background.
 #pragma once
 
-#include <QPushButton>
 #include <QWidget>
 
 #include "theme.h"
@@ -36,32 +35,6 @@ class RoleBox : public QWidget {
   QRgb AppColors::*_fillRole;
   QRgb AppColors::*_borderRole;
   double _radius, _fillAlpha;
-};
-
-// A page button: filled (white on the accent), outlined (accent text, border) or text
-// (accent text only), with an icon before the text when one is named.
-class PageButton : public QPushButton {
-  Q_OBJECT
- public:
-  enum class Kind { filled, outlined, text };
-  PageButton(const QString& text, Kind kind, const QString& icon = {}, QWidget* parent = nullptr);
-
-  Kind kind() const { return _kind; }
-  QString iconName() const { return _icon; }
-  void setFontPx(double px);
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-
- private:
-  Kind _kind;
-  QString _icon;
-  bool _hovered = false;
-  double _px = 13;
 };
 
 // Texts of a widget tree as a person reads them (StyledLabel plain texts, labels, buttons),

@@ -227,7 +227,7 @@ void EmailCodeButton::paintEvent(QPaintEvent*) {
 // ---- AuthSubmitButton ----
 
 AuthSubmitButton::AuthSubmitButton(const QString& text, QWidget* parent)
-    : DialogButton(text, DialogButton::Kind::filled, parent) {
+    : AppButton(text, AppButton::Kind::filled, parent) {
   setMinimumHeight(40);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   spin_.setInterval(16);
@@ -248,7 +248,7 @@ void AuthSubmitButton::setBusy(bool busy) {
 }
 
 void AuthSubmitButton::paintEvent(QPaintEvent* e) {
-  if (!busy_) return DialogButton::paintEvent(e);
+  if (!busy_) return AppButton::paintEvent(e);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QColor fill = QColor::fromRgba(appColors().accent);
@@ -435,7 +435,7 @@ void PasswordResetForm::addPasswordRows(QVBoxLayout* v, std::initializer_list<Au
   v->addWidget(errorLine_);
   submit_ = new AuthSubmitButton(QStringLiteral("重设密码"), this);
   v->addWidget(submit_);
-  cancel_ = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
+  cancel_ = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
 
   connect(submit_, &QPushButton::clicked, this, [this] { _submit(); });
   for (AuthField* f : fields) submitOnEnter(f, [this] { _submit(); });
@@ -461,7 +461,7 @@ QCoro::Task<std::optional<bool>> showAccountForm(QWidget* context, AccountForm* 
 }
 
 QCoro::Task<void> showPasswordResetNotice(QWidget* context, QString text) {
-  auto* ok = new DialogButton(QStringLiteral("知道了"), DialogButton::Kind::filled);
+  auto* ok = new AppButton(QStringLiteral("知道了"), AppButton::Kind::filled);
   auto* body = authNote(text, 13, &AppColors::textMain, nullptr);
   auto* dialog = new SafeAlertDialog(QStringLiteral("密码已重设"), body, {ok});
   dialog->setObjectName(QStringLiteral("passwordResetNotice"));

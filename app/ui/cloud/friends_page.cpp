@@ -17,13 +17,14 @@
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "theme.h"
+#include "ui/calibration/page_icons.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friend_list.h"
 #include "ui/cloud/friends_rows.h"
 #include "ui/cloud/user_profile_card.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
-#include "ui/widgets/dialog_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
@@ -247,7 +248,8 @@ void FriendsPage::buildActive() {
   ev->addStretch(1);
   errorText_ = centred({}, errorView_);
   ev->addWidget(errorText_);
-  auto* retry = new PageButton(QStringLiteral("重试"), PageButton::Kind::text, {}, errorView_);
+  auto* retry = new AppButton(QStringLiteral("重试"), AppButton::Kind::text,
+                              &AppButton::Look::compact, errorView_);
   retry_ = retry;
   connect(retry, &QAbstractButton::clicked, this, [this] { _poller->refresh(); });
   ev->addWidget(retry, 0, Qt::AlignHCenter);
@@ -317,8 +319,9 @@ QWidget* FriendsPage::buildAddTab() {
   field->onEnter = [this] { _addFriend(); };
   _idField = field;
   row->addWidget(field, 1);
-  auto* send = new PageButton(QStringLiteral("发送请求"), PageButton::Kind::filled,
-                              QStringLiteral("person_add"), card);
+  auto* send = new AppButton(QStringLiteral("发送请求"), AppButton::Kind::filled,
+                             &AppButton::Look::compact, card);
+  send->setSign(pageSign(QStringLiteral("person_add")));
   connect(send, &QAbstractButton::clicked, this, [this] { _addFriend(); });
   sendRequest_ = send;
   row->addWidget(send);
@@ -394,7 +397,8 @@ QWidget* FriendsPage::buildMessagesTab() {
   input->onEnter = [this] { _sendMsg(); };
   _msgField = input;
   bar->addWidget(input, 1);
-  auto* send = new PageButton(QStringLiteral("发送"), PageButton::Kind::filled, {}, chatOpen_);
+  auto* send = new AppButton(QStringLiteral("发送"), AppButton::Kind::filled,
+                             &AppButton::Look::compact, chatOpen_);
   connect(send, &QAbstractButton::clicked, this, [this] { _sendMsg(); });
   sendMsg_ = send;
   bar->addWidget(send);
@@ -766,7 +770,7 @@ QCoro::Task<void> FriendsPage::_remove(Person person) {
     body->setTextInteractionFlags(Qt::NoTextInteraction);
     body->setWordWrap(true);
     body->setFont(appFont(13.5));
-    auto* keep = new DialogButton(QStringLiteral("再想想"), DialogButton::Kind::text);
+    auto* keep = new AppButton(QStringLiteral("再想想"), AppButton::Kind::text);
     auto* remove = new DangerButton(QStringLiteral("删除"));
     auto* dialog = new SafeAlertDialog(QStringLiteral("删除好友"), body, {keep, remove},
                                        std::nullopt, 12.0);

@@ -24,9 +24,9 @@
 #include "ui/cloud/user_profile_card.h"
 #include "ui/pages/history_range.h"
 #include "ui/shell/cloud_hooks.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/avatar_url.h"
-#include "ui/widgets/dialog_button.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/network_image_cache.h"
@@ -783,8 +783,8 @@ QCoro::Task<void> LeaderboardPage::_maybePromptCloud() {
                        "不会侵扰用户隐私；随时可在设置里关闭。"),
         {appFont(13), &AppColors::textMain});
     body->setWordWrap(true);
-    auto* later = new DialogButton(QStringLiteral("暂不"), DialogButton::Kind::text);
-    auto* on = new DialogButton(QStringLiteral("开启云功能"), DialogButton::Kind::filled);
+    auto* later = new AppButton(QStringLiteral("暂不"), AppButton::Kind::text);
+    auto* on = new AppButton(QStringLiteral("开启云功能"), AppButton::Kind::filled);
     auto* dialog = new SafeAlertDialog(QStringLiteral("参与排行榜？"), body, {later, on});
     dialog->setObjectName(QStringLiteral("cloudPromptDialog"));
     connect(later, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });

@@ -58,6 +58,12 @@ void paintGlyph(QPainter& painter, Glyph glyph, const QRectF& rect, const QColor
   painter.restore();
 }
 
+PaintedIcon glyphSign(Glyph glyph) {
+  return PaintedIcon([glyph](QPainter& p, const QRectF& rect, const QColor& color) {
+    paintGlyph(p, glyph, rect, color);
+  });
+}
+
 GlyphView::GlyphView(Glyph glyph, int size, Role role, QWidget* parent)
     : QWidget(parent), glyph_(glyph), role_(role) {
   setFixedSize(size, size);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "theme.h"
+#include "ui/widgets/painted_icon.h"
 
 class QPainter;
 
@@ -28,6 +29,8 @@ enum class Glyph {
 
 // Draws the glyph scaled into rect.
 void paintGlyph(QPainter& painter, Glyph glyph, const QRectF& rect, const QColor& color);
+// The glyph as a control's sign, drawn in the control's colour.
+PaintedIcon glyphSign(Glyph glyph);
 
 // A square glyph of a fixed size in a colour role (or a fixed colour), repainted when the
 // theme changes.

@@ -15,13 +15,13 @@
 #include "format.h"
 #include "theme.h"
 #include "ui/first_run/big_choice.h"
-#include "ui/widgets/app_card.h"
 #include "ui/first_run/flow_row.h"
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/goal_chip.h"
 #include "ui/first_run/step_dots.h"
-#include "ui/first_run/themed_button.h"
 #include "ui/first_run/themed_label.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/app_card.h"
 #include "ui/widgets/page_scroll.h"
 
 namespace {
@@ -138,12 +138,13 @@ OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCali
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(0, 0, 0, 0);
-  _backButton = new ThemedButton(ThemedButton::Kind::text, QStringLiteral("上一步"), card);
+  _backButton =
+      new AppButton(QStringLiteral("上一步"), AppButton::Kind::text, &AppButton::Look::large, card);
   _backButton->setObjectName(QStringLiteral("onboardingBackButton"));
   connect(_backButton, &QAbstractButton::clicked, this, [this] { _back(); });
   buttons->addWidget(_backButton);
   buttons->addStretch(1);
-  _forwardButton = new ThemedButton(ThemedButton::Kind::filled, QString(), card);
+  _forwardButton = new AppButton(QString(), AppButton::Kind::filled, &AppButton::Look::large, card);
   _forwardButton->setObjectName(QStringLiteral("onboardingForwardButton"));
   _forwardButton->setMinimumWidth(120);
   connect(_forwardButton, &QAbstractButton::clicked, this, [this] {

@@ -17,7 +17,7 @@ class OdrixStore;
 class QLabel;
 class QLineEdit;
 class StepDots;
-class ThemedButton;
+class AppButton;
 class BigChoice;
 class GoalChip;
 
@@ -64,8 +64,8 @@ class OnboardingPage : public QWidget {
 
   StepDots* _dots = nullptr;
   std::vector<QWidget*> _stepPages;
-  ThemedButton* _backButton = nullptr;
-  ThemedButton* _forwardButton = nullptr;
+  AppButton* _backButton = nullptr;
+  AppButton* _forwardButton = nullptr;
   BigChoice* _manualChoice = nullptr;
   QWidget* _manualRow = nullptr;
   std::vector<std::pair<GoalChip*, double>> _goalChips;

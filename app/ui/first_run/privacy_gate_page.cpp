@@ -8,12 +8,12 @@
 
 #include "data/privacy_policy.h"
 #include "theme.h"
-#include "ui/widgets/app_card.h"
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/privacy_policy_page.h"
-#include "ui/first_run/themed_button.h"
 #include "ui/first_run/themed_check_box.h"
 #include "ui/first_run/themed_label.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/app_card.h"
 #include "ui/widgets/page_scroll.h"
 
 namespace {
@@ -149,7 +149,9 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
     summary->contentLayout()->addWidget(glyphLine(Glyph::shield, &AppColors::accent, point, &AppColors::textMain, 14, summary));
     summary->contentLayout()->addSpacing(10);
   }
-  auto* readFull = new ThemedButton(ThemedButton::Kind::text, QStringLiteral("阅读完整政策"), Glyph::document, summary);
+  auto* readFull = new AppButton(QStringLiteral("阅读完整政策"), AppButton::Kind::text,
+                                 &AppButton::Look::large, summary);
+  readFull->setSign(glyphSign(Glyph::document));
   readFull->setObjectName(QStringLiteral("readFullPolicyButton"));
   summary->contentLayout()->addWidget(readFull, 0, Qt::AlignLeft);
   connect(readFull, &QAbstractButton::clicked, this, [this] { _readFullPolicy(); });
@@ -179,7 +181,8 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   col->addSpacing(14);
 
   // 5. Agree.
-  _agreeButton = new ThemedButton(ThemedButton::Kind::filled, QStringLiteral("同意并继续"), column);
+  _agreeButton = new AppButton(QStringLiteral("同意并继续"), AppButton::Kind::filled,
+                               &AppButton::Look::large, column);
   _agreeButton->setObjectName(QStringLiteral("agreeButton"));
   _agreeButton->setFixedHeight(46);
   _agreeButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -192,7 +195,8 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   col->addSpacing(6);
 
   // 6. Refuse.
-  auto* refuse = new ThemedButton(ThemedButton::Kind::text, QStringLiteral("不同意，退出应用"), column);
+  auto* refuse = new AppButton(QStringLiteral("不同意，退出应用"), AppButton::Kind::text,
+                               &AppButton::Look::large, column);
   refuse->setObjectName(QStringLiteral("refuseButton"));
   refuse->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(refuse, &QAbstractButton::clicked, this, [this] {

@@ -8,11 +8,11 @@
 #include "data/app_links.h"
 #include "data/privacy_policy.h"
 #include "theme.h"
-#include "ui/widgets/app_card.h"
 #include "ui/first_run/glyph.h"
-#include "ui/first_run/themed_button.h"
 #include "ui/first_run/themed_label.h"
 #include "ui/open_external_link.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/app_card.h"
 #include "ui/widgets/full_window_route.h"
 #include "ui/widgets/page_scroll.h"
 
@@ -133,8 +133,9 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
     text->setObjectName(QStringLiteral("policyOnlineText"));
     online->contentLayout()->addWidget(text);
     online->contentLayout()->addSpacing(10);
-    auto* openButton = new ThemedButton(ThemedButton::Kind::outlined, QStringLiteral("在浏览器中打开在线版"),
-                                        Glyph::openInNew, online);
+    auto* openButton = new AppButton(QStringLiteral("在浏览器中打开在线版"),
+                                     AppButton::Kind::outlined, &AppButton::Look::large, online);
+    openButton->setSign(glyphSign(Glyph::openInNew));
     openButton->setObjectName(QStringLiteral("policyOpenOnlineButton"));
     connect(openButton, &QAbstractButton::clicked, this, [this] { _openOnline(); });
     online->contentLayout()->addWidget(openButton, 0, Qt::AlignLeft);

@@ -286,44 +286,14 @@ void Chip::leaveEvent(QEvent*) {
   _hoverAmount.retarget(0);
 }
 
-// ---- Button ----
+// ---- rowButton ----
 
-Button::Button(const QString& icon, const QString& label, std::function<void()> onTap,
-                 QWidget* parent)
-    : QAbstractButton(parent), _iconName(icon) {
-  setText(label);
-  setCursor(Qt::PointingHandCursor);
-  setFont(appFont(12.5));
-  if (onTap) connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-}
-
-QSize Button::sizeHint() const {
-  return {QFontMetrics(appFont(12.5)).horizontalAdvance(text()) + 14 + 6 + 28, 34};
-}
-
-void Button::paintEvent(QPaintEvent*) {
-  const AppColors& c = appColors();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  p.setPen(QPen(QColor::fromRgba(c.border), 1));
-  p.setBrush(_hover && isEnabled() ? QColor::fromRgba(c.hover) : QColor::fromRgba(c.bg));
-  p.drawRoundedRect(r, 9, 9);
-  p.setOpacity(isEnabled() ? 1.0 : 0.5);
-  paintIcon(p, QRectF(14, (height() - 14) / 2.0, 14, 14), _iconName, QColor::fromRgba(c.textMuted));
-  p.setFont(appFont(12.5));
-  p.setPen(QColor::fromRgba(c.textMain));
-  p.drawText(QRect(34, 0, width() - 34 - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
-void Button::enterEvent(QEnterEvent*) {
-  _hover = true;
-  update();
-}
-void Button::leaveEvent(QEvent*) {
-  _hover = false;
-  update();
+AppButton* rowButton(const QString& icon, const QString& label, std::function<void()> onTap,
+                     QWidget* parent) {
+  auto* b = new AppButton(label, AppButton::Kind::plain, &AppButton::Look::row, parent);
+  b->setSign(iconSign(icon));
+  if (onTap) QObject::connect(b, &QAbstractButton::clicked, b, [onTap] { onTap(); });
+  return b;
 }
 
 // ---- SubmitLineEdit ----

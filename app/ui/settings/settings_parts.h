@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/glide.h"
 
@@ -25,6 +26,8 @@ namespace settings_parts {
 // An icon by what it shows (the page's own names), in one colour.
 void paintIcon(QPainter& p, const QRectF& rect, const QString& name, const QColor& color);
 QPixmap iconPixmap(const QString& name, const QColor& color, int size, double dpr = 1.0);
+// The same icon as a control's sign.
+PaintedIcon iconSign(const QString& name);
 
 // Lays its items out left to right and wraps to the next line, `spacing` apart both ways.
 class FlowLayout : public QLayout {
@@ -123,23 +126,9 @@ class Chip : public QAbstractButton {
   Glide _hoverAmount{this, 200};
 };
 
-// A rounded, bordered row of an icon and a label to tap.
-class Button : public QAbstractButton {
-  Q_OBJECT
- public:
-  Button(const QString& icon, const QString& label, std::function<void()> onTap,
-          QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-
- private:
-  QString _iconName;
-  bool _hover = false;
-};
+// A rounded, bordered button of an icon and a label to tap (a plain AppButton).
+AppButton* rowButton(const QString& icon, const QString& label, std::function<void()> onTap,
+                     QWidget* parent = nullptr);
 
 // A line edit that reports Enter, and losing the focus after the user typed, as
 // "submitted" (Enter also gives the focus away), and Esc.
