@@ -21,22 +21,22 @@
 #include "ui/about/wrap_row.h"
 #include "ui/calibration/page_icons.h"
 #include "ui/calibration/page_parts.h"
-#include "ui/calibration/styled_label.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/open_external_link.h"
 #include "ui/widgets/activatable.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 #include "ui/widgets/segmented_selector.h"
 
 namespace {
 
 constexpr int kColumnWidth = 560;
 
-StyledLabel* paragraph(const QString& text, double px, QWidget* parent, double lineHeight,
-                       QRgb AppColors::*role = &AppColors::textMuted) {
-  auto* l = new StyledLabel(text, appFont(px), role, lineHeight, parent);
+RoleLabel* paragraph(const QString& text, double px, QWidget* parent, double lineHeight,
+                     QRgb AppColors::*role = &AppColors::textMuted) {
+  auto* l = new RoleLabel(text, {appFont(px), role}, lineHeight, parent);
   l->setWordWrap(true);
   return l;
 }
@@ -213,7 +213,7 @@ void AboutPage::_build() {
   _flashPill = new TintBox(0.12, 0, 14, _flashBox);
   auto* pillRow = new QHBoxLayout(_flashPill);
   pillRow->setContentsMargins(14, 6, 14, 6);
-  _flashLabel = new StyledLabel(QString(), appFont(12), &AppColors::accent, 0, _flashPill);
+  _flashLabel = new RoleLabel(QString(), {appFont(12), &AppColors::accent}, _flashPill);
   pillRow->addWidget(_flashLabel);
   flashRow->addWidget(_flashPill);
   flashRow->addStretch(1);
@@ -249,7 +249,7 @@ QWidget* AboutPage::_section(const QString& icon, const QStringList& lines, cons
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   head->addWidget(new PageIconView(icon, 16, &AppColors::accent, w));
-  head->addWidget(new StyledLabel(title, appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, w));
+  head->addWidget(new RoleLabel(title, {appFont(13.5, QFont::DemiBold)}, w));
   head->addStretch(1);
   v->addLayout(head);
   for (const QString& line : lines) {
@@ -285,7 +285,7 @@ QWidget* AboutPage::_entry(const QString& icon, const QString& subtitle, const Q
   row->addWidget(tile, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(new StyledLabel(title, appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, w));
+  texts->addWidget(new RoleLabel(title, {appFont(13.5, QFont::DemiBold)}, w));
   texts->addWidget(paragraph(subtitle, 12, w, 1.5));
   row->addLayout(texts, 1);
   if (trailing) {
@@ -310,7 +310,8 @@ QWidget* AboutPage::_contact(QWidget* parent) {
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   head->addWidget(new PageIconView(QStringLiteral("mail_outline"), 16, &AppColors::accent, card));
-  head->addWidget(new StyledLabel(QStringLiteral("联系我们"), appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, card));
+  head->addWidget(
+      new RoleLabel(QStringLiteral("联系我们"), {appFont(13.5, QFont::DemiBold)}, card));
   head->addStretch(1);
   card->contentLayout()->addLayout(head);
   card->contentLayout()->addSpacing(10);
@@ -332,13 +333,14 @@ QWidget* AboutPage::_about() {
   v->addSpacing(12);
   v->addWidget(new LogoTile(col), 0, Qt::AlignHCenter);
   v->addSpacing(10);
-  auto* name = new StyledLabel(QStringLiteral("Nimbrel"), appFont(24, QFont::Bold), &AppColors::textMain, 0, col);
+  auto* name = new RoleLabel(QStringLiteral("Nimbrel"), {appFont(24, QFont::Bold)}, col);
   QFont nameFont = name->font();
   nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   name->setFont(nameFont);
   name->setAlignment(Qt::AlignHCenter);
   v->addWidget(name);
-  auto* version = new StyledLabel(QStringLiteral("v") + QLatin1String(kVersion), appFont(12), &AppColors::textMuted, 0, col);
+  auto* version = new RoleLabel(QStringLiteral("v") + QLatin1String(kVersion),
+                                {appFont(12), &AppColors::textMuted}, col);
   QFont versionFont = version->font();
   versionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
   version->setFont(versionFont);
@@ -409,8 +411,9 @@ QWidget* AboutPage::_about() {
   v->addSpacing(-14);  // the card keeps its own room above and below
   v->addWidget(_sponsor);
   v->addSpacing(-14);
-  auto* footer = new StyledLabel(QStringLiteral("Nimbrel · v%1 · Windows").arg(QLatin1String(kVersion)), appFont(11),
-                                 &AppColors::textMuted, 0, col);
+  auto* footer =
+      new RoleLabel(QStringLiteral("Nimbrel · v%1 · Windows").arg(QLatin1String(kVersion)),
+                    {appFont(11), &AppColors::textMuted}, col);
   footer->setAlignment(Qt::AlignHCenter);
   v->addWidget(footer);
   v->addStretch(1);
@@ -462,14 +465,14 @@ QWidget* AboutPage::_persona() {
 }
 
 QWidget* AboutPage::_groupTitle(const QString& text, QWidget* parent) {
-  return new StyledLabel(text, appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, parent);
+  return new RoleLabel(text, {appFont(13.5, QFont::DemiBold)}, parent);
 }
 
 QWidget* AboutPage::_comingBox(const QString& text, QWidget* parent) {
   auto* box = new RoleBox(&AppColors::card, &AppColors::track, 12, 0.5, parent);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(14, 18, 14, 18);
-  auto* label = new StyledLabel(text, appFont(12), &AppColors::textMuted, 0, box);
+  auto* label = new RoleLabel(text, {appFont(12), &AppColors::textMuted}, box);
   label->setAlignment(Qt::AlignCenter);
   row->addWidget(label);
   return box;
@@ -490,7 +493,7 @@ QWidget* AboutPage::_library() {
   back->setSign(pageSign(QStringLiteral("arrow_back")));
   connect(back, &QPushButton::clicked, this, [this] { _setLibraryOpen(false); });
   header->addWidget(back);
-  header->addWidget(new StyledLabel(QStringLiteral("个性库"), appFont(17, QFont::Bold), &AppColors::textMain, 0, view));
+  header->addWidget(new RoleLabel(QStringLiteral("个性库"), {appFont(17, QFont::Bold)}, view));
   header->addStretch(1);
   v->addLayout(header);
 

@@ -23,11 +23,11 @@
 #include "ui/calibration/page_parts.h"
 #include "ui/calibration/reference_point_note.h"
 #include "ui/calibration/step_card.h"
-#include "ui/calibration/styled_label.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/segmented_selector.h"
 
@@ -81,9 +81,9 @@ class Divider : public QWidget {
   }
 };
 
-StyledLabel* paragraph(const QString& text, double px, QWidget* parent, double lineHeight = 1.6,
-                       QRgb AppColors::*role = &AppColors::textMuted) {
-  auto* l = new StyledLabel(text, appFont(px), role, lineHeight, parent);
+RoleLabel* paragraph(const QString& text, double px, QWidget* parent, double lineHeight = 1.6,
+                     QRgb AppColors::*role = &AppColors::textMuted) {
+  auto* l = new RoleLabel(text, {appFont(px), role}, lineHeight, parent);
   l->setWordWrap(true);
   return l;
 }
@@ -155,11 +155,11 @@ void CalibrationPage::_build() {
   // 1. Title and subtitle.
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  header->addWidget(new StyledLabel(QStringLiteral("精确测量"), appFont(20, QFont::Bold),
-                                    &AppColors::textMain, 0, _keysFocus),
-                    0, Qt::AlignBaseline);
-  header->addWidget(new StyledLabel(QStringLiteral("用尺子量一次，距离数字就准了"), appFont(12.5),
-                                    &AppColors::textMuted, 0, _keysFocus),
+  header->addWidget(
+      new RoleLabel(QStringLiteral("精确测量"), {appFont(20, QFont::Bold)}, _keysFocus), 0,
+      Qt::AlignBaseline);
+  header->addWidget(new RoleLabel(QStringLiteral("用尺子量一次，距离数字就准了"),
+                                  {appFont(12.5), &AppColors::textMuted}, _keysFocus),
                     0, Qt::AlignBaseline);
   header->addStretch(1);
   column->addLayout(header);
@@ -169,8 +169,8 @@ void CalibrationPage::_build() {
   auto* whyHead = new QHBoxLayout;
   whyHead->setSpacing(8);
   whyHead->addWidget(new PageIconView(QStringLiteral("help_outline"), 16, &AppColors::accent, why));
-  whyHead->addWidget(new StyledLabel(QStringLiteral("为什么要测"), appFont(13.5, QFont::DemiBold),
-                                     &AppColors::textMain, 0, why));
+  whyHead->addWidget(
+      new RoleLabel(QStringLiteral("为什么要测"), {appFont(13.5, QFont::DemiBold)}, why));
   whyHead->addStretch(1);
   why->contentLayout()->addLayout(whyHead);
   why->contentLayout()->addSpacing(10);
@@ -188,7 +188,7 @@ void CalibrationPage::_build() {
   step1->body()->addWidget(new ReferencePointNote(step1));
   auto* inputs = new QHBoxLayout;
   inputs->setSpacing(10);
-  inputs->addWidget(new StyledLabel(QStringLiteral("实际距离"), appFont(12.5), &AppColors::textMain, 0, step1));
+  inputs->addWidget(new RoleLabel(QStringLiteral("实际距离"), {appFont(12.5)}, step1));
   _distanceCtrl = new QLineEdit(QStringLiteral("10"), step1);
   _distanceCtrl->setObjectName(QStringLiteral("distanceField"));
   _distanceCtrl->setAccessibleName(QStringLiteral("实际距离"));
@@ -201,12 +201,13 @@ void CalibrationPage::_build() {
   auto* suffixRow = new QHBoxLayout(_distanceCtrl);
   suffixRow->setContentsMargins(0, 0, 10, 0);
   suffixRow->addStretch(1);
-  auto* suffix = new StyledLabel(QStringLiteral("厘米"), appFont(12), &AppColors::textMuted, 0, _distanceCtrl);
+  auto* suffix =
+      new RoleLabel(QStringLiteral("厘米"), {appFont(12), &AppColors::textMuted}, _distanceCtrl);
   suffix->setAttribute(Qt::WA_TransparentForMouseEvents);
   suffixRow->addWidget(suffix);
   inputs->addWidget(_distanceCtrl);
   inputs->addSpacing(14);
-  inputs->addWidget(new StyledLabel(QStringLiteral("移动方向"), appFont(12.5), &AppColors::textMain, 0, step1));
+  inputs->addWidget(new RoleLabel(QStringLiteral("移动方向"), {appFont(12.5)}, step1));
   _axisSelector = new SegmentedSelector<QString>(
       {{QStringLiteral("X"), QStringLiteral("左右")}, {QStringLiteral("Y"), QStringLiteral("前后")}},
       QStringLiteral("X"),
@@ -259,19 +260,19 @@ void CalibrationPage::_build() {
 
   auto* summary = new QHBoxLayout;
   summary->setSpacing(32);
-  auto block = [this](const QString& caption, StyledLabel* value) {
+  auto block = [this](const QString& caption, RoleLabel* value) {
     auto* w = new QWidget(_resultsBody);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    v->addWidget(new StyledLabel(caption, appFont(12), &AppColors::textMuted, 0, w));
+    v->addWidget(new RoleLabel(caption, {appFont(12), &AppColors::textMuted}, w));
     value->setParent(w);
     v->addWidget(value);
     return w;
   };
-  _averageValue = new StyledLabel(QString(), appFont(26, QFont::Bold), &AppColors::accent);
-  _spreadValue = new StyledLabel(QString(), appFont(16, QFont::DemiBold), &AppColors::textMain);
-  _nearestValue = new StyledLabel(QString(), appFont(16, QFont::DemiBold), &AppColors::textMain);
+  _averageValue = new RoleLabel(QString(), {appFont(26, QFont::Bold), &AppColors::accent});
+  _spreadValue = new RoleLabel(QString(), {appFont(16, QFont::DemiBold)});
+  _nearestValue = new RoleLabel(QString(), {appFont(16, QFont::DemiBold)});
   summary->addWidget(block(QStringLiteral("实测精度"), _averageValue), 0, Qt::AlignBottom);
   summary->addWidget(block(QStringLiteral("离散度"), _spreadValue), 0, Qt::AlignBottom);
   _nearestBlock = block(QStringLiteral("最接近的标称值"), _nearestValue);
@@ -282,7 +283,7 @@ void CalibrationPage::_build() {
   auto* verdict = new QHBoxLayout;
   verdict->setSpacing(8);
   _verdictIcon = new PageIconView(QStringLiteral("add_circle_outline"), 16, &AppColors::textMuted, _resultsBody);
-  _verdictText = new StyledLabel(QString(), appFont(12.5), &AppColors::textMain, 0, _resultsBody);
+  _verdictText = new RoleLabel(QString(), {appFont(12.5)}, _resultsBody);
   _verdictText->setWordWrap(true);
   verdict->addWidget(_verdictIcon, 0, Qt::AlignVCenter);
   verdict->addWidget(_verdictText, 1);
@@ -402,18 +403,21 @@ QWidget* CalibrationPage::_sampleRow(int index, const CalibrationSample& sample)
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
-  auto* position = new StyledLabel(QString::number(index + 1), appFont(12), &AppColors::textMuted, 0, row);
+  auto* position =
+      new RoleLabel(QString::number(index + 1), {appFont(12), &AppColors::textMuted}, row);
   position->setFixedWidth(20);
   h->addWidget(position);
   auto* chip = new RoleBox(&AppColors::card, &AppColors::border, 6, 1.0, row);
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(7, 2, 7, 2);
-  chipRow->addWidget(new StyledLabel(CalibrationState::axisLabel(sample.axis), appFont(11), &AppColors::textMuted, 0, chip));
+  chipRow->addWidget(new RoleLabel(CalibrationState::axisLabel(sample.axis),
+                                   {appFont(11), &AppColors::textMuted}, chip));
   h->addWidget(chip);
-  h->addWidget(new StyledLabel(QStringLiteral("%1 计数 ÷ %2 厘米").arg(number(sample.counts, 0), number(sample.cm, 0)),
-                               appFont(12.5), &AppColors::textMain, 0, row));
+  h->addWidget(new RoleLabel(
+      QStringLiteral("%1 计数 ÷ %2 厘米").arg(number(sample.counts, 0), number(sample.cm, 0)),
+      {appFont(12.5)}, row));
   h->addStretch(1);
-  h->addWidget(new StyledLabel(number(sample.cpi, 1), monoFont(13, QFont::DemiBold), &AppColors::textMain, 0, row));
+  h->addWidget(new RoleLabel(number(sample.cpi, 1), {monoFont(13, QFont::DemiBold)}, row));
   auto* remove = new QToolButton(row);
   remove->setObjectName(QStringLiteral("removeSample"));
   remove->setToolTip(QStringLiteral("删掉这次"));

@@ -7,7 +7,7 @@
 #include <functional>
 
 class QVariantAnimation;
-class StyledLabel;
+class RoleLabel;
 class PageIconView;
 
 class MeasurePad : public QWidget {
@@ -39,10 +39,10 @@ class MeasurePad : public QWidget {
   double _liveCounts = 0;
   QVariantAnimation* _fade;
   PageIconView* _icon;
-  StyledLabel* _title;
-  StyledLabel* _count;
-  StyledLabel* _unit;
-  StyledLabel* _hint;
+  RoleLabel* _title;
+  RoleLabel* _count;
+  RoleLabel* _unit;
+  RoleLabel* _hint;
   QWidget* _idleRow;
   QWidget* _countRow;
 };

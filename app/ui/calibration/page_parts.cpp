@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ui/calibration/styled_label.h"
+#include "ui/widgets/role_label.h"
 
 namespace {
 QColor withAlpha(QRgb rgba, double alpha) {
@@ -51,7 +51,7 @@ void collectTexts(const QWidget* w, QStringList& out) {
   for (QObject* o : w->children()) {
     auto* child = qobject_cast<QWidget*>(o);
     if (!child || child->isHidden()) continue;
-    if (auto* s = qobject_cast<StyledLabel*>(child)) {
+    if (auto* s = qobject_cast<RoleLabel*>(child)) {
       if (!s->plainText().isEmpty()) out << s->plainText();
     } else if (auto* l = qobject_cast<QLabel*>(child)) {
       if (!l->text().isEmpty()) out << l->text();

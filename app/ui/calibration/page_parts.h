@@ -37,6 +37,6 @@ class RoleBox : public QWidget {
   double _radius, _fillAlpha;
 };
 
-// Texts of a widget tree as a person reads them (StyledLabel plain texts, labels, buttons),
+// Texts of a widget tree as a person reads them (RoleLabel plain texts, labels, buttons),
 // in layout order; for tests and for the screenshots' checks.
 QStringList visibleTexts(const QWidget* root);

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "theme.h"
-#include "ui/calibration/styled_label.h"
+#include "ui/widgets/role_label.h"
 
 namespace {
 // The step's number in white on a small accent square.
@@ -38,7 +38,7 @@ StepCard::StepCard(int number, const QString& title, QWidget* parent)
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
   header->addWidget(new NumberChip(number, this));
-  header->addWidget(new StyledLabel(title, appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, this));
+  header->addWidget(new RoleLabel(title, {appFont(13.5, QFont::DemiBold)}, this));
   header->addStretch(1);
   contentLayout()->addLayout(header);
   contentLayout()->addSpacing(12);

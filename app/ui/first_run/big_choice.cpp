@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "theme.h"
-#include "ui/first_run/themed_label.h"
+#include "ui/widgets/role_label.h"
 
 namespace {
 
@@ -71,12 +71,12 @@ BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, 
   }
   col->addLayout(top);
   col->addSpacing(10);
-  title_ = new ThemedLabel(title, &AppColors::textMain, appFont(15, QFont::DemiBold), this);
+  title_ = new RoleLabel(title, {appFont(15, QFont::DemiBold), &AppColors::textMain}, this);
   title_->setObjectName(QStringLiteral("bigChoiceTitle"));
   title_->setWordWrap(true);
   col->addWidget(title_);
   col->addSpacing(3);
-  auto* sub = new ThemedLabel(subtitle, &AppColors::textMuted, appFont(12), this);
+  auto* sub = new RoleLabel(subtitle, {appFont(12), &AppColors::textMuted}, this);
   sub->setObjectName(QStringLiteral("bigChoiceSubtitle"));
   sub->setWordWrap(true);
   col->addWidget(sub);

@@ -10,7 +10,7 @@
 #include "ui/first_run/glyph.h"
 
 class GlyphView;
-class ThemedLabel;
+class RoleLabel;
 
 class BigChoice : public QAbstractButton {
   Q_OBJECT
@@ -33,5 +33,5 @@ class BigChoice : public QAbstractButton {
   bool highlighted_;
   bool hovered_ = false;
   GlyphView* icon_;
-  ThemedLabel* title_;
+  RoleLabel* title_;
 };

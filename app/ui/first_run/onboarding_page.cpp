@@ -19,10 +19,10 @@
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/goal_chip.h"
 #include "ui/first_run/step_dots.h"
-#include "ui/first_run/themed_label.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 
 namespace {
 
@@ -65,15 +65,15 @@ class WelcomeMark : public QWidget {
   }
 };
 
-ThemedLabel* stepTitle(const QString& text, QWidget* parent) {
-  auto* label = new ThemedLabel(text, &AppColors::textMain, appFont(20, QFont::Bold), parent);
+RoleLabel* stepTitle(const QString& text, QWidget* parent) {
+  auto* label = new RoleLabel(text, {appFont(20, QFont::Bold), &AppColors::textMain}, parent);
   label->setObjectName(QStringLiteral("stepTitle"));
   label->setWordWrap(true);
   return label;
 }
 
-ThemedLabel* stepLine(const QString& text, QWidget* parent) {
-  auto* label = new ThemedLabel(text, &AppColors::textMuted, appFont(13.5), parent);
+RoleLabel* stepLine(const QString& text, QWidget* parent) {
+  auto* label = new RoleLabel(text, {appFont(13.5), &AppColors::textMuted}, parent);
   label->setObjectName(QStringLiteral("stepLine"));
   label->setWordWrap(true);
   return label;
@@ -174,7 +174,7 @@ QWidget* OnboardingPage::_buildWelcome() {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(new GlyphView(Glyph::check, 18, &AppColors::positive, page), 0, Qt::AlignTop);
-    auto* text = new ThemedLabel(promise, &AppColors::textMain, appFont(14), page);
+    auto* text = new RoleLabel(promise, {appFont(14), &AppColors::textMain}, page);
     text->setObjectName(QStringLiteral("promise"));
     text->setWordWrap(true);
     row->addWidget(text, 1);
@@ -220,7 +220,8 @@ QWidget* OnboardingPage::_buildMouse() {
   auto* row = new QHBoxLayout(_manualRow);
   row->setContentsMargins(0, 16, 0, 0);
   row->setSpacing(10);
-  row->addWidget(new ThemedLabel(QStringLiteral("每英寸计数（DPI）"), &AppColors::textMain, appFont(14), _manualRow));
+  row->addWidget(new RoleLabel(QStringLiteral("每英寸计数（DPI）"),
+                               {appFont(14), &AppColors::textMain}, _manualRow));
   _dpiController = new QLineEdit(QStringLiteral("800"), _manualRow);
   _dpiController->setObjectName(QStringLiteral("dpiField"));
   _dpiController->setAccessibleName(QStringLiteral("每英寸计数（DPI）"));
@@ -232,7 +233,8 @@ QWidget* OnboardingPage::_buildMouse() {
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _dpiController));
   connect(_dpiController, &QLineEdit::returnPressed, this, [this] { _mouseStepForward(); });
   row->addWidget(_dpiController);
-  auto* hint = new ThemedLabel(QStringLiteral("包装盒或官网参数里通常写着"), &AppColors::textMuted, appFont(12.5), _manualRow);
+  auto* hint = new RoleLabel(QStringLiteral("包装盒或官网参数里通常写着"),
+                             {appFont(12.5), &AppColors::textMuted}, _manualRow);
   hint->setWordWrap(true);
   row->addWidget(hint, 1);
   col->addWidget(_manualRow);
@@ -258,7 +260,7 @@ QWidget* OnboardingPage::_buildGoal() {
   }
   col->addLayout(chips);
   col->addSpacing(14);
-  _goalLine = new ThemedLabel(QString(), &AppColors::textMuted, appFont(13), page);
+  _goalLine = new RoleLabel(QString(), {appFont(13), &AppColors::textMuted}, page);
   _goalLine->setObjectName(QStringLiteral("goalLine"));
   _goalLine->setWordWrap(true);
   col->addWidget(_goalLine);

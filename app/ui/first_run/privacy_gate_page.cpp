@@ -11,10 +11,10 @@
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/first_run/themed_check_box.h"
-#include "ui/first_run/themed_label.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 
 namespace {
 
@@ -75,15 +75,15 @@ class AccentMark : public QWidget {
 };
 
 // A glyph beside wrapping text, the glyph aligned with the first line.
-QWidget* glyphLine(Glyph glyph, ThemedLabel::Role glyphRole, const QString& text, ThemedLabel::Role textRole,
-                   double px, QWidget* parent) {
+QWidget* glyphLine(Glyph glyph, RoleLabel::Role glyphRole, const QString& text,
+                   RoleLabel::Role textRole, double px, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
   auto* icon = new GlyphView(glyph, 18, glyphRole, row);
   h->addWidget(icon, 0, Qt::AlignTop);
-  auto* label = new ThemedLabel(text, textRole, appFont(px), row);
+  auto* label = new RoleLabel(text, {appFont(px), textRole}, row);
   label->setWordWrap(true);
   h->addWidget(label, 1);
   return row;
@@ -126,8 +126,8 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
   header->addWidget(new AccentMark(40, column));
-  auto* title = new ThemedLabel(QStringLiteral("开始之前，请阅读并同意"), &AppColors::textMain,
-                                appFont(22, QFont::Bold), column);
+  auto* title = new RoleLabel(QStringLiteral("开始之前，请阅读并同意"),
+                              {appFont(22, QFont::Bold), &AppColors::textMain}, column);
   title->setObjectName(QStringLiteral("gateTitle"));
   title->setWordWrap(true);
   header->addWidget(title, 1);
@@ -170,7 +170,7 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   rowLayout->addWidget(_checkBox, 0, Qt::AlignTop);
   // The row only widens the box's target: keyboard and accessibility meet the box itself.
   row->setFocusProxy(_checkBox);
-  auto* consentText = new ThemedLabel(policyConsentText(), &AppColors::textMain, appFont(14), row);
+  auto* consentText = new RoleLabel(policyConsentText(), {appFont(14), &AppColors::textMain}, row);
   consentText->setObjectName(QStringLiteral("consentText"));
   consentText->setWordWrap(true);
   rowLayout->addWidget(consentText, 1);
@@ -207,9 +207,10 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   col->addSpacing(10);
 
   // 7. Footnote.
-  auto* foot = new ThemedLabel(
-      QStringLiteral("不同意将退出应用，不会采集也不会写入任何数据。同意后你仍可随时撤回：在系统设置中关闭无障碍服务即停止采集，在设置页关闭云功能总开关即停止一切云端活动。"),
-      &AppColors::textMuted, appFont(12), column);
+  auto* foot = new RoleLabel(
+      QStringLiteral("不同意将退出应用，不会采集也不会写入任何数据。同意后你仍可随时撤回：在系统设"
+                     "置中关闭无障碍服务即停止采集，在设置页关闭云功能总开关即停止一切云端活动。"),
+      {appFont(12), &AppColors::textMuted}, column);
   foot->setObjectName(QStringLiteral("gateFootnote"));
   foot->setWordWrap(true);
   foot->setAlignment(Qt::AlignHCenter);
