@@ -19,13 +19,14 @@
 #include "ui/about/persona_calls.h"
 #include "ui/about/sponsor_card.h"
 #include "ui/about/wrap_row.h"
-#include "ui/calibration/page_icons.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/open_external_link.h"
 #include "ui/widgets/activatable.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/segmented_selector.h"
@@ -83,7 +84,8 @@ class LogoTile : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(appColors().accent));
     p.drawRoundedRect(QRectF(rect()), 16, 16);
-    const QPixmap mark = pageIcon(QStringLiteral("show_chart"), Qt::white, 34, devicePixelRatioF());
+    const QPixmap mark =
+        AppIcon::pixmap(QStringLiteral("show_chart"), Qt::white, 34, devicePixelRatioF());
     p.drawPixmap(QRectF(15, 15, 34, 34), mark, QRectF(QPointF(0, 0), QSizeF(mark.size())));
   }
 
@@ -248,7 +250,7 @@ QWidget* AboutPage::_section(const QString& icon, const QStringList& lines, cons
   v->setSpacing(8);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(new PageIconView(icon, 16, &AppColors::accent, w));
+  head->addWidget(new IconView(icon, 16, &AppColors::accent, w));
   head->addWidget(new RoleLabel(title, {appFont(13.5, QFont::DemiBold)}, w));
   head->addStretch(1);
   v->addLayout(head);
@@ -281,7 +283,7 @@ QWidget* AboutPage::_entry(const QString& icon, const QString& subtitle, const Q
   tile->setFixedSize(38, 38);
   auto* tileRow = new QHBoxLayout(tile);
   tileRow->setContentsMargins(9, 9, 9, 9);
-  tileRow->addWidget(new PageIconView(icon, 20, &AppColors::accent, tile));
+  tileRow->addWidget(new IconView(icon, 20, &AppColors::accent, tile));
   row->addWidget(tile, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -309,7 +311,7 @@ QWidget* AboutPage::_contact(QWidget* parent) {
   auto* card = new AppCard(QMargins(18, 16, 18, 16), false, parent);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(new PageIconView(QStringLiteral("mail_outline"), 16, &AppColors::accent, card));
+  head->addWidget(new IconView(QStringLiteral("mail_outline"), 16, &AppColors::accent, card));
   head->addWidget(
       new RoleLabel(QStringLiteral("联系我们"), {appFont(13.5, QFont::DemiBold)}, card));
   head->addStretch(1);
@@ -378,10 +380,10 @@ QWidget* AboutPage::_about() {
   auto* buttons = new WrapRow(10, policy);
   auto* read = new AppButton(QStringLiteral("阅读完整政策"), AppButton::Kind::outlined,
                              &AppButton::Look::compact);
-  read->setSign(pageSign(QStringLiteral("description_outlined")));
+  read->setSign(PaintedIcon::shared(QStringLiteral("description_outlined")));
   auto* online = new AppButton(QStringLiteral("官网在线版"), AppButton::Kind::outlined,
                                &AppButton::Look::compact);
-  online->setSign(pageSign(QStringLiteral("open_in_new")));
+  online->setSign(PaintedIcon::shared(QStringLiteral("open_in_new")));
   connect(read, &QPushButton::clicked, this, [this] {
     [](std::function<QCoro::Task<void>(QWidget*)> open, QPointer<AboutPage> page) -> QCoro::Task<void> {
       try {
@@ -426,7 +428,8 @@ QWidget* AboutPage::_loginHint(QWidget* parent) {
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(8);
-  row->addWidget(new PageIconView(QStringLiteral("info_outline"), 16, &AppColors::accent, box), 0, Qt::AlignTop);
+  row->addWidget(new IconView(QStringLiteral("info_outline"), 16, &AppColors::accent, box), 0,
+                 Qt::AlignTop);
   row->addWidget(paragraph(QStringLiteral("登录云账号后参与个性装扮——解锁记录保存在云端，换设备也认。"), 12, box, 1.5), 1);
   return box;
 }
@@ -449,9 +452,9 @@ QWidget* AboutPage::_persona() {
   library->setObjectName(QStringLiteral("libraryEntry"));
   library->setAccessibleName(QStringLiteral("个性库"));
   library->contentLayout()->addWidget(
-      _entry(QStringLiteral("palette_outlined"), QStringLiteral("头像框、气泡、头衔，装扮你的里程生活"),
-             QStringLiteral("个性库"), library,
-             new PageIconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted)));
+      _entry(QStringLiteral("palette_outlined"),
+             QStringLiteral("头像框、气泡、头衔，装扮你的里程生活"), QStringLiteral("个性库"),
+             library, new IconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted)));
   _libraryEntry = library;
   v->addWidget(library);
 
@@ -490,7 +493,7 @@ QWidget* AboutPage::_library() {
   AppButton::Look backLook = AppButton::Look::compact(AppButton::Kind::text);
   backLook.fontPx = 12.5;
   auto* back = new AppButton(QStringLiteral("返回"), AppButton::Kind::text, backLook, view);
-  back->setSign(pageSign(QStringLiteral("arrow_back")));
+  back->setSign(PaintedIcon::shared(QStringLiteral("arrow_back")));
   connect(back, &QPushButton::clicked, this, [this] { _setLibraryOpen(false); });
   header->addWidget(back);
   header->addWidget(new RoleLabel(QStringLiteral("个性库"), {appFont(17, QFont::Bold)}, view));

@@ -8,9 +8,10 @@
 #include <cmath>
 
 #include "theme.h"
-#include "ui/calibration/page_icons.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/widgets/activatable.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/user_avatar.h"
 
@@ -41,7 +42,8 @@ class FrameOverlay : public QWidget {
     if (_card->showsLock()) {
       const QRectF lock(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
       // A soft black shadow under the white lock.
-      const QPixmap shadow = pageIcon(QStringLiteral("lock_outline"), QColor(0, 0, 0), 24, devicePixelRatioF());
+      const QPixmap shadow =
+          AppIcon::pixmap(QStringLiteral("lock_outline"), QColor(0, 0, 0), 24, devicePixelRatioF());
       for (int dx = -2; dx <= 2; ++dx) {
         for (int dy = -2; dy <= 2; ++dy) {
           p.setOpacity(0.55 / 12);
@@ -49,7 +51,8 @@ class FrameOverlay : public QWidget {
         }
       }
       p.setOpacity(1);
-      const QPixmap white = pageIcon(QStringLiteral("lock_outline"), Qt::white, 24, devicePixelRatioF());
+      const QPixmap white =
+          AppIcon::pixmap(QStringLiteral("lock_outline"), Qt::white, 24, devicePixelRatioF());
       p.drawPixmap(lock, white, QRectF(QPointF(0, 0), QSizeF(white.size())));
     }
   }

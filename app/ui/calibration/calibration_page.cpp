@@ -19,13 +19,14 @@
 #include "theme.h"
 #include "ui/calibration/calibration_state.h"
 #include "ui/calibration/measure_pad.h"
-#include "ui/calibration/page_icons.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/calibration/reference_point_note.h"
 #include "ui/calibration/step_card.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/app_icon.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/safe_alert_dialog.h"
@@ -168,7 +169,7 @@ void CalibrationPage::_build() {
   auto* why = new AppCard(QMargins(18, 16, 18, 16), false, _keysFocus);
   auto* whyHead = new QHBoxLayout;
   whyHead->setSpacing(8);
-  whyHead->addWidget(new PageIconView(QStringLiteral("help_outline"), 16, &AppColors::accent, why));
+  whyHead->addWidget(new IconView(QStringLiteral("help_outline"), 16, &AppColors::accent, why));
   whyHead->addWidget(
       new RoleLabel(QStringLiteral("为什么要测"), {appFont(13.5, QFont::DemiBold)}, why));
   whyHead->addStretch(1);
@@ -237,8 +238,9 @@ void CalibrationPage::_build() {
   auto* messageRow = new QHBoxLayout(_messageBox);
   messageRow->setContentsMargins(12, 10, 12, 10);
   messageRow->setSpacing(8);
-  messageRow->addWidget(new PageIconView(QStringLiteral("info_outline"), 16, &AppColors::accent, _messageBox), 0,
-                        Qt::AlignTop);
+  messageRow->addWidget(
+      new IconView(QStringLiteral("info_outline"), 16, &AppColors::accent, _messageBox), 0,
+      Qt::AlignTop);
   _messageLabel = paragraph(QString(), 12, _messageBox, 1.5, &AppColors::textMain);
   messageRow->addWidget(_messageLabel, 1);
   step2->body()->addWidget(_messageBox);
@@ -282,7 +284,8 @@ void CalibrationPage::_build() {
 
   auto* verdict = new QHBoxLayout;
   verdict->setSpacing(8);
-  _verdictIcon = new PageIconView(QStringLiteral("add_circle_outline"), 16, &AppColors::textMuted, _resultsBody);
+  _verdictIcon =
+      new IconView(QStringLiteral("add_circle_outline"), 16, &AppColors::textMuted, _resultsBody);
   _verdictText = new RoleLabel(QString(), {appFont(12.5)}, _resultsBody);
   _verdictText->setWordWrap(true);
   verdict->addWidget(_verdictIcon, 0, Qt::AlignVCenter);
@@ -293,7 +296,7 @@ void CalibrationPage::_build() {
   buttons->setSpacing(10);
   _saveButton = new AppButton(QStringLiteral("保存为档案"), AppButton::Kind::filled,
                               &AppButton::Look::compact, _resultsBody);
-  _saveButton->setSign(pageSign(QStringLiteral("save_outlined")));
+  _saveButton->setSign(PaintedIcon::shared(QStringLiteral("save_outlined")));
   _clearButton = new AppButton(QStringLiteral("全部清空"), AppButton::Kind::text,
                                &AppButton::Look::compact, _resultsBody);
   // Clicks must not take the focus from the page's key handler (Space would press them).
@@ -424,8 +427,8 @@ QWidget* CalibrationPage::_sampleRow(int index, const CalibrationSample& sample)
   remove->setAutoRaise(true);
   remove->setCursor(Qt::PointingHandCursor);
   remove->setFocusPolicy(Qt::TabFocus);
-  remove->setIcon(QIcon(pageIcon(QStringLiteral("close"), QColor::fromRgba(appColors().textMuted), 14,
-                                 devicePixelRatioF())));
+  remove->setIcon(QIcon(AppIcon::pixmap(
+      QStringLiteral("close"), QColor::fromRgba(appColors().textMuted), 14, devicePixelRatioF())));
   remove->setIconSize(QSize(14, 14));
   remove->setFixedSize(24, 24);
   remove->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; }"

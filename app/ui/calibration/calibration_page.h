@@ -24,7 +24,7 @@ class QLineEdit;
 class QVBoxLayout;
 class QScrollArea;
 class RoleLabel;
-class PageIconView;
+class IconView;
 class AppButton;
 class TintBox;
 template <typename T>
@@ -95,7 +95,7 @@ class CalibrationPage : public QWidget {
   RoleLabel* _spreadValue = nullptr;
   QWidget* _nearestBlock = nullptr;
   RoleLabel* _nearestValue = nullptr;
-  PageIconView* _verdictIcon = nullptr;
+  IconView* _verdictIcon = nullptr;
   RoleLabel* _verdictText = nullptr;
   AppButton* _saveButton = nullptr;
   AppButton* _clearButton = nullptr;

@@ -8,7 +8,7 @@
 
 #include "format.h"
 #include "theme.h"
-#include "ui/calibration/page_icons.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/role_label.h"
 
 namespace {
@@ -42,7 +42,7 @@ MeasurePad::MeasurePad(std::function<void()> onStart, std::function<void()> onSt
   auto* idle = new QHBoxLayout(_idleRow);
   idle->setContentsMargins(0, 0, 0, 0);
   idle->setSpacing(8);
-  _icon = new PageIconView(QStringLiteral("touch_app"), 22, &AppColors::textMuted, _idleRow);
+  _icon = new IconView(QStringLiteral("touch_app"), 22, &AppColors::textMuted, _idleRow);
   _title = new RoleLabel(QString(), {appFont(14.5, QFont::DemiBold)}, _idleRow);
   idle->addStretch(1);
   idle->addWidget(_icon);

@@ -8,7 +8,7 @@
 
 class QVariantAnimation;
 class RoleLabel;
-class PageIconView;
+class IconView;
 
 class MeasurePad : public QWidget {
   Q_OBJECT
@@ -38,7 +38,7 @@ class MeasurePad : public QWidget {
   bool _engineReady = false;
   double _liveCounts = 0;
   QVariantAnimation* _fade;
-  PageIconView* _icon;
+  IconView* _icon;
   RoleLabel* _title;
   RoleLabel* _count;
   RoleLabel* _unit;

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "ui/calibration/page_icons.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/role_label.h"
 
 ReferencePointNote::ReferencePointNote(QWidget* parent)
@@ -11,7 +11,7 @@ ReferencePointNote::ReferencePointNote(QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(10);
-  auto* icon = new PageIconView(QStringLiteral("center_focus"), 18, &AppColors::accent, this);
+  auto* icon = new IconView(QStringLiteral("center_focus"), 18, &AppColors::accent, this);
   row->addWidget(icon, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(6);

@@ -17,7 +17,6 @@
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "theme.h"
-#include "ui/calibration/page_icons.h"
 #include "ui/calibration/page_parts.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friend_list.h"
@@ -321,7 +320,7 @@ QWidget* FriendsPage::buildAddTab() {
   row->addWidget(field, 1);
   auto* send = new AppButton(QStringLiteral("发送请求"), AppButton::Kind::filled,
                              &AppButton::Look::compact, card);
-  send->setSign(pageSign(QStringLiteral("person_add")));
+  send->setSign(PaintedIcon::shared(QStringLiteral("person_add")));
   connect(send, &QAbstractButton::clicked, this, [this] { _addFriend(); });
   sendRequest_ = send;
   row->addWidget(send);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "theme.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/role_label.h"
 
 namespace {
@@ -61,7 +62,8 @@ BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, 
   col->setSpacing(0);
   auto* top = new QHBoxLayout;
   top->setContentsMargins(0, 0, 0, 0);
-  icon_ = new GlyphView(icon, 26, highlighted ? &AppColors::accent : &AppColors::textMuted, this);
+  icon_ = new IconView(glyphSign(icon), 26,
+                       highlighted ? &AppColors::accent : &AppColors::textMuted, this);
   top->addWidget(icon_, 0, Qt::AlignLeft | Qt::AlignTop);
   top->addStretch(1);
   if (badge) {

@@ -9,7 +9,7 @@
 
 #include "ui/first_run/glyph.h"
 
-class GlyphView;
+class IconView;
 class RoleLabel;
 
 class BigChoice : public QAbstractButton {
@@ -32,6 +32,6 @@ class BigChoice : public QAbstractButton {
   std::function<void()> onTap_;
   bool highlighted_;
   bool hovered_ = false;
-  GlyphView* icon_;
+  IconView* icon_;
   RoleLabel* title_;
 };

@@ -21,6 +21,7 @@
 #include "ui/first_run/step_dots.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
 
@@ -173,7 +174,8 @@ QWidget* OnboardingPage::_buildWelcome() {
   for (const QString& promise : promises()) {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new GlyphView(Glyph::check, 18, &AppColors::positive, page), 0, Qt::AlignTop);
+    row->addWidget(new IconView(glyphSign(Glyph::check), 18, &AppColors::positive, page), 0,
+                   Qt::AlignTop);
     auto* text = new RoleLabel(promise, {appFont(14), &AppColors::textMain}, page);
     text->setObjectName(QStringLiteral("promise"));
     text->setWordWrap(true);

@@ -13,6 +13,7 @@
 #include "ui/first_run/themed_check_box.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
 
@@ -81,7 +82,7 @@ QWidget* glyphLine(Glyph glyph, RoleLabel::Role glyphRole, const QString& text,
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
-  auto* icon = new GlyphView(glyph, 18, glyphRole, row);
+  auto* icon = new IconView(glyphSign(glyph), 18, glyphRole, row);
   h->addWidget(icon, 0, Qt::AlignTop);
   auto* label = new RoleLabel(text, {appFont(px), textRole}, row);
   label->setWordWrap(true);

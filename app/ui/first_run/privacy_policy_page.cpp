@@ -13,6 +13,7 @@
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/full_window_route.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
 
@@ -85,7 +86,8 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
   for (const QString& point : policySummaryPoints()) {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new GlyphView(Glyph::shield, 18, &AppColors::accent, head), 0, Qt::AlignTop);
+    row->addWidget(new IconView(glyphSign(Glyph::shield), 18, &AppColors::accent, head), 0,
+                   Qt::AlignTop);
     auto* label = bodyText(point, head);
     label->setObjectName(QStringLiteral("policySummaryPoint"));
     row->addWidget(label, 1);
