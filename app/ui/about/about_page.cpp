@@ -19,17 +19,18 @@
 #include "ui/about/persona_calls.h"
 #include "ui/about/sponsor_card.h"
 #include "ui/about/wrap_row.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/open_external_link.h"
 #include "ui/widgets/activatable.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/app_icon.h"
+#include "ui/widgets/icon_tile.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/segmented_selector.h"
+#include "ui/widgets/tint_box.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void AboutPage::_build() {
   auto* flashRow = new QHBoxLayout(_flashBox);
   flashRow->setContentsMargins(0, 10, 0, 0);
   flashRow->addStretch(1);
-  _flashPill = new TintBox(0.12, 0, 14, _flashBox);
+  _flashPill = new TintBox({&AppColors::accent, 0.12}, {&AppColors::accent, 0}, 14, _flashBox);
   auto* pillRow = new QHBoxLayout(_flashPill);
   pillRow->setContentsMargins(14, 6, 14, 6);
   _flashLabel = new RoleLabel(QString(), {appFont(12), &AppColors::accent}, _flashPill);
@@ -279,12 +280,8 @@ QWidget* AboutPage::_entry(const QString& icon, const QString& subtitle, const Q
   auto* row = new QHBoxLayout(w);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  auto* tile = new TintBox(0.12, 0, 10, w);
-  tile->setFixedSize(38, 38);
-  auto* tileRow = new QHBoxLayout(tile);
-  tileRow->setContentsMargins(9, 9, 9, 9);
-  tileRow->addWidget(new IconView(icon, 20, &AppColors::accent, tile));
-  row->addWidget(tile, 0, Qt::AlignVCenter);
+  row->addWidget(new IconTile(PaintedIcon::shared(icon), 38, 20, 10, &AppColors::accent, w), 0,
+                 Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(new RoleLabel(title, {appFont(13.5, QFont::DemiBold)}, w));
@@ -423,7 +420,7 @@ QWidget* AboutPage::_about() {
 }
 
 QWidget* AboutPage::_loginHint(QWidget* parent) {
-  auto* box = new TintBox(0.08, 0, 10, parent);
+  auto* box = new TintBox({&AppColors::accent, 0.08}, {&AppColors::accent, 0}, 10, parent);
   box->setObjectName(QStringLiteral("loginHint"));
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 10, 12, 10);
@@ -472,7 +469,7 @@ QWidget* AboutPage::_groupTitle(const QString& text, QWidget* parent) {
 }
 
 QWidget* AboutPage::_comingBox(const QString& text, QWidget* parent) {
-  auto* box = new RoleBox(&AppColors::card, &AppColors::track, 12, 0.5, parent);
+  auto* box = new TintBox({&AppColors::card, 0.5}, {&AppColors::track}, 12, parent);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(14, 18, 14, 18);
   auto* label = new RoleLabel(text, {appFont(12), &AppColors::textMuted}, box);

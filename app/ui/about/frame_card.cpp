@@ -8,11 +8,11 @@
 #include <cmath>
 
 #include "theme.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/widgets/activatable.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/role_label.h"
+#include "ui/widgets/tint_box.h"
 #include "ui/widgets/user_avatar.h"
 
 namespace {
@@ -107,7 +107,7 @@ FrameCard::FrameCard(FrameDef frame, std::function<void()> onTap, QWidget* paren
   hint->setAlignment(Qt::AlignHCenter);
   hint->setWordWrap(true);
   column->addWidget(hint);
-  _wornPill = new TintBox(0.14, 0, 9, this);
+  _wornPill = new TintBox({&AppColors::accent, 0.14}, {&AppColors::accent, 0}, 9, this);
   auto* pillRow = new QHBoxLayout(_wornPill);
   pillRow->setContentsMargins(9, 3, 9, 3);
   _wornText = new RoleLabel(QStringLiteral("佩戴中 · 点击取下"),

@@ -19,7 +19,6 @@
 #include "theme.h"
 #include "ui/calibration/calibration_state.h"
 #include "ui/calibration/measure_pad.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/calibration/reference_point_note.h"
 #include "ui/calibration/step_card.h"
 #include "ui/widgets/app_button.h"
@@ -31,6 +30,7 @@
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/segmented_selector.h"
+#include "ui/widgets/tint_box.h"
 
 namespace {
 
@@ -233,7 +233,7 @@ void CalibrationPage::_build() {
       12.5, step2));
   _pad = new MeasurePad([this] { _state->_start(); }, [this] { _state->_stop(); }, step2);
   step2->body()->addWidget(_pad);
-  _messageBox = new TintBox(0.08, 0.28, 10, step2);
+  _messageBox = new TintBox({&AppColors::accent, 0.08}, {&AppColors::accent, 0.28}, 10, step2);
   _messageBox->setObjectName(QStringLiteral("calibrationMessage"));
   auto* messageRow = new QHBoxLayout(_messageBox);
   messageRow->setContentsMargins(12, 10, 12, 10);
@@ -410,7 +410,7 @@ QWidget* CalibrationPage::_sampleRow(int index, const CalibrationSample& sample)
       new RoleLabel(QString::number(index + 1), {appFont(12), &AppColors::textMuted}, row);
   position->setFixedWidth(20);
   h->addWidget(position);
-  auto* chip = new RoleBox(&AppColors::card, &AppColors::border, 6, 1.0, row);
+  auto* chip = new TintBox({&AppColors::card}, {&AppColors::border}, 6, row);
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(7, 2, 7, 2);
   chipRow->addWidget(new RoleLabel(CalibrationState::axisLabel(sample.axis),

@@ -7,7 +7,7 @@
 #include "ui/widgets/role_label.h"
 
 ReferencePointNote::ReferencePointNote(QWidget* parent)
-    : RoleBox(&AppColors::bg, &AppColors::border, 10, 1.0, parent) {
+    : TintBox({&AppColors::bg}, {&AppColors::border}, 10, parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(10);

@@ -17,7 +17,6 @@
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "theme.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friend_list.h"
 #include "ui/cloud/friends_rows.h"
@@ -31,6 +30,7 @@
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/segmented_selector.h"
 #include "ui/widgets/spinner.h"
+#include "ui/widgets/tint_box.h"
 
 using namespace friends;
 
@@ -343,7 +343,7 @@ QWidget* FriendsPage::buildMessagesTab() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
 
-  auto* left = new RoleBox(&AppColors::card, &AppColors::border, 10, 1.0, tab);
+  auto* left = new TintBox({&AppColors::card}, {&AppColors::border}, 10, tab);
   left->setFixedWidth(250);
   auto* leftCol = new QVBoxLayout(left);
   leftCol->setContentsMargins(1, 6, 1, 6);
@@ -361,7 +361,7 @@ QWidget* FriendsPage::buildMessagesTab() {
   list->addStretch(1);
   row->addWidget(left);
 
-  auto* right = new RoleBox(&AppColors::card, &AppColors::border, 10, 1.0, tab);
+  auto* right = new TintBox({&AppColors::card}, {&AppColors::border}, 10, tab);
   chatStack_ = new QStackedLayout(right);
   chatPlaceholder_ = new QWidget(right);
   auto* ph = new QVBoxLayout(chatPlaceholder_);
@@ -381,7 +381,7 @@ QWidget* FriendsPage::buildMessagesTab() {
   _chatView = new ChatView(msgHost);
   msgStack_->addWidget(_chatView);
   chat->addWidget(msgHost, 1);
-  auto* line = new RoleBox(&AppColors::border, &AppColors::border, 0, 1.0, chatOpen_);
+  auto* line = new TintBox({&AppColors::border}, {&AppColors::border}, 0, chatOpen_);
   line->setFixedHeight(1);
   chat->addWidget(line);
   auto* bar = new QHBoxLayout;

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "theme.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/elided_label.h"
 

@@ -19,10 +19,8 @@
 
 #include "data/store.h"
 #include "format.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card.h"
-#include "ui/pages/history_range.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
@@ -30,7 +28,9 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/network_image_cache.h"
+#include "ui/widgets/role_label.h"
 #include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/tint_box.h"
 #include "ui/widgets/user_avatar.h"
 
 using Json = nlohmann::ordered_json;
@@ -63,12 +63,6 @@ int clampInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); 
 LeaderboardPage::Fetch& fetchOverride() {
   static LeaderboardPage::Fetch f;
   return f;
-}
-
-QColor withAlpha(QRgb rgba, double alpha) {
-  QColor c = QColor::fromRgba(rgba);
-  c.setAlphaF(c.alphaF() * alpha);
-  return c;
 }
 
 QString shownName(const QString& nickname) {
@@ -514,7 +508,7 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   subtitle_ = new ElidedLabel({}, {appFont(12), &AppColors::textMuted}, main);
   titles->addWidget(subtitle_);
   header->addLayout(titles, 1);
-  auto* nav = new RoleBox(&AppColors::card, &AppColors::border, 10, 1.0, main);
+  auto* nav = new TintBox({&AppColors::card}, {&AppColors::border}, 10, main);
   auto* navRow = new QHBoxLayout(nav);
   navRow->setContentsMargins(3, 3, 3, 3);
   navRow->setSpacing(0);
@@ -548,7 +542,7 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   col->addLayout(chips);
 
   // The banner while the cloud is off.
-  banner_ = new TintBox(0.1, 0.25, 10, main);
+  banner_ = new TintBox({&AppColors::accent, 0.1}, {&AppColors::accent, 0.25}, 10, main);
   auto* bannerRow = new QHBoxLayout(banner_);
   bannerRow->setContentsMargins(14, 8, 8, 8);
   bannerRow->setSpacing(10);

@@ -10,12 +10,12 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
-#include "ui/pages/history_range.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
 using Json = nlohmann::ordered_json;

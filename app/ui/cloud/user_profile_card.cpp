@@ -14,12 +14,12 @@
 
 #include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card_view.h"
-#include "ui/pages/history_range.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/user_avatar.h"
 

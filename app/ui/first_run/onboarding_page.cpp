@@ -17,10 +17,10 @@
 #include "ui/first_run/big_choice.h"
 #include "ui/first_run/flow_row.h"
 #include "ui/first_run/glyph.h"
-#include "ui/first_run/goal_chip.h"
 #include "ui/first_run/step_dots.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/choice_chip.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
@@ -256,7 +256,10 @@ QWidget* OnboardingPage::_buildGoal() {
   auto* chips = new FlowRow(10, 10);
   for (const GoalOption& option : kGoals) {
     const double cm = option.cm;
-    auto* chip = new GoalChip(QString::fromUtf8(option.label), false, [this, cm] { _setGoal(cm); }, page);
+    auto* chip = new ChoiceChip(
+        QString::fromUtf8(option.label), [this, cm] { _setGoal(cm); }, ChoiceChip::Look::large(),
+        std::nullopt, page);
+    chip->setObjectName(QStringLiteral("goalChip"));
     chips->addWidget(chip);
     _goalChips.emplace_back(chip, cm);
   }

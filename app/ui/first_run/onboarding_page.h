@@ -19,7 +19,7 @@ class QLineEdit;
 class StepDots;
 class AppButton;
 class BigChoice;
-class GoalChip;
+class ChoiceChip;
 
 // The manual counts-per-inch entry: one or more ASCII digits, read in the C locale, a
 // finite value from 50 to 60000; anything else gives nothing.
@@ -68,6 +68,6 @@ class OnboardingPage : public QWidget {
   AppButton* _forwardButton = nullptr;
   BigChoice* _manualChoice = nullptr;
   QWidget* _manualRow = nullptr;
-  std::vector<std::pair<GoalChip*, double>> _goalChips;
+  std::vector<std::pair<ChoiceChip*, double>> _goalChips;
   QLabel* _goalLine = nullptr;
 };

@@ -124,8 +124,8 @@ QWidget* SettingsPage::_buildDataCard() {
   auto* cleanFlow = new FlowLayout(cleanBox, 8);
   for (int keep : {3, 7, 14, 30}) {
     // Never shown selected, whatever was chosen before.
-    cleanFlow->addWidget(new Chip(QString::fromUtf8("保留 %1 天").arg(keep),
-                                   [this, keep] { _confirmCleanup(keep); }));
+    cleanFlow->addWidget(new ChoiceChip(QString::fromUtf8("保留 %1 天").arg(keep),
+                                        [this, keep] { _confirmCleanup(keep); }));
   }
   cleanFlow->addWidget(rowButton(QString::fromUtf8("delete"), QString::fromUtf8("清理全部数据"),
                                  [this] { _confirmCleanup(0); }));

@@ -15,8 +15,10 @@
 
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/choice_chip.h"
 #include "ui/widgets/glide.h"
 
+class IconTile;
 class QLabel;
 class QPainter;
 class QVBoxLayout;
@@ -90,40 +92,10 @@ class SwitchRow : public QWidget {
 
  private:
   void _restyle();
-  QLabel* _iconBox;
+  IconTile* _iconBox;
   QLabel* _title;
   QLabel* _subtitle;
   Toggle* _toggle;
-  QString _icon;
-};
-
-// A rounded, bordered label to tap, selected or not, with an optional colour dot.
-class Chip : public QAbstractButton {
-  Q_OBJECT
- public:
-  Chip(const QString& label, std::function<void()> onTap, std::optional<QRgb> dot = {},
-        QWidget* parent = nullptr);
-  void setSelected(bool selected);
-  bool isSelected() const { return _selected; }
-  QSize sizeHint() const override;
-  // Called with the global position on a press of the secondary button.
-  std::function<void(QPoint)> onSecondaryPress;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-  // Checkable so that accessibility reports the selection; the owner of the selection
-  // sets it, so a click leaves it as it is.
-  void nextCheckState() override {}
-
- private:
-  bool _selected = false;
-  bool _hover = false;
-  std::optional<QRgb> _dot;
-  Glide _selectedAmount{this, 200};  // 0 = plain look, 1 = selected look
-  Glide _hoverAmount{this, 200};
 };
 
 // A rounded, bordered button of an icon and a label to tap (a plain AppButton).
@@ -186,21 +158,8 @@ class InfoBanner : public QFrame {
   QString _iconName;
 };
 
-// The bordered plus chip that opens the inline input.
-class AddChip : public QAbstractButton {
-  Q_OBJECT
- public:
-  AddChip(std::function<void()> onTap, QWidget* parent = nullptr);
-  QSize sizeHint() const override { return {40, 30}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-
- private:
-  bool _hover = false;
-};
+// The bordered plus chip that opens the inline input (a plain AppButton).
+AppButton* addChip(std::function<void()> onTap, QWidget* parent = nullptr);
 
 // The inline input for a new quick value: digits only, Enter commits, Esc cancels,
 // losing the focus commits (through the page's focus listener).

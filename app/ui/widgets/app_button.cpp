@@ -78,6 +78,23 @@ AppButton::Look AppButton::Look::row(Kind) {
   return l;
 }
 
+AppButton::Look AppButton::Look::chip(Kind) {
+  Look l;
+  l.radius = 13;
+  l.fontPx = 12;
+  l.padX = 10;
+  l.minWidth = 0;
+  l.minHeight = 26;
+  l.padY = 0;
+  l.ceilMetrics = false;
+  l.iconSize = 14;
+  l.iconGap = 4;
+  l.alignLeft = true;
+  l.tonalAlpha = 0.1;
+  l.focusRing = FocusRing::keyboard;
+  return l;
+}
+
 AppButton::AppButton(const QString& text, Kind kind, QWidget* parent)
     : AppButton(text, kind, Look::pill(), parent) {}
 
@@ -204,7 +221,7 @@ void AppButton::paintEvent(QPaintEvent*) {
       break;
     }
     case Kind::tonal:
-      p.setBrush(faded(accent, isDown() ? 0.24 : hot ? 0.18 : 0.12));
+      p.setBrush(faded(accent, isDown() ? look_.tonalAlpha * 2 : hot ? 0.18 : look_.tonalAlpha));
       p.drawRoundedRect(box, radius, radius);
       break;
     case Kind::outlined:

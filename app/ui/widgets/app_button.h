@@ -42,10 +42,11 @@ class AppButton : public QPushButton {
     bool ceilMetrics = true;  // text measured in fractions and rounded up, else whole pixels
     int iconSize = 16;
     int iconGap = 6;
-    bool alignLeft = false;   // the content from padX, else centred
-    int hoverLighter = 106;   // fill of a filled button under the mouse (QColor::lighter)
-    int pressLighter = 89;    // and pressed (below 100 darkens)
-    bool accentHover = true;  // a text button's hover: an accent tint, else the hover role
+    bool alignLeft = false;    // the content from padX, else centred
+    int hoverLighter = 106;    // fill of a filled button under the mouse (QColor::lighter)
+    int pressLighter = 89;     // and pressed (below 100 darkens)
+    double tonalAlpha = 0.12;  // a tonal button's fill (more under the mouse and pressed)
+    bool accentHover = true;   // a text button's hover: an accent tint, else the hover role
     double outlineAlpha = 0;  // an outlined button's border: the accent at this, 0: the border role
     // Disabled: the accent's place is taken by this role, a filled button's fill drawn at
     // disabledFillAlpha, the text kinds' text at disabledTextAlpha (the plain kind's content
@@ -68,6 +69,8 @@ class AppButton : public QPushButton {
     static Look large(Kind kind);
     // A row of the settings page: a plain button, 34 px high, sign at the left.
     static Look row(Kind = Kind::plain);
+    // A small pill: 26 px high, 12 px semibold, a 14 px sign at the left.
+    static Look chip(Kind = Kind::tonal);
   };
 
   explicit AppButton(const QString& text, Kind kind = Kind::text, QWidget* parent = nullptr);

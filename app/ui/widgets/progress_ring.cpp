@@ -18,11 +18,6 @@ namespace {
 constexpr double kStroke = 11;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-QColor withAlpha(QColor c, double a) {
-  c.setAlphaF(a);
-  return c;
-}
-
 // Qt measures angles counter-clockwise in degrees; ours grow clockwise in radians.
 double toQtDegrees(double radians) { return -radians * 180.0 / std::numbers::pi; }
 }  // namespace
