@@ -134,7 +134,6 @@ class MailLink : public QWidget {
     setFont(appFont(13));
     const QFontMetrics fm(font());
     setFixedSize(fm.horizontalAdvance(_text) + 2, fm.height() + 3);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   QString text() const { return _text; }
 

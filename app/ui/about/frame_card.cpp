@@ -86,7 +86,6 @@ FrameCard::FrameCard(FrameDef frame, std::function<void()> onTap, QWidget* paren
   setFixedWidth(kWidth);
   _picture = QImage(_frame.picture());
   if (!_picture.isNull()) _grey = greyed(_picture);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 16, 12, 14);

@@ -71,10 +71,7 @@ class NameDialogBody : public QWidget {
 // A 1 px line in the border colour.
 class Divider : public QWidget {
  public:
-  explicit Divider(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(1);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  }
+  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
 
  protected:
   void paintEvent(QPaintEvent*) override {

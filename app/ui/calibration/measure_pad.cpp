@@ -31,7 +31,6 @@ MeasurePad::MeasurePad(std::function<void()> onStart, std::function<void()> onSt
   _fade->setStartValue(0.0);
   _fade->setEndValue(1.0);
   connect(_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 12, 16, 12);

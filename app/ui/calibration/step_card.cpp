@@ -13,7 +13,6 @@ class NumberChip : public QWidget {
  public:
   NumberChip(int number, QWidget* parent) : QWidget(parent), _text(QString::number(number)) {
     setFixedSize(22, 22);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
 
  protected:

@@ -54,7 +54,6 @@ IconButton::IconButton(const QString& icon, const QString& tooltip, double size,
   setCursor(Qt::PointingHandCursor);
   setAutoDefault(false);
   setFixedSize(int(size + 16), int(size + 16));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void IconButton::setTone(std::optional<QRgb> tone) {

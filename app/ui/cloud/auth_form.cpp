@@ -152,7 +152,6 @@ PasswordEye::PasswordEye(AuthField* field, QWidget* parent) : QPushButton(parent
   setFocusPolicy(Qt::TabFocus);
   setAccessibleName(QStringLiteral("显示密码"));
   connect(this, &QPushButton::clicked, this, &PasswordEye::toggle);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void PasswordEye::toggle() {
@@ -181,7 +180,6 @@ EmailCodeButton::EmailCodeButton(QWidget* parent) : QPushButton(parent) {
   setAutoDefault(false);
   timer_.setInterval(1000);
   connect(&timer_, &QTimer::timeout, this, &EmailCodeButton::tick);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   refresh();
 }
 
@@ -293,7 +291,6 @@ AuthLink::AuthLink(const QString& text, double px, QWidget* parent) : QPushButto
   setFlat(true);
   setAutoDefault(false);
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void AuthLink::paintEvent(QPaintEvent*) {

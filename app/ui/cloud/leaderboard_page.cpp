@@ -88,7 +88,6 @@ class BoardChip : public CloudPaintedButton {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(30);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   QSize sizeHint() const override {
     const QFontMetrics fm(appFont(12.5, QFont::DemiBold));
@@ -380,7 +379,6 @@ class OwnRankButton : public CloudPaintedButton {
     row->addStretch(1);
     distance_ = new ElidedLabel({}, {appFont(13.5, QFont::Bold), &AppColors::textMain}, this);
     row->addWidget(distance_);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   void setData(const QString& id, int av, const QString& name, const QString& frame,
                const QString& label, const QString& rank, const QString& distance) {

@@ -61,7 +61,6 @@ class Chip : public QPushButton {
     setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
     setFont(appFont(12.5));
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   QSize sizeHint() const override {
     const QFontMetrics fm(appFont(12.5, QFont::Bold));

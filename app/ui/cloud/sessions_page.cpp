@@ -27,9 +27,7 @@ namespace {
 class Box : public QWidget {
  public:
   enum class Look { card, current, error };
-  Box(Look look, QWidget* parent) : QWidget(parent), look_(look) {
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  }
+  Box(Look look, QWidget* parent) : QWidget(parent), look_(look) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -64,7 +62,6 @@ class TextLink : public QPushButton {
     QFont f = appFont(11.5);
     f.setUnderline(true);
     setFont(f);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   QSize sizeHint() const override {
     const QFontMetrics fm(font());

@@ -44,7 +44,6 @@ class IdButton : public CloudPaintedButton {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFont(spacedFont(11, QFont::Normal, 0.6));
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   QSize sizeHint() const override {
     return {QFontMetrics(font()).horizontalAdvance(text()) + 4 + 13 + 4, 20};

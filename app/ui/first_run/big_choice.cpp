@@ -23,7 +23,6 @@ class Badge : public QLabel {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, QColor::fromRgba(kOnAccent));
     setPalette(p);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
 
  protected:
@@ -51,7 +50,6 @@ BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, 
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   connect(this, &QAbstractButton::clicked, this, [this] {
     auto tap = onTap_;  // the tap may end the guide and with it this card
     if (tap) tap();

@@ -50,10 +50,7 @@ constexpr GoalOption kGoals[] = {
 // An accent square with the white timeline glyph.
 class WelcomeMark : public QWidget {
  public:
-  explicit WelcomeMark(QWidget* parent) : QWidget(parent) {
-    setFixedSize(56, 56);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  }
+  explicit WelcomeMark(QWidget* parent) : QWidget(parent) { setFixedSize(56, 56); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -101,7 +98,6 @@ std::optional<double> parseManualCpi(const QString& text) {
 OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCalibrate)> onDone, QWidget* parent)
     : QWidget(parent), _store(store), _onDone(std::move(onDone)) {
   setObjectName(QStringLiteral("onboardingPage"));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -25,7 +25,6 @@ class ConsentRow : public QWidget {
   ConsentRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
 
  protected:
@@ -56,10 +55,7 @@ class ConsentRow : public QWidget {
 // A small accent square with a white glyph, the mark at the top of the first-run screens.
 class AccentMark : public QWidget {
  public:
-  AccentMark(int size, QWidget* parent) : QWidget(parent) {
-    setFixedSize(size, size);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  }
+  AccentMark(int size, QWidget* parent) : QWidget(parent) { setFixedSize(size, size); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -95,7 +91,6 @@ QWidget* glyphLine(Glyph glyph, RoleLabel::Role glyphRole, const QString& text,
 PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<void()> onRefuse, QWidget* parent)
     : QWidget(parent), _onAgree(std::move(onAgree)), _onRefuse(std::move(onRefuse)) {
   setObjectName(QStringLiteral("privacyGatePage"));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

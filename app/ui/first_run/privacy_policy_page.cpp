@@ -22,10 +22,7 @@ namespace {
 // The small round dot before a bullet, in the muted colour.
 class BulletDot : public QWidget {
  public:
-  BulletDot(int lineHeight, QWidget* parent) : QWidget(parent) {
-    setFixedSize(4, lineHeight);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  }
+  BulletDot(int lineHeight, QWidget* parent) : QWidget(parent) { setFixedSize(4, lineHeight); }
 
  protected:
   void paintEvent(QPaintEvent*) override {

@@ -369,7 +369,6 @@ void DatePickerDialog::rebuild() {
 HistoryDetailList::HistoryDetailList(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(kHeaderHeight);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void HistoryDetailList::setRows(std::vector<Row> rows) {

@@ -23,7 +23,6 @@ constexpr int kCountWidth = 52;
 
 KeyRanking::KeyRanking(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void KeyRanking::setRows(std::vector<KeyTotal> rows) {

@@ -334,7 +334,6 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   v->addWidget(cal);
   v->addStretch(1);
 
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { update(); });
   pulse_->start();
   refresh();
 }

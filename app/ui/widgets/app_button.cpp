@@ -106,7 +106,6 @@ AppButton::AppButton(const QString& text, Kind kind, const Look& look, QWidget* 
   setAutoDefault(false);
   setFlat(true);
   setFont(appFont(look_.fontPx, look_.fontWeight));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void AppButton::setLook(const Look& look) {

@@ -13,7 +13,6 @@ IconView::IconView(PaintedIcon icon, double size, QRgb AppColors::*role, QWidget
   const int side = int(std::ceil(size));
   setFixedSize(side, side);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void IconView::setName(const QString& name) {

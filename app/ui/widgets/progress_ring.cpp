@@ -32,7 +32,6 @@ ProgressRing::ProgressRing(double progress, double value, const QString& caption
   controller_->setDuration(450);
   controller_->setEasingCurve(easeOutCubicCurve());
   connect(controller_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   toProgress_ = progress;
   toValue_ = value;
   controller_->start();
