@@ -21,6 +21,7 @@
 #include "ui/about/wrap_row.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/open_external_link.h"
+#include "ui/widgets/accent_square.h"
 #include "ui/widgets/activatable.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
@@ -66,28 +67,16 @@ QVBoxLayout* centredColumn(QScrollArea* scroll, QMargins margins) {
 }
 
 // The accent tile with the line-chart mark at the top of the about tab.
-class LogoTile : public QWidget {
+class LogoTile : public AccentSquare {
  public:
-  explicit LogoTile(QWidget* parent) : QWidget(parent) {
-    setFixedSize(64, 64);
+  explicit LogoTile(QWidget* parent)
+      : AccentSquare(64, 16, PaintedIcon::shared(QStringLiteral("show_chart")), 15, parent) {
     _glow = new QGraphicsDropShadowEffect(this);
     _glow->setOffset(0, 10);
     _glow->setBlurRadius(34);
     setGraphicsEffect(_glow);
     recolour();
     connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { recolour(); });
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(appColors().accent));
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
-    const QPixmap mark =
-        AppIcon::pixmap(QStringLiteral("show_chart"), Qt::white, 34, devicePixelRatioF());
-    p.drawPixmap(QRectF(15, 15, 34, 34), mark, QRectF(QPointF(0, 0), QSizeF(mark.size())));
   }
 
  private:

@@ -18,6 +18,7 @@
 #include "ui/first_run/flow_row.h"
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/step_dots.h"
+#include "ui/widgets/accent_square.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/choice_chip.h"
@@ -45,22 +46,6 @@ struct GoalOption {
 };
 constexpr GoalOption kGoals[] = {
     {"500 米", 50000}, {"1 公里", 100000}, {"2 公里", 200000}, {"5 公里", 500000}, {"不设目标", 0},
-};
-
-// An accent square with the white timeline glyph.
-class WelcomeMark : public QWidget {
- public:
-  explicit WelcomeMark(QWidget* parent) : QWidget(parent) { setFixedSize(56, 56); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(appColors().accent));
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
-    paintGlyph(p, Glyph::timeline, QRectF(rect()).adjusted(14, 14, -14, -14), QColor::fromRgba(kOnAccent));
-  }
 };
 
 RoleLabel* stepTitle(const QString& text, QWidget* parent) {
@@ -161,7 +146,8 @@ QWidget* OnboardingPage::_buildWelcome() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("onboardingWelcome"));
   auto* col = stepColumn(page);
-  col->addWidget(new WelcomeMark(page));
+  // An accent square with the white timeline glyph.
+  col->addWidget(new AccentSquare(56, 16, glyphSign(Glyph::timeline), 14, page));
   col->addSpacing(16);
   col->addWidget(stepTitle(QStringLiteral("欢迎使用Nimbrel"), page));
   col->addSpacing(6);

@@ -11,6 +11,7 @@
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/first_run/themed_check_box.h"
+#include "ui/widgets/accent_square.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/icon_view.h"
@@ -50,25 +51,6 @@ class ConsentRow : public QWidget {
  private:
   std::function<void()> onTap_;
   bool pressed_ = false;
-};
-
-// A small accent square with a white glyph, the mark at the top of the first-run screens.
-class AccentMark : public QWidget {
- public:
-  AccentMark(int size, QWidget* parent) : QWidget(parent) { setFixedSize(size, size); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(appColors().accent));
-    const double r = width() * 0.28;
-    p.drawRoundedRect(QRectF(rect()), r, r);
-    const double inset = width() * 0.24;
-    paintGlyph(p, Glyph::timeline, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-               QColor::fromRgba(kOnAccent));
-  }
 };
 
 // A glyph beside wrapping text, the glyph aligned with the first line.
@@ -121,7 +103,8 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   // 1. Header.
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  header->addWidget(new AccentMark(40, column));
+  // A small accent square with a white glyph, the mark at the top of the first-run screens.
+  header->addWidget(new AccentSquare(40, 40 * 0.28, glyphSign(Glyph::timeline), 40 * 0.24, column));
   auto* title = new RoleLabel(QStringLiteral("开始之前，请阅读并同意"),
                               {appFont(22, QFont::Bold), &AppColors::textMain}, column);
   title->setObjectName(QStringLiteral("gateTitle"));
