@@ -1,6 +1,7 @@
 // The calibration page as a person uses it, over the scripted engine library: the pad and
 // the keys, the results card, and saving the samples as the active profile.
 #include "ui/calibration/calibration_page.h"
+#include "ui/widgets/app_button.h"
 
 #include <gtest/gtest.h>
 
