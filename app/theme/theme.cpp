@@ -35,12 +35,6 @@ QRgb lerpRgb(QRgb a, QRgb b, double t) {
                ch(qAlpha(a), qAlpha(b)));
 }
 
-QColor withAlpha(QRgb rgb, double alpha) {
-  QColor c = QColor::fromRgba(rgb);
-  c.setAlphaF(alpha);
-  return c;
-}
-
 }  // namespace
 
 AppColors AppColors::lerp(const AppColors* other, double t) const {

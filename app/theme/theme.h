@@ -59,7 +59,9 @@ struct AppTheme {
 AppTheme buildTheme(AppBrightness brightness, bool micaEnabled, AppPalette palette);
 
 // The application's current colours. Every screen takes its colours from here on each
-// paint or refresh; a theme change (animated over 200 ms by the root) emits changed().
+// paint or refresh; a theme change (animated over 200 ms by the root) repaints every shown
+// window, so a control that reads its roles while painting needs nothing more. changed()
+// is for what keeps colours outside a paint: palettes, style sheets, rendered pixmaps.
 class ThemeBus : public QObject {
   Q_OBJECT
  public:
@@ -85,6 +87,15 @@ class ThemeBus : public QObject {
 inline const AppColors& appColors() { return ThemeBus::instance().colors(); }
 
 inline QColor roleColor(QRgb rgba) { return QColor::fromRgba(rgba); }
+
+// A colour at `alpha` of its own opacity: withAlpha(appColors().accent, 0.12) is the soft tint.
+inline QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(color.alphaF() * alpha);
+  return color;
+}
+inline QColor withAlpha(QRgb rgba, double alpha) {
+  return withAlpha(QColor::fromRgba(rgba), alpha);
+}
 
 // Makes `theme` the look of the whole application: the stock widgets' palette, the font
 // family list, the tooltip look (a rounded box, 11.5 px text) and its 300 ms delay. Needs a QApplication; without one

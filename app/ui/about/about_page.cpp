@@ -20,23 +20,27 @@
 #include "ui/about/sponsor_card.h"
 #include "ui/about/wrap_row.h"
 #include "ui/pages/after_first_paint.h"
-#include "ui/calibration/page_icons.h"
-#include "ui/calibration/page_parts.h"
-#include "ui/calibration/styled_label.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/open_external_link.h"
+#include "ui/widgets/accent_square.h"
 #include "ui/widgets/activatable.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/icon_tile.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 #include "ui/widgets/segmented_selector.h"
+#include "ui/widgets/tint_box.h"
 
 namespace {
 
 constexpr int kColumnWidth = 560;
 
-StyledLabel* paragraph(const QString& text, double px, QWidget* parent, double lineHeight,
-                       QRgb AppColors::*role = &AppColors::textMuted) {
-  auto* l = new StyledLabel(text, appFont(px), role, lineHeight, parent);
+RoleLabel* paragraph(const QString& text, double px, QWidget* parent, double lineHeight,
+                     QRgb AppColors::*role = &AppColors::textMuted) {
+  auto* l = new RoleLabel(text, {appFont(px), role}, lineHeight, parent);
   l->setWordWrap(true);
   return l;
 }
@@ -64,27 +68,16 @@ QVBoxLayout* centredColumn(QScrollArea* scroll, QMargins margins) {
 }
 
 // The accent tile with the line-chart mark at the top of the about tab.
-class LogoTile : public QWidget {
+class LogoTile : public AccentSquare {
  public:
-  explicit LogoTile(QWidget* parent) : QWidget(parent) {
-    setFixedSize(64, 64);
+  explicit LogoTile(QWidget* parent)
+      : AccentSquare(64, 16, PaintedIcon::shared(QStringLiteral("show_chart")), 15, parent) {
     _glow = new QGraphicsDropShadowEffect(this);
     _glow->setOffset(0, 10);
     _glow->setBlurRadius(34);
     setGraphicsEffect(_glow);
     recolour();
     connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { recolour(); });
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(appColors().accent));
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
-    const QPixmap mark = pageIcon(QStringLiteral("show_chart"), Qt::white, 34, devicePixelRatioF());
-    p.drawPixmap(QRectF(15, 15, 34, 34), mark, QRectF(QPointF(0, 0), QSizeF(mark.size())));
   }
 
  private:
@@ -131,7 +124,6 @@ class MailLink : public QWidget {
     setFont(appFont(13));
     const QFontMetrics fm(font());
     setFixedSize(fm.horizontalAdvance(_text) + 2, fm.height() + 3);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   QString text() const { return _text; }
 
@@ -210,10 +202,10 @@ void AboutPage::_build() {
   auto* flashRow = new QHBoxLayout(_flashBox);
   flashRow->setContentsMargins(0, 10, 0, 0);
   flashRow->addStretch(1);
-  _flashPill = new TintBox(0.12, 0, 14, _flashBox);
+  _flashPill = new TintBox({&AppColors::accent, 0.12}, {&AppColors::accent, 0}, 14, _flashBox);
   auto* pillRow = new QHBoxLayout(_flashPill);
   pillRow->setContentsMargins(14, 6, 14, 6);
-  _flashLabel = new StyledLabel(QString(), appFont(12), &AppColors::accent, 0, _flashPill);
+  _flashLabel = new RoleLabel(QString(), {appFont(12), &AppColors::accent}, _flashPill);
   pillRow->addWidget(_flashLabel);
   flashRow->addWidget(_flashPill);
   flashRow->addStretch(1);
@@ -267,8 +259,8 @@ QWidget* AboutPage::_section(const QString& icon, const QStringList& lines, cons
   v->setSpacing(8);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(new PageIconView(icon, 16, &AppColors::accent, w));
-  head->addWidget(new StyledLabel(title, appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, w));
+  head->addWidget(new IconView(icon, 16, &AppColors::accent, w));
+  head->addWidget(new RoleLabel(title, {appFont(13.5, QFont::DemiBold)}, w));
   head->addStretch(1);
   v->addLayout(head);
   for (const QString& line : lines) {
@@ -296,15 +288,11 @@ QWidget* AboutPage::_entry(const QString& icon, const QString& subtitle, const Q
   auto* row = new QHBoxLayout(w);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  auto* tile = new TintBox(0.12, 0, 10, w);
-  tile->setFixedSize(38, 38);
-  auto* tileRow = new QHBoxLayout(tile);
-  tileRow->setContentsMargins(9, 9, 9, 9);
-  tileRow->addWidget(new PageIconView(icon, 20, &AppColors::accent, tile));
-  row->addWidget(tile, 0, Qt::AlignVCenter);
+  row->addWidget(new IconTile(PaintedIcon::shared(icon), 38, 20, 10, &AppColors::accent, w), 0,
+                 Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(new StyledLabel(title, appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, w));
+  texts->addWidget(new RoleLabel(title, {appFont(13.5, QFont::DemiBold)}, w));
   texts->addWidget(paragraph(subtitle, 12, w, 1.5));
   row->addLayout(texts, 1);
   if (trailing) {
@@ -328,8 +316,9 @@ QWidget* AboutPage::_contact(QWidget* parent) {
   auto* card = new AppCard(QMargins(18, 16, 18, 16), false, parent);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(new PageIconView(QStringLiteral("mail_outline"), 16, &AppColors::accent, card));
-  head->addWidget(new StyledLabel(QStringLiteral("联系我们"), appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, card));
+  head->addWidget(new IconView(QStringLiteral("mail_outline"), 16, &AppColors::accent, card));
+  head->addWidget(
+      new RoleLabel(QStringLiteral("联系我们"), {appFont(13.5, QFont::DemiBold)}, card));
   head->addStretch(1);
   card->contentLayout()->addLayout(head);
   card->contentLayout()->addSpacing(10);
@@ -358,15 +347,14 @@ QWidget* AboutPage::_about() {
   space(12);
   add(new LogoTile(col), Qt::AlignHCenter);
   space(10);
-  auto* name = new StyledLabel(QStringLiteral("Nimbrel"), appFont(24, QFont::Bold),
-                               &AppColors::textMain, 0, col);
+  auto* name = new RoleLabel(QStringLiteral("Nimbrel"), {appFont(24, QFont::Bold)}, col);
   QFont nameFont = name->font();
   nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   name->setFont(nameFont);
   name->setAlignment(Qt::AlignHCenter);
   add(name);
-  auto* version = new StyledLabel(QStringLiteral("v") + QLatin1String(kVersion), appFont(12),
-                                  &AppColors::textMuted, 0, col);
+  auto* version = new RoleLabel(QStringLiteral("v") + QLatin1String(kVersion),
+                                {appFont(12), &AppColors::textMuted}, col);
   QFont versionFont = version->font();
   versionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
   version->setFont(versionFont);
@@ -411,10 +399,12 @@ QWidget* AboutPage::_about() {
         QStringLiteral("隐私政策"), policy));
     policy->contentLayout()->addSpacing(12);
     auto* buttons = new WrapRow(10, policy);
-    auto* read = new PageButton(QStringLiteral("阅读完整政策"), PageButton::Kind::outlined,
-                                QStringLiteral("description_outlined"));
-    auto* online = new PageButton(QStringLiteral("官网在线版"), PageButton::Kind::outlined,
-                                  QStringLiteral("open_in_new"));
+    auto* read = new AppButton(QStringLiteral("阅读完整政策"), AppButton::Kind::outlined,
+                               &AppButton::Look::compact);
+    read->setSign(PaintedIcon::shared(QStringLiteral("description_outlined")));
+    auto* online = new AppButton(QStringLiteral("官网在线版"), AppButton::Kind::outlined,
+                                 &AppButton::Look::compact);
+    online->setSign(PaintedIcon::shared(QStringLiteral("open_in_new")));
     connect(read, &QPushButton::clicked, this, [this] {
       [](std::function<QCoro::Task<void>(QWidget*)> open,
          QPointer<AboutPage> page) -> QCoro::Task<void> {
@@ -452,8 +442,8 @@ QWidget* AboutPage::_about() {
   });
   pieces.push_back([=] {
     auto* footer =
-        new StyledLabel(QStringLiteral("Nimbrel · v%1 · Windows").arg(QLatin1String(kVersion)),
-                        appFont(11), &AppColors::textMuted, 0, col);
+        new RoleLabel(QStringLiteral("Nimbrel · v%1 · Windows").arg(QLatin1String(kVersion)),
+                      {appFont(11), &AppColors::textMuted}, col);
     footer->setAlignment(Qt::AlignHCenter);
     return add(footer);
   });
@@ -474,12 +464,13 @@ QWidget* AboutPage::_about() {
 }
 
 QWidget* AboutPage::_loginHint(QWidget* parent) {
-  auto* box = new TintBox(0.08, 0, 10, parent);
+  auto* box = new TintBox({&AppColors::accent, 0.08}, {&AppColors::accent, 0}, 10, parent);
   box->setObjectName(QStringLiteral("loginHint"));
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(8);
-  row->addWidget(new PageIconView(QStringLiteral("info_outline"), 16, &AppColors::accent, box), 0, Qt::AlignTop);
+  row->addWidget(new IconView(QStringLiteral("info_outline"), 16, &AppColors::accent, box), 0,
+                 Qt::AlignTop);
   row->addWidget(paragraph(QStringLiteral("登录云账号后参与个性装扮——解锁记录保存在云端，换设备也认。"), 12, box, 1.5), 1);
   return box;
 }
@@ -502,9 +493,9 @@ QWidget* AboutPage::_persona() {
   library->setObjectName(QStringLiteral("libraryEntry"));
   library->setAccessibleName(QStringLiteral("个性库"));
   library->contentLayout()->addWidget(
-      _entry(QStringLiteral("palette_outlined"), QStringLiteral("头像框、气泡、头衔，装扮你的里程生活"),
-             QStringLiteral("个性库"), library,
-             new PageIconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted)));
+      _entry(QStringLiteral("palette_outlined"),
+             QStringLiteral("头像框、气泡、头衔，装扮你的里程生活"), QStringLiteral("个性库"),
+             library, new IconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted)));
   _libraryEntry = library;
   v->addWidget(library);
 
@@ -518,14 +509,14 @@ QWidget* AboutPage::_persona() {
 }
 
 QWidget* AboutPage::_groupTitle(const QString& text, QWidget* parent) {
-  return new StyledLabel(text, appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, parent);
+  return new RoleLabel(text, {appFont(13.5, QFont::DemiBold)}, parent);
 }
 
 QWidget* AboutPage::_comingBox(const QString& text, QWidget* parent) {
-  auto* box = new RoleBox(&AppColors::card, &AppColors::track, 12, 0.5, parent);
+  auto* box = new TintBox({&AppColors::card, 0.5}, {&AppColors::track}, 12, parent);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(14, 18, 14, 18);
-  auto* label = new StyledLabel(text, appFont(12), &AppColors::textMuted, 0, box);
+  auto* label = new RoleLabel(text, {appFont(12), &AppColors::textMuted}, box);
   label->setAlignment(Qt::AlignCenter);
   row->addWidget(label);
   return box;
@@ -540,11 +531,13 @@ QWidget* AboutPage::_library() {
   auto* header = new QHBoxLayout;
   header->setContentsMargins(20, 0, 20, 0);
   header->setSpacing(8);
-  auto* back = new PageButton(QStringLiteral("返回"), PageButton::Kind::text, QStringLiteral("arrow_back"), view);
-  back->setFontPx(12.5);
+  AppButton::Look backLook = AppButton::Look::compact(AppButton::Kind::text);
+  backLook.fontPx = 12.5;
+  auto* back = new AppButton(QStringLiteral("返回"), AppButton::Kind::text, backLook, view);
+  back->setSign(PaintedIcon::shared(QStringLiteral("arrow_back")));
   connect(back, &QPushButton::clicked, this, [this] { _setLibraryOpen(false); });
   header->addWidget(back);
-  header->addWidget(new StyledLabel(QStringLiteral("个性库"), appFont(17, QFont::Bold), &AppColors::textMain, 0, view));
+  header->addWidget(new RoleLabel(QStringLiteral("个性库"), {appFont(17, QFont::Bold)}, view));
   header->addStretch(1);
   v->addLayout(header);
 

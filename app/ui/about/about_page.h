@@ -24,7 +24,7 @@ class QVariantAnimation;
 class QVBoxLayout;
 class FrameCard;
 class SponsorCard;
-class StyledLabel;
+class RoleLabel;
 class TintBox;
 template <typename T>
 class SegmentedSelector;
@@ -111,7 +111,7 @@ class AboutPage : public QWidget {
   SegmentedSelector<int>* _tabSelector = nullptr;
   QWidget* _flashBox = nullptr;
   TintBox* _flashPill = nullptr;
-  StyledLabel* _flashLabel = nullptr;
+  RoleLabel* _flashLabel = nullptr;
   QVariantAnimation* _flashAnim = nullptr;
   QStackedWidget* _stack = nullptr;
   QWidget* _aboutTab = nullptr;

@@ -8,10 +8,11 @@
 #include <cmath>
 
 #include "theme/theme.h"
-#include "ui/calibration/page_icons.h"
-#include "ui/calibration/page_parts.h"
-#include "ui/calibration/styled_label.h"
 #include "ui/widgets/activatable.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/icon_view.h"
+#include "ui/widgets/role_label.h"
+#include "ui/widgets/tint_box.h"
 #include "ui/widgets/user_avatar.h"
 
 namespace {
@@ -41,7 +42,8 @@ class FrameOverlay : public QWidget {
     if (_card->showsLock()) {
       const QRectF lock(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
       // A soft black shadow under the white lock.
-      const QPixmap shadow = pageIcon(QStringLiteral("lock_outline"), QColor(0, 0, 0), 24, devicePixelRatioF());
+      const QPixmap shadow =
+          AppIcon::pixmap(QStringLiteral("lock_outline"), QColor(0, 0, 0), 24, devicePixelRatioF());
       for (int dx = -2; dx <= 2; ++dx) {
         for (int dy = -2; dy <= 2; ++dy) {
           p.setOpacity(0.55 / 12);
@@ -49,7 +51,8 @@ class FrameOverlay : public QWidget {
         }
       }
       p.setOpacity(1);
-      const QPixmap white = pageIcon(QStringLiteral("lock_outline"), Qt::white, 24, devicePixelRatioF());
+      const QPixmap white =
+          AppIcon::pixmap(QStringLiteral("lock_outline"), Qt::white, 24, devicePixelRatioF());
       p.drawPixmap(lock, white, QRectF(QPointF(0, 0), QSizeF(white.size())));
     }
   }
@@ -83,7 +86,6 @@ FrameCard::FrameCard(FrameDef frame, std::function<void()> onTap, QWidget* paren
   setFixedWidth(kWidth);
   _picture = QImage(_frame.picture());
   if (!_picture.isNull()) _grey = greyed(_picture);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 16, 12, 14);
@@ -98,24 +100,25 @@ FrameCard::FrameCard(FrameDef frame, std::function<void()> onTap, QWidget* paren
   _overlay->raise();
   column->addWidget(_square, 0, Qt::AlignHCenter);
   column->addSpacing(4);
-  _title = new StyledLabel(_frame.title, appFont(13.5, QFont::DemiBold), &AppColors::textMain, 0, this);
+  _title = new RoleLabel(_frame.title, {appFont(13.5, QFont::DemiBold)}, this);
   column->addWidget(_title, 0, Qt::AlignHCenter);
-  auto* hint = new StyledLabel(_frame.hint, appFont(11), &AppColors::textMuted, 0, this);
+  auto* hint = new RoleLabel(_frame.hint, {appFont(11), &AppColors::textMuted}, this);
   hint->setAlignment(Qt::AlignHCenter);
   hint->setWordWrap(true);
   column->addWidget(hint);
-  _wornPill = new TintBox(0.14, 0, 9, this);
+  _wornPill = new TintBox({&AppColors::accent, 0.14}, {&AppColors::accent, 0}, 9, this);
   auto* pillRow = new QHBoxLayout(_wornPill);
   pillRow->setContentsMargins(9, 3, 9, 3);
-  _wornText = new StyledLabel(QStringLiteral("佩戴中 · 点击取下"), appFont(10.5), &AppColors::accent, 0, _wornPill);
+  _wornText = new RoleLabel(QStringLiteral("佩戴中 · 点击取下"),
+                            {appFont(10.5), &AppColors::accent}, _wornPill);
   pillRow->addWidget(_wornText);
   column->addWidget(_wornPill, 0, Qt::AlignHCenter);
-  _wearText = new StyledLabel(QStringLiteral("点击佩戴"), appFont(10.5), &AppColors::accent, 0, this);
+  _wearText = new RoleLabel(QStringLiteral("点击佩戴"), {appFont(10.5), &AppColors::accent}, this);
   column->addWidget(_wearText, 0, Qt::AlignHCenter);
   QFont mono = appFont(10);
   mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
   mono.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-  auto* id = new StyledLabel(_frame.id, mono, &AppColors::textMuted, 0, this);
+  auto* id = new RoleLabel(_frame.id, {mono, &AppColors::textMuted}, this);
   id->setAlpha(0.65);
   column->addWidget(id, 0, Qt::AlignHCenter);
   for (QWidget* w : findChildren<QWidget*>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -10,7 +10,7 @@
 
 #include "ui/about/frame_def.h"
 
-class StyledLabel;
+class RoleLabel;
 class TintBox;
 class UserAvatar;
 
@@ -50,8 +50,8 @@ class FrameCard : public QWidget {
   QWidget* _square;
   QWidget* _overlay;
   UserAvatar* _avatar;
-  StyledLabel* _title;
+  RoleLabel* _title;
   TintBox* _wornPill;
-  StyledLabel* _wornText;
-  StyledLabel* _wearText;
+  RoleLabel* _wornText;
+  RoleLabel* _wearText;
 };

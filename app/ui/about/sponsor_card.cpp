@@ -12,9 +12,10 @@
 #include "data/cloud.h"
 #include "theme/theme.h"
 #include "ui/about/about_log.h"
-#include "ui/calibration/page_icons.h"
 #include "ui/open_external_link.h"
 #include "ui/widgets/activatable.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/icon_view.h"
 
 namespace {
 
@@ -281,7 +282,8 @@ void SponsorCard::_paintCard(QPainter& p, const QSizeF& size) {
   p.drawEllipse(badge);
   const QRectF iconRect(badge.center().x() - 11, badge.center().y() - 11, 22, 22);
   const double dpr = devicePixelRatioF() * 2;  // the icon may be enlarged by the tilt
-  const QPixmap hand = pageIcon(QStringLiteral("volunteer_activism"), QColor::fromRgba(0xFF3D2F0A), 22, dpr);
+  const QPixmap hand =
+      AppIcon::pixmap(QStringLiteral("volunteer_activism"), QColor::fromRgba(0xFF3D2F0A), 22, dpr);
   p.drawPixmap(iconRect, hand, QRectF(QPointF(0, 0), QSizeF(hand.size())));
 
   const double textX = kPadH + kBadge + kGap;

@@ -19,17 +19,18 @@
 #include "theme/theme.h"
 #include "ui/calibration/calibration_state.h"
 #include "ui/calibration/measure_pad.h"
-#include "ui/calibration/page_icons.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/calibration/reference_point_note.h"
 #include "ui/calibration/step_card.h"
-#include "ui/calibration/styled_label.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_icon.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/icon_view.h"
+#include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/segmented_selector.h"
-#include "ui/widgets/page_scroll.h"
+#include "ui/widgets/tint_box.h"
 
 namespace {
 
@@ -70,10 +71,7 @@ class NameDialogBody : public QWidget {
 // A 1 px line in the border colour.
 class Divider : public QWidget {
  public:
-  explicit Divider(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(1);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  }
+  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -81,9 +79,9 @@ class Divider : public QWidget {
   }
 };
 
-StyledLabel* paragraph(const QString& text, double px, QWidget* parent, double lineHeight = 1.6,
-                       QRgb AppColors::*role = &AppColors::textMuted) {
-  auto* l = new StyledLabel(text, appFont(px), role, lineHeight, parent);
+RoleLabel* paragraph(const QString& text, double px, QWidget* parent, double lineHeight = 1.6,
+                     QRgb AppColors::*role = &AppColors::textMuted) {
+  auto* l = new RoleLabel(text, {appFont(px), role}, lineHeight, parent);
   l->setWordWrap(true);
   return l;
 }
@@ -155,11 +153,11 @@ void CalibrationPage::_build() {
   // 1. Title and subtitle.
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  header->addWidget(new StyledLabel(QStringLiteral("精确测量"), appFont(20, QFont::Bold),
-                                    &AppColors::textMain, 0, _keysFocus),
-                    0, Qt::AlignBaseline);
-  header->addWidget(new StyledLabel(QStringLiteral("用尺子量一次，距离数字就准了"), appFont(12.5),
-                                    &AppColors::textMuted, 0, _keysFocus),
+  header->addWidget(
+      new RoleLabel(QStringLiteral("精确测量"), {appFont(20, QFont::Bold)}, _keysFocus), 0,
+      Qt::AlignBaseline);
+  header->addWidget(new RoleLabel(QStringLiteral("用尺子量一次，距离数字就准了"),
+                                  {appFont(12.5), &AppColors::textMuted}, _keysFocus),
                     0, Qt::AlignBaseline);
   header->addStretch(1);
   column->addLayout(header);
@@ -168,9 +166,9 @@ void CalibrationPage::_build() {
   auto* why = new AppCard(QMargins(18, 16, 18, 16), false, _keysFocus);
   auto* whyHead = new QHBoxLayout;
   whyHead->setSpacing(8);
-  whyHead->addWidget(new PageIconView(QStringLiteral("help_outline"), 16, &AppColors::accent, why));
-  whyHead->addWidget(new StyledLabel(QStringLiteral("为什么要测"), appFont(13.5, QFont::DemiBold),
-                                     &AppColors::textMain, 0, why));
+  whyHead->addWidget(new IconView(QStringLiteral("help_outline"), 16, &AppColors::accent, why));
+  whyHead->addWidget(
+      new RoleLabel(QStringLiteral("为什么要测"), {appFont(13.5, QFont::DemiBold)}, why));
   whyHead->addStretch(1);
   why->contentLayout()->addLayout(whyHead);
   why->contentLayout()->addSpacing(10);
@@ -188,7 +186,7 @@ void CalibrationPage::_build() {
   step1->body()->addWidget(new ReferencePointNote(step1));
   auto* inputs = new QHBoxLayout;
   inputs->setSpacing(10);
-  inputs->addWidget(new StyledLabel(QStringLiteral("实际距离"), appFont(12.5), &AppColors::textMain, 0, step1));
+  inputs->addWidget(new RoleLabel(QStringLiteral("实际距离"), {appFont(12.5)}, step1));
   _distanceCtrl = new QLineEdit(QStringLiteral("10"), step1);
   _distanceCtrl->setObjectName(QStringLiteral("distanceField"));
   _distanceCtrl->setAccessibleName(QStringLiteral("实际距离"));
@@ -201,12 +199,13 @@ void CalibrationPage::_build() {
   auto* suffixRow = new QHBoxLayout(_distanceCtrl);
   suffixRow->setContentsMargins(0, 0, 10, 0);
   suffixRow->addStretch(1);
-  auto* suffix = new StyledLabel(QStringLiteral("厘米"), appFont(12), &AppColors::textMuted, 0, _distanceCtrl);
+  auto* suffix =
+      new RoleLabel(QStringLiteral("厘米"), {appFont(12), &AppColors::textMuted}, _distanceCtrl);
   suffix->setAttribute(Qt::WA_TransparentForMouseEvents);
   suffixRow->addWidget(suffix);
   inputs->addWidget(_distanceCtrl);
   inputs->addSpacing(14);
-  inputs->addWidget(new StyledLabel(QStringLiteral("移动方向"), appFont(12.5), &AppColors::textMain, 0, step1));
+  inputs->addWidget(new RoleLabel(QStringLiteral("移动方向"), {appFont(12.5)}, step1));
   _axisSelector = new SegmentedSelector<QString>(
       {{QStringLiteral("X"), QStringLiteral("左右")}, {QStringLiteral("Y"), QStringLiteral("前后")}},
       QStringLiteral("X"),
@@ -231,13 +230,14 @@ void CalibrationPage::_build() {
       12.5, step2));
   _pad = new MeasurePad([this] { _state->_start(); }, [this] { _state->_stop(); }, step2);
   step2->body()->addWidget(_pad);
-  _messageBox = new TintBox(0.08, 0.28, 10, step2);
+  _messageBox = new TintBox({&AppColors::accent, 0.08}, {&AppColors::accent, 0.28}, 10, step2);
   _messageBox->setObjectName(QStringLiteral("calibrationMessage"));
   auto* messageRow = new QHBoxLayout(_messageBox);
   messageRow->setContentsMargins(12, 10, 12, 10);
   messageRow->setSpacing(8);
-  messageRow->addWidget(new PageIconView(QStringLiteral("info_outline"), 16, &AppColors::accent, _messageBox), 0,
-                        Qt::AlignTop);
+  messageRow->addWidget(
+      new IconView(QStringLiteral("info_outline"), 16, &AppColors::accent, _messageBox), 0,
+      Qt::AlignTop);
   _messageLabel = paragraph(QString(), 12, _messageBox, 1.5, &AppColors::textMain);
   messageRow->addWidget(_messageLabel, 1);
   step2->body()->addWidget(_messageBox);
@@ -259,19 +259,19 @@ void CalibrationPage::_build() {
 
   auto* summary = new QHBoxLayout;
   summary->setSpacing(32);
-  auto block = [this](const QString& caption, StyledLabel* value) {
+  auto block = [this](const QString& caption, RoleLabel* value) {
     auto* w = new QWidget(_resultsBody);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    v->addWidget(new StyledLabel(caption, appFont(12), &AppColors::textMuted, 0, w));
+    v->addWidget(new RoleLabel(caption, {appFont(12), &AppColors::textMuted}, w));
     value->setParent(w);
     v->addWidget(value);
     return w;
   };
-  _averageValue = new StyledLabel(QString(), appFont(26, QFont::Bold), &AppColors::accent);
-  _spreadValue = new StyledLabel(QString(), appFont(16, QFont::DemiBold), &AppColors::textMain);
-  _nearestValue = new StyledLabel(QString(), appFont(16, QFont::DemiBold), &AppColors::textMain);
+  _averageValue = new RoleLabel(QString(), {appFont(26, QFont::Bold), &AppColors::accent});
+  _spreadValue = new RoleLabel(QString(), {appFont(16, QFont::DemiBold)});
+  _nearestValue = new RoleLabel(QString(), {appFont(16, QFont::DemiBold)});
   summary->addWidget(block(QStringLiteral("实测精度"), _averageValue), 0, Qt::AlignBottom);
   summary->addWidget(block(QStringLiteral("离散度"), _spreadValue), 0, Qt::AlignBottom);
   _nearestBlock = block(QStringLiteral("最接近的标称值"), _nearestValue);
@@ -281,8 +281,9 @@ void CalibrationPage::_build() {
 
   auto* verdict = new QHBoxLayout;
   verdict->setSpacing(8);
-  _verdictIcon = new PageIconView(QStringLiteral("add_circle_outline"), 16, &AppColors::textMuted, _resultsBody);
-  _verdictText = new StyledLabel(QString(), appFont(12.5), &AppColors::textMain, 0, _resultsBody);
+  _verdictIcon =
+      new IconView(QStringLiteral("add_circle_outline"), 16, &AppColors::textMuted, _resultsBody);
+  _verdictText = new RoleLabel(QString(), {appFont(12.5)}, _resultsBody);
   _verdictText->setWordWrap(true);
   verdict->addWidget(_verdictIcon, 0, Qt::AlignVCenter);
   verdict->addWidget(_verdictText, 1);
@@ -290,9 +291,11 @@ void CalibrationPage::_build() {
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
-  _saveButton = new PageButton(QStringLiteral("保存为档案"), PageButton::Kind::filled,
-                               QStringLiteral("save_outlined"), _resultsBody);
-  _clearButton = new PageButton(QStringLiteral("全部清空"), PageButton::Kind::text, {}, _resultsBody);
+  _saveButton = new AppButton(QStringLiteral("保存为档案"), AppButton::Kind::filled,
+                              &AppButton::Look::compact, _resultsBody);
+  _saveButton->setSign(PaintedIcon::shared(QStringLiteral("save_outlined")));
+  _clearButton = new AppButton(QStringLiteral("全部清空"), AppButton::Kind::text,
+                               &AppButton::Look::compact, _resultsBody);
   // Clicks must not take the focus from the page's key handler (Space would press them).
   _saveButton->setFocusPolicy(Qt::TabFocus);
   _clearButton->setFocusPolicy(Qt::TabFocus);
@@ -400,26 +403,29 @@ QWidget* CalibrationPage::_sampleRow(int index, const CalibrationSample& sample)
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
-  auto* position = new StyledLabel(QString::number(index + 1), appFont(12), &AppColors::textMuted, 0, row);
+  auto* position =
+      new RoleLabel(QString::number(index + 1), {appFont(12), &AppColors::textMuted}, row);
   position->setFixedWidth(20);
   h->addWidget(position);
-  auto* chip = new RoleBox(&AppColors::card, &AppColors::border, 6, 1.0, row);
+  auto* chip = new TintBox({&AppColors::card}, {&AppColors::border}, 6, row);
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(7, 2, 7, 2);
-  chipRow->addWidget(new StyledLabel(CalibrationState::axisLabel(sample.axis), appFont(11), &AppColors::textMuted, 0, chip));
+  chipRow->addWidget(new RoleLabel(CalibrationState::axisLabel(sample.axis),
+                                   {appFont(11), &AppColors::textMuted}, chip));
   h->addWidget(chip);
-  h->addWidget(new StyledLabel(QStringLiteral("%1 计数 ÷ %2 厘米").arg(number(sample.counts, 0), number(sample.cm, 0)),
-                               appFont(12.5), &AppColors::textMain, 0, row));
+  h->addWidget(new RoleLabel(
+      QStringLiteral("%1 计数 ÷ %2 厘米").arg(number(sample.counts, 0), number(sample.cm, 0)),
+      {appFont(12.5)}, row));
   h->addStretch(1);
-  h->addWidget(new StyledLabel(number(sample.cpi, 1), monoFont(13, QFont::DemiBold), &AppColors::textMain, 0, row));
+  h->addWidget(new RoleLabel(number(sample.cpi, 1), {monoFont(13, QFont::DemiBold)}, row));
   auto* remove = new QToolButton(row);
   remove->setObjectName(QStringLiteral("removeSample"));
   remove->setToolTip(QStringLiteral("删掉这次"));
   remove->setAutoRaise(true);
   remove->setCursor(Qt::PointingHandCursor);
   remove->setFocusPolicy(Qt::TabFocus);
-  remove->setIcon(QIcon(pageIcon(QStringLiteral("close"), QColor::fromRgba(appColors().textMuted), 14,
-                                 devicePixelRatioF())));
+  remove->setIcon(QIcon(AppIcon::pixmap(
+      QStringLiteral("close"), QColor::fromRgba(appColors().textMuted), 14, devicePixelRatioF())));
   remove->setIconSize(QSize(14, 14));
   remove->setFixedSize(24, 24);
   remove->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; }"
@@ -461,8 +467,8 @@ QCoro::Task<std::optional<QString>> CalibrationPage::_askName() {
                            .arg(css(c.bg), css(c.border), css(c.textMain), css(c.accent)));
   v->addWidget(field);
 
-  auto* cancel = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
-  auto* save = new DialogButton(QStringLiteral("保存"), DialogButton::Kind::filled);
+  auto* cancel = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
+  auto* save = new AppButton(QStringLiteral("保存"), AppButton::Kind::filled);
   auto* dialog = new SafeAlertDialog(QStringLiteral("保存测量结果"), content, {cancel, save}, std::nullopt, 14.0);
   dialog->setObjectName(QStringLiteral("saveProfileDialog"));
   const auto confirm = [dialog, field] { dialog->closeWith(field->text()); };

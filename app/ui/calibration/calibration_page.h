@@ -23,9 +23,9 @@ class MeasurePad;
 class QLineEdit;
 class QVBoxLayout;
 class QScrollArea;
-class StyledLabel;
-class PageIconView;
-class PageButton;
+class RoleLabel;
+class IconView;
+class AppButton;
 class TintBox;
 template <typename T>
 class SegmentedSelector;
@@ -58,8 +58,8 @@ class CalibrationPage : public QWidget {
   QWidget* resultsCard() const { return _results; }
   QWidget* messageBox() const;
   QString messageText() const;
-  PageButton* saveButton() const { return _saveButton; }
-  PageButton* clearButton() const { return _clearButton; }
+  AppButton* saveButton() const { return _saveButton; }
+  AppButton* clearButton() const { return _clearButton; }
   SegmentedSelector<QString>* axisSelector() const { return _axisSelector; }
 
  protected:
@@ -84,19 +84,19 @@ class CalibrationPage : public QWidget {
   SegmentedSelector<QString>* _axisSelector = nullptr;
   MeasurePad* _pad = nullptr;
   TintBox* _messageBox = nullptr;
-  StyledLabel* _messageLabel = nullptr;
+  RoleLabel* _messageLabel = nullptr;
 
   QWidget* _results = nullptr;
-  StyledLabel* _emptyResults = nullptr;
+  RoleLabel* _emptyResults = nullptr;
   QWidget* _resultsBody = nullptr;
   QVBoxLayout* _rowsLayout = nullptr;
   std::vector<CalibrationSample> _shownSamples;
-  StyledLabel* _averageValue = nullptr;
-  StyledLabel* _spreadValue = nullptr;
+  RoleLabel* _averageValue = nullptr;
+  RoleLabel* _spreadValue = nullptr;
   QWidget* _nearestBlock = nullptr;
-  StyledLabel* _nearestValue = nullptr;
-  PageIconView* _verdictIcon = nullptr;
-  StyledLabel* _verdictText = nullptr;
-  PageButton* _saveButton = nullptr;
-  PageButton* _clearButton = nullptr;
+  RoleLabel* _nearestValue = nullptr;
+  IconView* _verdictIcon = nullptr;
+  RoleLabel* _verdictText = nullptr;
+  AppButton* _saveButton = nullptr;
+  AppButton* _clearButton = nullptr;
 };

@@ -3,13 +3,13 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "core/format.h"
 #include "theme/theme.h"
-#include "ui/calibration/page_icons.h"
-#include "ui/calibration/styled_label.h"
+#include "ui/widgets/icon_view.h"
+#include "ui/widgets/role_label.h"
 
 namespace {
 QColor mix(const QColor& a, const QColor& b, double t) {
@@ -31,7 +31,6 @@ MeasurePad::MeasurePad(std::function<void()> onStart, std::function<void()> onSt
   _fade->setStartValue(0.0);
   _fade->setEndValue(1.0);
   connect(_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 12, 16, 12);
@@ -42,8 +41,8 @@ MeasurePad::MeasurePad(std::function<void()> onStart, std::function<void()> onSt
   auto* idle = new QHBoxLayout(_idleRow);
   idle->setContentsMargins(0, 0, 0, 0);
   idle->setSpacing(8);
-  _icon = new PageIconView(QStringLiteral("touch_app"), 22, &AppColors::textMuted, _idleRow);
-  _title = new StyledLabel(QString(), appFont(14.5, QFont::DemiBold), &AppColors::textMain, 0, _idleRow);
+  _icon = new IconView(QStringLiteral("touch_app"), 22, &AppColors::textMuted, _idleRow);
+  _title = new RoleLabel(QString(), {appFont(14.5, QFont::DemiBold)}, _idleRow);
   idle->addStretch(1);
   idle->addWidget(_icon);
   idle->addWidget(_title);
@@ -58,14 +57,14 @@ MeasurePad::MeasurePad(std::function<void()> onStart, std::function<void()> onSt
                        QStringLiteral("monospace")});
   figures.setPixelSize(40);
   figures.setBold(true);
-  _count = new StyledLabel(QStringLiteral("0"), figures, &AppColors::accent, 0, _countRow);
-  _unit = new StyledLabel(QStringLiteral("个计数"), appFont(13), &AppColors::textMuted, 0, _countRow);
+  _count = new RoleLabel(QStringLiteral("0"), {figures, &AppColors::accent}, _countRow);
+  _unit = new RoleLabel(QStringLiteral("个计数"), {appFont(13), &AppColors::textMuted}, _countRow);
   count->addStretch(1);
   count->addWidget(_count, 0, Qt::AlignBaseline);
   count->addWidget(_unit, 0, Qt::AlignBaseline);
   count->addStretch(1);
 
-  _hint = new StyledLabel(kIdleHint, appFont(12), &AppColors::textMuted, 0, this);
+  _hint = new RoleLabel(kIdleHint, {appFont(12), &AppColors::textMuted}, this);
   _hint->setAlignment(Qt::AlignCenter);
 
   column->addWidget(_idleRow);

@@ -7,8 +7,8 @@
 #include <functional>
 
 class QVariantAnimation;
-class StyledLabel;
-class PageIconView;
+class RoleLabel;
+class IconView;
 
 class MeasurePad : public QWidget {
   Q_OBJECT
@@ -38,11 +38,11 @@ class MeasurePad : public QWidget {
   bool _engineReady = false;
   double _liveCounts = 0;
   QVariantAnimation* _fade;
-  PageIconView* _icon;
-  StyledLabel* _title;
-  StyledLabel* _count;
-  StyledLabel* _unit;
-  StyledLabel* _hint;
+  IconView* _icon;
+  RoleLabel* _title;
+  RoleLabel* _count;
+  RoleLabel* _unit;
+  RoleLabel* _hint;
   QWidget* _idleRow;
   QWidget* _countRow;
 };

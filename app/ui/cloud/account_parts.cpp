@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icon.h"
-#include "ui/widgets/dialog_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
 namespace account_parts {
@@ -54,7 +54,6 @@ IconButton::IconButton(const QString& icon, const QString& tooltip, double size,
   setCursor(Qt::PointingHandCursor);
   setAutoDefault(false);
   setFixedSize(int(size + 16), int(size + 16));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void IconButton::setTone(std::optional<QRgb> tone) {
@@ -162,8 +161,8 @@ QPlainTextEdit* textArea(const QString& hint, int maxLength, int lines, QWidget*
 QCoro::Task<bool> confirm(QWidget* context, QString title, QString text, QString confirmText,
                           bool destructive, QString cancelText) {
   auto* body = label(text, &AppColors::textMain, appFont(14));
-  auto* cancel = new DialogButton(cancelText);
-  auto* ok = new DialogButton(confirmText, DialogButton::Kind::filled);
+  auto* cancel = new AppButton(cancelText);
+  auto* ok = new AppButton(confirmText, AppButton::Kind::filled);
   if (destructive) ok->setTone(kDangerRed);
   auto* dialog = new SafeAlertDialog(title, body, {cancel, ok});
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });

@@ -25,8 +25,8 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 // none when it was closed outside.
 QCoro::Task<std::optional<bool>> ask(QWidget* context, QString title, QString text, QString no,
                                      QString yes) {
-  auto* noButton = new DialogButton(no, DialogButton::Kind::text);
-  auto* yesButton = new DialogButton(yes, DialogButton::Kind::filled);
+  auto* noButton = new AppButton(no, AppButton::Kind::text);
+  auto* yesButton = new AppButton(yes, AppButton::Kind::filled);
   auto* body = authNote(text, 13, &AppColors::textMain, nullptr);
   auto* dialog = new SafeAlertDialog(title, body, {noButton, yesButton}, std::nullopt, 14);
   QObject::connect(noButton, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });

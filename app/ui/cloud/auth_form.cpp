@@ -157,7 +157,6 @@ PasswordEye::PasswordEye(AuthField* field, QWidget* parent) : QPushButton(parent
   setFocusPolicy(Qt::TabFocus);
   setAccessibleName(QStringLiteral("显示密码"));
   connect(this, &QPushButton::clicked, this, &PasswordEye::toggle);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void PasswordEye::toggle() {
@@ -186,7 +185,6 @@ EmailCodeButton::EmailCodeButton(QWidget* parent) : QPushButton(parent) {
   setAutoDefault(false);
   timer_.setInterval(1000);
   connect(&timer_, &QTimer::timeout, this, &EmailCodeButton::tick);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   refresh();
 }
 
@@ -232,7 +230,7 @@ void EmailCodeButton::paintEvent(QPaintEvent*) {
 // ---- AuthSubmitButton ----
 
 AuthSubmitButton::AuthSubmitButton(const QString& text, QWidget* parent)
-    : DialogButton(text, DialogButton::Kind::filled, parent) {
+    : AppButton(text, AppButton::Kind::filled, parent) {
   setMinimumHeight(40);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   spin_.setInterval(16);
@@ -253,7 +251,7 @@ void AuthSubmitButton::setBusy(bool busy) {
 }
 
 void AuthSubmitButton::paintEvent(QPaintEvent* e) {
-  if (!busy_) return DialogButton::paintEvent(e);
+  if (!busy_) return AppButton::paintEvent(e);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QColor fill = QColor::fromRgba(appColors().accent);
@@ -298,7 +296,6 @@ AuthLink::AuthLink(const QString& text, double px, QWidget* parent) : QPushButto
   setFlat(true);
   setAutoDefault(false);
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void AuthLink::paintEvent(QPaintEvent*) {
@@ -440,7 +437,7 @@ void PasswordResetForm::addPasswordRows(QVBoxLayout* v, std::initializer_list<Au
   v->addWidget(errorLine_);
   submit_ = new AuthSubmitButton(QStringLiteral("重设密码"), this);
   v->addWidget(submit_);
-  cancel_ = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
+  cancel_ = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
 
   connect(submit_, &QPushButton::clicked, this, [this] { _submit(); });
   for (AuthField* f : fields) submitOnEnter(f, [this] { _submit(); });
@@ -466,7 +463,7 @@ QCoro::Task<std::optional<bool>> showAccountForm(QWidget* context, AccountForm* 
 }
 
 QCoro::Task<void> showPasswordResetNotice(QWidget* context, QString text) {
-  auto* ok = new DialogButton(QStringLiteral("知道了"), DialogButton::Kind::filled);
+  auto* ok = new AppButton(QStringLiteral("知道了"), AppButton::Kind::filled);
   auto* body = authNote(text, 13, &AppColors::textMain, nullptr);
   auto* dialog = new SafeAlertDialog(QStringLiteral("密码已重设"), body, {ok});
   dialog->setObjectName(QStringLiteral("passwordResetNotice"));

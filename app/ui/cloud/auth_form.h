@@ -17,7 +17,7 @@
 #include <string>
 
 #include "theme/theme.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 
 class QLineEdit;
 class QVBoxLayout;
@@ -118,7 +118,7 @@ class EmailCodeButton : public QPushButton {
 
 // The full-width filled main button; while busy it is disabled and shows a small white
 // ring in place of its text.
-class AuthSubmitButton : public DialogButton {
+class AuthSubmitButton : public AppButton {
   Q_OBJECT
  public:
   explicit AuthSubmitButton(const QString& text, QWidget* parent = nullptr);
@@ -218,7 +218,7 @@ class PasswordResetForm : public AccountForm {
   AuthField* confirmField() const { return confirm_; }
   PasswordEye* eye() const { return eye_; }
   AuthSubmitButton* submitButton() const { return submit_; }
-  DialogButton* cancelButton() const { return cancel_; }
+  AppButton* cancelButton() const { return cancel_; }
 
  protected:
   using AccountForm::AccountForm;
@@ -232,7 +232,7 @@ class PasswordResetForm : public AccountForm {
   AuthField* confirm_ = nullptr;
   PasswordEye* eye_ = nullptr;
   AuthSubmitButton* submit_ = nullptr;
-  DialogButton* cancel_ = nullptr;
+  AppButton* cancel_ = nullptr;
 };
 
 // Shows body in the account dialogs' frame (card colour, corners of 14) over context with

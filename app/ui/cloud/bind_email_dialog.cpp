@@ -24,7 +24,7 @@ BindEmailDialog::BindEmailDialog(OdrixStore& store, QWidget* parent)
   v->addWidget(errorLine_);
   submit_ = new AuthSubmitButton(QStringLiteral("绑定"), this);
   v->addWidget(submit_);
-  later_ = new DialogButton(QStringLiteral("以后再说"), DialogButton::Kind::text);
+  later_ = new AppButton(QStringLiteral("以后再说"), AppButton::Kind::text);
 
   connect(submit_, &QPushButton::clicked, this, [this] { _submit(); });
   for (AuthField* f : {email_, code_}) submitOnEnter(f, [this] { _submit(); });

@@ -25,7 +25,7 @@ class BindEmailDialog : public AccountForm {
   AuthField* emailField() const { return email_; }
   AuthField* codeField() const { return code_; }
   AuthSubmitButton* submitButton() const { return submit_; }
-  DialogButton* laterButton() const { return later_; }
+  AppButton* laterButton() const { return later_; }
 
  protected:
   void applyState() override;
@@ -37,5 +37,5 @@ class BindEmailDialog : public AccountForm {
   AuthField* email_;
   AuthField* code_;
   AuthSubmitButton* submit_;
-  DialogButton* later_;
+  AppButton* later_;
 };

@@ -10,7 +10,7 @@
 #include "data/store.h"
 #include "theme/theme.h"
 #include "ui/cloud/account_parts.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
 
 namespace {
@@ -55,7 +55,7 @@ ClaimDataCard::ClaimDataCard(OdrixStore& store, bool compact, QWidget* parent)
   rows->addWidget(account_parts::label(
       QStringLiteral("并入后：随本账号同步到云端，计入排行榜。\n不并入：仅保存在本机，不上传。"),
       &AppColors::textMuted, appFont(12), _box));
-  _button = new DialogButton(QStringLiteral("并入本账号"), DialogButton::Kind::tonal, _box);
+  _button = new AppButton(QStringLiteral("并入本账号"), AppButton::Kind::tonal, _box);
   _button->setObjectName(QStringLiteral("claimButton"));
   connect(_button, &QPushButton::clicked, this, [this] { _confirmAndClaim(); });
   rows->addWidget(_button, 0, Qt::AlignLeft);

@@ -9,7 +9,7 @@
 
 class OdrixStore;
 class QLabel;
-class DialogButton;
+class AppButton;
 
 class ClaimDataCard : public QWidget {
   Q_OBJECT
@@ -34,5 +34,5 @@ class ClaimDataCard : public QWidget {
   bool _compact;
   QWidget* _box = nullptr;
   QLabel* _title = nullptr;
-  DialogButton* _button = nullptr;
+  AppButton* _button = nullptr;
 };

@@ -61,7 +61,6 @@ CloudIconButton::CloudIconButton(const QString& icon, const QString& tooltip, do
   setFocusPolicy(Qt::StrongFocus);
   const int s = int(std::ceil(side));
   setFixedSize(s, s);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 QSize CloudIconButton::sizeHint() const {
@@ -107,7 +106,6 @@ CloudFilledButton::CloudFilledButton(const QString& text, const QString& icon, d
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   connect(spin_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void CloudFilledButton::setBusy(bool busy) {

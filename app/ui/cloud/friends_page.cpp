@@ -17,13 +17,12 @@
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "theme/theme.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friend_list.h"
 #include "ui/cloud/friends_rows.h"
 #include "ui/cloud/user_profile_card.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
-#include "ui/widgets/dialog_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
@@ -31,6 +30,7 @@
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/segmented_selector.h"
 #include "ui/widgets/spinner.h"
+#include "ui/widgets/tint_box.h"
 
 using namespace friends;
 
@@ -247,7 +247,8 @@ void FriendsPage::buildActive() {
   ev->addStretch(1);
   errorText_ = centred({}, errorView_);
   ev->addWidget(errorText_);
-  auto* retry = new PageButton(QStringLiteral("重试"), PageButton::Kind::text, {}, errorView_);
+  auto* retry = new AppButton(QStringLiteral("重试"), AppButton::Kind::text,
+                              &AppButton::Look::compact, errorView_);
   retry_ = retry;
   connect(retry, &QAbstractButton::clicked, this, [this] { _poller->refresh(); });
   ev->addWidget(retry, 0, Qt::AlignHCenter);
@@ -317,8 +318,9 @@ QWidget* FriendsPage::buildAddTab() {
   field->onEnter = [this] { _addFriend(); };
   _idField = field;
   row->addWidget(field, 1);
-  auto* send = new PageButton(QStringLiteral("发送请求"), PageButton::Kind::filled,
-                              QStringLiteral("person_add"), card);
+  auto* send = new AppButton(QStringLiteral("发送请求"), AppButton::Kind::filled,
+                             &AppButton::Look::compact, card);
+  send->setSign(PaintedIcon::shared(QStringLiteral("person_add")));
   connect(send, &QAbstractButton::clicked, this, [this] { _addFriend(); });
   sendRequest_ = send;
   row->addWidget(send);
@@ -341,7 +343,7 @@ QWidget* FriendsPage::buildMessagesTab() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
 
-  auto* left = new RoleBox(&AppColors::card, &AppColors::border, 10, 1.0, tab);
+  auto* left = new TintBox({&AppColors::card}, {&AppColors::border}, 10, tab);
   left->setFixedWidth(250);
   auto* leftCol = new QVBoxLayout(left);
   leftCol->setContentsMargins(1, 6, 1, 6);
@@ -359,7 +361,7 @@ QWidget* FriendsPage::buildMessagesTab() {
   list->addStretch(1);
   row->addWidget(left);
 
-  auto* right = new RoleBox(&AppColors::card, &AppColors::border, 10, 1.0, tab);
+  auto* right = new TintBox({&AppColors::card}, {&AppColors::border}, 10, tab);
   chatStack_ = new QStackedLayout(right);
   chatPlaceholder_ = new QWidget(right);
   auto* ph = new QVBoxLayout(chatPlaceholder_);
@@ -379,7 +381,7 @@ QWidget* FriendsPage::buildMessagesTab() {
   _chatView = new ChatView(msgHost);
   msgStack_->addWidget(_chatView);
   chat->addWidget(msgHost, 1);
-  auto* line = new RoleBox(&AppColors::border, &AppColors::border, 0, 1.0, chatOpen_);
+  auto* line = new TintBox({&AppColors::border}, {&AppColors::border}, 0, chatOpen_);
   line->setFixedHeight(1);
   chat->addWidget(line);
   auto* bar = new QHBoxLayout;
@@ -394,7 +396,8 @@ QWidget* FriendsPage::buildMessagesTab() {
   input->onEnter = [this] { _sendMsg(); };
   _msgField = input;
   bar->addWidget(input, 1);
-  auto* send = new PageButton(QStringLiteral("发送"), PageButton::Kind::filled, {}, chatOpen_);
+  auto* send = new AppButton(QStringLiteral("发送"), AppButton::Kind::filled,
+                             &AppButton::Look::compact, chatOpen_);
   connect(send, &QAbstractButton::clicked, this, [this] { _sendMsg(); });
   sendMsg_ = send;
   bar->addWidget(send);
@@ -766,7 +769,7 @@ QCoro::Task<void> FriendsPage::_remove(Person person) {
     body->setTextInteractionFlags(Qt::NoTextInteraction);
     body->setWordWrap(true);
     body->setFont(appFont(13.5));
-    auto* keep = new DialogButton(QStringLiteral("再想想"), DialogButton::Kind::text);
+    auto* keep = new AppButton(QStringLiteral("再想想"), AppButton::Kind::text);
     auto* remove = new DangerButton(QStringLiteral("删除"));
     auto* dialog = new SafeAlertDialog(QStringLiteral("删除好友"), body, {keep, remove},
                                        std::nullopt, 12.0);

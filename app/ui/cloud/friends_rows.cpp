@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "theme/theme.h"
-#include "ui/calibration/page_parts.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/elided_label.h"
 
 namespace friends {
@@ -132,8 +132,10 @@ RequestRow::RequestRow(std::function<void(const Person&)> onAccept,
   name_ = new ElidedLabel({}, {appFont(13.5, QFont::DemiBold), &AppColors::textMain}, this);
   id_ = new ElidedLabel({}, {spacedFont(11, QFont::Normal, 1.0), &AppColors::textMuted}, this);
   row->addLayout(twoLines(name_, id_), 1);
-  reject_ = new PageButton(QStringLiteral("拒绝"), PageButton::Kind::text, {}, this);
-  accept_ = new PageButton(QStringLiteral("同意"), PageButton::Kind::filled, {}, this);
+  reject_ =
+      new AppButton(QStringLiteral("拒绝"), AppButton::Kind::text, &AppButton::Look::compact, this);
+  accept_ = new AppButton(QStringLiteral("同意"), AppButton::Kind::filled,
+                          &AppButton::Look::compact, this);
   row->addWidget(reject_);
   row->addWidget(accept_);
   connect(accept_, &QAbstractButton::clicked, this, [this, onAccept] { onAccept(person_); });

@@ -13,7 +13,7 @@
 #include "ui/widgets/user_avatar.h"
 
 class ElidedLabel;
-class PageButton;
+class AppButton;
 
 namespace friends {
 
@@ -81,8 +81,8 @@ class RequestRow : public RowCard {
   DotAvatar* avatar_;
   ElidedLabel* name_;
   ElidedLabel* id_;
-  PageButton* reject_;
-  PageButton* accept_;
+  AppButton* reject_;
+  AppButton* accept_;
 };
 
 class SentRow : public RowCard {

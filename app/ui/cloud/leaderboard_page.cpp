@@ -19,18 +19,18 @@
 
 #include "data/store.h"
 #include "core/format.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card.h"
-#include "ui/pages/history_range.h"
 #include "ui/shell/cloud_hooks.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/avatar_url.h"
-#include "ui/widgets/dialog_button.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/network_image_cache.h"
+#include "ui/widgets/role_label.h"
 #include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/tint_box.h"
 #include "ui/widgets/user_avatar.h"
 
 using Json = nlohmann::ordered_json;
@@ -65,12 +65,6 @@ LeaderboardPage::Fetch& fetchOverride() {
   return f;
 }
 
-QColor withAlpha(QRgb rgba, double alpha) {
-  QColor c = QColor::fromRgba(rgba);
-  c.setAlphaF(c.alphaF() * alpha);
-  return c;
-}
-
 QString shownName(const QString& nickname) {
   return nickname.isEmpty() ? QStringLiteral("匿名用户") : nickname;
 }
@@ -94,7 +88,6 @@ class BoardChip : public CloudPaintedButton {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(30);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   QSize sizeHint() const override {
     const QFontMetrics fm(appFont(12.5, QFont::DemiBold));
@@ -386,7 +379,6 @@ class OwnRankButton : public CloudPaintedButton {
     row->addStretch(1);
     distance_ = new ElidedLabel({}, {appFont(13.5, QFont::Bold), &AppColors::textMain}, this);
     row->addWidget(distance_);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   void setData(const QString& id, int av, const QString& name, const QString& frame,
                const QString& label, const QString& rank, const QString& distance) {
@@ -514,7 +506,7 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   subtitle_ = new ElidedLabel({}, {appFont(12), &AppColors::textMuted}, main);
   titles->addWidget(subtitle_);
   header->addLayout(titles, 1);
-  auto* nav = new RoleBox(&AppColors::card, &AppColors::border, 10, 1.0, main);
+  auto* nav = new TintBox({&AppColors::card}, {&AppColors::border}, 10, main);
   auto* navRow = new QHBoxLayout(nav);
   navRow->setContentsMargins(3, 3, 3, 3);
   navRow->setSpacing(0);
@@ -548,7 +540,7 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   col->addLayout(chips);
 
   // The banner while the cloud is off.
-  banner_ = new TintBox(0.1, 0.25, 10, main);
+  banner_ = new TintBox({&AppColors::accent, 0.1}, {&AppColors::accent, 0.25}, 10, main);
   auto* bannerRow = new QHBoxLayout(banner_);
   bannerRow->setContentsMargins(14, 8, 8, 8);
   bannerRow->setSpacing(10);
@@ -783,8 +775,8 @@ QCoro::Task<void> LeaderboardPage::_maybePromptCloud() {
                        "不会侵扰用户隐私；随时可在设置里关闭。"),
         {appFont(13), &AppColors::textMain});
     body->setWordWrap(true);
-    auto* later = new DialogButton(QStringLiteral("暂不"), DialogButton::Kind::text);
-    auto* on = new DialogButton(QStringLiteral("开启云功能"), DialogButton::Kind::filled);
+    auto* later = new AppButton(QStringLiteral("暂不"), AppButton::Kind::text);
+    auto* on = new AppButton(QStringLiteral("开启云功能"), AppButton::Kind::filled);
     auto* dialog = new SafeAlertDialog(QStringLiteral("参与排行榜？"), body, {later, on});
     dialog->setObjectName(QStringLiteral("cloudPromptDialog"));
     connect(later, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });

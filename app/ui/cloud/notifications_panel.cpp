@@ -10,12 +10,12 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
-#include "ui/pages/history_range.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
 using Json = nlohmann::ordered_json;
@@ -141,7 +141,7 @@ QCoro::Task<void> showNoticeDialog(QPointer<QWidget> context, std::vector<Notice
                    1);
   col->addLayout(title);
   col->addWidget(noticeList(items));
-  auto* close = new DialogButton(QStringLiteral("关闭"), DialogButton::Kind::text);
+  auto* close = new AppButton(QStringLiteral("关闭"), AppButton::Kind::text);
   auto* dialog = new SafeAlertDialog(std::nullopt, content, {close}, std::nullopt, 14.0,
                                      QMargins(10, 18, 10, 4));
   dialog->setObjectName(QStringLiteral("noticeDialog"));

@@ -27,7 +27,7 @@
 #include "ui/cloud/sessions_page.h"
 #include "ui/settings/settings_platform.h"
 #include "ui/widgets/activatable.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/user_avatar.h"
@@ -61,7 +61,6 @@ class Chip : public QPushButton {
     setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
     setFont(appFont(12.5));
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   QSize sizeHint() const override {
     const QFontMetrics fm(appFont(12.5, QFont::Bold));
@@ -219,7 +218,7 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   _email->setWordWrap(false);
   _email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   emailLine->addWidget(_email, 1);
-  _bind = new DialogButton(QStringLiteral("去绑定"), DialogButton::Kind::text, _emailRow);
+  _bind = new AppButton(QStringLiteral("去绑定"), AppButton::Kind::text, _emailRow);
   _bind->setObjectName(QStringLiteral("bindEmail"));
   connect(_bind, &QPushButton::clicked, this, [this] { _bindEmail(); });
   emailLine->addWidget(_bind);
@@ -281,8 +280,8 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   auto* actions = new QHBoxLayout(_accountButtons);
   actions->setContentsMargins(0, 0, 0, 0);
   actions->setSpacing(2);
-  auto addAction = [&](DialogButton*& slot, const QString& text, const char* name, bool red) {
-    slot = new DialogButton(text, DialogButton::Kind::text, _accountButtons);
+  auto addAction = [&](AppButton*& slot, const QString& text, const char* name, bool red) {
+    slot = new AppButton(text, AppButton::Kind::text, _accountButtons);
     slot->setObjectName(QString::fromLatin1(name));
     if (red) slot->setTone(kDangerRed);
     actions->addWidget(slot);
@@ -299,7 +298,7 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   rows->addWidget(_accountButtons);
   auto* saveRow = new QHBoxLayout;
   saveRow->addStretch(1);
-  _saveButton = new DialogButton(QStringLiteral("保存"), DialogButton::Kind::filled, this);
+  _saveButton = new AppButton(QStringLiteral("保存"), AppButton::Kind::filled, this);
   _saveButton->setObjectName(QStringLiteral("saveProfile"));
   _saveButton->setMinimumWidth(88);
   connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
@@ -371,7 +370,7 @@ void ProfileDialog::refresh() {
   _claim->refresh();
 
   _accountButtons->setVisible(signedIn);
-  for (DialogButton* b : {_signOutButton, _devicesButton, _codesButton, _deleteButton, _saveButton})
+  for (AppButton* b : {_signOutButton, _devicesButton, _codesButton, _deleteButton, _saveButton})
     b->setEnabled(!_busy);
   _saveButton->setBusy(_busy);
   _nickname->setEnabled(!_busy);
@@ -671,7 +670,7 @@ QString ProfileDialog::_deletedText(int graceDays, int64_t graceUntilMs) {
 QCoro::Task<void> ProfileDialog::_showDeletedNotice(QWidget* context, int graceDays,
                                                     int64_t graceUntilMs) {
   auto* body = label(_deletedText(graceDays, graceUntilMs), &AppColors::textMain, appFont(14));
-  auto* ok = new DialogButton(QStringLiteral("知道了"), DialogButton::Kind::filled);
+  auto* ok = new AppButton(QStringLiteral("知道了"), AppButton::Kind::filled);
   auto* dialog = new SafeAlertDialog(QStringLiteral("已注销"), body, {ok});
   dialog->setObjectName(QStringLiteral("deletedNotice"));
   QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
@@ -711,8 +710,8 @@ QCoro::Task<void> ProfileDialog::_deleteAccount() {
           QStringLiteral("· 本机（这台电脑）上的里程记录也会一并清空"),
           QStringLiteral("· 想留底请先「取消」，用设置里的备份导出")})
       rows->addWidget(label(line, &AppColors::textMain, appFont(13.5), body));
-    auto* cancel = new DialogButton(QStringLiteral("取消"));
-    auto* go = new DialogButton(QStringLiteral("继续注销"), DialogButton::Kind::filled);
+    auto* cancel = new AppButton(QStringLiteral("取消"));
+    auto* go = new AppButton(QStringLiteral("继续注销"), AppButton::Kind::filled);
     go->setTone(kDangerRed);
     auto* dialog = new SafeAlertDialog(QStringLiteral("注销账号"), body, {cancel, go});
     dialog->setObjectName(QStringLiteral("deleteWarning"));
@@ -735,8 +734,8 @@ QCoro::Task<void> ProfileDialog::_deleteAccount() {
     field->setObjectName(QStringLiteral("deletePassword"));
     field->setEchoMode(QLineEdit::Password);
     rows->addWidget(field);
-    auto* cancel = new DialogButton(QStringLiteral("取消"));
-    auto* go = new DialogButton(QStringLiteral("确认注销"), DialogButton::Kind::filled);
+    auto* cancel = new AppButton(QStringLiteral("取消"));
+    auto* go = new AppButton(QStringLiteral("确认注销"), AppButton::Kind::filled);
     go->setTone(kDangerRed);
     auto* dialog = new SafeAlertDialog(QStringLiteral("最后确认"), body, {cancel, go});
     dialog->setObjectName(QStringLiteral("deletePasswordDialog"));

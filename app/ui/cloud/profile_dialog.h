@@ -18,7 +18,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QHBoxLayout;
 class QPushButton;
-class DialogButton;
+class AppButton;
 class SafeAlertDialog;
 class UserAvatar;
 class ClaimDataCard;
@@ -103,7 +103,7 @@ class ProfileDialog : public QWidget {
   QPlainTextEdit* _intro = nullptr;
   QWidget* _emailRow = nullptr;
   QLabel* _email = nullptr;
-  DialogButton* _bind = nullptr;
+  AppButton* _bind = nullptr;
   QWidget* _statusSection = nullptr;
   QList<QPushButton*> _segments;
   QWidget* _presetBox = nullptr;
@@ -113,11 +113,11 @@ class ProfileDialog : public QWidget {
   QLabel* _errorLine = nullptr;
   ClaimDataCard* _claim = nullptr;
   QWidget* _accountButtons = nullptr;
-  DialogButton* _signOutButton = nullptr;
-  DialogButton* _devicesButton = nullptr;
-  DialogButton* _codesButton = nullptr;
-  DialogButton* _deleteButton = nullptr;
-  DialogButton* _saveButton = nullptr;
+  AppButton* _signOutButton = nullptr;
+  AppButton* _devicesButton = nullptr;
+  AppButton* _codesButton = nullptr;
+  AppButton* _deleteButton = nullptr;
+  AppButton* _saveButton = nullptr;
 };
 
 // The local clean-up after the service accepted a deletion: every local day record, the

@@ -8,7 +8,7 @@
 
 #include "data/cloud.h"
 #include "ui/cloud/account_parts.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
@@ -85,18 +85,17 @@ RecoveryCodesDialog::RecoveryCodesDialog(std::string token, QWidget* parent)
   rows->addWidget(_errorLine);
 }
 
-SafeAlertDialog* RecoveryCodesDialog::frame(DialogButton** close, DialogButton** generate) {
-  *close = new DialogButton(QStringLiteral("关闭"));
+SafeAlertDialog* RecoveryCodesDialog::frame(AppButton** close, AppButton** generate) {
+  *close = new AppButton(QStringLiteral("关闭"));
   (*close)->setObjectName(QStringLiteral("recoveryClose"));
-  *generate = new DialogButton(QStringLiteral("生成恢复码"), DialogButton::Kind::filled);
+  *generate = new AppButton(QStringLiteral("生成恢复码"), AppButton::Kind::filled);
   (*generate)->setObjectName(QStringLiteral("recoveryGenerate"));
   auto* dialog = new SafeAlertDialog(QStringLiteral("恢复码"), this, {*close, *generate});
   attach(dialog, *close, *generate);
   return dialog;
 }
 
-void RecoveryCodesDialog::attach(SafeAlertDialog* dialog, DialogButton* close,
-                                 DialogButton* generate) {
+void RecoveryCodesDialog::attach(SafeAlertDialog* dialog, AppButton* close, AppButton* generate) {
   _dialog = dialog;
   _close = close;
   _generateButton = generate;
@@ -182,8 +181,8 @@ QCoro::Task<void> RecoveryCodesDialog::_generate() {
 QCoro::Task<void> showRecoveryCodesDialog(QPointer<QWidget> context, std::string token) {
   if (!context) co_return;
   auto* content = new RecoveryCodesDialog(std::move(token));
-  DialogButton* close = nullptr;
-  DialogButton* generate = nullptr;
+  AppButton* close = nullptr;
+  AppButton* generate = nullptr;
   SafeAlertDialog* dialog = content->frame(&close, &generate);
   content->_load();
   co_await showSafeDialog<bool>(context, dialog);

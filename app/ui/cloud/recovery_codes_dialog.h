@@ -11,7 +11,7 @@
 
 class QLabel;
 class QVBoxLayout;
-class DialogButton;
+class AppButton;
 class SafeAlertDialog;
 namespace account_parts {
 class Spinner;
@@ -23,8 +23,8 @@ class RecoveryCodesDialog : public QWidget {
   RecoveryCodesDialog(std::string token, QWidget* parent = nullptr);
 
   // Made with its frame, for showing; close is its "关闭" and generate its main button.
-  SafeAlertDialog* frame(DialogButton** close, DialogButton** generate);
-  void attach(SafeAlertDialog* dialog, DialogButton* close, DialogButton* generate);
+  SafeAlertDialog* frame(AppButton** close, AppButton** generate);
+  void attach(SafeAlertDialog* dialog, AppButton* close, AppButton* generate);
 
   bool loading() const { return _loading; }
   bool busy() const { return _busy; }
@@ -46,8 +46,8 @@ class RecoveryCodesDialog : public QWidget {
   std::optional<QString> _error;
 
   QPointer<SafeAlertDialog> _dialog;
-  DialogButton* _close = nullptr;
-  DialogButton* _generateButton = nullptr;
+  AppButton* _close = nullptr;
+  AppButton* _generateButton = nullptr;
   account_parts::Spinner* _spinner = nullptr;
   QWidget* _warning = nullptr;
   QLabel* _codesLabel = nullptr;

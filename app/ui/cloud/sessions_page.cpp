@@ -13,7 +13,7 @@
 #include "data/store.h"
 #include "ui/cloud/account_parts.h"
 #include "ui/cloud/claim_data_card.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/full_window_route.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
@@ -27,9 +27,7 @@ namespace {
 class Box : public QWidget {
  public:
   enum class Look { card, current, error };
-  Box(Look look, QWidget* parent) : QWidget(parent), look_(look) {
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  }
+  Box(Look look, QWidget* parent) : QWidget(parent), look_(look) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -64,7 +62,6 @@ class TextLink : public QPushButton {
     QFont f = appFont(11.5);
     f.setUnderline(true);
     setFont(f);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   QSize sizeHint() const override {
     const QFontMetrics fm(font());
@@ -125,7 +122,7 @@ SessionsPage::SessionsPage(std::string token_, OdrixStore& store_,
   list->addLayout(_cards);
   _claim = new ClaimDataCard(store, false, _column);
   list->addWidget(_claim);
-  _others = new DialogButton(QString(), DialogButton::Kind::text, _column);
+  _others = new AppButton(QString(), AppButton::Kind::text, _column);
   _others->setObjectName(QStringLiteral("revokeOthers"));
   _others->setTone(kDangerRed);
   connect(_others, &QPushButton::clicked, this, [this] { _revokeOthers(); });
@@ -343,8 +340,8 @@ QCoro::Task<void> SessionsPage::_rename(Json entry) {
   auto* field = lineField(QStringLiteral("例如：我的手机 / 办公室电脑"), 20);
   field->setObjectName(QStringLiteral("renameField"));
   field->setText(QString::fromStdString(cloudjson::text(entry, "label")));
-  auto* cancel = new DialogButton(QStringLiteral("取消"));
-  auto* save = new DialogButton(QStringLiteral("保存"), DialogButton::Kind::filled);
+  auto* cancel = new AppButton(QStringLiteral("取消"));
+  auto* save = new AppButton(QStringLiteral("保存"), AppButton::Kind::filled);
   auto* dialog = new SafeAlertDialog(QStringLiteral("给这台设备起个名"), field, {cancel, save});
   connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(QVariant()); });
   auto submit = [dialog, field] { dialog->closeWith(field->text().trimmed()); };

@@ -18,7 +18,7 @@ class OdrixStore;
 struct CloudResult;
 class QLabel;
 class QVBoxLayout;
-class DialogButton;
+class AppButton;
 class ClaimDataCard;
 namespace account_parts {
 class Spinner;
@@ -74,5 +74,5 @@ class SessionsPage : public QWidget {
   QLabel* _errorText = nullptr;
   QVBoxLayout* _cards = nullptr;
   ClaimDataCard* _claim = nullptr;
-  DialogButton* _others = nullptr;
+  AppButton* _others = nullptr;
 };

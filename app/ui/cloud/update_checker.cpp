@@ -18,8 +18,9 @@
 #include "data/cloud.h"
 #include "theme/theme.h"
 #include "data/cloud_sync.h"
+#include "theme/theme.h"
 #include "ui/open_external_link.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
 
 namespace {
@@ -88,14 +89,14 @@ std::optional<QUrl> updateDownloadAddress(const QString& url) {
 namespace {
 
 // The main action with a download arrow before its label.
-class DownloadButton : public DialogButton {
+class DownloadButton : public AppButton {
  public:
   explicit DownloadButton(QWidget* parent = nullptr)
-      : DialogButton(QStringLiteral("去下载"), DialogButton::Kind::filled, parent) {
+      : AppButton(QStringLiteral("去下载"), AppButton::Kind::filled, parent) {
     setObjectName(QStringLiteral("updateDownload"));
   }
   QSize sizeHint() const override {
-    const QSize s = DialogButton::sizeHint();
+    const QSize s = AppButton::sizeHint();
     return QSize(s.width() + 22, s.height());
   }
 
@@ -185,7 +186,7 @@ struct UpdateDialog::Parts {
       layout->addWidget(refused);
     }
     if (!force || !downloadable) {
-      later = new DialogButton(QStringLiteral("下次再说"), DialogButton::Kind::text);
+      later = new AppButton(QStringLiteral("下次再说"), AppButton::Kind::text);
       later->setObjectName(QStringLiteral("updateLater"));
       actions.append(later);
     }

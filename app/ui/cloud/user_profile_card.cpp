@@ -14,12 +14,12 @@
 
 #include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card_view.h"
-#include "ui/pages/history_range.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/user_avatar.h"
 
@@ -44,7 +44,6 @@ class IdButton : public CloudPaintedButton {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFont(spacedFont(11, QFont::Normal, 0.6));
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
   QSize sizeHint() const override {
     return {QFontMetrics(font()).horizontalAdvance(text()) + 4 + 13 + 4, 20};

@@ -5,7 +5,8 @@
 #include <QVBoxLayout>
 
 #include "theme/theme.h"
-#include "ui/first_run/themed_label.h"
+#include "ui/widgets/icon_view.h"
+#include "ui/widgets/role_label.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ class Badge : public QLabel {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, QColor::fromRgba(kOnAccent));
     setPalette(p);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
 
  protected:
@@ -50,7 +50,6 @@ BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, 
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   connect(this, &QAbstractButton::clicked, this, [this] {
     auto tap = onTap_;  // the tap may end the guide and with it this card
     if (tap) tap();
@@ -61,7 +60,8 @@ BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, 
   col->setSpacing(0);
   auto* top = new QHBoxLayout;
   top->setContentsMargins(0, 0, 0, 0);
-  icon_ = new GlyphView(icon, 26, highlighted ? &AppColors::accent : &AppColors::textMuted, this);
+  icon_ = new IconView(glyphSign(icon), 26,
+                       highlighted ? &AppColors::accent : &AppColors::textMuted, this);
   top->addWidget(icon_, 0, Qt::AlignLeft | Qt::AlignTop);
   top->addStretch(1);
   if (badge) {
@@ -71,12 +71,12 @@ BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, 
   }
   col->addLayout(top);
   col->addSpacing(10);
-  title_ = new ThemedLabel(title, &AppColors::textMain, appFont(15, QFont::DemiBold), this);
+  title_ = new RoleLabel(title, {appFont(15, QFont::DemiBold), &AppColors::textMain}, this);
   title_->setObjectName(QStringLiteral("bigChoiceTitle"));
   title_->setWordWrap(true);
   col->addWidget(title_);
   col->addSpacing(3);
-  auto* sub = new ThemedLabel(subtitle, &AppColors::textMuted, appFont(12), this);
+  auto* sub = new RoleLabel(subtitle, {appFont(12), &AppColors::textMuted}, this);
   sub->setObjectName(QStringLiteral("bigChoiceSubtitle"));
   sub->setWordWrap(true);
   col->addWidget(sub);

@@ -9,8 +9,8 @@
 
 #include "ui/first_run/glyph.h"
 
-class GlyphView;
-class ThemedLabel;
+class IconView;
+class RoleLabel;
 
 class BigChoice : public QAbstractButton {
   Q_OBJECT
@@ -32,6 +32,6 @@ class BigChoice : public QAbstractButton {
   std::function<void()> onTap_;
   bool highlighted_;
   bool hovered_ = false;
-  GlyphView* icon_;
-  ThemedLabel* title_;
+  IconView* icon_;
+  RoleLabel* title_;
 };

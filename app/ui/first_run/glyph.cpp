@@ -58,27 +58,11 @@ void paintGlyph(QPainter& painter, Glyph glyph, const QRectF& rect, const QColor
   painter.restore();
 }
 
-GlyphView::GlyphView(Glyph glyph, int size, Role role, QWidget* parent)
-    : QWidget(parent), glyph_(glyph), role_(role) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-}
-
-GlyphView::GlyphView(Glyph glyph, int size, QRgb fixed, QWidget* parent)
-    : QWidget(parent), glyph_(glyph), fixed_(fixed) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void GlyphView::setRole(Role role) {
-  role_ = role;
-  update();
-}
-
-void GlyphView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRgb c = role_ ? appColors().*role_ : fixed_;
-  paintGlyph(p, glyph_, QRectF(rect()), QColor::fromRgba(c));
+PaintedIcon glyphSign(Glyph glyph) {
+  return PaintedIcon([glyph](QPainter& p, const QRectF& rect, const QColor& color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    paintGlyph(p, glyph, rect, color);
+    p.restore();
+  });
 }

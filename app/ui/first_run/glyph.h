@@ -4,9 +4,9 @@
 
 #include <QColor>
 #include <QRectF>
-#include <QWidget>
 
 #include "theme/theme.h"
+#include "ui/widgets/painted_icon.h"
 
 class QPainter;
 
@@ -28,25 +28,5 @@ enum class Glyph {
 
 // Draws the glyph scaled into rect.
 void paintGlyph(QPainter& painter, Glyph glyph, const QRectF& rect, const QColor& color);
-
-// A square glyph of a fixed size in a colour role (or a fixed colour), repainted when the
-// theme changes.
-class GlyphView : public QWidget {
-  Q_OBJECT
- public:
-  using Role = QRgb AppColors::*;
-  GlyphView(Glyph glyph, int size, Role role, QWidget* parent = nullptr);
-  // A fixed colour instead of a role (white on the accent).
-  GlyphView(Glyph glyph, int size, QRgb fixed, QWidget* parent = nullptr);
-
-  void setRole(Role role);
-  Glyph glyph() const { return glyph_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  Glyph glyph_;
-  Role role_ = nullptr;
-  QRgb fixed_ = 0;
-};
+// The glyph as a control's sign, drawn in the control's colour.
+PaintedIcon glyphSign(Glyph glyph);

@@ -15,14 +15,16 @@
 #include "core/format.h"
 #include "theme/theme.h"
 #include "ui/first_run/big_choice.h"
-#include "ui/widgets/app_card.h"
 #include "ui/first_run/flow_row.h"
 #include "ui/first_run/glyph.h"
-#include "ui/first_run/goal_chip.h"
 #include "ui/first_run/step_dots.h"
-#include "ui/first_run/themed_button.h"
-#include "ui/first_run/themed_label.h"
+#include "ui/widgets/accent_square.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/app_card.h"
+#include "ui/widgets/choice_chip.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 
 namespace {
 
@@ -46,34 +48,15 @@ constexpr GoalOption kGoals[] = {
     {"500 米", 50000}, {"1 公里", 100000}, {"2 公里", 200000}, {"5 公里", 500000}, {"不设目标", 0},
 };
 
-// An accent square with the white timeline glyph.
-class WelcomeMark : public QWidget {
- public:
-  explicit WelcomeMark(QWidget* parent) : QWidget(parent) {
-    setFixedSize(56, 56);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(appColors().accent));
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
-    paintGlyph(p, Glyph::timeline, QRectF(rect()).adjusted(14, 14, -14, -14), QColor::fromRgba(kOnAccent));
-  }
-};
-
-ThemedLabel* stepTitle(const QString& text, QWidget* parent) {
-  auto* label = new ThemedLabel(text, &AppColors::textMain, appFont(20, QFont::Bold), parent);
+RoleLabel* stepTitle(const QString& text, QWidget* parent) {
+  auto* label = new RoleLabel(text, {appFont(20, QFont::Bold), &AppColors::textMain}, parent);
   label->setObjectName(QStringLiteral("stepTitle"));
   label->setWordWrap(true);
   return label;
 }
 
-ThemedLabel* stepLine(const QString& text, QWidget* parent) {
-  auto* label = new ThemedLabel(text, &AppColors::textMuted, appFont(13.5), parent);
+RoleLabel* stepLine(const QString& text, QWidget* parent) {
+  auto* label = new RoleLabel(text, {appFont(13.5), &AppColors::textMuted}, parent);
   label->setObjectName(QStringLiteral("stepLine"));
   label->setWordWrap(true);
   return label;
@@ -100,7 +83,6 @@ std::optional<double> parseManualCpi(const QString& text) {
 OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCalibrate)> onDone, QWidget* parent)
     : QWidget(parent), _store(store), _onDone(std::move(onDone)) {
   setObjectName(QStringLiteral("onboardingPage"));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -138,12 +120,13 @@ OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCali
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(0, 0, 0, 0);
-  _backButton = new ThemedButton(ThemedButton::Kind::text, QStringLiteral("上一步"), card);
+  _backButton =
+      new AppButton(QStringLiteral("上一步"), AppButton::Kind::text, &AppButton::Look::large, card);
   _backButton->setObjectName(QStringLiteral("onboardingBackButton"));
   connect(_backButton, &QAbstractButton::clicked, this, [this] { _back(); });
   buttons->addWidget(_backButton);
   buttons->addStretch(1);
-  _forwardButton = new ThemedButton(ThemedButton::Kind::filled, QString(), card);
+  _forwardButton = new AppButton(QString(), AppButton::Kind::filled, &AppButton::Look::large, card);
   _forwardButton->setObjectName(QStringLiteral("onboardingForwardButton"));
   _forwardButton->setMinimumWidth(120);
   connect(_forwardButton, &QAbstractButton::clicked, this, [this] {
@@ -163,7 +146,8 @@ QWidget* OnboardingPage::_buildWelcome() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("onboardingWelcome"));
   auto* col = stepColumn(page);
-  col->addWidget(new WelcomeMark(page));
+  // An accent square with the white timeline glyph.
+  col->addWidget(new AccentSquare(56, 16, glyphSign(Glyph::timeline), 14, page));
   col->addSpacing(16);
   col->addWidget(stepTitle(QStringLiteral("欢迎使用Nimbrel"), page));
   col->addSpacing(6);
@@ -172,8 +156,9 @@ QWidget* OnboardingPage::_buildWelcome() {
   for (const QString& promise : promises()) {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new GlyphView(Glyph::check, 18, &AppColors::positive, page), 0, Qt::AlignTop);
-    auto* text = new ThemedLabel(promise, &AppColors::textMain, appFont(14), page);
+    row->addWidget(new IconView(glyphSign(Glyph::check), 18, &AppColors::positive, page), 0,
+                   Qt::AlignTop);
+    auto* text = new RoleLabel(promise, {appFont(14), &AppColors::textMain}, page);
     text->setObjectName(QStringLiteral("promise"));
     text->setWordWrap(true);
     row->addWidget(text, 1);
@@ -219,7 +204,8 @@ QWidget* OnboardingPage::_buildMouse() {
   auto* row = new QHBoxLayout(_manualRow);
   row->setContentsMargins(0, 16, 0, 0);
   row->setSpacing(10);
-  row->addWidget(new ThemedLabel(QStringLiteral("每英寸计数（DPI）"), &AppColors::textMain, appFont(14), _manualRow));
+  row->addWidget(new RoleLabel(QStringLiteral("每英寸计数（DPI）"),
+                               {appFont(14), &AppColors::textMain}, _manualRow));
   _dpiController = new QLineEdit(QStringLiteral("800"), _manualRow);
   _dpiController->setObjectName(QStringLiteral("dpiField"));
   _dpiController->setAccessibleName(QStringLiteral("每英寸计数（DPI）"));
@@ -231,7 +217,8 @@ QWidget* OnboardingPage::_buildMouse() {
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _dpiController));
   connect(_dpiController, &QLineEdit::returnPressed, this, [this] { _mouseStepForward(); });
   row->addWidget(_dpiController);
-  auto* hint = new ThemedLabel(QStringLiteral("包装盒或官网参数里通常写着"), &AppColors::textMuted, appFont(12.5), _manualRow);
+  auto* hint = new RoleLabel(QStringLiteral("包装盒或官网参数里通常写着"),
+                             {appFont(12.5), &AppColors::textMuted}, _manualRow);
   hint->setWordWrap(true);
   row->addWidget(hint, 1);
   col->addWidget(_manualRow);
@@ -251,13 +238,16 @@ QWidget* OnboardingPage::_buildGoal() {
   auto* chips = new FlowRow(10, 10);
   for (const GoalOption& option : kGoals) {
     const double cm = option.cm;
-    auto* chip = new GoalChip(QString::fromUtf8(option.label), false, [this, cm] { _setGoal(cm); }, page);
+    auto* chip = new ChoiceChip(
+        QString::fromUtf8(option.label), [this, cm] { _setGoal(cm); }, ChoiceChip::Look::large(),
+        std::nullopt, page);
+    chip->setObjectName(QStringLiteral("goalChip"));
     chips->addWidget(chip);
     _goalChips.emplace_back(chip, cm);
   }
   col->addLayout(chips);
   col->addSpacing(14);
-  _goalLine = new ThemedLabel(QString(), &AppColors::textMuted, appFont(13), page);
+  _goalLine = new RoleLabel(QString(), {appFont(13), &AppColors::textMuted}, page);
   _goalLine->setObjectName(QStringLiteral("goalLine"));
   _goalLine->setWordWrap(true);
   col->addWidget(_goalLine);

@@ -17,9 +17,9 @@ class OdrixStore;
 class QLabel;
 class QLineEdit;
 class StepDots;
-class ThemedButton;
+class AppButton;
 class BigChoice;
-class GoalChip;
+class ChoiceChip;
 
 // The manual counts-per-inch entry: one or more ASCII digits, read in the C locale, a
 // finite value from 50 to 60000; anything else gives nothing.
@@ -64,10 +64,10 @@ class OnboardingPage : public QWidget {
 
   StepDots* _dots = nullptr;
   std::vector<QWidget*> _stepPages;
-  ThemedButton* _backButton = nullptr;
-  ThemedButton* _forwardButton = nullptr;
+  AppButton* _backButton = nullptr;
+  AppButton* _forwardButton = nullptr;
   BigChoice* _manualChoice = nullptr;
   QWidget* _manualRow = nullptr;
-  std::vector<std::pair<GoalChip*, double>> _goalChips;
+  std::vector<std::pair<ChoiceChip*, double>> _goalChips;
   QLabel* _goalLine = nullptr;
 };

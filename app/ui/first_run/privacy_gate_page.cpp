@@ -11,10 +11,13 @@
 #include "ui/widgets/app_card.h"
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/privacy_policy_page.h"
-#include "ui/first_run/themed_button.h"
 #include "ui/first_run/themed_check_box.h"
-#include "ui/first_run/themed_label.h"
+#include "ui/widgets/accent_square.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/app_card.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 
 namespace {
 
@@ -24,7 +27,6 @@ class ConsentRow : public QWidget {
   ConsentRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
 
  protected:
@@ -52,38 +54,16 @@ class ConsentRow : public QWidget {
   bool pressed_ = false;
 };
 
-// A small accent square with a white glyph, the mark at the top of the first-run screens.
-class AccentMark : public QWidget {
- public:
-  AccentMark(int size, QWidget* parent) : QWidget(parent) {
-    setFixedSize(size, size);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(appColors().accent));
-    const double r = width() * 0.28;
-    p.drawRoundedRect(QRectF(rect()), r, r);
-    const double inset = width() * 0.24;
-    paintGlyph(p, Glyph::timeline, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-               QColor::fromRgba(kOnAccent));
-  }
-};
-
 // A glyph beside wrapping text, the glyph aligned with the first line.
-QWidget* glyphLine(Glyph glyph, ThemedLabel::Role glyphRole, const QString& text, ThemedLabel::Role textRole,
-                   double px, QWidget* parent) {
+QWidget* glyphLine(Glyph glyph, RoleLabel::Role glyphRole, const QString& text,
+                   RoleLabel::Role textRole, double px, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
-  auto* icon = new GlyphView(glyph, 18, glyphRole, row);
+  auto* icon = new IconView(glyphSign(glyph), 18, glyphRole, row);
   h->addWidget(icon, 0, Qt::AlignTop);
-  auto* label = new ThemedLabel(text, textRole, appFont(px), row);
+  auto* label = new RoleLabel(text, {appFont(px), textRole}, row);
   label->setWordWrap(true);
   h->addWidget(label, 1);
   return row;
@@ -94,7 +74,6 @@ QWidget* glyphLine(Glyph glyph, ThemedLabel::Role glyphRole, const QString& text
 PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<void()> onRefuse, QWidget* parent)
     : QWidget(parent), _onAgree(std::move(onAgree)), _onRefuse(std::move(onRefuse)) {
   setObjectName(QStringLiteral("privacyGatePage"));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -125,9 +104,10 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   // 1. Header.
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  header->addWidget(new AccentMark(40, column));
-  auto* title = new ThemedLabel(QStringLiteral("开始之前，请阅读并同意"), &AppColors::textMain,
-                                appFont(22, QFont::Bold), column);
+  // A small accent square with a white glyph, the mark at the top of the first-run screens.
+  header->addWidget(new AccentSquare(40, 40 * 0.28, glyphSign(Glyph::timeline), 40 * 0.24, column));
+  auto* title = new RoleLabel(QStringLiteral("开始之前，请阅读并同意"),
+                              {appFont(22, QFont::Bold), &AppColors::textMain}, column);
   title->setObjectName(QStringLiteral("gateTitle"));
   title->setWordWrap(true);
   header->addWidget(title, 1);
@@ -149,7 +129,9 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
     summary->contentLayout()->addWidget(glyphLine(Glyph::shield, &AppColors::accent, point, &AppColors::textMain, 14, summary));
     summary->contentLayout()->addSpacing(10);
   }
-  auto* readFull = new ThemedButton(ThemedButton::Kind::text, QStringLiteral("阅读完整政策"), Glyph::document, summary);
+  auto* readFull = new AppButton(QStringLiteral("阅读完整政策"), AppButton::Kind::text,
+                                 &AppButton::Look::large, summary);
+  readFull->setSign(glyphSign(Glyph::document));
   readFull->setObjectName(QStringLiteral("readFullPolicyButton"));
   summary->contentLayout()->addWidget(readFull, 0, Qt::AlignLeft);
   connect(readFull, &QAbstractButton::clicked, this, [this] { _readFullPolicy(); });
@@ -168,7 +150,7 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   rowLayout->addWidget(_checkBox, 0, Qt::AlignTop);
   // The row only widens the box's target: keyboard and accessibility meet the box itself.
   row->setFocusProxy(_checkBox);
-  auto* consentText = new ThemedLabel(policyConsentText(), &AppColors::textMain, appFont(14), row);
+  auto* consentText = new RoleLabel(policyConsentText(), {appFont(14), &AppColors::textMain}, row);
   consentText->setObjectName(QStringLiteral("consentText"));
   consentText->setWordWrap(true);
   rowLayout->addWidget(consentText, 1);
@@ -179,7 +161,8 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   col->addSpacing(14);
 
   // 5. Agree.
-  _agreeButton = new ThemedButton(ThemedButton::Kind::filled, QStringLiteral("同意并继续"), column);
+  _agreeButton = new AppButton(QStringLiteral("同意并继续"), AppButton::Kind::filled,
+                               &AppButton::Look::large, column);
   _agreeButton->setObjectName(QStringLiteral("agreeButton"));
   _agreeButton->setFixedHeight(46);
   _agreeButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -192,7 +175,8 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   col->addSpacing(6);
 
   // 6. Refuse.
-  auto* refuse = new ThemedButton(ThemedButton::Kind::text, QStringLiteral("不同意，退出应用"), column);
+  auto* refuse = new AppButton(QStringLiteral("不同意，退出应用"), AppButton::Kind::text,
+                               &AppButton::Look::large, column);
   refuse->setObjectName(QStringLiteral("refuseButton"));
   refuse->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(refuse, &QAbstractButton::clicked, this, [this] {
@@ -203,9 +187,10 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   col->addSpacing(10);
 
   // 7. Footnote.
-  auto* foot = new ThemedLabel(
-      QStringLiteral("不同意将退出应用，不会采集也不会写入任何数据。同意后你仍可随时撤回：在系统设置中关闭无障碍服务即停止采集，在设置页关闭云功能总开关即停止一切云端活动。"),
-      &AppColors::textMuted, appFont(12), column);
+  auto* foot = new RoleLabel(
+      QStringLiteral("不同意将退出应用，不会采集也不会写入任何数据。同意后你仍可随时撤回：在系统设"
+                     "置中关闭无障碍服务即停止采集，在设置页关闭云功能总开关即停止一切云端活动。"),
+      {appFont(12), &AppColors::textMuted}, column);
   foot->setObjectName(QStringLiteral("gateFootnote"));
   foot->setWordWrap(true);
   foot->setAlignment(Qt::AlignHCenter);

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-class ThemedButton;
+class AppButton;
 class ThemedCheckBox;
 
 class PrivacyGatePage : public QWidget {
@@ -28,5 +28,5 @@ class PrivacyGatePage : public QWidget {
   bool _agreed = false;
 
   ThemedCheckBox* _checkBox = nullptr;
-  ThemedButton* _agreeButton = nullptr;
+  AppButton* _agreeButton = nullptr;
 };

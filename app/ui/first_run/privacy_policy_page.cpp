@@ -10,21 +10,20 @@
 #include "theme/theme.h"
 #include "ui/widgets/app_card.h"
 #include "ui/first_run/glyph.h"
-#include "ui/first_run/themed_button.h"
-#include "ui/first_run/themed_label.h"
 #include "ui/open_external_link.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/app_card.h"
 #include "ui/widgets/full_window_route.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/role_label.h"
 
 namespace {
 
 // The small round dot before a bullet, in the muted colour.
 class BulletDot : public QWidget {
  public:
-  BulletDot(int lineHeight, QWidget* parent) : QWidget(parent) {
-    setFixedSize(4, lineHeight);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  }
+  BulletDot(int lineHeight, QWidget* parent) : QWidget(parent) { setFixedSize(4, lineHeight); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -38,8 +37,8 @@ class BulletDot : public QWidget {
   }
 };
 
-ThemedLabel* bodyText(const QString& text, QWidget* parent) {
-  auto* label = new ThemedLabel(text, &AppColors::textMain, appFont(14), parent);
+RoleLabel* bodyText(const QString& text, QWidget* parent) {
+  auto* label = new RoleLabel(text, {appFont(14), &AppColors::textMain}, parent);
   label->setWordWrap(true);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
@@ -75,16 +74,18 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
   // Header card.
   auto* head = new AppCard(QMargins(20, 18, 20, 18), false, column);
   head->setObjectName(QStringLiteral("policyHeaderCard"));
-  auto* headTitle = new ThemedLabel(QStringLiteral("Nimbrel · 隐私政策"), &AppColors::textMain,
-                                    appFont(20, QFont::Bold), head);
+  auto* headTitle = new RoleLabel(QStringLiteral("Nimbrel · 隐私政策"),
+                                  {appFont(20, QFont::Bold), &AppColors::textMain}, head);
   head->contentLayout()->addWidget(headTitle);
   head->contentLayout()->addSpacing(4);
-  head->contentLayout()->addWidget(new ThemedLabel(policyVersionLine(), &AppColors::textMuted, appFont(12.5), head));
+  head->contentLayout()->addWidget(
+      new RoleLabel(policyVersionLine(), {appFont(12.5), &AppColors::textMuted}, head));
   head->contentLayout()->addSpacing(12);
   for (const QString& point : policySummaryPoints()) {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new GlyphView(Glyph::shield, 18, &AppColors::accent, head), 0, Qt::AlignTop);
+    row->addWidget(new IconView(glyphSign(Glyph::shield), 18, &AppColors::accent, head), 0,
+                   Qt::AlignTop);
     auto* label = bodyText(point, head);
     label->setObjectName(QStringLiteral("policySummaryPoint"));
     row->addWidget(label, 1);
@@ -98,7 +99,8 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
   for (const PolicySection& section : policySections()) {
     auto* card = new AppCard(QMargins(20, 16, 20, 16), false, column);
     card->setObjectName(QStringLiteral("policySectionCard"));
-    auto* title = new ThemedLabel(section.title, &AppColors::textMain, appFont(15.5, QFont::Bold), card);
+    auto* title =
+        new RoleLabel(section.title, {appFont(15.5, QFont::Bold), &AppColors::textMain}, card);
     title->setObjectName(QStringLiteral("policySectionTitle"));
     title->setWordWrap(true);
     card->contentLayout()->addWidget(title);
@@ -126,15 +128,17 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
   // The online copy.
   auto* online = new AppCard(QMargins(20, 16, 20, 16), false, column);
   online->setObjectName(QStringLiteral("policyOnlineCard"));
-  online->contentLayout()->addWidget(new ThemedLabel(QStringLiteral("在线版"), &AppColors::textMain, appFont(15.5, QFont::Bold), online));
+  online->contentLayout()->addWidget(new RoleLabel(
+      QStringLiteral("在线版"), {appFont(15.5, QFont::Bold), &AppColors::textMain}, online));
   online->contentLayout()->addSpacing(8);
   if (!_onlineAddress.isEmpty()) {
     auto* text = bodyText(QStringLiteral("本页内容与官网在线版一致：") + _onlineAddress, online);
     text->setObjectName(QStringLiteral("policyOnlineText"));
     online->contentLayout()->addWidget(text);
     online->contentLayout()->addSpacing(10);
-    auto* openButton = new ThemedButton(ThemedButton::Kind::outlined, QStringLiteral("在浏览器中打开在线版"),
-                                        Glyph::openInNew, online);
+    auto* openButton = new AppButton(QStringLiteral("在浏览器中打开在线版"),
+                                     AppButton::Kind::outlined, &AppButton::Look::large, online);
+    openButton->setSign(glyphSign(Glyph::openInNew));
     openButton->setObjectName(QStringLiteral("policyOpenOnlineButton"));
     connect(openButton, &QAbstractButton::clicked, this, [this] { _openOnline(); });
     online->contentLayout()->addWidget(openButton, 0, Qt::AlignLeft);

@@ -19,7 +19,6 @@ StepDots::StepDots(int count, QWidget* parent) : QWidget(parent), count_(count),
   anim_.setEndValue(1.0);
   anim_.setEasingCurve(QEasingCurve::OutCubic);
   connect(&anim_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -10,7 +10,6 @@ ThemedCheckBox::ThemedCheckBox(QWidget* parent) : QAbstractButton(parent) {
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void ThemedCheckBox::paintEvent(QPaintEvent*) {

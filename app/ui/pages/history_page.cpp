@@ -13,9 +13,9 @@
 
 #include "core/format.h"
 #include "theme/theme.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/daily_bar_chart.h"
-#include "ui/widgets/dialog_button.h"
 #include "ui/widgets/hour_heat_bar.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/safe_alert_dialog.h"
@@ -300,8 +300,8 @@ DatePickerDialog::DatePickerDialog(QDateTime initial, QDateTime first, QDateTime
   strip->contentLayout()->addLayout(s);
   col->addWidget(strip);
 
-  cancel_ = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
-  confirm_ = new DialogButton(QStringLiteral("确定"), DialogButton::Kind::filled);
+  cancel_ = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
+  confirm_ = new AppButton(QStringLiteral("确定"), AppButton::Kind::filled);
   rebuild();
 }
 
@@ -369,7 +369,6 @@ void DatePickerDialog::rebuild() {
 HistoryDetailList::HistoryDetailList(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(kHeaderHeight);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void HistoryDetailList::setRows(std::vector<Row> rows) {
@@ -465,12 +464,10 @@ HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), 
     auto* h = new QHBoxLayout(customRow_);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
-    start_ = new DialogButton({}, DialogButton::Kind::text, customRow_);
-    end_ = new DialogButton({}, DialogButton::Kind::text, customRow_);
-    for (auto* b : {start_, end_}) {
-      b->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("calendar_today_outlined"),
-                                       roleColor(appColors().accent), 16, devicePixelRatioF())));
-    }
+    start_ = new AppButton({}, AppButton::Kind::text, customRow_);
+    end_ = new AppButton({}, AppButton::Kind::text, customRow_);
+    for (auto* b : {start_, end_})
+      b->setSign(PaintedIcon::shared(QStringLiteral("calendar_today_outlined")));
     connect(start_, &QPushButton::clicked, this, [this] { _pickFrom(); });
     connect(end_, &QPushButton::clicked, this, [this] { _pickTo(); });
     h->addWidget(start_);

@@ -17,7 +17,7 @@
 class StatCard;
 class DailyBarChart;
 class HourHeatBar;
-class DialogButton;
+class AppButton;
 class SafeAlertDialog;
 
 enum class HistMode { week, month, custom };
@@ -67,8 +67,8 @@ class DatePickerDialog : public QWidget {
   QWidget* grid() const { return grid_; }
   QAbstractButton* previousButton() const { return prev_; }
   QAbstractButton* nextButton() const { return next_; }
-  DialogButton* cancelButton() const { return cancel_; }
-  DialogButton* confirmButton() const { return confirm_; }
+  AppButton* cancelButton() const { return cancel_; }
+  AppButton* confirmButton() const { return confirm_; }
   // The frame to show it in, with the two buttons wired to it.
   SafeAlertDialog* frame();
 
@@ -90,8 +90,8 @@ class DatePickerDialog : public QWidget {
   RoleLabel* month_;
   QWidget* grid_;
   RoleLabel* summary_;
-  DialogButton* cancel_;
-  DialogButton* confirm_;
+  AppButton* cancel_;
+  AppButton* confirm_;
   SafeAlertDialog* frame_ = nullptr;
 };
 
@@ -110,8 +110,8 @@ class HistoryPage : public QWidget {
   SegmentedSelector<HistMode>* selector() const { return selector_; }
   QString headerNote() const { return note_->text(); }
   QWidget* customRow() const { return customRow_; }
-  DialogButton* startButton() const { return start_; }
-  DialogButton* endButton() const { return end_; }
+  AppButton* startButton() const { return start_; }
+  AppButton* endButton() const { return end_; }
   EmptyStateCard* emptyCard() const { return empty_; }
   std::vector<StatCard*> tiles() const { return tiles_; }
   int tilesPerRow() const;
@@ -143,8 +143,8 @@ class HistoryPage : public QWidget {
   SegmentedSelector<HistMode>* selector_;
   RoleLabel* note_;
   QWidget* customRow_;
-  DialogButton* start_;
-  DialogButton* end_;
+  AppButton* start_;
+  AppButton* end_;
   EmptyStateCard* empty_;
   QWidget* tileGrid_;
   std::vector<StatCard*> tiles_;

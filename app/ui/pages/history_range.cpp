@@ -38,26 +38,6 @@ std::vector<OdrixStore::DayRef> daysForRange(const OdrixStore& store, HistoryRan
   return {};
 }
 
-RoleLabel::RoleLabel(const QString& text, const TextStyle& style, QWidget* parent)
-    : QLabel(text, parent), style_(style) {
-  setTextFormat(Qt::PlainText);
-  applyStyle();
-  QObject::connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { applyStyle(); });
-}
-
-void RoleLabel::setStyle(const TextStyle& style) {
-  style_ = style;
-  applyStyle();
-}
-
-void RoleLabel::applyStyle() {
-  setFont(style_.font);
-  QPalette p = palette();
-  p.setColor(QPalette::WindowText, style_.color());
-  p.setColor(QPalette::Text, style_.color());
-  setPalette(p);
-}
-
 EmptyStateCard::EmptyStateCard(const QString& icon, const QString& title, const QString& body,
                                QWidget* parent)
     : AppCard(QMargins(24, 32, 24, 32), false, parent) {

@@ -8,7 +8,7 @@
 
 #include "data/store.h"
 #include "ui/widgets/app_card.h"
-#include "ui/widgets/text_style.h"
+#include "ui/widgets/role_label.h"
 
 class IconView;
 class QScrollArea;
@@ -22,18 +22,6 @@ std::vector<std::pair<HistoryRange, QString>> historyRangeOptions();
 QString historyRangePhrase(HistoryRange range);
 // The days of a range, oldest first, one per UTC+8 calendar day ending at today's key.
 std::vector<OdrixStore::DayRef> daysForRange(const OdrixStore& store, HistoryRange range);
-
-// A label drawn in a colour role of the current theme; it follows theme changes.
-class RoleLabel : public QLabel {
- public:
-  explicit RoleLabel(const QString& text, const TextStyle& style, QWidget* parent = nullptr);
-  void setStyle(const TextStyle& style);
-  const TextStyle& style() const { return style_; }
-
- private:
-  void applyStyle();
-  TextStyle style_;
-};
 
 // A centred card of an empty state: a sign, a heading and a muted explanation.
 class EmptyStateCard : public AppCard {

@@ -9,7 +9,7 @@
 
 #include "core/format.h"
 #include "theme/theme.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/hour_heat_bar.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/stat_card.h"
@@ -23,7 +23,6 @@ constexpr int kCountWidth = 52;
 
 KeyRanking::KeyRanking(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void KeyRanking::setRows(std::vector<KeyTotal> rows) {
@@ -130,7 +129,7 @@ InputStatsPage::InputStatsPage(OdrixStore* store, QWidget* parent)
     b->setAlignment(Qt::AlignCenter);
     b->setWordWrap(true);
     l->addWidget(b);
-    enable_ = new DialogButton(QStringLiteral("开启按键统计"), DialogButton::Kind::filled, off_);
+    enable_ = new AppButton(QStringLiteral("开启按键统计"), AppButton::Kind::filled, off_);
     connect(enable_, &QPushButton::clicked, this, [this] { enableKeyStats(); });
     l->addWidget(enable_, 0, Qt::AlignHCenter);
   }

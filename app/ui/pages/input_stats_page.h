@@ -13,7 +13,7 @@
 
 class StatCard;
 class HourHeatBar;
-class DialogButton;
+class AppButton;
 
 using KeyTotal = std::pair<std::string, int64_t>;
 
@@ -49,7 +49,7 @@ class InputStatsPage : public QWidget {
   AppCard* hoursCard() const { return hoursCard_; }
   HourHeatBar* heatBar() const { return heat_; }
   QWidget* offCard() const { return off_; }
-  DialogButton* enableButton() const { return enable_; }
+  AppButton* enableButton() const { return enable_; }
   AppCard* rankingCard() const { return rankingCard_; }
   QString rankingPhrase() const { return rankingPhrase_->text(); }
   KeyRanking* ranking() const { return ranking_; }
@@ -66,7 +66,7 @@ class InputStatsPage : public QWidget {
   AppCard* hoursCard_;
   HourHeatBar* heat_;
   AppCard* off_;
-  DialogButton* enable_;
+  AppButton* enable_;
   AppCard* rankingCard_;
   RoleLabel* rankingPhrase_;
   KeyRanking* ranking_;

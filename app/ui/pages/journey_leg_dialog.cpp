@@ -18,8 +18,8 @@
 #include "core/format.h"
 #include "theme/theme.h"
 #include "ui/pages/journey_route.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icon.h"
-#include "ui/widgets/dialog_button.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/safe_alert_dialog.h"
@@ -312,8 +312,8 @@ QCoro::Task<void> CustomLegDialog::_remove(std::string id) {
 QCoro::Task<bool> CustomLegDialog::_ensureConsent() {
   if (store_->config.geocodeEnabled) co_return true;
   OdrixStore* store = store_;
-  auto* cancel = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
-  auto* agree = new DialogButton(QStringLiteral("同意并查询"), DialogButton::Kind::filled);
+  auto* cancel = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
+  auto* agree = new AppButton(QStringLiteral("同意并查询"), AppButton::Kind::filled);
   auto* text = plainLabel(geocodeConsentText(), 13, &AppColors::textMain, nullptr);
   auto* dialog = new SafeAlertDialog(QStringLiteral("联网查询说明"), text, {cancel, agree});
   connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
@@ -357,8 +357,8 @@ QCoro::Task<void> CustomLegDialog::_search() {
 
 QCoro::Task<std::optional<CustomLeg>> showCustomLegDialog(QWidget* context, OdrixStore* store) {
   auto* content = new CustomLegDialog(store);
-  auto* cancel = new DialogButton(QStringLiteral("取消"), DialogButton::Kind::text);
-  auto* add = new DialogButton(QStringLiteral("添加"), DialogButton::Kind::filled);
+  auto* cancel = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
+  auto* add = new AppButton(QStringLiteral("添加"), AppButton::Kind::filled);
   auto* dialog = new SafeAlertDialog(QStringLiteral("自定义目的地"), content, {cancel, add});
   content->setFrame(dialog);
   auto result = std::make_shared<std::optional<CustomLeg>>();

@@ -22,10 +22,11 @@
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/pages/journey_scroll.h"
 #include "ui/widgets/animated_number.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/app_icon.h"
-#include "ui/widgets/elided_label.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 
@@ -38,34 +39,6 @@ ElidedLabel* label(const QString& text, double px, int weight, QRgb AppColors::*
   return new ElidedLabel(text, {appFont(px, weight), role}, parent);
 }
 
-// The chip that opens the destination dialog: a plus and the text on a light accent tint.
-class AddChip : public QPushButton {
- public:
-  explicit AddChip(QWidget* parent) : QPushButton(QStringLiteral("自定义目的地"), parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFlat(true);
-    setFont(appFont(12, QFont::DemiBold));
-  }
-  QSize sizeHint() const override {
-    return {QFontMetrics(font()).horizontalAdvance(text()) + 14 + 4 + 20, 26};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor accent = QColor::fromRgba(appColors().accent);
-    QColor tint = accent;
-    tint.setAlphaF(underMouse() ? 0.18 : 0.1);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint);
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    AppIcon::paint(p, QRectF(10, (height() - 14) / 2.0, 14, 14), QStringLiteral("add"), accent);
-    p.setPen(accent);
-    p.setFont(font());
-    p.drawText(QRect(28, 0, width() - 28 - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-  }
-};
 }  // namespace
 
 // ---- SegProgress ----
@@ -243,7 +216,11 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   header->addWidget(label(QStringLiteral("旅途路线"), 15, QFont::DemiBold, &AppColors::textMain, route));
   summary_ = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
   header->addWidget(summary_, 1);
-  addChip_ = new AddChip(route);
+  // The chip that opens the destination dialog: a plus and the text on a light accent tint.
+  auto* add = new AppButton(QStringLiteral("自定义目的地"), AppButton::Kind::tonal,
+                            &AppButton::Look::chip, route);
+  add->setSign(PaintedIcon::shared(QStringLiteral("add")));
+  addChip_ = add;
   connect(addChip_, &QPushButton::clicked, this, [this] { _addCustomLeg(); });
   header->addWidget(addChip_);
   rv->addLayout(header);
@@ -357,7 +334,6 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   v->addWidget(cal);
   v->addStretch(1);
 
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { update(); });
   pulse_->start();
   refresh();
 }

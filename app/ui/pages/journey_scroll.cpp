@@ -19,7 +19,6 @@ class EdgeFade : public QWidget {
  public:
   explicit EdgeFade(QScrollArea* scroll) : QWidget(scroll), scroll_(scroll) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   }
 
  protected:

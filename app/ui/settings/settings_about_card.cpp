@@ -28,12 +28,12 @@ QWidget* SettingsPage::_buildAboutCard() {
   _labels.push_back(lines);
   body->addWidget(lines);
   body->addSpacing(12);
-  for (auto* b : {new Button(QString::fromUtf8("privacy"), QString::fromUtf8("隐私政策"),
-                              [this] { SettingsPlatform::current().openPrivacyPolicy(this); }),
-                  new Button(QString::fromUtf8("person_off"), QString::fromUtf8("账号与注销"),
-                              [this] { _openAccount(); }),
-                  new Button(QString::fromUtf8("restart"), QString::fromUtf8("重新运行首次引导"),
-                              [this] { _confirmRestartOnboarding(); })}) {
+  for (auto* b : {rowButton(QString::fromUtf8("privacy"), QString::fromUtf8("隐私政策"),
+                            [this] { SettingsPlatform::current().openPrivacyPolicy(this); }),
+                  rowButton(QString::fromUtf8("person_off"), QString::fromUtf8("账号与注销"),
+                            [this] { _openAccount(); }),
+                  rowButton(QString::fromUtf8("restart"), QString::fromUtf8("重新运行首次引导"),
+                            [this] { _confirmRestartOnboarding(); })}) {
     auto* row = hrow();
     row->addWidget(b);
     row->addStretch(1);

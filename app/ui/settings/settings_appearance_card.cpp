@@ -17,7 +17,7 @@ QWidget* SettingsPage::_buildAppearanceCard() {
            {ThemeMode::dark, QString::fromUtf8("深色")},
            {ThemeMode::system, QString::fromUtf8("跟随系统")}}) {
     const ThemeMode m = mode;
-    auto* chip = new Chip(label, [this, m] { _pickThemeMode(m); });
+    auto* chip = new ChoiceChip(label, [this, m] { _pickThemeMode(m); });
     themes->addWidget(chip);
     _themeChips.emplace_back(m, chip);
   }
@@ -29,8 +29,8 @@ QWidget* SettingsPage::_buildAppearanceCard() {
            {AppPalette::classic, QString::fromUtf8("经典橙"), 0xFFFF7A45},
            {AppPalette::green, QString::fromUtf8("护眼绿"), 0xFF3E9B4F}}) {
     const AppPalette p = pal;
-    auto* chip = new Chip(
-        label, [this, p] { _pickPalette(p); }, dot);
+    auto* chip = new ChoiceChip(
+        label, [this, p] { _pickPalette(p); }, ChoiceChip::Look::compact(), dot);
     palettes->addWidget(chip);
     _paletteChips.emplace_back(p, chip);
   }

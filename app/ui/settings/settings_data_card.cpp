@@ -43,19 +43,18 @@ QWidget* SettingsPage::_buildDataCard() {
   body->addWidget(_dirLabel);
   body->addSpacing(10);
 
-  auto buttons = [&](std::vector<Button*> list) {
+  auto buttons = [&](std::vector<AppButton*> list) {
     auto* box = new QWidget(card);
     auto* flow = new FlowLayout(box, 8);
-    for (Button* b : list) flow->addWidget(b);
+    for (AppButton* b : list) flow->addWidget(b);
     return box;
   };
   body->addWidget(buttons({
-      new Button(QString::fromUtf8("folder"), QString::fromUtf8("打开数据文件夹"),
-                  [this] { _openFolder(_store->dir()); }),
-      new Button(QString::fromUtf8("copy"), QString::fromUtf8("复制路径"),
-                  [this] { _copyPath(); }),
-      new Button(QString::fromUtf8("move_folder"), QString::fromUtf8("更改数据位置…"),
-                  [this] { _changeDataDir(); }),
+      rowButton(QString::fromUtf8("folder"), QString::fromUtf8("打开数据文件夹"),
+                [this] { _openFolder(_store->dir()); }),
+      rowButton(QString::fromUtf8("copy"), QString::fromUtf8("复制路径"), [this] { _copyPath(); }),
+      rowButton(QString::fromUtf8("move_folder"), QString::fromUtf8("更改数据位置…"),
+                [this] { _changeDataDir(); }),
   }));
   body->addSpacing(10);
   _dayCountLabel = makeLabel({}, 11.5, QFont::Normal, card);
@@ -87,15 +86,15 @@ QWidget* SettingsPage::_buildDataCard() {
           "选"
           "「从备份恢复」。"));
   body->addWidget(buttons({
-      new Button(QString::fromUtf8("share"), QString::fromUtf8("导出并分享"),
-                  [this] { _exportAndShare(); }),
-      new Button(QString::fromUtf8("backup"), QString::fromUtf8("导出备份"),
-                  [this] { _exportBackup(); }),
-      new Button(QString::fromUtf8("save"), QString::fromUtf8("另存为…"), [this] { _exportAs(); }),
-      new Button(QString::fromUtf8("restore"), QString::fromUtf8("从备份恢复"),
-                  [this] { _restoreBackup(); }),
-      new Button(QString::fromUtf8("open_file"), QString::fromUtf8("从文件恢复"),
-                  [this] { _restoreFromFile(); }),
+      rowButton(QString::fromUtf8("share"), QString::fromUtf8("导出并分享"),
+                [this] { _exportAndShare(); }),
+      rowButton(QString::fromUtf8("backup"), QString::fromUtf8("导出备份"),
+                [this] { _exportBackup(); }),
+      rowButton(QString::fromUtf8("save"), QString::fromUtf8("另存为…"), [this] { _exportAs(); }),
+      rowButton(QString::fromUtf8("restore"), QString::fromUtf8("从备份恢复"),
+                [this] { _restoreBackup(); }),
+      rowButton(QString::fromUtf8("open_file"), QString::fromUtf8("从文件恢复"),
+                [this] { _restoreFromFile(); }),
   }));
 
   _cloudBlock = new QWidget(card);
@@ -110,12 +109,11 @@ QWidget* SettingsPage::_buildDataCard() {
                             "点这里把本机记录重新推一遍。不会修改任何数据，也不会重复计算。"));
   auto* cloudButtons = new QWidget(_cloudBlock);
   auto* cloudFlow = new FlowLayout(cloudButtons, 8);
-  cloudFlow->addWidget(new Button(QString::fromUtf8("check_list"),
-                                   QString::fromUtf8("检查云端是否缺天"),
-                                   [this] { _reconcile(); }));
-  cloudFlow->addWidget(new Button(QString::fromUtf8("cloud_upload"),
-                                   QString::fromUtf8("重新上传本机记录"),
-                                   [this] { _resendAllDays(); }));
+  cloudFlow->addWidget(rowButton(QString::fromUtf8("check_list"),
+                                 QString::fromUtf8("检查云端是否缺天"), [this] { _reconcile(); }));
+  cloudFlow->addWidget(rowButton(QString::fromUtf8("cloud_upload"),
+                                 QString::fromUtf8("重新上传本机记录"),
+                                 [this] { _resendAllDays(); }));
   cloud->addWidget(cloudButtons);
   body->addWidget(_cloudBlock);
 
@@ -126,11 +124,11 @@ QWidget* SettingsPage::_buildDataCard() {
   auto* cleanFlow = new FlowLayout(cleanBox, 8);
   for (int keep : {3, 7, 14, 30}) {
     // Never shown selected, whatever was chosen before.
-    cleanFlow->addWidget(new Chip(QString::fromUtf8("保留 %1 天").arg(keep),
-                                   [this, keep] { _confirmCleanup(keep); }));
+    cleanFlow->addWidget(new ChoiceChip(QString::fromUtf8("保留 %1 天").arg(keep),
+                                        [this, keep] { _confirmCleanup(keep); }));
   }
-  cleanFlow->addWidget(new Button(QString::fromUtf8("delete"), QString::fromUtf8("清理全部数据"),
-                                   [this] { _confirmCleanup(0); }));
+  cleanFlow->addWidget(rowButton(QString::fromUtf8("delete"), QString::fromUtf8("清理全部数据"),
+                                 [this] { _confirmCleanup(0); }));
   body->addWidget(cleanBox);
   return card;
 }

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "theme/theme.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
 namespace settings_parts {
@@ -46,14 +46,13 @@ QCoro::Task<std::optional<int>> showDialog(QWidget* context, const QString& titl
                                            std::vector<DialogAction> actions) {
   QList<QWidget*> buttons;
   for (const DialogAction& a : actions)
-    buttons << new DialogButton(a.text,
-                                a.filled ? DialogButton::Kind::filled : DialogButton::Kind::text);
+    buttons << new AppButton(a.text, a.filled ? AppButton::Kind::filled : AppButton::Kind::text);
   // The backup list asks for its own width; texts get the frame's comfortable one.
   const int width = content->minimumWidth() > 0 ? content->minimumWidth() : 332;
   auto* dialog = new SafeAlertDialog(title, new PreferredWidth(content, width), buttons);
   for (qsizetype i = 0; i < buttons.size(); ++i) {
     const int value = actions[size_t(i)].value;
-    QObject::connect(static_cast<DialogButton*>(buttons[i]), &QPushButton::clicked, dialog,
+    QObject::connect(static_cast<AppButton*>(buttons[i]), &QPushButton::clicked, dialog,
                      [dialog, value] { dialog->closeWith(value); });
   }
   co_return co_await showSafeDialog<int>(context, dialog);

@@ -21,7 +21,7 @@ QWidget* SettingsPage::_buildGoalCard() {
       {QString::fromUtf8("不设目标"), 0}};
   for (const auto& [label, value] : goals) {
     const double v = value;
-    auto* chip = new Chip(label, [this, v] {
+    auto* chip = new ChoiceChip(label, [this, v] {
       _set(&AppConfig::goalCm, v);
       _goalField->edit()->setText(noDecimals(v / 100));
     });

@@ -78,6 +78,12 @@ void paintIcon(QPainter& p, const QRectF& rect, const QString& name, const QColo
   renderer.render(&p, rect);
 }
 
+PaintedIcon iconSign(const QString& name) {
+  return PaintedIcon([name](QPainter& p, const QRectF& rect, const QColor& color) {
+    paintIcon(p, rect, name, color);
+  });
+}
+
 QPixmap iconPixmap(const QString& name, const QColor& color, int size, double dpr) {
   QPixmap pm(QSize(size, size) * dpr);
   pm.setDevicePixelRatio(dpr);

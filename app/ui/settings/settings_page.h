@@ -23,11 +23,12 @@ class OdrixEngine;
 class QLabel;
 class QVBoxLayout;
 
+class AppButton;
+class ChoiceChip;
+
 namespace settings_parts {
-class Chip;
 class SwitchRow;
 class NumberField;
-class AddChip;
 class CpiAddField;
 class FlowLayout;
 }  // namespace settings_parts
@@ -154,13 +155,13 @@ class SettingsPage : public QWidget {
   AppPalette _palette;
 
   // ---- controls updated by refresh ----
-  std::vector<std::pair<double, settings_parts::Chip*>> _goalChips;
+  std::vector<std::pair<double, ChoiceChip*>> _goalChips;
   settings_parts::NumberField* _goalField = nullptr;  // _goalCtrl
   QLabel* _goalStatus = nullptr;
-  std::vector<std::pair<ThemeMode, settings_parts::Chip*>> _themeChips;
-  std::vector<std::pair<AppPalette, settings_parts::Chip*>> _paletteChips;
+  std::vector<std::pair<ThemeMode, ChoiceChip*>> _themeChips;
+  std::vector<std::pair<AppPalette, ChoiceChip*>> _paletteChips;
   settings_parts::SwitchRow* _micaRow = nullptr;
-  std::vector<std::pair<int, settings_parts::Chip*>> _rangeChips;
+  std::vector<std::pair<int, ChoiceChip*>> _rangeChips;
   settings_parts::SwitchRow* _trayRow = nullptr;
   settings_parts::SwitchRow* _autostartRow = nullptr;
   settings_parts::SwitchRow* _keyStatsRow = nullptr;
@@ -170,10 +171,10 @@ class SettingsPage : public QWidget {
   settings_parts::SwitchRow* _clickThroughRow = nullptr;
   QWidget* _cpiChipBox = nullptr;
   settings_parts::FlowLayout* _cpiFlow = nullptr;
-  std::vector<std::pair<double, settings_parts::Chip*>> _presetChips;
-  std::vector<std::pair<double, settings_parts::Chip*>> _quickChips;
+  std::vector<std::pair<double, ChoiceChip*>> _presetChips;
+  std::vector<std::pair<double, ChoiceChip*>> _quickChips;
   std::vector<double> _shownQuick;
-  settings_parts::AddChip* _addChip = nullptr;
+  AppButton* _addChip = nullptr;
   settings_parts::CpiAddField* _cpiAddField = nullptr;  // _cpiAddCtrl and _cpiAddFocus
   settings_parts::NumberField* _cpiField = nullptr;     // _cpiCtrl
   QLabel* _dirLabel = nullptr;

@@ -14,16 +14,11 @@
 #include <utility>
 
 #include "theme/theme.h"
+#include "ui/widgets/icon_tile.h"
 
 namespace settings_parts {
 
 namespace {
-
-QColor withAlpha(QRgb rgb, double opacity) {
-  QColor c = QColor::fromRgba(rgb);
-  c.setAlphaF(opacity);
-  return c;
-}
 
 QString colorCss(QRgb rgb) { return QColor::fromRgba(rgb).name(QColor::HexArgb); }
 
@@ -141,7 +136,6 @@ Toggle::Toggle(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFixedSize(sizeHint());
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void Toggle::paintEvent(QPaintEvent*) {
@@ -161,14 +155,12 @@ void Toggle::paintEvent(QPaintEvent*) {
 // ---- SwitchRow ----
 
 SwitchRow::SwitchRow(const QString& icon, const QString& title, const QString& subtitle,
-                       std::function<void(bool)> onChanged, QWidget* parent)
-    : QWidget(parent), _icon(icon) {
+                     std::function<void(bool)> onChanged, QWidget* parent)
+    : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  _iconBox = new QLabel(this);
-  _iconBox->setFixedSize(30, 30);
-  _iconBox->setAlignment(Qt::AlignCenter);
+  _iconBox = new IconTile(iconSign(icon), 30, 16, 8, &AppColors::accent, this);
   row->addWidget(_iconBox, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -197,133 +189,16 @@ void SwitchRow::_restyle() {
   const AppColors& c = appColors();
   setLabelColor(_title, c.textMain);
   setLabelColor(_subtitle, c.textMuted);
-  _iconBox->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;")
-                              .arg(withAlpha(c.accent, 0.12).name(QColor::HexArgb)));
-  _iconBox->setPixmap(iconPixmap(_icon, QColor::fromRgba(c.accent), 16, devicePixelRatioF()));
 }
 
-// ---- Chip ----
+// ---- rowButton ----
 
-Chip::Chip(const QString& label, std::function<void()> onTap, std::optional<QRgb> dot,
-             QWidget* parent)
-    : QAbstractButton(parent), _dot(dot) {
-  setText(label);
-  setCheckable(true);
-  setCursor(Qt::PointingHandCursor);
-  setFont(appFont(12.5));
-  if (onTap) connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-  for (Glide* g : {&_selectedAmount, &_hoverAmount})
-    connect(g->animation(), &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-void Chip::setSelected(bool selected) {
-  if (_selected == selected) return;
-  _selected = selected;
-  setChecked(selected);
-  // A chip not yet shown takes its look at once; a shown one fades over 200 ms.
-  if (isVisible())
-    _selectedAmount.retarget(selected ? 1 : 0);
-  else {
-    _selectedAmount.setTarget(selected ? 1 : 0);
-    _selectedAmount.animation()->setCurrentTime(_selectedAmount.animation()->duration());
-  }
-  update();
-}
-
-QSize Chip::sizeHint() const {
-  QFont f = appFont(12.5, QFont::DemiBold);
-  const int textW = QFontMetrics(f).horizontalAdvance(text());
-  return {textW + 28 + (_dot ? 17 : 0), 32};
-}
-
-void Chip::paintEvent(QPaintEvent*) {
-  const AppColors& c = appColors();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const double sel = _selectedAmount.current();
-  const double hov = _hoverAmount.current() * (1 - sel);
-  const auto mix = [](QColor a, QColor b, double t) {
-    return QColor::fromRgbF(
-        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-  };
-  QColor plain = mix(QColor::fromRgba(c.bg), QColor::fromRgba(c.hover), hov);
-  // The selected tint over the card-coloured page background.
-  QColor tinted = mix(QColor::fromRgba(c.bg), QColor::fromRgba(c.accent), 0.14);
-  p.setPen(QPen(mix(QColor::fromRgba(c.border), QColor::fromRgba(c.accent), sel), 1));
-  p.setBrush(mix(plain, tinted, sel));
-  p.drawRoundedRect(r, 9, 9);
-  QFont f = appFont(12.5, _selected ? QFont::DemiBold : QFont::Normal);
-  p.setFont(f);
-  int x = 14;
-  if (_dot) {
-    p.setPen(QPen(QColor::fromRgba(c.border), 1));
-    p.setBrush(QColor::fromRgba(*_dot));
-    p.drawEllipse(QRectF(x, height() / 2.0 - 5, 10, 10));
-    x += 17;
-  }
-  p.setPen(mix(QColor::fromRgba(c.textMain), QColor::fromRgba(c.accent), sel));
-  p.drawText(QRect(x, 0, width() - x - 14, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
-void Chip::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::RightButton) {
-    if (onSecondaryPress) onSecondaryPress(e->globalPosition().toPoint());
-    e->accept();
-    return;
-  }
-  QAbstractButton::mousePressEvent(e);
-}
-
-void Chip::enterEvent(QEnterEvent*) {
-  _hover = true;
-  _hoverAmount.retarget(1);
-}
-void Chip::leaveEvent(QEvent*) {
-  _hover = false;
-  _hoverAmount.retarget(0);
-}
-
-// ---- Button ----
-
-Button::Button(const QString& icon, const QString& label, std::function<void()> onTap,
-                 QWidget* parent)
-    : QAbstractButton(parent), _iconName(icon) {
-  setText(label);
-  setCursor(Qt::PointingHandCursor);
-  setFont(appFont(12.5));
-  if (onTap) connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-}
-
-QSize Button::sizeHint() const {
-  return {QFontMetrics(appFont(12.5)).horizontalAdvance(text()) + 14 + 6 + 28, 34};
-}
-
-void Button::paintEvent(QPaintEvent*) {
-  const AppColors& c = appColors();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  p.setPen(QPen(QColor::fromRgba(c.border), 1));
-  p.setBrush(_hover && isEnabled() ? QColor::fromRgba(c.hover) : QColor::fromRgba(c.bg));
-  p.drawRoundedRect(r, 9, 9);
-  p.setOpacity(isEnabled() ? 1.0 : 0.5);
-  paintIcon(p, QRectF(14, (height() - 14) / 2.0, 14, 14), _iconName, QColor::fromRgba(c.textMuted));
-  p.setFont(appFont(12.5));
-  p.setPen(QColor::fromRgba(c.textMain));
-  p.drawText(QRect(34, 0, width() - 34 - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
-void Button::enterEvent(QEnterEvent*) {
-  _hover = true;
-  update();
-}
-void Button::leaveEvent(QEvent*) {
-  _hover = false;
-  update();
+AppButton* rowButton(const QString& icon, const QString& label, std::function<void()> onTap,
+                     QWidget* parent) {
+  auto* b = new AppButton(label, AppButton::Kind::plain, &AppButton::Look::row, parent);
+  b->setSign(iconSign(icon));
+  if (onTap) QObject::connect(b, &QAbstractButton::clicked, b, [onTap] { onTap(); });
+  return b;
 }
 
 // ---- SubmitLineEdit ----
@@ -443,36 +318,19 @@ void InfoBanner::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
-// ---- AddChip ----
+// ---- addChip ----
 
-AddChip::AddChip(std::function<void()> onTap, QWidget* parent) : QAbstractButton(parent) {
-  setToolTip(QStringLiteral("加一个常用的精度"));
-  setAccessibleName(QStringLiteral("加一个常用的精度"));
-  setCursor(Qt::PointingHandCursor);
-  setFixedSize(sizeHint());
-  if (onTap) connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
-}
-
-void AddChip::paintEvent(QPaintEvent*) {
-  const AppColors& c = appColors();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor::fromRgba(c.border), 1));
-  p.setBrush(_hover ? QColor::fromRgba(c.hover) : QColor::fromRgba(c.bg));
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-  const QPointF m = QRectF(rect()).center();
-  paintIcon(p, QRectF(m.x() - 8, m.y() - 8, 16, 16), QStringLiteral("add"),
-            QColor::fromRgba(c.textMuted));
-}
-
-void AddChip::enterEvent(QEnterEvent*) {
-  _hover = true;
-  update();
-}
-void AddChip::leaveEvent(QEvent*) {
-  _hover = false;
-  update();
+AppButton* addChip(std::function<void()> onTap, QWidget* parent) {
+  AppButton::Look look = AppButton::Look::row();
+  look.iconSize = 16;
+  look.alignLeft = false;
+  auto* b = new AppButton(QString(), AppButton::Kind::plain, look, parent);
+  b->setSign(PaintedIcon::shared(QStringLiteral("add")));
+  b->setToolTip(QStringLiteral("加一个常用的精度"));
+  b->setAccessibleName(QStringLiteral("加一个常用的精度"));
+  b->setFixedSize(40, 30);
+  if (onTap) QObject::connect(b, &QAbstractButton::clicked, b, [onTap] { onTap(); });
+  return b;
 }
 
 // ---- CpiAddField ----

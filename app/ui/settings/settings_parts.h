@@ -13,9 +13,12 @@
 #include <functional>
 #include <optional>
 
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/choice_chip.h"
 #include "ui/widgets/glide.h"
 
+class IconTile;
 class QLabel;
 class QPainter;
 class QVBoxLayout;
@@ -25,6 +28,8 @@ namespace settings_parts {
 // An icon by what it shows (the page's own names), in one colour.
 void paintIcon(QPainter& p, const QRectF& rect, const QString& name, const QColor& color);
 QPixmap iconPixmap(const QString& name, const QColor& color, int size, double dpr = 1.0);
+// The same icon as a control's sign.
+PaintedIcon iconSign(const QString& name);
 
 // Lays its items out left to right and wraps to the next line, `spacing` apart both ways.
 class FlowLayout : public QLayout {
@@ -87,59 +92,15 @@ class SwitchRow : public QWidget {
 
  private:
   void _restyle();
-  QLabel* _iconBox;
+  IconTile* _iconBox;
   QLabel* _title;
   QLabel* _subtitle;
   Toggle* _toggle;
-  QString _icon;
 };
 
-// A rounded, bordered label to tap, selected or not, with an optional colour dot.
-class Chip : public QAbstractButton {
-  Q_OBJECT
- public:
-  Chip(const QString& label, std::function<void()> onTap, std::optional<QRgb> dot = {},
-        QWidget* parent = nullptr);
-  void setSelected(bool selected);
-  bool isSelected() const { return _selected; }
-  QSize sizeHint() const override;
-  // Called with the global position on a press of the secondary button.
-  std::function<void(QPoint)> onSecondaryPress;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-  // Checkable so that accessibility reports the selection; the owner of the selection
-  // sets it, so a click leaves it as it is.
-  void nextCheckState() override {}
-
- private:
-  bool _selected = false;
-  bool _hover = false;
-  std::optional<QRgb> _dot;
-  Glide _selectedAmount{this, 200};  // 0 = plain look, 1 = selected look
-  Glide _hoverAmount{this, 200};
-};
-
-// A rounded, bordered row of an icon and a label to tap.
-class Button : public QAbstractButton {
-  Q_OBJECT
- public:
-  Button(const QString& icon, const QString& label, std::function<void()> onTap,
-          QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-
- private:
-  QString _iconName;
-  bool _hover = false;
-};
+// A rounded, bordered button of an icon and a label to tap (a plain AppButton).
+AppButton* rowButton(const QString& icon, const QString& label, std::function<void()> onTap,
+                     QWidget* parent = nullptr);
 
 // A line edit that reports Enter, and losing the focus after the user typed, as
 // "submitted" (Enter also gives the focus away), and Esc.
@@ -197,21 +158,8 @@ class InfoBanner : public QFrame {
   QString _iconName;
 };
 
-// The bordered plus chip that opens the inline input.
-class AddChip : public QAbstractButton {
-  Q_OBJECT
- public:
-  AddChip(std::function<void()> onTap, QWidget* parent = nullptr);
-  QSize sizeHint() const override { return {40, 30}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-
- private:
-  bool _hover = false;
-};
+// The bordered plus chip that opens the inline input (a plain AppButton).
+AppButton* addChip(std::function<void()> onTap, QWidget* parent = nullptr);
 
 // The inline input for a new quick value: digits only, Enter commits, Esc cancels,
 // losing the focus commits (through the page's focus listener).

@@ -44,11 +44,11 @@ QWidget* SettingsPage::_buildPrecisionCard() {
   _cpiFlow = new FlowLayout(_cpiChipBox, 8);
   for (const auto& [label, value] : presets()) {
     const double v = value;
-    auto* chip = new Chip(label, [this, v] { _changeSensitivity(v); });
+    auto* chip = new ChoiceChip(label, [this, v] { _changeSensitivity(v); });
     _cpiFlow->addWidget(chip);
     _presetChips.emplace_back(v, chip);
   }
-  _addChip = new AddChip([this] { _beginAddCpi(); });
+  _addChip = addChip([this] { _beginAddCpi(); });
   _addChip->setObjectName(QString::fromUtf8("addCpiChip"));
   _cpiAddField = new CpiAddField([this] { _commitAddCpi(); }, [this] { _cancelAddCpi(); });
   _cpiAddField->setObjectName(QString::fromUtf8("cpiAddField"));
@@ -95,7 +95,7 @@ void SettingsPage::_rebuildQuickChips() {
   _cpiFlow->removeWidget(_addChip);
   _cpiFlow->removeWidget(_cpiAddField);
   for (double value : quick) {
-    auto* chip = new Chip(noDecimals(value), [this, value] { _changeSensitivity(value); });
+    auto* chip = new ChoiceChip(noDecimals(value), [this, value] { _changeSensitivity(value); });
     chip->setObjectName(QString::fromUtf8("quickCpiChip"));
     chip->onSecondaryPress = [this, value](QPoint at) { _showQuickCpiMenu(at, value); };
     _cpiFlow->addWidget(chip);

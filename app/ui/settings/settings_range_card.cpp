@@ -11,8 +11,8 @@ QWidget* SettingsPage::_buildRangeCard() {
                             QString::fromUtf8("打开应用时概览默认显示多少天"));
   auto* row = hrow();
   for (int days : {7, 14, 30}) {
-    auto* chip = new Chip(QString::fromUtf8("%1 天").arg(days),
-                           [this, days] { _set(&AppConfig::rangeDays, days); });
+    auto* chip = new ChoiceChip(QString::fromUtf8("%1 天").arg(days),
+                                [this, days] { _set(&AppConfig::rangeDays, days); });
     row->addWidget(chip);
     _rangeChips.emplace_back(days, chip);
   }

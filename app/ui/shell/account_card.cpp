@@ -87,7 +87,6 @@ AccountCard::AccountCard(QWidget* parent) : QAbstractButton(parent) {
   row_->addWidget(disc_, 0, Qt::AlignVCenter);
   row_->addWidget(avatar_, 0, Qt::AlignVCenter);
   row_->addWidget(texts_, 1);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void AccountCard::refresh(const AppConfig& config, bool collapsed) {

@@ -5,7 +5,7 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
@@ -17,7 +17,7 @@ QCoro::Task<bool> placeholderDialog(QWidget* context, QString title, QString tex
   auto* body = new QLabel(text);
   body->setWordWrap(true);
   body->setTextFormat(Qt::PlainText);
-  auto* close = new DialogButton(QStringLiteral("知道了"), DialogButton::Kind::filled);
+  auto* close = new AppButton(QStringLiteral("知道了"), AppButton::Kind::filled);
   auto* dialog = new SafeAlertDialog(title, body, {close}, std::nullopt, 14);
   QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
   co_await showSafeDialog<bool>(context, dialog);

@@ -36,7 +36,6 @@ SidebarButton::SidebarButton(Kind kind, const QString& icon, const QString& labe
     badge_ = new CountBadge(8.5, 14, 3.5, 1, 1.2, this);  // placed by hand over the icon
     icon_->installEventFilter(this);
   }
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   applyLook();
 }
 

@@ -28,7 +28,6 @@ WeeklyBanner::WeeklyBanner(std::function<void()> onTap, QWidget* parent)
                  1);
   row->addWidget(
       new ElidedLabel(QStringLiteral("查看 ›"), {appFont(11.5), &AppColors::accent}, this));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 QString WeeklyBanner::text() const { return QStringLiteral("本周小结已生成，看看这周的变化"); }

@@ -18,7 +18,6 @@ AnimatedNumber::AnimatedNumber(double value, Formatter formatter, const TextStyl
     lastText_ = t;
     update();
   });
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   glide_.start();
 }
 

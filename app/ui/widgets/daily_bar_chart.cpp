@@ -51,7 +51,6 @@ DailyBarChart::DailyBarChart(std::vector<DayRecord> days, double height, double 
     : QWidget(parent), height_(height), barWidth_(barWidth) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setMouseTracking(true);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   setData(std::move(days), height, barWidth, std::move(highlightKey));
 }
 

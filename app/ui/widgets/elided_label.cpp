@@ -9,7 +9,6 @@ ElidedLabel::ElidedLabel(const QString& text, const TextStyle& style, QWidget* p
     : QWidget(parent), text_(text), style_(style) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
 void ElidedLabel::setText(const QString& text) {

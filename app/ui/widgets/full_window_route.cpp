@@ -55,7 +55,6 @@ FullWindowRoute::FullWindowRoute(QWidget* window, const QString& title, QWidget*
   setObjectName(objectName);
   setAttribute(Qt::WA_DeleteOnClose);
   setFocusPolicy(Qt::StrongFocus);
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(0, 0, 0, 0);

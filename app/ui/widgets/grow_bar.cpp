@@ -11,7 +11,6 @@ GrowBar::GrowBar(double height, int delayMs, BarDecoration decoration, QWidget* 
   glide_.setTarget(height);
   connect(glide_.animation(), &QVariantAnimation::valueChanged, this,
           qOverload<>(&QWidget::update));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   delay_->setSingleShot(true);
   connect(delay_, &QTimer::timeout, this, [this] { glide_.start(); });
   if (delayMs > 0) {

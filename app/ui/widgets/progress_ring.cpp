@@ -18,11 +18,6 @@ namespace {
 constexpr double kStroke = 11;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-QColor withAlpha(QColor c, double a) {
-  c.setAlphaF(a);
-  return c;
-}
-
 // Qt measures angles counter-clockwise in degrees; ours grow clockwise in radians.
 double toQtDegrees(double radians) { return -radians * 180.0 / std::numbers::pi; }
 }  // namespace
@@ -37,7 +32,6 @@ ProgressRing::ProgressRing(double progress, double value, const QString& caption
   controller_->setDuration(450);
   controller_->setEasingCurve(easeOutCubicCurve());
   connect(controller_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   toProgress_ = progress;
   toValue_ = value;
   controller_->start();

@@ -6,38 +6,7 @@
 
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/elided_label.h"
-
-// The 24 × 24 chip before the label: the tint at alpha 0.12 and the icon in full colour.
-class StatCardChip : public QWidget {
- public:
-  StatCardChip(const QString& icon, bool highlight, QWidget* parent)
-      : QWidget(parent), icon_(icon), highlight_(highlight) {
-    setFixedSize(24, 24);
-  }
-  void set(const QString& icon, bool highlight) {
-    icon_ = icon;
-    highlight_ = highlight;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const AppColors& c = appColors();
-    const QColor full = QColor::fromRgba(highlight_ ? c.accent : c.textMuted);
-    QColor tint = full;
-    tint.setAlphaF(0.12);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 7, 7);
-    p.fillPath(path, tint);
-    AppIcon::paint(p, QRectF(5, 5, 14, 14), icon_, full);
-  }
-
- private:
-  QString icon_;
-  bool highlight_;
-};
+#include "ui/widgets/icon_tile.h"
 
 StatCard::StatCard(const QString& icon, const QString& label, const QString& value,
                    const QString& footnote, bool highlight, QWidget* parent)
@@ -45,7 +14,9 @@ StatCard::StatCard(const QString& icon, const QString& label, const QString& val
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  chip_ = new StatCardChip(icon, highlight, this);
+  // The 24 × 24 chip before the label: the tint and the icon in full colour.
+  chip_ = new IconTile(PaintedIcon::shared(icon), 24, 14, 7,
+                       highlight ? &AppColors::accent : &AppColors::textMuted, this);
   label_ = new ElidedLabel(label, {appFont(12), &AppColors::textMuted}, this);
   row->addWidget(chip_);
   row->addWidget(label_, 1);
@@ -63,7 +34,8 @@ StatCard::StatCard(const QString& icon, const QString& label, const QString& val
 
 void StatCard::setIcon(const QString& icon) {
   icon_ = icon;
-  chip_->set(icon_, highlight_);
+  chip_->setIcon(PaintedIcon::shared(icon_));
+  chip_->setRole(highlight_ ? &AppColors::accent : &AppColors::textMuted);
 }
 
 void StatCard::setLabel(const QString& label) { label_->setText(label); }
@@ -72,14 +44,16 @@ void StatCard::setFootnote(const QString& footnote) { footnote_->setText(footnot
 
 void StatCard::setHighlight(bool highlight) {
   highlight_ = highlight;
-  chip_->set(icon_, highlight_);
+  chip_->setIcon(PaintedIcon::shared(icon_));
+  chip_->setRole(highlight_ ? &AppColors::accent : &AppColors::textMuted);
 }
 
 void StatCard::set(const QString& icon, const QString& label, const QString& value,
                    const QString& footnote, bool highlight) {
   icon_ = icon;
   highlight_ = highlight;
-  chip_->set(icon_, highlight_);
+  chip_->setIcon(PaintedIcon::shared(icon_));
+  chip_->setRole(highlight_ ? &AppColors::accent : &AppColors::textMuted);
   setLabel(label);
   setValue(value);
   setFootnote(footnote);

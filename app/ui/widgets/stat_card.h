@@ -9,7 +9,7 @@
 #include "ui/widgets/app_card.h"
 
 class ElidedLabel;
-class StatCardChip;
+class IconTile;
 
 class StatCard : public AppCard {
   Q_OBJECT
@@ -36,7 +36,7 @@ class StatCard : public AppCard {
 
  private:
   QString icon_;
-  StatCardChip* chip_;
+  IconTile* chip_;
   ElidedLabel* label_;
   ElidedLabel* value_;
   ElidedLabel* footnote_;

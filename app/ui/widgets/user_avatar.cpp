@@ -21,7 +21,6 @@ constexpr double kFrameScale = 1.33;
 UserAvatar::UserAvatar(const QString& userId, int avatarVersion, const QString& name,
                        double diameter, const QString& frame, QWidget* parent)
     : QWidget(parent) {
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
   setData(userId, avatarVersion, name, diameter, frame);
 }
 

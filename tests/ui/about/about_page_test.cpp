@@ -1,6 +1,8 @@
 // The about page as a person uses it: the version, the links (each leaving only through
 // the link opener, as https or mailto), the tabs and the frame library, the flash line and
 // the sponsor card's tilt.
+#include "ui/about/about_page.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -13,13 +15,12 @@
 
 #include "data/app_links.h"
 #include "ui/about/about_log.h"
-#include "ui/about/about_page.h"
 #include "ui/about/frame_card.h"
 #include "ui/about/sponsor_card.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/calibration/page_test_support.h"
 #include "ui/open_external_link.h"
 #include "ui/widgets/segmented_selector.h"
+#include "ui/widgets/visible_texts.h"
 
 using namespace pagetest;
 

@@ -6,16 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
-#include "support/fake_cloud_service.h"
 #include "data/deadline_wait.h"
 #include "support/clock_waits.h"
+#include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
 #include "ui/about/about_log.h"
 #include "ui/about/about_page.h"
 #include "ui/about/frame_card.h"
 #include "ui/about/persona_calls.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/calibration/page_test_support.h"
+#include "ui/widgets/visible_texts.h"
 
 using namespace pagetest;
 

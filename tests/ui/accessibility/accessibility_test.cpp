@@ -77,7 +77,7 @@ void collect(QAccessibleInterface* iface, QHash<QObject*, QAccessibleInterface*>
 
 // The shared controls that show a selection (segments, navigation rows, chips).
 bool selectionControl(QAbstractButton* b) {
-  for (const char* c : {"SegmentButton", "SidebarButton", "GoalChip", "settings_parts::Chip"})
+  for (const char* c : {"SegmentButton", "SidebarButton", "ChoiceChip"})
     if (b->inherits(c)) return true;
   return false;
 }

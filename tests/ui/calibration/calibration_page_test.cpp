@@ -1,5 +1,8 @@
 // The calibration page as a person uses it, over the scripted engine library: the pad and
 // the keys, the results card, and saving the samples as the active profile.
+#include "ui/calibration/calibration_page.h"
+#include "ui/widgets/app_button.h"
+
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -10,11 +13,10 @@
 #include "core/calibration.h"
 #include "page_test_support.h"
 #include "scripted_engine.h"
-#include "ui/calibration/calibration_page.h"
 #include "ui/calibration/calibration_state.h"
 #include "ui/calibration/measure_pad.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/widgets/segmented_selector.h"
+#include "ui/widgets/visible_texts.h"
 
 using namespace pagetest;
 

@@ -11,8 +11,8 @@
 #include "ui/calibration/calibration_page.h"
 #include "ui/calibration/calibration_state.h"
 #include "ui/calibration/measure_pad.h"
-#include "ui/calibration/page_parts.h"
 #include "ui/widgets/segmented_selector.h"
+#include "ui/widgets/visible_texts.h"
 // Last: Xlib's macros (Bool, Status, None, …) break the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

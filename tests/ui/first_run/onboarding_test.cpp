@@ -8,9 +8,9 @@
 
 #include "first_run_fixture.h"
 #include "core/format.h"
-#include "ui/first_run/goal_chip.h"
 #include "ui/first_run/onboarding_page.h"
 #include "ui/first_run/step_dots.h"
+#include "ui/widgets/choice_chip.h"
 
 using namespace firstrun;
 
@@ -297,8 +297,8 @@ TEST(Onboarding, GoalChipsFollowTheConfiguredGoal) {
     EXPECT_EQ(g.store->config.goalCm, c.goalAfter);
     EXPECT_EQ(g.store->configDirty(), c.tap != nullptr);
     QStringList selected;
-    for (auto* chip : g.page->findChildren<GoalChip*>())
-      if (chip->selected()) selected << chip->text();
+    for (auto* chip : g.page->findChildren<ChoiceChip*>())
+      if (chip->isSelected()) selected << chip->text();
     EXPECT_EQ(selected, c.selected ? QStringList{QString::fromUtf8(c.selected)} : QStringList{});
     const QString line = c.goalAfter > 0 ? QStringLiteral("当前目标 ") + QString::fromStdString(formatDistance(c.goalAfter))
                                          : QStringLiteral("不设目标：圆环会隐藏，只显示当天距离");

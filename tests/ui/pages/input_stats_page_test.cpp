@@ -5,7 +5,7 @@
 
 #include "core/format.h"
 #include "stats_pages_fixture.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/stat_card.h"
 
 namespace {

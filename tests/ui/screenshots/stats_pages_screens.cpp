@@ -1,10 +1,9 @@
 // The hours, history, input statistics and weekly pages on the fixture store and on an
 // empty one.
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <QCoro/QCoroTask>
 
 #include "data/store.h"
 #include "screen_registry.h"
@@ -12,7 +11,7 @@
 #include "ui/pages/hours_page.h"
 #include "ui/pages/input_stats_page.h"
 #include "ui/pages/weekly_report_page.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/widget_clock.h"
 
 namespace {

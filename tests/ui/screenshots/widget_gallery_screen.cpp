@@ -10,9 +10,9 @@
 #include "core/format.h"
 #include "screen_registry.h"
 #include "ui/widgets/animated_number.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/daily_bar_chart.h"
-#include "ui/widgets/dialog_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hour_heat_bar.h"
@@ -112,8 +112,8 @@ QWidget* gallery(ScreenContext& ctx, bool withDialog) {
         "这是一段较长的说明文字，用来查看对话框的宽度上限、内边距和按钮行。"
         "内容过长时只有这里滚动，标题和按钮始终可见。");
     body->setWordWrap(true);
-    auto* cancel = new DialogButton("取消");
-    auto* ok = new DialogButton("确定", DialogButton::Kind::filled);
+    auto* cancel = new AppButton("取消");
+    auto* ok = new AppButton("确定", AppButton::Kind::filled);
     auto* dialog = new SafeAlertDialog(QStringLiteral("删除这个目的地？"), body, {cancel, ok},
                                        std::nullopt, 14);
     QTimer::singleShot(0, page, [page, dialog] { DialogHost::show(page, dialog); });

@@ -250,8 +250,7 @@ TEST_F(SettingsControlsTest, MeasuredValueSelectsNoChipAndShowsWithoutDecimals) 
   store->profiles.front().source = ProfileSource::measured;
   showPage();
   EXPECT_EQ(field("cpiField")->text(), QStringLiteral("812"));
-  for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))
-                     ->findChildren<settings_parts::Chip*>())
+  for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))->findChildren<ChoiceChip*>())
     EXPECT_FALSE(c->isSelected()) << c->text().toStdString();
 }
 
@@ -273,7 +272,7 @@ TEST_F(SettingsControlsTest, ManualFieldTakesValuesInRangeOnly) {
 
 QStringList quickChipTexts(QWidget* page) {
   QStringList out;
-  for (auto* c : page->findChildren<settings_parts::Chip*>(QStringLiteral("quickCpiChip")))
+  for (auto* c : page->findChildren<ChoiceChip*>(QStringLiteral("quickCpiChip")))
     if (c->isVisible()) out << c->text();
   return out;
 }
@@ -367,8 +366,7 @@ TEST_F(SettingsControlsTest, RemovingTheQuickValueInUseKeepsTheProfile) {
   EXPECT_EQ(calls.announced, Keys{"quick_cpis"});
   EXPECT_EQ(store->activeProfile()->cpiX, 600);
   EXPECT_TRUE(quickChipTexts(page.get()).isEmpty());
-  for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))
-                     ->findChildren<settings_parts::Chip*>())
+  for (auto* c : page->findChild<QWidget*>(QStringLiteral("cpiChips"))->findChildren<ChoiceChip*>())
     EXPECT_FALSE(c->isSelected() && c->isVisible()) << c->text().toStdString();
 }
 

@@ -196,7 +196,7 @@ class SettingsPageTest : public ::testing::Test {
     QTest::mouseClick(b, Qt::LeftButton);
     pump();
   }
-  settings_parts::Chip* chip(const QString& text) { return button<settings_parts::Chip>(text); }
+  ChoiceChip* chip(const QString& text) { return button<ChoiceChip>(text); }
   settings_parts::SwitchRow* switchRow(const QString& title) {
     for (auto* row : page->findChildren<settings_parts::SwitchRow*>())
       if (row->title() == title) return row;

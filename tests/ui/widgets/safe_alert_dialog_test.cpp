@@ -13,7 +13,7 @@
 
 #include "support/run_task.h"
 #include "theme/theme.h"
-#include "ui/widgets/dialog_button.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "widget_test_app.h"
 
@@ -42,7 +42,7 @@ TEST_F(Dialog, WidthIsCappedAndMarginsHoldInASmallWindow) {
   window.resize(1200, 800);
   window.show();
   auto* wide = new SafeAlertDialog(QStringLiteral("标题"), text(QString(400, QChar(u'字'))),
-                                   {new DialogButton("好")});
+                                   {new AppButton("好")});
   DialogHost::show(&window, wide);
   QCoreApplication::processEvents();
   EXPECT_EQ(wide->width(), 420);
@@ -64,7 +64,7 @@ TEST_F(Dialog, TallContentScrollsAndAnInputPanelShrinksTheVerticalMargins) {
   QWidget window;
   window.resize(600, 400);
   window.show();
-  auto* ok = new DialogButton("确定", DialogButton::Kind::filled);
+  auto* ok = new AppButton("确定", AppButton::Kind::filled);
   auto* d = new SafeAlertDialog(QStringLiteral("很长的内容"), tall(60), {ok});
   DialogHost::show(&window, d);
   QCoreApplication::processEvents();
@@ -94,7 +94,7 @@ TEST_F(Dialog, GrowsAndShrinksWithItsContent) {
   auto* error = new QLabel(QStringLiteral("给目的地起个名字\n第二行"));
   body->layout()->addWidget(error);
   error->hide();
-  auto* d = new SafeAlertDialog(QStringLiteral("标题"), body, {new DialogButton("好")});
+  auto* d = new SafeAlertDialog(QStringLiteral("标题"), body, {new AppButton("好")});
   DialogHost::show(&window, d);
   QCoreApplication::processEvents();
   const int before = d->height();
@@ -116,7 +116,7 @@ TEST_F(Dialog, ResultsByAwaitAndByCallback) {
   window.show();
 
   // A button closes it with its result.
-  auto* yes = new DialogButton("删除", DialogButton::Kind::filled);
+  auto* yes = new AppButton("删除", AppButton::Kind::filled);
   auto* d = new SafeAlertDialog(QStringLiteral("删除？"), text("不能撤销"), {yes});
   QObject::connect(yes, &QPushButton::clicked, d, [d] { d->closeWith(true); });
   QTimer::singleShot(0, yes, [yes] { QTest::mouseClick(yes, Qt::LeftButton); });

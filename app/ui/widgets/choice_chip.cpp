@@ -1,0 +1,125 @@
+#include "ui/widgets/choice_chip.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "theme.h"
+
+namespace {
+QColor mix(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(
+      a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+      a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+}  // namespace
+
+ChoiceChip::Look ChoiceChip::Look::large() {
+  Look l;
+  l.radius = 10;
+  l.fontPx = 14;
+  l.height = 38;
+  l.padX = 18;
+  l.selectedTint = 0.12;
+  l.selectedBorder = 1.5;
+  l.centred = true;
+  l.animated = false;
+  l.focusRing = true;
+  return l;
+}
+
+ChoiceChip::ChoiceChip(const QString& label, std::function<void()> onTap, const Look& look,
+                       std::optional<QRgb> dot, QWidget* parent)
+    : QAbstractButton(parent), look_(look), onTap_(std::move(onTap)), dot_(dot) {
+  setText(label);
+  setCheckable(true);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_Hover);
+  setFont(appFont(look_.fontPx));
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    // A copy: the tap may rebuild the row this chip is in.
+    auto tap = onTap_;
+    if (tap) tap();
+  });
+  for (Glide* g : {&selectedAmount_, &hoverAmount_})
+    connect(g->animation(), &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ChoiceChip::glideTo(Glide& glide, double to) {
+  // A chip not yet shown takes its look at once; a shown one fades.
+  if (look_.animated && isVisible()) {
+    glide.retarget(to);
+    return;
+  }
+  glide.setTarget(to);
+  glide.animation()->setCurrentTime(glide.animation()->duration());
+  update();
+}
+
+void ChoiceChip::setSelected(bool selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  setChecked(selected);
+  glideTo(selectedAmount_, selected ? 1 : 0);
+  update();
+}
+
+QSize ChoiceChip::sizeHint() const {
+  const int textW = QFontMetrics(appFont(look_.fontPx, QFont::DemiBold)).horizontalAdvance(text());
+  return {textW + 2 * look_.padX + (dot_ ? 17 : 0), look_.height};
+}
+
+void ChoiceChip::paintEvent(QPaintEvent*) {
+  const AppColors& c = appColors();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const double sel = selectedAmount_.current();
+  const double hov = hoverAmount_.current() * (1 - sel);
+  const QColor plain = mix(QColor::fromRgba(c.bg), QColor::fromRgba(c.hover), hov);
+  const QColor tinted = mix(QColor::fromRgba(c.bg), QColor::fromRgba(c.accent), look_.selectedTint);
+  p.setPen(QPen(mix(QColor::fromRgba(c.border), QColor::fromRgba(c.accent), sel),
+                1 + (look_.selectedBorder - 1) * sel));
+  p.setBrush(mix(plain, tinted, sel));
+  p.drawRoundedRect(r, look_.radius, look_.radius);
+  if (look_.focusRing && hasFocus()) {
+    QColor ring = QColor::fromRgba(c.accent);
+    ring.setAlphaF(0.45);
+    p.setPen(QPen(ring, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), look_.radius - 1.5, look_.radius - 1.5);
+  }
+  p.setFont(appFont(look_.fontPx, selected_ ? QFont::DemiBold : QFont::Normal));
+  int x = look_.padX;
+  if (dot_) {
+    p.setPen(QPen(QColor::fromRgba(c.border), 1));
+    p.setBrush(QColor::fromRgba(*dot_));
+    p.drawEllipse(QRectF(x, height() / 2.0 - 5, 10, 10));
+    x += 17;
+  }
+  p.setPen(mix(QColor::fromRgba(c.textMain), QColor::fromRgba(c.accent), sel));
+  if (look_.centred)
+    p.drawText(rect(), Qt::AlignCenter, text());
+  else
+    p.drawText(QRect(x, 0, width() - x - look_.padX, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               text());
+}
+
+void ChoiceChip::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) {
+    if (onSecondaryPress) onSecondaryPress(e->globalPosition().toPoint());
+    e->accept();
+    return;
+  }
+  QAbstractButton::mousePressEvent(e);
+}
+
+void ChoiceChip::enterEvent(QEnterEvent* e) {
+  glideTo(hoverAmount_, 1);
+  QAbstractButton::enterEvent(e);
+}
+
+void ChoiceChip::leaveEvent(QEvent* e) {
+  glideTo(hoverAmount_, 0);
+  QAbstractButton::leaveEvent(e);
+}

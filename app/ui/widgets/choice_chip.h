@@ -1,0 +1,61 @@
+// A rounded chip to tap that is selected or not, with an optional colour dot before its
+// label; selected it takes an accent tint, border and text. Checkable so that
+// accessibility reports the selection; the owner of the selection sets it, so a click
+// leaves it as it is.
+//
+//   auto* chip = new ChoiceChip("7 天", [this] { pick(7); });
+//   chip->setSelected(current == 7);
+#pragma once
+
+#include <QAbstractButton>
+#include <functional>
+#include <optional>
+
+#include "ui/widgets/glide.h"
+
+class ChoiceChip : public QAbstractButton {
+  Q_OBJECT
+ public:
+  struct Look {
+    double radius = 9;
+    double fontPx = 12.5;
+    int height = 32;
+    int padX = 14;
+    double selectedTint = 0.14;  // the accent mixed into the page background
+    double selectedBorder = 1;   // the border's width when selected
+    bool centred = false;        // the label centred, else from padX
+    bool animated = true;        // a shown chip fades between its looks over 200 ms
+    bool focusRing = false;
+
+    // The settings page's chips: 32 px high, 12.5 px.
+    static Look compact() { return {}; }
+    // The first-run screens' chips: 38 px high, 14 px, a focus ring.
+    static Look large();
+  };
+
+  ChoiceChip(const QString& label, std::function<void()> onTap, const Look& look = Look::compact(),
+             std::optional<QRgb> dot = {}, QWidget* parent = nullptr);
+
+  void setSelected(bool selected);
+  bool isSelected() const { return selected_; }
+  QSize sizeHint() const override;
+  // Called with the global position on a press of the secondary button.
+  std::function<void(QPoint)> onSecondaryPress;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void nextCheckState() override {}
+
+ private:
+  void glideTo(Glide& glide, double to);
+
+  Look look_;
+  std::function<void()> onTap_;
+  std::optional<QRgb> dot_;
+  bool selected_ = false;
+  Glide selectedAmount_{this, 200};  // 0 = plain look, 1 = selected look
+  Glide hoverAmount_{this, 200};
+};
