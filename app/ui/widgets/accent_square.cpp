@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 AccentSquare::AccentSquare(int side, double radius, PaintedIcon sign, double inset, QWidget* parent)
     : QWidget(parent), radius_(radius), sign_(std::move(sign)), inset_(inset) {

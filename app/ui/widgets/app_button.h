@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <optional>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/painted_icon.h"
 
 class QTimer;

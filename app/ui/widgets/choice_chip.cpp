@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 namespace {
 QColor mix(const QColor& a, const QColor& b, double t) {

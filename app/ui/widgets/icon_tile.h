@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/painted_icon.h"
 
 class IconTile : public QWidget {

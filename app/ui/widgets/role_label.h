@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <optional>
 
-#include "theme.h"
+#include "theme/theme.h"
 #include "ui/widgets/text_style.h"
 
 class RoleLabel : public QLabel {

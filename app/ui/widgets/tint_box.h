@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include "theme.h"
+#include "theme/theme.h"
 
 class TintBox : public QWidget {
   Q_OBJECT
