@@ -11,6 +11,7 @@
 #include "ui/calibration/calibration_page.h"
 #include "ui/calibration/calibration_state.h"
 #include "ui/calibration/measure_pad.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/segmented_selector.h"
 #include "ui/widgets/visible_texts.h"
 // Last: Xlib's macros (Bool, Status, None, …) break the headers above.
