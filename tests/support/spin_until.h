@@ -21,7 +21,16 @@ inline bool spinUntil(const std::function<bool()>& condition, int ms = 10000) {
   });
 }
 
+// Runs `rounds` passes of the event loop, deferred deletes included; no sleeping.
+inline void spinRounds(int rounds = 5) {
+  for (int i = 0; i < rounds; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 }  // namespace nimbrel::test
 
-// Test code calls it unqualified, as the rest of the test support.
+// Test code calls them unqualified, as the rest of the test support.
+using nimbrel::test::spinRounds;
 using nimbrel::test::spinUntil;

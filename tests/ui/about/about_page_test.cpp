@@ -47,7 +47,7 @@ class AboutPageTest : public ::testing::Test {
     window.resize(900, 1600);
     page->resize(window.size());
     window.show();
-    spin();
+    spinRounds();
     return page;
   }
 
@@ -57,7 +57,7 @@ class AboutPageTest : public ::testing::Test {
     auto* sel = page->tabSelector();
     for (int i = 0; i < sel->count(); ++i)
       if (sel->segment(i)->text() == label) QTest::mouseClick(sel->segment(i), Qt::LeftButton);
-    spin();
+    spinRounds();
   }
 
   static void move(QWidget* w, QPointF pos) {
@@ -95,7 +95,7 @@ TEST_F(AboutPageTest, WhatLiesBelowTheFirstFrameFollowsItInOrderAndFocusChain) {
   QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
   window.render(&frame);  // the first frame
   const std::vector<QWidget*> first = pieces();
-  spin();
+  spinRounds();
   const std::vector<QWidget*> all = pieces();
   ASSERT_LT(first.size(), all.size()) << "a window this low shows only part of the tab";
   EXPECT_GE(first.back()->geometry().bottom() + column->mapTo(tab->widget(), QPoint()).y(),
@@ -143,7 +143,7 @@ TEST_F(AboutPageTest, EveryLinkLeavesThroughTheOpenerAsHttpsOrMailto) {
   QTest::mouseClick(contact, Qt::LeftButton);
   SponsorCard* sponsor = page->sponsorCard();
   QTest::mouseClick(sponsor, Qt::LeftButton, {}, sponsor->cardRect().center().toPoint());
-  spin();
+  spinRounds();
 
   ASSERT_EQ(opened.size(), 3);
   EXPECT_EQ(opened[0], AppLinks::privacyPolicyUrl());
@@ -155,7 +155,7 @@ TEST_F(AboutPageTest, EveryLinkLeavesThroughTheOpenerAsHttpsOrMailto) {
   EXPECT_TRUE(log.isEmpty());
 
   QTest::mouseClick(buttonNamed(page->aboutTab(), QStringLiteral("阅读完整政策")), Qt::LeftButton);
-  spin();
+  spinRounds();
   ASSERT_EQ(policyContexts.size(), 1);
   EXPECT_EQ(policyContexts[0], page);
 }
@@ -165,14 +165,14 @@ TEST_F(AboutPageTest, ASponsorPageThatCannotOpenOnlyWritesTheDebugLog) {
   openResult = false;
   SponsorCard* sponsor = page->sponsorCard();
   QTest::mouseClick(sponsor, Qt::LeftButton, {}, sponsor->cardRect().center().toPoint());
-  spin();
+  spinRounds();
   ASSERT_EQ(log.size(), 1);
   EXPECT_EQ(log[0], QStringLiteral("[关于] 无法打开赞助页：") + SponsorCard::sponsorUrl());
   EXPECT_EQ(currentSnackBarText(page), "");
 
   // The other links ignore a failed open.
   QTest::mouseClick(buttonNamed(page->aboutTab(), QStringLiteral("官网在线版")), Qt::LeftButton);
-  spin();
+  spinRounds();
   EXPECT_EQ(log.size(), 1);
 }
 
@@ -231,7 +231,7 @@ TEST_F(AboutPageTest, TheFlashLineStaysAcrossTabsForItsTimeAndANewOneRestartsIt)
   QMetaObject::invokeMethod(const_cast<QTimer*>(page->flashTimer()), "timeout");
   EXPECT_FALSE(page->flashText().has_value());
   page->flashAnimation()->setCurrentTime(160);
-  spin();
+  spinRounds();
   EXPECT_TRUE(page->flashLine()->isHidden());
 }
 
@@ -333,7 +333,7 @@ TEST_F(AboutPageTest, SignedOutTheLibraryShowsEveryFrameLockedAndIgnoresTaps) {
   EXPECT_FALSE(visibleTexts(card).contains("点击佩戴"));
   EXPECT_FALSE(visibleTexts(card).contains("佩戴中 · 点击取下"));
   QTest::mouseClick(card, Qt::LeftButton);
-  spin();
+  spinRounds();
   EXPECT_FALSE(page->flashText().has_value());
   EXPECT_EQ(page->wear(), "");
 }

@@ -54,7 +54,7 @@ class PersonaTest : public ::testing::Test {
     page->resize(window.size());
     window.show();
     ASSERT_TRUE(until([&] { return service.requestsTo("/v1/persona").size() >= 1; }));
-    spin(20);
+    spinRounds(20);
     QTest::mouseClick(buttonOrTab(QStringLiteral("个性")), Qt::LeftButton);
     QTest::mouseClick(page->libraryEntry(), Qt::LeftButton);
     ASSERT_EQ(page->shownContent(), page->library());
@@ -139,7 +139,7 @@ TEST_F(PersonaTest, AFrameNotUnlockedStaysLockedAndATapSendsNothing) {
   EXPECT_FALSE(quillo()->tappable());
   EXPECT_FALSE(cardTexts().contains("点击佩戴"));
   QTest::mouseClick(quillo(), Qt::LeftButton);
-  spin(20);
+  spinRounds(20);
   EXPECT_TRUE(service.requestsTo("/v1/persona/wear").isEmpty());
   EXPECT_FALSE(page->flashText().has_value());
 }
@@ -148,7 +148,7 @@ TEST_F(PersonaTest, TheCloudSwitchOffMeansNoRequestAndEverythingLocked) {
   fix.store->config.cloudEnabled = false;
   page = new AboutPage(fix.store.get(), &window);
   window.show();
-  spin(20);
+  spinRounds(20);
   EXPECT_TRUE(service.requestsTo("/v1/persona").isEmpty());
   EXPECT_TRUE(visibleTexts(page->personaTab()).contains("登录云账号后参与个性装扮——解锁记录保存在云端，换设备也认。"));
   EXPECT_TRUE(page->frameCards().value(0)->showsLock());

@@ -52,7 +52,7 @@ class CalibrationPageTest : public ::testing::Test {
                                &window);
     page->resize(window.size());
     window.show();
-    spin();
+    spinRounds();
     return page;
   }
 
@@ -88,7 +88,7 @@ class CalibrationPageTest : public ::testing::Test {
     nameField()->setText(text);
     QTest::mouseClick(buttonNamed(nameDialog(), button), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return nameDialog() == nullptr; }));
-    spin();
+    spinRounds();
   }
 
   StoreFixture fix;
@@ -251,13 +251,13 @@ TEST_F(CalibrationPageTest, RemovingTheLastSampleEmptiesTheCardAndClearingKeepsT
   ASSERT_EQ(removers.size(), 2);
   EXPECT_EQ(removers[0]->toolTip(), "删掉这次");
   QTest::mouseClick(removers[0], Qt::LeftButton);
-  spin();
+  spinRounds();
   ASSERT_EQ(page->state()->samples().size(), 1u);
   EXPECT_NEAR(page->state()->samples()[0].cpi, 810, 1e-9);
   removers = page->resultsCard()->findChildren<QToolButton*>(QStringLiteral("removeSample"));
   ASSERT_EQ(removers.size(), 1);
   QTest::mouseClick(removers[0], Qt::LeftButton);
-  spin();
+  spinRounds();
   EXPECT_TRUE(resultTexts().contains("还没有测量记录。完成一次测量后结果会出现在这里。"));
 
   measure(800 * 10 / 2.54);
@@ -353,7 +353,7 @@ TEST_F(CalibrationPageTest, CancelOrABlankNameSavesNothing) {
   ASSERT_TRUE(spinUntil([&] { return nameField() != nullptr; }));
   QTest::mouseClick(nameDialog()->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
   ASSERT_TRUE(spinUntil([&] { return nameDialog() == nullptr; }));
-  spin();
+  spinRounds();
 
   EXPECT_EQ(fix.store->profiles.size(), before);
   EXPECT_EQ(fix.store->config.activeProfileId, active);

@@ -66,7 +66,7 @@ class CalibrationX11Test : public ::testing::Test {
     window.resize(900, 1400);
     page->resize(window.size());
     window.show();
-    spin();
+    spinRounds();
   }
 
   // Waits until the live count on the pad reaches n (the page peeks every 80 ms).

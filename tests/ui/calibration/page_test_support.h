@@ -26,14 +26,6 @@ namespace pagetest {
 
 inline QApplication* app() { return ensureUiApp(); }
 
-// Runs `rounds` passes of the event loop, deferred deletes included; no sleeping.
-inline void spin(int rounds = 5) {
-  for (int i = 0; i < rounds; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
 struct StoreFixture {
   TempDir dir;
   std::chrono::system_clock::time_point now = localTime(2026, 3, 7, 10, 30);

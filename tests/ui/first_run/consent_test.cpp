@@ -141,7 +141,7 @@ TEST(ConsentPage, ReadingThePolicyAndComingBackKeepsTheTick) {
     } else {
       QTest::keyClick(route, Qt::Key_Escape);
     }
-    flushDeletes();
+    spinRounds(1);
     EXPECT_EQ(g.policyRoute(), nullptr);
     EXPECT_EQ(g.box()->isChecked(), ticked);
     EXPECT_EQ(g.agree()->isEnabled(), ticked);
@@ -163,7 +163,7 @@ TEST(PolicyPage, OpenCompletesWhenTheUserGoesBack) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(done);
   click(route->findChild<QAbstractButton*>("routeBackButton"));
-  flushDeletes();
+  spinRounds(1);
   QCoreApplication::processEvents();
   EXPECT_TRUE(done);
 }

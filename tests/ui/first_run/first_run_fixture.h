@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "data/store.h"
+#include "support/spin_until.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/ui_app.h"
@@ -25,11 +26,6 @@ inline std::unique_ptr<OdrixStore> openStore(const TempDir& dir) {
   auto out = runTask(OdrixStore::open(dir.path()));
   if (!out.ok()) throw std::runtime_error("store did not open: " + out.what());
   return std::move(*out.value);
-}
-
-inline void flushDeletes() {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
 }
 
 // The visible child of root with this object name and type, or null.

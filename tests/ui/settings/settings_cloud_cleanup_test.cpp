@@ -271,7 +271,7 @@ TEST_F(SettingsCloudCleanupTest, AccountButtonOpensTheDialogThatFitsAndHandlesAC
     authSignsIn = k.result;
     profileAnswer = k.result;
     click(QStringLiteral("账号与注销"));
-    pump();
+    spinRounds();
     EXPECT_EQ(calls.authDialog, k.auth);
     EXPECT_EQ(calls.profileDialog, k.profile);
     EXPECT_EQ(calls.configChanged, k.changed);
@@ -289,7 +289,7 @@ TEST_F(SettingsCloudCleanupTest, RestartOnboardingOnlyAfterStart) {
   click(QStringLiteral("重新运行首次引导"));
   ASSERT_TRUE(waitForDialog(QStringLiteral("重新运行首次引导？")));
   QTest::keyClick(dialog()->parentWidget(), Qt::Key_Escape);  // dismissed
-  pump();
+  spinRounds();
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_EQ(calls.restartOnboarding, 0);
   click(QStringLiteral("重新运行首次引导"));

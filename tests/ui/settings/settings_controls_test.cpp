@@ -132,7 +132,7 @@ TEST_F(SettingsControlsTest, CustomGoalIsTakenWhenTheFieldLosesTheFocus) {
   // A click on the card around it, which takes no focus of its own.
   QTest::mouseClick(page->findChildren<settings_parts::Section*>().first(), Qt::LeftButton, {},
                     QPoint(300, 12));
-  pump();
+  spinRounds();
   EXPECT_FALSE(goal->hasFocus());
   EXPECT_EQ(store->config.goalCm, 200000);
   // Focus that only passes through the field submits nothing.
@@ -140,7 +140,7 @@ TEST_F(SettingsControlsTest, CustomGoalIsTakenWhenTheFieldLosesTheFocus) {
   goal->setFocus();
   field("cpiField")->setFocus();
   field("goalField")->setFocus();
-  pump();
+  spinRounds();
   EXPECT_EQ(calls.announced, Keys{});
 }
 
@@ -292,7 +292,7 @@ TEST_F(SettingsControlsTest, QuickValuesHidePresetsAndTheInlineInputRefusesWithA
     EXPECT_TRUE(input->isVisibleTo(window.get()));
     input->setText(text);
     QTest::keyClick(input, Qt::Key_Return);
-    pump();
+    spinRounds();
     EXPECT_FALSE(input->isVisibleTo(window.get())) << "every outcome closes the input";
     EXPECT_TRUE(button(QStringLiteral("加一个常用的精度"))->isVisibleTo(window.get()));
   };
@@ -332,7 +332,7 @@ TEST_F(SettingsControlsTest, InlineInputCommitsOnClickElsewhereAndEscDiscards) {
   ASSERT_TRUE(spinUntil([&] { return input->hasFocus(); }, 2000));
   QTest::keyClicks(input, QStringLiteral("600"));
   field("goalField")->setFocus();
-  pump();
+  spinRounds();
   EXPECT_EQ(store->config.quickCpis, std::vector<double>{600});
   EXPECT_FALSE(input->isVisibleTo(window.get()));
 
@@ -340,7 +340,7 @@ TEST_F(SettingsControlsTest, InlineInputCommitsOnClickElsewhereAndEscDiscards) {
   ASSERT_TRUE(spinUntil([&] { return input->hasFocus(); }, 2000));
   input->setText(QStringLiteral("700"));
   QTest::keyClick(input, Qt::Key_Escape);
-  pump();
+  spinRounds();
   EXPECT_EQ(store->config.quickCpis, std::vector<double>{600});
   EXPECT_FALSE(input->isVisibleTo(window.get()));
   EXPECT_EQ(input->text(), QString());
@@ -379,7 +379,7 @@ TEST_F(SettingsControlsTest, ClosingTheQuickMenuOtherwiseRemovesNothing) {
   ASSERT_TRUE(
       spinUntil([&] { return (menu = page->findChild<QMenu*>(QStringLiteral("quickCpiMenu"))); }));
   menu->close();
-  pump();
+  spinRounds();
   EXPECT_EQ(store->config.quickCpis, std::vector<double>{600});
   EXPECT_EQ(calls.announced, Keys{});
 }
@@ -410,7 +410,7 @@ TEST_F(SettingsControlsTest, TheCardsBelowTheFirstFrameFollowItInOrderAndFocusCh
           << "the first frame shows room for a card not yet built";
       EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
     }
-    pump();
+    spinRounds();
     const std::vector<QWidget*> all = cards();
     ASSERT_EQ(all.size(), 7u);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin()));
@@ -439,7 +439,7 @@ TEST_F(SettingsControlsTest, TheCardsBelowTheFirstFrameFollowItInOrderAndFocusCh
     EXPECT_EQ(lastCard, 6);
     page.reset();
     window.reset();
-    pump();
+    spinRounds();
   }
 }
 

@@ -169,7 +169,7 @@ TEST_F(SettingsDataTest, CancellingTheChooserOrTheConfirmationDoesNothing) {
   click(QStringLiteral("更改数据位置…"));
   ASSERT_TRUE(waitForDialog(QStringLiteral("更改数据位置")));
   answer(QStringLiteral("取消"));
-  pump();
+  spinRounds();
   EXPECT_FALSE(QFileInfo::exists(temp.file(QStringLiteral("elsewhere"))));
   EXPECT_EQ(store->dir(), dataDir);
   EXPECT_EQ(snack(), QString());
@@ -365,7 +365,7 @@ TEST_F(SettingsDataTest, RestoreWithoutBackupsOrCancelledWritesNothing) {
   click(QStringLiteral("从文件恢复"));
   saveAnswer.reset();
   click(QStringLiteral("另存为…"));
-  pump();
+  spinRounds();
   EXPECT_EQ(store->days().size(), 2u);
   EXPECT_EQ(calls.configChanged, 0);
   EXPECT_EQ(dialog(), nullptr);

@@ -44,13 +44,6 @@ using namespace std::chrono;
 
 inline QApplication* app() { return ensureUiApp(); }
 
-inline void pump() {
-  for (int i = 0; i < 5; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
 template <typename T>
 T run(QCoro::Task<T> task) {
   auto out = runTask(std::move(task));
@@ -140,7 +133,7 @@ class SettingsPageTest : public ::testing::Test {
   void TearDown() override {
     page.reset();
     window.reset();
-    pump();
+    spinRounds();
     SettingsPlatform::current() = platform;
     if (store) run(store->save()), void();
   }
@@ -155,7 +148,7 @@ class SettingsPageTest : public ::testing::Test {
   void showPage(ThemeMode mode = ThemeMode::light, AppPalette palette = AppPalette::classic) {
     makePage(mode, palette);
     window->show();
-    pump();
+    spinRounds();
   }
 
   // The page made in its window (900 × height), neither shown nor past its first frame.
@@ -194,7 +187,7 @@ class SettingsPageTest : public ::testing::Test {
     ASSERT_NE(b, nullptr) << text.toStdString();
     ASSERT_TRUE(b->isVisibleTo(window.get())) << text.toStdString();
     QTest::mouseClick(b, Qt::LeftButton);
-    pump();
+    spinRounds();
   }
   ChoiceChip* chip(const QString& text) { return button<ChoiceChip>(text); }
   settings_parts::SwitchRow* switchRow(const QString& title) {
@@ -206,7 +199,7 @@ class SettingsPageTest : public ::testing::Test {
     auto* row = switchRow(title);
     ASSERT_NE(row, nullptr) << title.toStdString();
     QTest::mouseClick(row->toggle(), Qt::LeftButton);
-    pump();
+    spinRounds();
   }
   QLineEdit* field(const char* name) {
     auto* f = page->findChild<settings_parts::NumberField*>(QString::fromLatin1(name));
@@ -220,7 +213,7 @@ class SettingsPageTest : public ::testing::Test {
     edit->setFocus();
     edit->setText(text);
     QTest::keyClick(edit, Qt::Key_Return);
-    pump();
+    spinRounds();
   }
 
   // The newest dialog, or null.
@@ -254,7 +247,7 @@ class SettingsPageTest : public ::testing::Test {
     QPushButton* b = button<QPushButton>(buttonText, dialog());
     ASSERT_NE(b, nullptr) << buttonText.toStdString();
     QTest::mouseClick(b, Qt::LeftButton);
-    pump();
+    spinRounds();
   }
   QString snack() { return currentSnackBarText(window.get()); }
   // Waits for the text; the last text seen stays in lastSnack for the failure message.
