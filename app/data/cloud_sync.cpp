@@ -144,7 +144,10 @@ QCoro::Task<void> CloudSync::cloudStartup(OdrixStore& store) {
 
 QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
   AppConfig& c = store.config;
-  if (!cloudActive(c) || *_f.uploading) co_return;
+  // A day's report in flight (the first active tick's): wait for it to end rather than
+  // leave this run without its pull and back-fill; each request has its own time limits.
+  while (cloudActive(c) && *_f.uploading) co_await sleepOn({}, std::chrono::milliseconds(50));
+  if (!cloudActive(c)) co_return;
 
   // A. Pull other devices' days.
   const CloudResult pulled = co_await CloudApi::sync(c.cloudToken, c.syncSince);

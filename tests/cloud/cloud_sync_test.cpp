@@ -290,7 +290,7 @@ TEST_F(CloudSyncTest, DayRollOverReportsYesterdayThenTodayStartsAtOne) {
   EXPECT_EQ(service.day(kAccount, dayKey(1), kDevice)->record["cm"], 300.0);
 }
 
-TEST_F(CloudSyncTest, OneReportAtATimeAndAStartUpDuringItDoesNothing) {
+TEST_F(CloudSyncTest, OneReportAtATimeAndAStartUpDuringItWaitsForIt) {
   putRecord(today(), 5);
   FakeReply slow = FakeReply::json(200, "{}");
   slow.headDelayMs = 400;
@@ -298,10 +298,16 @@ TEST_F(CloudSyncTest, OneReportAtATimeAndAStartUpDuringItDoesNothing) {
   auto first = sync->uploadDay(*store, now);
   EXPECT_TRUE(book.uploading);
   run(sync->uploadDay(*store, now));  // returns at once
-  run(sync->cloudStartup(*store));    // no pull, no back-fill
-  EXPECT_TRUE(service.requestsTo("/v1/sync").isEmpty());
+  auto startup = startTask(sync->cloudStartup(*store));
+  EXPECT_TRUE(book.cloudStartupRunning);
+  EXPECT_TRUE(service.requestsTo("/v1/sync").isEmpty()) << "nothing beside the report";
   run(std::move(first));
   EXPECT_EQ(reports().size(), 1);
+  // Once the report is answered the start-up pulls and back-fills after all, instead of
+  // leaving this run without them.
+  ASSERT_TRUE(spinUntil([&] { return startup->has_value(); }));
+  EXPECT_EQ(service.requestsTo("/v1/sync").size(), 1);
+  EXPECT_EQ(reports().size(), 2);
   EXPECT_FALSE(book.uploading);
   EXPECT_FALSE(book.cloudStartupRunning);
 }
