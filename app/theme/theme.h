@@ -97,6 +97,13 @@ inline QColor withAlpha(QRgb rgba, double alpha) {
   return withAlpha(QColor::fromRgba(rgba), alpha);
 }
 
+// The colour `t` of the way from a to b, opacity included (hover and selection glides).
+inline QColor mixColors(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(
+      a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+      a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
 // Makes `theme` the look of the whole application: the stock widgets' palette, the font
 // family list, the tooltip look (a rounded box, 11.5 px text) and its 300 ms delay. Needs a QApplication; without one
 // it does nothing.

@@ -7,14 +7,6 @@
 
 #include "theme/theme.h"
 
-namespace {
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(
-      a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-      a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-}  // namespace
-
 AppCard::AppCard(QMargins padding, bool hoverable, QWidget* parent)
     : QWidget(parent), layout_(new QVBoxLayout(this)), hoverable_(hoverable) {
   layout_->setContentsMargins(padding);
@@ -54,7 +46,7 @@ QColor AppCard::borderColor() const {
   const QColor rest = QColor::fromRgba(c.border);
   QColor hot = QColor::fromRgba(c.textMuted);
   hot.setAlphaF(0.5);
-  return mix(rest, hot, hoverAmount());
+  return mixColors(rest, hot, hoverAmount());
 }
 
 double AppCard::shadowAlpha() const { return 0.07 * hoverAmount(); }

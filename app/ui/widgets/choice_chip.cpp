@@ -5,14 +5,6 @@
 
 #include "theme/theme.h"
 
-namespace {
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(
-      a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-      a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-}  // namespace
-
 ChoiceChip::Look ChoiceChip::Look::large() {
   Look l;
   l.radius = 10;
@@ -76,11 +68,11 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const double sel = selectedAmount_.current();
   const double hov = hoverAmount_.current() * (1 - sel);
-  const QColor plain = mix(QColor::fromRgba(c.bg), QColor::fromRgba(c.hover), hov);
-  const QColor tinted = mix(QColor::fromRgba(c.bg), QColor::fromRgba(c.accent), look_.selectedTint);
-  p.setPen(QPen(mix(QColor::fromRgba(c.border), QColor::fromRgba(c.accent), sel),
+  const QColor plain = mixColors(QColor::fromRgba(c.bg), QColor::fromRgba(c.hover), hov);
+  const QColor tinted = mixColors(QColor::fromRgba(c.bg), QColor::fromRgba(c.accent), look_.selectedTint);
+  p.setPen(QPen(mixColors(QColor::fromRgba(c.border), QColor::fromRgba(c.accent), sel),
                 1 + (look_.selectedBorder - 1) * sel));
-  p.setBrush(mix(plain, tinted, sel));
+  p.setBrush(mixColors(plain, tinted, sel));
   p.drawRoundedRect(r, look_.radius, look_.radius);
   if (look_.focusRing && hasFocus()) {
     QColor ring = QColor::fromRgba(c.accent);
@@ -97,7 +89,7 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(x, height() / 2.0 - 5, 10, 10));
     x += 17;
   }
-  p.setPen(mix(QColor::fromRgba(c.textMain), QColor::fromRgba(c.accent), sel));
+  p.setPen(mixColors(QColor::fromRgba(c.textMain), QColor::fromRgba(c.accent), sel));
   if (look_.centred)
     p.drawText(rect(), Qt::AlignCenter, text());
   else
