@@ -117,15 +117,30 @@ TEST_F(CloudRun, SignedInProgramBackFillsAtStartAndReportsTodayWhileItRuns) {
   prepareDataFolder();
   launch();
 
-  // Moving from the start: the first active tick reports today (nothing was sent in this
-  // run yet), and the start-up's back-fill after the restored login sends the earlier days.
+  // Moving from the start: the start-up's back-fill after the restored login sends the
+  // earlier days, and today is reported, by the first active tick or inside the back-fill,
+  // whichever runs first (a back-fill that carried today spaces the tick's next report by
+  // 300 s).
+  const std::string todayKey = dateKey(system_clock::now());
+  const auto todayCounted = [&] {
+    if (!reports(false).empty()) return true;
+    for (const Json& b : reports(true))
+      for (const Json& e : b["days"])
+        if (e["date"] == todayKey) return true;
+    return false;
+  };
   ASSERT_TRUE(spinUntil(
       [&] {
         wiggle(display_, 5);
-        return !reports(false).empty() && !reports(true).empty();
+        return !reports(true).empty() && todayCounted();
       },
       30000))
-      << "no report of today or no back-fill within 30 s";
+      << "no back-fill or no report of today within 30 s: " << reports(false).size()
+      << " reports of a day, " << reports(true).size() << " batches; requests: " << [&] {
+           std::string all;
+           for (const RecordedRequest& r : service_.requests()) all += r.target.toStdString() + " ";
+           return all;
+         }();
   std::vector<std::string> sent;
   const Json batch = reports(true).front();
   for (const Json& e : batch["days"]) sent.push_back(e["date"].get<std::string>());
@@ -133,11 +148,12 @@ TEST_F(CloudRun, SignedInProgramBackFillsAtStartAndReportsTodayWhileItRuns) {
     EXPECT_NE(std::find(sent.begin(), sent.end(), d), sent.end()) << d;
     EXPECT_NE(service_.day(kAccount, d, kDevice), nullptr) << d;
   }
-  const Json today = reports(false).front();
-  EXPECT_EQ(today["date"], dateKey(system_clock::now()));
-  EXPECT_EQ(today["device_id"], kDevice);
-  EXPECT_GE(today["seq"].get<int>(), 1);
-  EXPECT_GT(today["record"]["cm"].get<double>(), 0.0);
+  for (const Json& today : reports(false)) {
+    EXPECT_EQ(today["date"], todayKey);
+    EXPECT_EQ(today["device_id"], kDevice);
+    EXPECT_GE(today["seq"].get<int>(), 1);
+    EXPECT_GT(today["record"]["cm"].get<double>(), 0.0);
+  }
   for (const RecordedRequest& r : service_.requestsTo("/v1/report"))
     EXPECT_EQ(r.header("authorization"), QByteArray::fromStdString("Bearer " + token_));
 
