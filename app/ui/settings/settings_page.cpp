@@ -71,13 +71,6 @@ void SettingsPage::setThemeInputs(ThemeMode themeMode, AppPalette palette) {
   refresh();
 }
 
-
-namespace {
-
-using CardBuilder = QWidget* (SettingsPage::*)();
-
-}  // namespace
-
 void SettingsPage::_build() {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -121,14 +114,18 @@ void SettingsPage::_build() {
 }
 
 void SettingsPage::_addCard(size_t index) {
-  static constexpr CardBuilder kCards[] = {
-      &SettingsPage::_buildGoalCard,      &SettingsPage::_buildAppearanceCard,
-      &SettingsPage::_buildRangeCard,     &SettingsPage::_buildStartupCard,
-      &SettingsPage::_buildPrecisionCard, &SettingsPage::_buildDataCard,
-      &SettingsPage::_buildAboutCard};
+  QWidget* card = nullptr;
+  switch (index) {
+    case 0: card = _buildGoalCard(); break;
+    case 1: card = _buildAppearanceCard(); break;
+    case 2: card = _buildRangeCard(); break;
+    case 3: card = _buildStartupCard(); break;
+    case 4: card = _buildPrecisionCard(); break;
+    case 5: card = _buildDataCard(); break;
+    default: card = _buildAboutCard(); break;
+  }
   // Before the stretch once the page is built.
-  const int at = 2 + int(index);
-  _column->insertWidget(at, (this->*kCards[index])());
+  _column->insertWidget(2 + int(index), card);
   _cardsBuilt = index + 1;
   // The two fields are filled once, when made, and afterwards only by their own handlers.
   if (index == 0) _goalField->edit()->setText(noDecimals(_store->config.goalCm / 100));
@@ -149,13 +146,18 @@ void SettingsPage::_buildRest() {
 }
 
 void SettingsPage::refresh() {
-  using Refresh = void (SettingsPage::*)();
-  static constexpr Refresh kRefresh[] = {
-      &SettingsPage::_refreshGoalCard,      &SettingsPage::_refreshAppearanceCard,
-      &SettingsPage::_refreshRangeCard,     &SettingsPage::_refreshStartupCard,
-      &SettingsPage::_refreshPrecisionCard, &SettingsPage::_refreshDataCard};
   // Only the cards built so far (the about card has nothing to refresh).
-  for (size_t i = 0; i < std::min(_cardsBuilt, std::size(kRefresh)); ++i) (this->*kRefresh[i])();
+  for (size_t i = 0; i < _cardsBuilt; ++i) {
+    switch (i) {
+      case 0: _refreshGoalCard(); break;
+      case 1: _refreshAppearanceCard(); break;
+      case 2: _refreshRangeCard(); break;
+      case 3: _refreshStartupCard(); break;
+      case 4: _refreshPrecisionCard(); break;
+      case 5: _refreshDataCard(); break;
+      default: break;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- shared routines
