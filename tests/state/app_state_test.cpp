@@ -1010,6 +1010,9 @@ TEST_F(Settings, EachAnnouncedSettingReachesTheEngineAndIsSaved) {
     EXPECT_TRUE(r.applied()) << "applied at once";
     EXPECT_GE(rebuilt.count(), 1) << "shown at once";
     EXPECT_TRUE(spinUntil([&] { return !store.configDirty(); })) << "saved";
+    // The settle shows the page again once the save is done; let it end before the next
+    // row (on a loaded machine it can come after the save is seen).
+    spinUntil([&] { return rebuilt.count() >= 2; }, 2000);
   }
   // Bookkeeping is written by the next save: nothing shown or saved for it now.
   QSignalSpy rebuilt(&s, &NimbrelAppState::rebuilt);
