@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -106,6 +107,7 @@ TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
   ASSERT_TRUE(tray.ok());
   data_.write("config.json",
               R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "tray_enabled": true})");
+  const auto launched = steady_clock::now();
   launch(first_, {"--start-minimized"});
   const Window w = waitForWindow();
   ASSERT_NE(w, 0u);
@@ -118,13 +120,16 @@ TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
   EXPECT_TRUE(waitFor([&] { return mapped(display_, w); })) << "the running window was not shown";
   EXPECT_EQ(first_.state(), QProcess::Running);
 
-  wiggle(display_, 150);       // capture runs well before this ends
-  EXPECT_LT(savedToday(), 0);  // nothing saved yet: the periodic save is 10 s away
+  const double before = savedToday();
+  wiggle(display_, 150);  // capture runs well before this ends
+  // The periodic save comes 10 s after collecting starts; on a slow machine this point can
+  // lie past it, and only then may the wiggle be partly saved already.
+  if (steady_clock::now() - launched < 9s) EXPECT_LT(savedToday(), 0);
   ::kill(static_cast<pid_t>(first_.processId()), SIGTERM);
   ASSERT_TRUE(first_.waitForFinished(8000));
   EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first_.exitCode(), 0);
-  EXPECT_GT(savedToday(), 0);
+  EXPECT_GT(savedToday(), std::max(before, 0.0));
 }
 
 TEST_F(Run, StartedMinimisedWithoutATrayHostTheWindowShows) {

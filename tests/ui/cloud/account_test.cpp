@@ -287,7 +287,7 @@ TEST_F(AccountTest, DeletionFinishesWhenTheDialogIsClosedDuringASlowAnswer) {
   ASSERT_EQ(service.requestsTo("/v1/account/delete").size(), 1);
   EXPECT_EQ(FakeCloudService::bodyOf(service.requestsTo("/v1/account/delete")[0]).value("password", ""),
             "pw 1");
-  QTest::qWait(100);
+  save();  // queued behind the deletion's own save, so its files are on disk after this
 
   store.reset();  // a restart
   store = open();
