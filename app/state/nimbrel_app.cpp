@@ -392,13 +392,7 @@ void NimbrelAppState::_onOnboardingDone(bool goCalibrate) {
 
 // ---- the tick ----
 
-void NimbrelAppState::_sample() {
-  if (!_store || _quitting) return;
-  OdrixStore& store = *_store;
-  if (!_engine) {
-    _tickBookkeeping(store, false);
-    return;
-  }
+TickDeltas NimbrelAppState::_foldCounters(OdrixStore& store) {
   const Counters snap = _engine->snapshot();
   const bool keyStats = store.config.keyStatsEnabled;
   const OdrixEngine::KeyCounts current = keyStats ? _engine->keyCounts() : OdrixEngine::KeyCounts{};
@@ -410,6 +404,22 @@ void NimbrelAppState::_sample() {
   extras.clicks = d.clicks;
   extras.keys = d.keys;
   store.ingest(d.cm, d.counts, extras);
+  return d;
+}
+
+void NimbrelAppState::_foldCountersBeforeQuit() {
+  // Movement since the last tick (up to one tick of it) would otherwise never be saved.
+  if (_store && _engine && _sampleTimer) _foldCounters(*_store);  // once collecting began
+}
+
+void NimbrelAppState::_sample() {
+  if (!_store || _quitting) return;
+  OdrixStore& store = *_store;
+  if (!_engine) {
+    _tickBookkeeping(store, false);
+    return;
+  }
+  const TickDeltas d = _foldCounters(store);
 
   _pollTrayCommands();
   _pollOverlayCommands();
@@ -522,6 +532,7 @@ void NimbrelAppState::_updateTrayTooltip() {
 
 QCoro::Task<void> NimbrelAppState::_quitFromTray() {
   if (_quitting) co_return;
+  _foldCountersBeforeQuit();
   _quitting = true;
   QPointer self(this);
   co_await finishesWithin(_persist(), 3000ms, _hooks.deadlines);
@@ -536,6 +547,7 @@ QCoro::Task<void> NimbrelAppState::_quitFromTray() {
 }
 
 QCoro::Task<void> NimbrelAppState::shutdown(std::chrono::milliseconds limit) {
+  _foldCountersBeforeQuit();
   _quitting = true;
   if (_sampleTimer) _sampleTimer->stop();
   if (_persistTimer) _persistTimer->stop();

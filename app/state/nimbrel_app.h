@@ -161,6 +161,8 @@ class NimbrelAppState : public QObject {
   void _onOnboardingDone(bool goCalibrate);
   // The tick the sampling timer runs; tests call it in its place.
   void _sample();
+  TickDeltas _foldCounters(OdrixStore& store);
+  void _foldCountersBeforeQuit();
   void didChangeAppLifecycleState(AppLifecycle state);
   // The platform's brightness changed: asks it again and re-applies what depends on it.
   void didChangePlatformBrightness();

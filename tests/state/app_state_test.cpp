@@ -775,9 +775,20 @@ TEST_F(Tick, ShutdownSavesAndStopsCapture) {
   auto& s = startDone();
   setCounters(300, 21);
   s._sample();
+  setCounters(400, 28);  // moved after the last tick
   runTask(s.shutdown());
   EXPECT_FALSE(scriptedEngine().running);
-  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 21);
+  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 28);
+}
+
+TEST_F(Tick, QuittingFromTheTraySavesTheMovementSinceTheLastTick) {
+  auto& s = startDone();
+  setCounters(300, 21);
+  s._sample();
+  setCounters(400, 28);
+  auto quit = startTask(probe(s).quitFromTray());
+  ASSERT_TRUE(spinUntil([&] { return !exitCodes_.empty(); }));
+  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 28);
 }
 
 // The saves that end a run (quitting) or may end it (the session logging out) wait at most
