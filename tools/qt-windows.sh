@@ -18,9 +18,9 @@
 # - Debian's qt6-base-dev-tools and g++-mingw-w64-x86-64-posix (tools/deps.sh);
 # - disk: about 1.5 GB in NIMBREL_QT_WORK (default build/qt-windows; 0.4 GB of it sources),
 #   120 MB installed;
-# - time: 5,000-9,000 CPU-seconds (qtbase about 1,200 build steps at 4.6 CPU-seconds each in
-#   a measured run; its configure takes minutes of its own, unparallelised), spread over
-#   NIMBREL_QT_JOBS jobs (default: every core).
+# - time: about 4,300 CPU-seconds (a measured run: 3,360 s user and 890 s system, 13 min 22 s
+#   on six cores; qtbase is some 1,200 build steps), spread over NIMBREL_QT_JOBS jobs
+#   (default: every core).
 # NIMBREL_QT_PREFIX installs elsewhere than /opt/nimbrel/qt6-win64-6.4.2; a prefix that
 # already holds a Qt is refused. Root or sudo is needed for a prefix under /opt.
 set -euo pipefail

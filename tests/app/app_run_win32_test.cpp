@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTranslator>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -139,6 +140,17 @@ TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
   EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program_.exitCode(), 0);
   EXPECT_GT(savedToday(), saved);
+}
+
+// Qt's own dialogs (the folder chooser, a text field's context menu) take their texts from
+// translations/qtbase_zh_CN.qm beside the program, where the build puts it.
+TEST(WindowsBuild, PutsQtsChineseTextsBesideTheProgram) {
+  ensureQtApp();
+  const QString folder = QFileInfo(underWine(NIMBREL_EXE)).dir().filePath(QStringLiteral("translations"));
+  QTranslator translator;
+  ASSERT_TRUE(translator.load(QStringLiteral("qtbase_zh_CN"), folder)) << folder.toStdString();
+  EXPECT_EQ(translator.language(), QStringLiteral("zh_CN"));
+  EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
 }
 
 }  // namespace
