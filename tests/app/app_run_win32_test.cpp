@@ -57,20 +57,28 @@ HWND mainWindowOf(qint64 pid) {
 }
 
 // XTest relative motion on Wine's X display, through the host's xdotool (Wine starts
-// Unix programs too); back and forth, so the pointer stays where it is.
+// Unix programs too); back and forth, so the pointer stays where it is. Wine's handle of a
+// Unix process can be signalled before the process has ended, so the script leaves a
+// file when its last move is made, and that is waited for.
 void wiggle(int steps) {
+  static int round = 0;
+  const std::string done = "/tmp/nimbrel-wiggle-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(++round);
   const std::wstring line = L"/bin/sh -c \"for i in $(seq " + std::to_wstring(steps) +
                             L"); do xdotool mousemove_relative -- 40 0 mousemove_relative -- "
-                            L"-40 0; sleep 0.01; done\"";
+                            L"-40 0; sleep 0.01; done; touch " +
+                            QString::fromStdString(done).toStdWString() + L"\"";
   std::wstring buffer = line;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\sh", buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              nullptr, &si, &pi));
-  WaitForSingleObject(pi.hProcess, 10000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  const QString marker = underWine(done.c_str());
+  EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }, 20000)) << "the moves did not end";
+  QFile::remove(marker);
 }
 
 class WindowsRun : public ::testing::Test {
