@@ -31,8 +31,8 @@ class QListView;
 class QAbstractButton;
 class QStackedLayout;
 class ElidedLabel;
+class AppButton;
 class CloudIconButton;
-class CloudFilledButton;
 class RankList;
 class RankListModel;
 class OwnRankButton;
@@ -113,8 +113,8 @@ class LeaderboardPage : public QWidget {
   CloudIconButton* newerButton() const { return newer_; }
   CloudIconButton* refreshButton() const { return refresh_; }
   QAbstractButton* boardChip(const QString& key) const;
-  CloudFilledButton* enableButton() const { return enable_; }
-  CloudFilledButton* retryButton() const;
+  AppButton* enableButton() const { return enable_; }
+  AppButton* retryButton() const;
   QListView* rankList() const;
   QAbstractButton* ownRankButton() const;
   int listBuilds() const { return listBuilds_; }
@@ -174,7 +174,7 @@ class LeaderboardPage : public QWidget {
   CloudIconButton* refresh_ = nullptr;
   std::vector<std::pair<QString, BoardChip*>> chips_;
   QWidget* banner_ = nullptr;
-  CloudFilledButton* enable_ = nullptr;
+  AppButton* enable_ = nullptr;
   QStackedLayout* bodyStack_ = nullptr;
   QWidget* loadingView_ = nullptr;
   LeaderboardHintCard* emptyCard_ = nullptr;

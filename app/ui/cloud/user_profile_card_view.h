@@ -17,7 +17,7 @@ class QLabel;
 class QScrollArea;
 class ElidedLabel;
 class UserAvatar;
-class CloudFilledButton;
+class AppButton;
 class CloudIconButton;
 
 class UserProfileCardView : public QWidget {
@@ -47,7 +47,7 @@ class UserProfileCardView : public QWidget {
   int shownAv() const { return _av; }
   QString introText() const;  // the text under "简介" as shown
   bool busy() const { return _busy; }
-  CloudFilledButton* addFriendButton() const { return addFriend_; }
+  AppButton* addFriendButton() const { return addFriend_; }
   QAbstractButton* idButton() const;
   CloudIconButton* closeButton() const { return close_; }
   std::function<void()> onClose;
@@ -83,5 +83,5 @@ class UserProfileCardView : public QWidget {
   QWidget* failedRow_;
   QLabel* failedText_;
   QLabel* introLabel_;
-  CloudFilledButton* addFriend_ = nullptr;
+  AppButton* addFriend_ = nullptr;
 };
