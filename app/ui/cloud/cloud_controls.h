@@ -1,6 +1,5 @@
 // Small painted controls the leaderboard, the profile card and the notifications panel
-// share: a turning arc and a round icon button. Both read their colours from the current
-// theme at paint time.
+// share: a turning arc in the theme's accent, and the base of their own painted buttons.
 #pragma once
 
 #include <QAbstractButton>
@@ -44,23 +43,3 @@ class CloudSpinner : public QWidget {
   QVariantAnimation* anim_;
 };
 
-// A round button with one icon in the muted colour (the accent under the pointer). Its
-// tooltip is also its accessible name, so a screen reader names what it does.
-class CloudIconButton : public QAbstractButton {
-  Q_OBJECT
- public:
-  CloudIconButton(const QString& icon, const QString& tooltip, double side = 30,
-                  double iconSize = 18, QWidget* parent = nullptr);
-  QString iconName() const { return icon_; }
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-
- private:
-  QString icon_;
-  double side_, iconSize_;
-  bool hovered_ = false;
-};

@@ -29,6 +29,7 @@
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/network_image_cache.h"
 #include "ui/widgets/role_label.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/tint_box.h"
 #include "ui/widgets/user_avatar.h"
@@ -510,16 +511,19 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   auto* navRow = new QHBoxLayout(nav);
   navRow->setContentsMargins(3, 3, 3, 3);
   navRow->setSpacing(0);
-  older_ = new CloudIconButton(QStringLiteral("chevron_left"), QStringLiteral("更早一天"), 28, 18, nav);
+  older_ = new RoundIconButton(QStringLiteral("chevron_left"), QStringLiteral("更早一天"),
+                               {.side = 28, .iconSize = 18}, nav);
   navRow->addWidget(older_);
   dayLabel_ = new ElidedLabel({}, {appFont(12.5, QFont::DemiBold), &AppColors::textMain}, nav);
   dayLabel_->setAlignment(Qt::AlignCenter);
   dayLabel_->setFixedWidth(92);
   navRow->addWidget(dayLabel_);
-  newer_ = new CloudIconButton(QStringLiteral("chevron_right"), QStringLiteral("更近一天"), 28, 18, nav);
+  newer_ = new RoundIconButton(QStringLiteral("chevron_right"), QStringLiteral("更近一天"),
+                               {.side = 28, .iconSize = 18}, nav);
   navRow->addWidget(newer_);
   header->addWidget(nav, 0, Qt::AlignVCenter);
-  refresh_ = new CloudIconButton(QStringLiteral("refresh"), QStringLiteral("刷新"), 34, 19, main);
+  refresh_ = new RoundIconButton(QStringLiteral("refresh"), QStringLiteral("刷新"),
+                                 {.side = 34, .iconSize = 19}, main);
   header->addWidget(refresh_, 0, Qt::AlignVCenter);
   col->addLayout(header);
   connect(older_, &QAbstractButton::clicked, this, [this] { _shift(+1); });

@@ -21,6 +21,7 @@
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/user_avatar.h"
 
@@ -227,7 +228,8 @@ UserProfileCardView::UserProfileCardView(UserProfileCardArgs args, QWidget* pare
     col->addWidget(addFriend_);
   }
 
-  close_ = new CloudIconButton(QStringLiteral("close"), QStringLiteral("关闭"), 30, 18, this);
+  close_ = new RoundIconButton(QStringLiteral("close"), QStringLiteral("关闭"),
+                               {.side = 30, .iconSize = 18}, this);
   close_->setObjectName(QStringLiteral("closeButton"));
   connect(close_, &QAbstractButton::clicked, this, [this] {
     if (onClose) onClose();

@@ -18,7 +18,7 @@ class QScrollArea;
 class ElidedLabel;
 class UserAvatar;
 class AppButton;
-class CloudIconButton;
+class RoundIconButton;
 
 class UserProfileCardView : public QWidget {
   Q_OBJECT
@@ -49,7 +49,7 @@ class UserProfileCardView : public QWidget {
   bool busy() const { return _busy; }
   AppButton* addFriendButton() const { return addFriend_; }
   QAbstractButton* idButton() const;
-  CloudIconButton* closeButton() const { return close_; }
+  RoundIconButton* closeButton() const { return close_; }
   std::function<void()> onClose;
 
   QSize sizeHint() const override;
@@ -71,7 +71,7 @@ class UserProfileCardView : public QWidget {
   Intro intro_ = Intro::loading;
   QString introShown_;
 
-  CloudIconButton* close_;
+  RoundIconButton* close_;
   UserAvatar* avatar_;
   ElidedLabel* name_;
   QWidget* idButton_;

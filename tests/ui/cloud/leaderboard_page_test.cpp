@@ -10,12 +10,12 @@
 #include "board_fixture.h"
 #include "support/time_zone.h"
 #include "ui/app_root/app_root.h"
-#include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card_view.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/sidebar_button.h"
 #include "ui/widgets/app_button.h"
+#include "ui/widgets/round_icon_button.h"
 
 using namespace std::chrono;
 

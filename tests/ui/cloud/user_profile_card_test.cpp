@@ -7,9 +7,9 @@
 #include <QGuiApplication>
 
 #include "board_fixture.h"
-#include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card_view.h"
 #include "ui/widgets/app_button.h"
+#include "ui/widgets/round_icon_button.h"
 
 namespace {
 
