@@ -220,7 +220,7 @@ void AppButton::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const double radius = look_.radius;
   const bool live = isEnabled() || busy_;
-  const bool hot = live && !(busy_ && look_.busySign) && (hovered_ || isDown());
+  const bool hot = live && !busy_ && (hovered_ || isDown());
   const QColor accent = QColor::fromRgba(live ? tone_.value_or(c.accent) : c.*look_.disabledRole);
 
   QColor fg = accent;

@@ -62,9 +62,9 @@ class AppButton : public QPushButton {
     double ringWidth = 1.5;
     double ringAlpha = 1.0;
     double ringInset = 1;
-    // Busy: with busySign the spinner takes the sign's place (or where one would stand),
-    // the text stays and the pointer no longer lightens the fill; else the spinner stands
-    // alone in the text's place. A busy filled button's fill is drawn at busyFillAlpha.
+    // Busy: with busySign the spinner takes the sign's place (or where one would stand)
+    // and the text stays, else the spinner stands alone in the text's place. A busy filled
+    // button's fill is drawn at busyFillAlpha, and the pointer no longer lightens it.
     bool busySign = false;
     double busyFillAlpha = 1.0;
 
