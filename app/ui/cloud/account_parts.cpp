@@ -47,37 +47,6 @@ void setError(QLabel* line, const std::optional<QString>& error) {
   line->setVisible(error.has_value() && !error->isEmpty());
 }
 
-IconButton::IconButton(const QString& icon, const QString& tooltip, double size, QWidget* parent)
-    : QPushButton(parent), icon_(icon), size_(size) {
-  setToolTip(tooltip);
-  setAccessibleName(tooltip);
-  setCursor(Qt::PointingHandCursor);
-  setAutoDefault(false);
-  setFixedSize(int(size + 16), int(size + 16));
-}
-
-void IconButton::setTone(std::optional<QRgb> tone) {
-  tone_ = tone;
-  update();
-}
-
-void IconButton::paintEvent(QPaintEvent*) {
-  const AppColors& c = appColors();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QColor colour = QColor::fromRgba(tone_.value_or(c.textMuted));
-  if (!isEnabled()) colour.setAlphaF(0.35);
-  if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
-    QColor tint = colour;
-    tint.setAlphaF(isDown() ? 0.18 : 0.1);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint);
-    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-  }
-  const double o = (width() - size_) / 2;
-  AppIcon::paint(p, QRectF(o, o, size_, size_), icon_, colour);
-}
-
 Spinner::Spinner(int side, QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
   setFixedSize(side, side);
   setAccessibleName(QStringLiteral("加载中"));

@@ -23,23 +23,6 @@ QLabel* label(const QString& text, QRgb AppColors::*role, const QFont& font,
 QLabel* errorLine(QWidget* parent = nullptr);
 void setError(QLabel* line, const std::optional<QString>& error);
 
-// A round button showing one icon of the set; the tooltip is its accessible name.
-class IconButton : public QPushButton {
-  Q_OBJECT
- public:
-  IconButton(const QString& icon, const QString& tooltip, double size = 20,
-             QWidget* parent = nullptr);
-  void setTone(std::optional<QRgb> tone);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString icon_;
-  double size_;
-  std::optional<QRgb> tone_;
-};
-
 // A small turning arc in the accent (or a fixed colour) while shown.
 class Spinner : public QWidget {
   Q_OBJECT

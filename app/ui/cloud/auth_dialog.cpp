@@ -92,7 +92,7 @@ AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
   v->addWidget(ticks_);
 
   v->addWidget(errorLine_);
-  submit_ = new AuthSubmitButton(QStringLiteral("登录"), this);
+  submit_ = authSubmitButton(QStringLiteral("登录"), this);
   v->addWidget(submit_);
   modeLink_ = new AuthLink(QStringLiteral("没有账号？创建一个"), 12.5, this);
   v->addWidget(modeLink_, 0, Qt::AlignHCenter);
@@ -156,6 +156,7 @@ void AuthDialog::applyState() {
   ticks_->setVisible(!registering_);
   submit_->setText(registering_ ? QStringLiteral("注册并登录") : QStringLiteral("登录"));
   submit_->setBusy(busy_);
+  submit_->setEnabled(!busy_);
   modeLink_->setText(registering_ ? QStringLiteral("已有账号？去登录")
                                   : QStringLiteral("没有账号？创建一个"));
   modeLink_->setVisible(!expired_);

@@ -40,7 +40,7 @@ class AuthDialog : public AccountForm {
   PasswordEye* eye() const { return eye_; }
   QCheckBox* rememberBox() const { return remember_; }
   QCheckBox* autoLoginBox() const { return autoLogin_; }
-  AuthSubmitButton* submitButton() const { return submit_; }
+  AppButton* submitButton() const { return submit_; }
   AuthLink* modeLink() const { return modeLink_; }
   AuthLink* forgotLink() const { return forgot_; }
   QLabel* expiredNote() const { return note_; }
@@ -70,7 +70,7 @@ class AuthDialog : public AccountForm {
   QWidget* ticks_;
   QCheckBox* remember_;
   QCheckBox* autoLogin_;
-  AuthSubmitButton* submit_;
+  AppButton* submit_;
   AuthLink* modeLink_;
   AuthLink* forgot_;
 };

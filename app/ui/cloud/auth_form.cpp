@@ -227,44 +227,15 @@ void EmailCodeButton::paintEvent(QPaintEvent*) {
   p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
-// ---- AuthSubmitButton ----
+// ---- the submit button ----
 
-AuthSubmitButton::AuthSubmitButton(const QString& text, QWidget* parent)
-    : AppButton(text, AppButton::Kind::filled, parent) {
-  setMinimumHeight(40);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  spin_.setInterval(16);
-  connect(&spin_, &QTimer::timeout, this, [this] {
-    angle_ = (angle_ + 6) % 360;
-    update();
-  });
-}
-
-void AuthSubmitButton::setBusy(bool busy) {
-  busy_ = busy;
-  setEnabled(!busy);
-  if (busy)
-    spin_.start();
-  else
-    spin_.stop();
-  update();
-}
-
-void AuthSubmitButton::paintEvent(QPaintEvent* e) {
-  if (!busy_) return AppButton::paintEvent(e);
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QColor fill = QColor::fromRgba(appColors().accent);
-  fill.setAlphaF(0.7);
-  p.setPen(Qt::NoPen);
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-  QPen pen(QColor::fromRgba(kOnAccent), 2);
-  pen.setCapStyle(Qt::RoundCap);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  const QRectF ring(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);
-  p.drawArc(ring, -angle_ * 16, 270 * 16);
+AppButton* authSubmitButton(const QString& text, QWidget* parent) {
+  AppButton::Look look;
+  look.busyFillAlpha = 0.7;
+  auto* b = new AppButton(text, AppButton::Kind::filled, look, parent);
+  b->setMinimumHeight(40);
+  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  return b;
 }
 
 // ---- AuthErrorLine ----
@@ -435,7 +406,7 @@ void PasswordResetForm::addPasswordRows(QVBoxLayout* v, std::initializer_list<Au
   confirm_ = new AuthField(QStringLiteral("确认新密码"), {}, true, this);
   v->addWidget(confirm_);
   v->addWidget(errorLine_);
-  submit_ = new AuthSubmitButton(QStringLiteral("重设密码"), this);
+  submit_ = authSubmitButton(QStringLiteral("重设密码"), this);
   v->addWidget(submit_);
   cancel_ = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
 
@@ -450,6 +421,7 @@ void PasswordResetForm::applyResetState(std::initializer_list<AuthField*> fields
   for (AuthField* f : fields) f->setEditable(idle);
   for (AuthField* f : {password_, confirm_}) f->setEditable(idle);
   submit_->setBusy(busy_);
+  submit_->setEnabled(!busy_);
   cancel_->setEnabled(idle);
 }
 

@@ -116,23 +116,9 @@ class EmailCodeButton : public QPushButton {
   bool busy_ = false;
 };
 
-// The full-width filled main button; while busy it is disabled and shows a small white
-// ring in place of its text.
-class AuthSubmitButton : public AppButton {
-  Q_OBJECT
- public:
-  explicit AuthSubmitButton(const QString& text, QWidget* parent = nullptr);
-  void setBusy(bool busy);
-  bool busy() const { return busy_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QTimer spin_;
-  int angle_ = 0;
-  bool busy_ = false;
-};
+// The full-width filled main button, 40 px high; busy, a small white ring takes the place
+// of its text (the dialog disables it meanwhile).
+AppButton* authSubmitButton(const QString& text, QWidget* parent = nullptr);
 
 // The one red line under the fields; hidden while there is no error.
 class AuthErrorLine : public QLabel {
@@ -217,7 +203,7 @@ class PasswordResetForm : public AccountForm {
   AuthField* passwordField() const { return password_; }
   AuthField* confirmField() const { return confirm_; }
   PasswordEye* eye() const { return eye_; }
-  AuthSubmitButton* submitButton() const { return submit_; }
+  AppButton* submitButton() const { return submit_; }
   AppButton* cancelButton() const { return cancel_; }
 
  protected:
@@ -231,7 +217,7 @@ class PasswordResetForm : public AccountForm {
   AuthField* password_ = nullptr;
   AuthField* confirm_ = nullptr;
   PasswordEye* eye_ = nullptr;
-  AuthSubmitButton* submit_ = nullptr;
+  AppButton* submit_ = nullptr;
   AppButton* cancel_ = nullptr;
 };
 

@@ -22,7 +22,7 @@ BindEmailDialog::BindEmailDialog(OdrixStore& store, QWidget* parent)
   code_ = new AuthField(QStringLiteral("验证码"), QStringLiteral("邮件里的 6 位数字"), false, this);
   v->addWidget(codeRow(code_));
   v->addWidget(errorLine_);
-  submit_ = new AuthSubmitButton(QStringLiteral("绑定"), this);
+  submit_ = authSubmitButton(QStringLiteral("绑定"), this);
   v->addWidget(submit_);
   later_ = new AppButton(QStringLiteral("以后再说"), AppButton::Kind::text);
 
@@ -38,6 +38,7 @@ void BindEmailDialog::applyState() {
   email_->setEditable(idle);
   code_->setEditable(idle);
   submit_->setBusy(busy_);
+  submit_->setEnabled(!busy_);
   later_->setEnabled(idle);
 }
 

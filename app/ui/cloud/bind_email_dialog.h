@@ -24,7 +24,7 @@ class BindEmailDialog : public AccountForm {
 
   AuthField* emailField() const { return email_; }
   AuthField* codeField() const { return code_; }
-  AuthSubmitButton* submitButton() const { return submit_; }
+  AppButton* submitButton() const { return submit_; }
   AppButton* laterButton() const { return later_; }
 
  protected:
@@ -36,6 +36,6 @@ class BindEmailDialog : public AccountForm {
   OdrixStore& store_;
   AuthField* email_;
   AuthField* code_;
-  AuthSubmitButton* submit_;
+  AppButton* submit_;
   AppButton* later_;
 };

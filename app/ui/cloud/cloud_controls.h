@@ -1,6 +1,5 @@
 // Small painted controls the leaderboard, the profile card and the notifications panel
-// share: a turning arc, a round icon button and a filled accent button that can show it is
-// busy. All read their colours from the current theme at paint time.
+// share: a turning arc in the theme's accent, and the base of their own painted buttons.
 #pragma once
 
 #include <QAbstractButton>
@@ -32,9 +31,6 @@ class CloudSpinner : public QWidget {
  public:
   explicit CloudSpinner(double side, QWidget* parent = nullptr);
   void setFixedColor(std::optional<QColor> color) { fixed_ = color; }
-  // Draws the arc at the current angle into rect (for buttons that show it in place of an
-  // icon).
-  static void paintArc(QPainter& p, const QRectF& rect, const QColor& color, double angle);
 
  protected:
   void showEvent(QShowEvent*) override;
@@ -47,50 +43,3 @@ class CloudSpinner : public QWidget {
   QVariantAnimation* anim_;
 };
 
-// A round button with one icon in the muted colour (the accent under the pointer). Its
-// tooltip is also its accessible name, so a screen reader names what it does.
-class CloudIconButton : public QAbstractButton {
-  Q_OBJECT
- public:
-  CloudIconButton(const QString& icon, const QString& tooltip, double side = 30,
-                  double iconSize = 18, QWidget* parent = nullptr);
-  QString iconName() const { return icon_; }
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-
- private:
-  QString icon_;
-  double side_, iconSize_;
-  bool hovered_ = false;
-};
-
-// A filled accent button with white text and an optional icon before it; while busy it is
-// disabled and shows a small white spinner in the icon's place.
-class CloudFilledButton : public QAbstractButton {
-  Q_OBJECT
- public:
-  CloudFilledButton(const QString& text, const QString& icon = {}, double fontPx = 13,
-                    QWidget* parent = nullptr);
-  void setBusy(bool busy);
-  bool isBusy() const { return busy_; }
-  QString iconName() const { return icon_; }
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-  void keyPressEvent(QKeyEvent*) override;
-
- private:
-  QString icon_;
-  double px_;
-  bool busy_ = false;
-  bool hovered_ = false;
-  QVariantAnimation* spin_;
-};

@@ -770,7 +770,19 @@ QCoro::Task<void> FriendsPage::_remove(Person person) {
     body->setWordWrap(true);
     body->setFont(appFont(13.5));
     auto* keep = new AppButton(QStringLiteral("再想想"), AppButton::Kind::text);
-    auto* remove = new DangerButton(QStringLiteral("删除"));
+    // The row's pill in red, a little larger, with no change under the pointer.
+    AppButton::Look removeLook;
+    removeLook.fontPx = 13.5;
+    removeLook.padX = 18;
+    removeLook.minWidth = 0;
+    removeLook.padY = 0;
+    removeLook.ceilMetrics = false;
+    removeLook.hoverLighter = 100;
+    removeLook.pressLighter = 87;
+    removeLook.ringRole = &AppColors::textMain;
+    auto* remove = new AppButton(QStringLiteral("删除"), AppButton::Kind::filled, removeLook);
+    remove->setTone(kBadgeRed);
+    remove->setAutoDefault(true);  // Enter clicks it too
     auto* dialog = new SafeAlertDialog(QStringLiteral("删除好友"), body, {keep, remove},
                                        std::nullopt, 12.0);
     dialog->setObjectName(QStringLiteral("removeFriendDialog"));

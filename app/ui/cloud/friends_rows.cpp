@@ -57,30 +57,6 @@ void DotAvatar::paintEvent(QPaintEvent* e) {
   paintDot(p, QRectF(discCorner.x() - dot_, discCorner.y() - dot_, dot_, dot_), online_, ring_);
 }
 
-// ---- danger button ----
-
-DangerButton::DangerButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
-  setFont(appFont(13.5, QFont::DemiBold));
-  setCursor(Qt::PointingHandCursor);
-  setAutoDefault(true);
-}
-
-QSize DangerButton::sizeHint() const {
-  return {QFontMetrics(font()).horizontalAdvance(text()) + 36, 36};
-}
-
-void DangerButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QColor fill = QColor::fromRgba(kBadgeRed);
-  if (isDown()) fill = fill.darker(115);
-  p.setPen(hasFocus() ? QPen(role(&AppColors::textMain), 1.5) : QPen(Qt::NoPen));
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
-  p.setPen(QColor::fromRgba(kOnAccent));
-  p.drawText(rect(), Qt::AlignCenter, text());
-}
-
 // ---- row card ----
 
 RowCard::RowCard(bool clickable, QWidget* parent) : QAbstractButton(parent), clickable_(clickable) {

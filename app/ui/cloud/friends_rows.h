@@ -36,17 +36,6 @@ class DotAvatar : public UserAvatar {
   bool online_ = false;
 };
 
-// A filled red button with white text, for an action that removes something.
-class DangerButton : public QPushButton {
-  Q_OBJECT
- public:
-  explicit DangerButton(const QString& text, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-};
-
 // A card-coloured row with a 1 px border and corner radius 10; a clickable one lights up
 // under the pointer and takes the keyboard focus.
 class RowCard : public QAbstractButton {

@@ -29,6 +29,7 @@
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/network_image_cache.h"
 #include "ui/widgets/role_label.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/tint_box.h"
 #include "ui/widgets/user_avatar.h"
@@ -120,7 +121,7 @@ class BoardChip : public CloudPaintedButton {
 // A centred card of at most 420 px: an icon, a title, a text and an optional action.
 class LeaderboardHintCard : public QWidget {
  public:
-  LeaderboardHintCard(const QString& icon, CloudFilledButton* action, QWidget* parent) : QWidget(parent) {
+  LeaderboardHintCard(const QString& icon, AppButton* action, QWidget* parent) : QWidget(parent) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 24, 0, 24);
     auto* card = new AppCard(QMargins(24, 28, 24, 28), false, this);
@@ -153,13 +154,13 @@ class LeaderboardHintCard : public QWidget {
   }
   QString title() const { return title_->text(); }
   QString text() const { return text_->text(); }
-  CloudFilledButton* action() const { return action_; }
+  AppButton* action() const { return action_; }
 
  private:
   IconView* icon_;
   RoleLabel* title_;
   RoleLabel* text_;
-  CloudFilledButton* action_ = nullptr;
+  AppButton* action_ = nullptr;
 };
 
 // The ranking as a list model: one item per row, the own row marked.
@@ -510,16 +511,19 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   auto* navRow = new QHBoxLayout(nav);
   navRow->setContentsMargins(3, 3, 3, 3);
   navRow->setSpacing(0);
-  older_ = new CloudIconButton(QStringLiteral("chevron_left"), QStringLiteral("更早一天"), 28, 18, nav);
+  older_ = new RoundIconButton(QStringLiteral("chevron_left"), QStringLiteral("更早一天"),
+                               {.side = 28, .iconSize = 18}, nav);
   navRow->addWidget(older_);
   dayLabel_ = new ElidedLabel({}, {appFont(12.5, QFont::DemiBold), &AppColors::textMain}, nav);
   dayLabel_->setAlignment(Qt::AlignCenter);
   dayLabel_->setFixedWidth(92);
   navRow->addWidget(dayLabel_);
-  newer_ = new CloudIconButton(QStringLiteral("chevron_right"), QStringLiteral("更近一天"), 28, 18, nav);
+  newer_ = new RoundIconButton(QStringLiteral("chevron_right"), QStringLiteral("更近一天"),
+                               {.side = 28, .iconSize = 18}, nav);
   navRow->addWidget(newer_);
   header->addWidget(nav, 0, Qt::AlignVCenter);
-  refresh_ = new CloudIconButton(QStringLiteral("refresh"), QStringLiteral("刷新"), 34, 19, main);
+  refresh_ = new RoundIconButton(QStringLiteral("refresh"), QStringLiteral("刷新"),
+                                 {.side = 34, .iconSize = 19}, main);
   header->addWidget(refresh_, 0, Qt::AlignVCenter);
   col->addLayout(header);
   connect(older_, &QAbstractButton::clicked, this, [this] { _shift(+1); });
@@ -549,7 +553,10 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
                                    {appFont(12.5), &AppColors::textMain}, banner_);
   bannerText->setWordWrap(true);
   bannerRow->addWidget(bannerText, 1);
-  enable_ = new CloudFilledButton(QStringLiteral("去开启"), {}, 12.5, banner_);
+  AppButton::Look bannerLook = AppButton::Look::card();
+  bannerLook.fontPx = 12.5;
+  enable_ = new AppButton(QStringLiteral("去开启"), AppButton::Kind::filled, bannerLook, banner_);
+  enable_->setAutoDefault(true);  // Enter clicks it too
   bannerRow->addWidget(enable_);
   col->addWidget(banner_);
   connect(enable_, &QAbstractButton::clicked, this, [this] { _enableCloud(); });
@@ -580,7 +587,10 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   list_->onChosen = [this](int row) { _openRow(row); };
   static_cast<AppCard*>(listCard_)->contentLayout()->addWidget(list_);
   bodyStack_->addWidget(listCard_);
-  auto* retry = new CloudFilledButton(QStringLiteral("重试"), QStringLiteral("refresh"), 13, bodyHost);
+  auto* retry =
+      new AppButton(QStringLiteral("重试"), AppButton::Kind::filled, &AppButton::Look::card, bodyHost);
+  retry->setSign(PaintedIcon::shared(QStringLiteral("refresh")));
+  retry->setAutoDefault(true);
   connect(retry, &QAbstractButton::clicked, this, [this] { _fetch(true); });
   errorCard_ = new LeaderboardHintCard(QStringLiteral("wifi_off"), retry, bodyHost);
   bodyStack_->addWidget(errorCard_);
@@ -870,7 +880,7 @@ QAbstractButton* LeaderboardPage::boardChip(const QString& key) const {
   return nullptr;
 }
 
-CloudFilledButton* LeaderboardPage::retryButton() const { return errorCard_->action(); }
+AppButton* LeaderboardPage::retryButton() const { return errorCard_->action(); }
 
 QString LeaderboardPage::bottomText() const {
   return ownButton_->isHidden() ? bottomLabel_->text() : ownButton_->text();

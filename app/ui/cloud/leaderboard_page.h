@@ -31,9 +31,9 @@ class QListView;
 class QAbstractButton;
 class QStackedLayout;
 class ElidedLabel;
-class CloudIconButton;
-class CloudFilledButton;
+class AppButton;
 class RankList;
+class RoundIconButton;
 class RankListModel;
 class OwnRankButton;
 class BoardChip;
@@ -109,12 +109,12 @@ class LeaderboardPage : public QWidget {
   QString hintText() const;
   bool bannerShown() const;
   int ownRowIndex() const;  // −1 when none
-  CloudIconButton* olderButton() const { return older_; }
-  CloudIconButton* newerButton() const { return newer_; }
-  CloudIconButton* refreshButton() const { return refresh_; }
+  RoundIconButton* olderButton() const { return older_; }
+  RoundIconButton* newerButton() const { return newer_; }
+  RoundIconButton* refreshButton() const { return refresh_; }
   QAbstractButton* boardChip(const QString& key) const;
-  CloudFilledButton* enableButton() const { return enable_; }
-  CloudFilledButton* retryButton() const;
+  AppButton* enableButton() const { return enable_; }
+  AppButton* retryButton() const;
   QListView* rankList() const;
   QAbstractButton* ownRankButton() const;
   int listBuilds() const { return listBuilds_; }
@@ -168,13 +168,13 @@ class LeaderboardPage : public QWidget {
   int listBuilds_ = 0;
 
   ElidedLabel* subtitle_ = nullptr;
-  CloudIconButton* older_ = nullptr;
-  CloudIconButton* newer_ = nullptr;
+  RoundIconButton* older_ = nullptr;
+  RoundIconButton* newer_ = nullptr;
   ElidedLabel* dayLabel_ = nullptr;
-  CloudIconButton* refresh_ = nullptr;
+  RoundIconButton* refresh_ = nullptr;
   std::vector<std::pair<QString, BoardChip*>> chips_;
   QWidget* banner_ = nullptr;
-  CloudFilledButton* enable_ = nullptr;
+  AppButton* enable_ = nullptr;
   QStackedLayout* bodyStack_ = nullptr;
   QWidget* loadingView_ = nullptr;
   LeaderboardHintCard* emptyCard_ = nullptr;

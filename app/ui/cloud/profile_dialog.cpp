@@ -28,6 +28,7 @@
 #include "ui/settings/settings_platform.h"
 #include "ui/widgets/activatable.h"
 #include "ui/widgets/app_button.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/user_avatar.h"
@@ -180,7 +181,8 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   _id->setWordWrap(false);
   _id->setTextInteractionFlags(Qt::TextSelectableByMouse);
   idRow->addWidget(_id);
-  _copy = new IconButton(QStringLiteral("content_copy"), QStringLiteral("复制 ID"), 16, this);
+  _copy = new RoundIconButton(QStringLiteral("content_copy"), QStringLiteral("复制 ID"),
+                              {.side = 32, .iconSize = 16, .tinted = true}, this);
   _copy->setObjectName(QStringLiteral("copyId"));
   connect(_copy, &QPushButton::clicked, this, [this] { _copyId(); });
   idRow->addWidget(_copy);

@@ -18,12 +18,12 @@ class QLineEdit;
 class QPlainTextEdit;
 class QHBoxLayout;
 class QPushButton;
+class RoundIconButton;
 class AppButton;
 class SafeAlertDialog;
 class UserAvatar;
 class ClaimDataCard;
 namespace account_parts {
-class IconButton;
 class Spinner;
 }
 
@@ -95,7 +95,7 @@ class ProfileDialog : public QWidget {
   account_parts::Spinner* _avatarSpinner = nullptr;
   QLabel* _avatarHint = nullptr;
   QLabel* _id = nullptr;
-  account_parts::IconButton* _copy = nullptr;
+  RoundIconButton* _copy = nullptr;
   QLabel* _accountLine = nullptr;
   QLineEdit* _nickname = nullptr;
   QLineEdit* _bio = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/widgets/full_window_route.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
 using namespace account_parts;
@@ -78,6 +79,9 @@ class TextLink : public QPushButton {
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
   }
 };
+
+// A session row's rename and sign-out buttons.
+constexpr RoundIconButton::Look kRowIcon{.side = 34, .iconSize = 18, .tinted = true};
 
 bool isCurrent(const SessionsPage::Json& entry) { return cloudjson::flag(entry, "current"); }
 
@@ -231,14 +235,16 @@ QWidget* SessionsPage::_sessionCard(const Json& entry, int position) {
   // The rename request names no login: it always names this device's, so only its card
   // offers it.
   if (current) {
-    auto* pencil = new IconButton(QStringLiteral("edit_outlined"), QStringLiteral("改名"), 18, card);
+    auto* pencil =
+        new RoundIconButton(QStringLiteral("edit_outlined"), QStringLiteral("改名"), kRowIcon, card);
     pencil->setObjectName(QStringLiteral("renameButton"));
     pencil->setEnabled(!_busy);
     connect(pencil, &QPushButton::clicked, this, [this, entry] { _rename(entry); });
     row->addWidget(pencil, 0, Qt::AlignTop);
   }
-  auto* end = new IconButton(QStringLiteral("close"),
-                             current ? QStringLiteral("退出登录") : QStringLiteral("踢掉"), 18, card);
+  auto* end = new RoundIconButton(QStringLiteral("close"),
+                                  current ? QStringLiteral("退出登录") : QStringLiteral("踢掉"),
+                                  kRowIcon, card);
   end->setObjectName(QStringLiteral("revokeButton"));
   end->setTone(kDangerRed);
   end->setEnabled(!_busy);

@@ -14,12 +14,14 @@
 
 #include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card_view.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/user_avatar.h"
 
@@ -33,6 +35,13 @@ UserProfileCardView::Fetch& fetchOverride() {
 }
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// While the request is out the button shows the spinner by its text and takes no clicks.
+void showBusy(AppButton* button, bool busy) {
+  if (!button) return;
+  button->setBusy(busy);
+  button->setEnabled(!busy);
+}
 
 // "ID " and the id with a copy icon; the whole of it copies the id.
 class IdButton : public CloudPaintedButton {
@@ -210,13 +219,17 @@ UserProfileCardView::UserProfileCardView(UserProfileCardArgs args, QWidget* pare
   col->addWidget(scroll);
 
   if (_canAddFriend()) {
-    addFriend_ = new CloudFilledButton(QStringLiteral("加为好友"), QStringLiteral("person_add"), 13, this);
+    addFriend_ = new AppButton(QStringLiteral("加为好友"), AppButton::Kind::filled,
+                               &AppButton::Look::card, this);
+    addFriend_->setSign(PaintedIcon::shared(QStringLiteral("person_add")));
+    addFriend_->setAutoDefault(true);  // Enter clicks it too
     addFriend_->setObjectName(QStringLiteral("addFriendButton"));
     connect(addFriend_, &QAbstractButton::clicked, this, [this] { _addFriend(); });
     col->addWidget(addFriend_);
   }
 
-  close_ = new CloudIconButton(QStringLiteral("close"), QStringLiteral("关闭"), 30, 18, this);
+  close_ = new RoundIconButton(QStringLiteral("close"), QStringLiteral("关闭"),
+                               {.side = 30, .iconSize = 18}, this);
   close_->setObjectName(QStringLiteral("closeButton"));
   connect(close_, &QAbstractButton::clicked, this, [this] {
     if (onClose) onClose();
@@ -329,12 +342,12 @@ QCoro::Task<void> UserProfileCardView::_addFriend() {
   QPointer<UserProfileCardView> self(this);
   try {
     _busy = true;
-    if (addFriend_) addFriend_->setBusy(true);
+    showBusy(addFriend_, true);
     const CloudResult r =
         co_await CloudApi::friendRequest(args_.token->toStdString(), args_.id.toStdString());
     if (!self) co_return;
     _busy = false;
-    if (addFriend_) addFriend_->setBusy(false);
+    showBusy(addFriend_, false);
     QString text;
     if (r.ok()) {
       text = qs(r.text("text"));
@@ -347,7 +360,7 @@ QCoro::Task<void> UserProfileCardView::_addFriend() {
     cloudLog(QStringLiteral("好友请求失败：") + QString::fromUtf8(e.what()));
     if (self) {
       _busy = false;
-      if (addFriend_) addFriend_->setBusy(false);
+      showBusy(addFriend_, false);
     }
   }
 }

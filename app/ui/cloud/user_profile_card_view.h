@@ -17,8 +17,8 @@ class QLabel;
 class QScrollArea;
 class ElidedLabel;
 class UserAvatar;
-class CloudFilledButton;
-class CloudIconButton;
+class AppButton;
+class RoundIconButton;
 
 class UserProfileCardView : public QWidget {
   Q_OBJECT
@@ -47,9 +47,9 @@ class UserProfileCardView : public QWidget {
   int shownAv() const { return _av; }
   QString introText() const;  // the text under "简介" as shown
   bool busy() const { return _busy; }
-  CloudFilledButton* addFriendButton() const { return addFriend_; }
+  AppButton* addFriendButton() const { return addFriend_; }
   QAbstractButton* idButton() const;
-  CloudIconButton* closeButton() const { return close_; }
+  RoundIconButton* closeButton() const { return close_; }
   std::function<void()> onClose;
 
   QSize sizeHint() const override;
@@ -71,7 +71,7 @@ class UserProfileCardView : public QWidget {
   Intro intro_ = Intro::loading;
   QString introShown_;
 
-  CloudIconButton* close_;
+  RoundIconButton* close_;
   UserAvatar* avatar_;
   ElidedLabel* name_;
   QWidget* idButton_;
@@ -83,5 +83,5 @@ class UserProfileCardView : public QWidget {
   QWidget* failedRow_;
   QLabel* failedText_;
   QLabel* introLabel_;
-  CloudFilledButton* addFriend_ = nullptr;
+  AppButton* addFriend_ = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "ui/widgets/daily_bar_chart.h"
 #include "ui/widgets/hour_heat_bar.h"
 #include "ui/widgets/icon_view.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/stat_card.h"
 
@@ -83,27 +84,6 @@ class TileGrid : public QWidget {
 
  private:
   std::vector<StatCard*> tiles_;
-};
-
-// A month navigation arrow; faded and inert while disabled.
-class NavArrow : public QAbstractButton {
- public:
-  NavArrow(const QString& icon, QWidget* parent) : QAbstractButton(parent), icon_(icon) {
-    setFixedSize(32, 32);
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor c = roleColor(isEnabled() ? appColors().textMain : appColors().textMuted);
-    if (!isEnabled()) c.setAlphaF(0.3);
-    AppIcon::paint(p, QRectF(6, 6, 20, 20), icon_, c);
-  }
-
- private:
-  QString icon_;
 };
 
 }  // namespace
@@ -265,10 +245,10 @@ DatePickerDialog::DatePickerDialog(QDateTime initial, QDateTime first, QDateTime
   col->addLayout(head);
 
   auto* nav = new QHBoxLayout;
-  prev_ = new NavArrow(QStringLiteral("chevron_left"), this);
-  prev_->setAccessibleName(QStringLiteral("上个月"));
-  next_ = new NavArrow(QStringLiteral("chevron_right"), this);
-  next_->setAccessibleName(QStringLiteral("下个月"));
+  prev_ = new RoundIconButton(QStringLiteral("chevron_left"), QStringLiteral("上个月"),
+                              RoundIconButton::Look::month(), this);
+  next_ = new RoundIconButton(QStringLiteral("chevron_right"), QStringLiteral("下个月"),
+                              RoundIconButton::Look::month(), this);
   connect(prev_, &QAbstractButton::clicked, this, [this] {
     showMonth(_viewMonth == 1 ? _viewYear - 1 : _viewYear, _viewMonth == 1 ? 12 : _viewMonth - 1);
   });

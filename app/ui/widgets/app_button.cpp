@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <cmath>
 
+#include "ui/widgets/spinner.h"
+
 namespace {
 QColor faded(const QColor& color, double alpha) {
   QColor c = color;
@@ -92,6 +94,23 @@ AppButton::Look AppButton::Look::chip(Kind) {
   l.alignLeft = true;
   l.tonalAlpha = 0.1;
   l.focusRing = FocusRing::keyboard;
+  return l;
+}
+
+AppButton::Look AppButton::Look::card(Kind) {
+  Look l;
+  l.radius = 10;
+  l.minWidth = 0;
+  l.padY = 9;
+  l.ceilMetrics = false;
+  l.hoverLighter = 108;
+  l.pressLighter = 108;
+  l.disabledRole = &AppColors::accent;
+  l.disabledFillAlpha = 0.4;
+  l.ringRole = &AppColors::textMain;
+  l.ringInset = 0.5;
+  l.busySign = true;
+  l.busyFillAlpha = 0.75;
   return l;
 }
 
@@ -201,7 +220,7 @@ void AppButton::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const double radius = look_.radius;
   const bool live = isEnabled() || busy_;
-  const bool hot = live && (hovered_ || isDown());
+  const bool hot = live && !busy_ && (hovered_ || isDown());
   const QColor accent = QColor::fromRgba(live ? tone_.value_or(c.accent) : c.*look_.disabledRole);
 
   QColor fg = accent;
@@ -210,7 +229,9 @@ void AppButton::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   switch (kind_) {
     case Kind::filled: {
-      QColor fill = live ? accent : faded(accent, look_.disabledFillAlpha);
+      QColor fill = busy_  ? faded(accent, look_.busyFillAlpha)
+                    : live ? accent
+                           : faded(accent, look_.disabledFillAlpha);
       if (hot) fill = fill.lighter(isDown() ? look_.pressLighter : look_.hoverLighter);
       p.setBrush(fill);
       p.drawRoundedRect(box, radius, radius);
@@ -254,13 +275,15 @@ void AppButton::paintEvent(QPaintEvent*) {
                     : look_.focusRing == Look::FocusRing::keyboard ? keyboardFocus_
                                                                    : false;
   if (ring) {
-    p.setPen(QPen(faded(accent, look_.ringAlpha), look_.ringWidth));
+    const QColor color = look_.ringRole ? QColor::fromRgba(c.*look_.ringRole) : accent;
+    p.setPen(QPen(faded(color, look_.ringAlpha), look_.ringWidth));
     p.setBrush(Qt::NoBrush);
     const double in = look_.ringInset;
     p.drawRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), radius - 1, radius - 1);
   }
 
-  if (busy_) {
+  const bool spinSign = busy_ && look_.busySign;
+  if (busy_ && !spinSign) {
     const QRectF spin(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);
     p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
@@ -271,16 +294,23 @@ void AppButton::paintEvent(QPaintEvent*) {
   p.setOpacity(contentOpacity);
   p.setFont(font());
   p.setPen(fg);
-  if (!hasSign() && !look_.alignLeft && look_.ceilMetrics) {
+  const bool slot = hasSign() || spinSign;
+  if (!slot && !look_.alignLeft && look_.ceilMetrics) {
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     return;
   }
   const double textW = textWidth();
   const double is = look_.iconSize;
-  const double contentW = textW + (hasSign() ? is + (textW > 0 ? look_.iconGap : 0) : 0);
+  const double contentW = textW + (slot ? is + (textW > 0 ? look_.iconGap : 0) : 0);
   double x = look_.alignLeft ? look_.padX : (width() - contentW) / 2.0;
-  if (hasSign()) {
-    sign_.paint(p, QRectF(x, (height() - is) / 2.0, is, is), signColor);
+  if (slot) {
+    const QRectF place(x, (height() - is) / 2.0, is, is);
+    if (spinSign) {
+      const double in = is * 3 / 32;  // 13 px of a 16 px sign
+      paintSpinnerArc(p, place.adjusted(in, in, -in, -in), signColor, spin_);
+    } else {
+      sign_.paint(p, place, signColor);
+    }
     x += is + (textW > 0 ? look_.iconGap : 0);
   }
   if (textW > 0) {

@@ -6,8 +6,9 @@
 // - plain: main-colour text with a muted sign on the page background, bordered.
 // A sign (setSign) stands before the text, or alone, in the text's colour. A tone replaces
 // the accent (a red for destructive actions). While busy a button shows a small spinner in
-// place of its text. The sizes, corners and disabled look are the button's Look; the
-// presets are the looks the screens use.
+// place of its text, or with busySign in its sign's place beside the text. The sizes,
+// corners and disabled look are the button's Look; the presets are the looks the screens
+// use.
 //
 //   auto* ok = new AppButton("保存", AppButton::Kind::filled);
 //   auto* back = new AppButton("返回", AppButton::Kind::text, &AppButton::Look::compact);
@@ -57,9 +58,15 @@ class AppButton : public QPushButton {
     double disabledTextAlpha = 1.0;
     double disabledFilledTextAlpha = 0;
     FocusRing focusRing = FocusRing::any;
+    QRgb AppColors::*ringRole = nullptr;  // the ring's colour, else the accent
     double ringWidth = 1.5;
     double ringAlpha = 1.0;
     double ringInset = 1;
+    // Busy: with busySign the spinner takes the sign's place (or where one would stand)
+    // and the text stays, else the spinner stands alone in the text's place. A busy filled
+    // button's fill is drawn at busyFillAlpha, and the pointer no longer lightens it.
+    bool busySign = false;
+    double busyFillAlpha = 1.0;
 
     // A pill of a dialog's action row (13 px semibold, 36 px high): the default.
     static Look pill(Kind = Kind::text) { return {}; }
@@ -71,6 +78,9 @@ class AppButton : public QPushButton {
     static Look row(Kind = Kind::plain);
     // A small pill: 26 px high, 12 px semibold, a 14 px sign at the left.
     static Look chip(Kind = Kind::tonal);
+    // The action of a card or banner: 10 px corners, 13 px semibold, 36 px high, a ring in
+    // the main text colour; busy, the spinner stands before the kept text.
+    static Look card(Kind = Kind::filled);
   };
 
   explicit AppButton(const QString& text, Kind kind = Kind::text, QWidget* parent = nullptr);
@@ -85,6 +95,7 @@ class AppButton : public QPushButton {
   void setSign(PaintedIcon sign);
   bool hasSign() const { return !sign_.isNull(); }
   void setTone(std::optional<QRgb> tone);
+  // Only draws the state; whether a busy button takes clicks is the caller's choice.
   void setBusy(bool busy);
   bool isBusy() const { return busy_; }
   QSize sizeHint() const override;

@@ -12,40 +12,11 @@
 #include <memory>
 
 #include "theme/theme.h"
-#include "ui/widgets/app_icon.h"
+#include "ui/widgets/round_icon_button.h"
 
 namespace {
 
 constexpr int kBarHeight = 52;
-
-// The back control: the arrow in the main text colour on a round hover tint.
-class BackButton : public QPushButton {
- public:
-  explicit BackButton(QWidget* parent) : QPushButton(parent) {
-    setObjectName(QStringLiteral("routeBackButton"));
-    setToolTip(QStringLiteral("返回"));
-    setAccessibleName(QStringLiteral("返回"));
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(40, 40);
-    setAutoDefault(false);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const AppColors& c = appColors();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (underMouse() || isDown() || hasFocus()) {
-      QColor tint = QColor::fromRgba(c.textMain);
-      tint.setAlphaF(isDown() ? 0.14 : 0.07);
-      p.setPen(Qt::NoPen);
-      p.setBrush(tint);
-      p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-    }
-    AppIcon::paint(p, QRectF(10, 10, 20, 20), QStringLiteral("arrow_back"),
-                   QColor::fromRgba(c.textMain));
-  }
-};
 
 }  // namespace
 
@@ -65,7 +36,9 @@ FullWindowRoute::FullWindowRoute(QWidget* window, const QString& title, QWidget*
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(8, 6, 16, 6);
   barRow->setSpacing(6);
-  auto* back = new BackButton(bar);
+  auto* back = new RoundIconButton(QStringLiteral("arrow_back"), QStringLiteral("返回"),
+                                   RoundIconButton::Look::back(), bar);
+  back->setObjectName(QStringLiteral("routeBackButton"));
   connect(back, &QAbstractButton::clicked, this, [this] { goBack(); });
   barRow->addWidget(back);
   auto* heading = new QLabel(title, bar);

@@ -2,8 +2,21 @@
 
 #include <QPainter>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include "theme/theme.h"
+
+void paintSpinnerArc(QPainter& p, const QRectF& rect, const QColor& color, double angle) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const double w = std::max(1.5, rect.width() / 9);
+  QPen pen(color, w);
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  const QRectF r = rect.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+  p.drawArc(r, int(-angle * 16), 270 * 16);
+  p.restore();
+}
 
 Spinner::Spinner(QWidget* parent) : QWidget(parent), anim_(new QVariantAnimation(this)) {
   setAccessibleName(QStringLiteral("正在加载"));

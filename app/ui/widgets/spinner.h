@@ -4,7 +4,14 @@
 
 #include <QWidget>
 
+class QColor;
+class QPainter;
+class QRectF;
 class QVariantAnimation;
+
+// A three-quarter arc turned by angle degrees inside rect, its stroke a ninth of the side
+// (at least 1.5 px): the small spinners of buttons and loading rows.
+void paintSpinnerArc(QPainter& p, const QRectF& rect, const QColor& color, double angle);
 
 class Spinner : public QWidget {
   Q_OBJECT

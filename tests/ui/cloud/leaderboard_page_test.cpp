@@ -10,11 +10,12 @@
 #include "board_fixture.h"
 #include "support/time_zone.h"
 #include "ui/app_root/app_root.h"
-#include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card_view.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/sidebar_button.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/round_icon_button.h"
 
 using namespace std::chrono;
 
@@ -164,8 +165,9 @@ TEST_F(Leaderboard, FailuresShowTheirBodyAndRetryAsksAgain) {
   struct Case {
     int status;
     const char* title;
+    bool byEnter;  // the retry focused and Enter pressed, else clicked
   };
-  for (const Case c : {Case{503, "云端服务尚未开通"}, Case{500, "榜单加载失败"}}) {
+  for (const Case c : {Case{503, "云端服务尚未开通", false}, Case{500, "榜单加载失败", true}}) {
     SCOPED_TRACE(c.status);
     cloud_.script("GET", "/v1/leaderboard", FakeReply::json(c.status, "{}"));
     LeaderboardPage& page = open();
@@ -174,7 +176,12 @@ TEST_F(Leaderboard, FailuresShowTheirBodyAndRetryAsksAgain) {
     EXPECT_FALSE(page.hintText().isEmpty());
     EXPECT_EQ(page.bottomText(), "我的名次：—");
     const int before = boardRequests().size();
-    page.retryButton()->click();
+    if (c.byEnter) {
+      page.retryButton()->setFocus();
+      QTest::keyClick(page.retryButton(), Qt::Key_Enter);
+    } else {
+      page.retryButton()->click();
+    }
     settle();
     EXPECT_EQ(boardRequests().size(), before + 1);
     EXPECT_EQ(page.body(), LeaderboardPage::Body::empty);

@@ -7,8 +7,9 @@
 #include <QGuiApplication>
 
 #include "board_fixture.h"
-#include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card_view.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/round_icon_button.h"
 
 namespace {
 
@@ -121,20 +122,30 @@ TEST_F(ProfileCard, TheFriendRequestShowsTheServicesTextOrTheDefault) {
   struct Case {
     std::optional<std::string> text;
     const char* shown;
+    bool byEnter;  // the button focused and Enter pressed, else clicked
   };
-  for (const Case& c : {Case{std::nullopt, "好友请求已发出"}, Case{"已经是好友了", "已经是好友了"}}) {
+  for (const Case& c :
+       {Case{std::nullopt, "好友请求已发出", false}, Case{"已经是好友了", "已经是好友了", true}}) {
     SCOPED_TRACE(c.shown);
     cloud_.friendRequestText = c.text;
     UserProfileCardView* card =
         open(args("CATT-2345", "ANNA-2345", QString::fromStdString(token)));
     ASSERT_NE(card, nullptr);
-    ASSERT_NE(card->addFriendButton(), nullptr);
-    card->addFriendButton()->click();
-    EXPECT_TRUE(card->addFriendButton()->isBusy());
-    EXPECT_FALSE(card->addFriendButton()->isEnabled());
+    AppButton* button = card->addFriendButton();
+    ASSERT_NE(button, nullptr);
+    if (c.byEnter) {
+      button->setFocus();
+      QTest::keyClick(button, Qt::Key_Return);
+    } else {
+      button->click();
+    }
+    EXPECT_TRUE(button->isBusy());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), "加为好友") << "the text stays beside the spinner";
     ASSERT_TRUE(spinUntil([&] { return !card->busy(); }));
     EXPECT_EQ(currentSnackBarText(host_.get()), QString::fromUtf8(c.shown));
-    EXPECT_TRUE(card->addFriendButton()->isEnabled()) << "the button stays for another try";
+    EXPECT_FALSE(button->isBusy());
+    EXPECT_TRUE(button->isEnabled()) << "the button stays for another try";
     card->closeButton()->click();
     ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
   }

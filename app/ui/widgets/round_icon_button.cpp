@@ -1,0 +1,81 @@
+#include "ui/widgets/round_icon_button.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "ui/widgets/app_icon.h"
+
+RoundIconButton::Look RoundIconButton::Look::back() {
+  Look l;
+  l.side = 40;
+  l.iconSize = 20;
+  l.role = &AppColors::textMain;
+  l.tinted = true;
+  l.tintAlpha = 0.07;
+  l.pressAlpha = 0.14;
+  l.discInset = 2;
+  return l;
+}
+
+RoundIconButton::Look RoundIconButton::Look::month() {
+  Look l = back();
+  l.side = 32;
+  l.disabledAlpha = 0.3;
+  l.disabledRole = &AppColors::textMuted;
+  return l;
+}
+
+RoundIconButton::RoundIconButton(const QString& icon, const QString& tooltip, const Look& look,
+                                 QWidget* parent)
+    : QPushButton(parent), icon_(icon), look_(look) {
+  setToolTip(tooltip);
+  setAccessibleName(tooltip);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_Hover);
+  setAutoDefault(false);
+  setFlat(true);
+  setFixedSize(sizeHint());
+}
+
+void RoundIconButton::setTone(std::optional<QRgb> tone) {
+  tone_ = tone;
+  update();
+}
+
+QSize RoundIconButton::sizeHint() const {
+  const int s = int(std::ceil(look_.side));
+  return {s, s};
+}
+
+void RoundIconButton::paintEvent(QPaintEvent*) {
+  const AppColors& c = appColors();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool hot = isEnabled() && (underMouse() || isDown());
+  QColor fg = QColor::fromRgba(tone_.value_or(c.*look_.role));
+  const QRectF disc =
+      QRectF(rect()).adjusted(look_.discInset, look_.discInset, -look_.discInset, -look_.discInset);
+  if (look_.tinted) {
+    if (isEnabled() && (hot || hasFocus())) {
+      QColor tint = fg;
+      tint.setAlphaF(isDown() ? look_.pressAlpha : look_.tintAlpha);
+      p.setPen(Qt::NoPen);
+      p.setBrush(tint);
+      p.drawEllipse(disc);
+    }
+  } else {
+    if (hot || hasFocus()) {
+      p.setPen(hasFocus() ? QPen(QColor::fromRgba(c.accent), 1.2) : QPen(Qt::NoPen));
+      p.setBrush(hot ? QColor::fromRgba(c.hover) : QColor(Qt::transparent));
+      p.drawEllipse(disc);
+    }
+    if (hot) fg = QColor::fromRgba(c.accent);
+  }
+  if (!isEnabled()) {
+    if (look_.disabledRole) fg = QColor::fromRgba(c.*look_.disabledRole);
+    fg.setAlphaF(look_.disabledAlpha);
+  }
+  const double is = look_.iconSize;
+  AppIcon::paint(p, QRectF((width() - is) / 2, (height() - is) / 2, is, is), icon_, fg);
+}
