@@ -444,6 +444,9 @@ bool ProfileDialog::event(QEvent* event) {
 QCoro::Task<void> ProfileDialog::_refresh() {
   QPointer<ProfileDialog> self(this);
   OdrixStore& store = _store;
+  // The first frame can come after the user has already saved (or begun another action):
+  // the service's older texts must not land over that edit.
+  if (_busy) co_return;
   const int generation = _generation;
   try {
     const std::function<bool()> stillWanted = [self, generation] {
@@ -476,18 +479,24 @@ QCoro::Task<void> ProfileDialog::_save() {
   ++_generation;
   _error.reset();
   _setBusy(true);
+  // What the user saved is what goes to the service, whatever a refresh writes meanwhile.
+  const std::string nick = nickname.toStdString();
+  const std::string bio = trimmed(_bio->text()).toStdString();
+  const std::string intro = trimmed(_intro->toPlainText()).toStdString();
+  const int statusMode = _statusMode;
+  const std::string statusText = trimmed(_statusText->text()).toStdString();
   store.changeConfig([&](AppConfig& edited) {
-    edited.nickname = nickname.toStdString();
-    edited.bio = trimmed(_bio->text()).toStdString();
-    edited.intro = trimmed(_intro->toPlainText()).toStdString();
-    edited.statusMode = _statusMode;
-    edited.statusText = trimmed(_statusText->text()).toStdString();
+    edited.nickname = nick;
+    edited.bio = bio;
+    edited.intro = intro;
+    edited.statusMode = statusMode;
+    edited.statusText = statusText;
   });
   if (!co_await _saveOrReport(store, self)) co_return;
   if (isSignedIn(c)) {
     const std::string token = c.cloudToken;
     const CloudResult r =
-        co_await CloudApi::updateProfile(token, c.bio, c.intro, c.nickname, c.statusMode, c.statusText);
+        co_await CloudApi::updateProfile(token, bio, intro, nick, statusMode, statusText);
     if (!r.ok()) {
       // Saved here but not on the service: say so, and keep the edit from being reverted
       // by the next refresh.

@@ -3,6 +3,8 @@
 // claim card leave at the service and in the data folder.
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -171,6 +173,27 @@ TEST_F(AccountTest, SaveSendsNicknameAndDetailedStatusAndStoresThem) {
   EXPECT_EQ(config.value("nickname", ""), "跑步的猫");
   EXPECT_EQ(config.value("status_mode", -1), 2);
   EXPECT_EQ(config.value("status_text", ""), "离开");
+}
+
+// The dialog's first frame, and with it its refresh from the service, can come after the
+// user has saved; a slow disk lets the refresh's answer arrive while the save is written.
+TEST_F(AccountTest, ARefreshThatBeginsAfterTheSaveLeavesTheEditAlone) {
+  store.reset();
+  auto opened = runTask(OdrixStore::open(dir, {.clock = [this] { return now; },
+                                               .writer = [](const QString& path, const std::string& text) {
+                                                 QThread::msleep(300);
+                                                 OdrixStore::atomicWriteFile(path, text);
+                                               }}));
+  ASSERT_FALSE(opened.error);
+  store = std::move(*opened.value);
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  d->findChild<QLineEdit*>("nicknameField")->setText(QStringLiteral("跑步的猫"));
+  d->findChild<QPushButton*>("saveProfile")->click();
+  ASSERT_TRUE(closed());
+  EXPECT_TRUE(*result);
+  EXPECT_EQ(service.accountById(kId)->nickname, "跑步的猫");
+  EXPECT_EQ(store->config.nickname, "跑步的猫");
 }
 
 TEST_F(AccountTest, NicknameRules) {
