@@ -133,7 +133,7 @@ build() {
   # events, below), and with Direct2D off the Gui library leaves out the DirectWrite font
   # database that the windows plugin still uses; its CMake and two sources tie DirectWrite
   # to Direct2D, which is undone here.
-  sed -i 's/QT_FEATURE_directwrite AND QT_FEATURE_direct2d/QT_FEATURE_directwrite/' \
+  sed -i 's/QT_FEATURE_direct2d AND QT_FEATURE_directwrite/QT_FEATURE_directwrite/' \
     qtbase/src/gui/CMakeLists.txt
   sed -i 's/QT_CONFIG(directwrite) && QT_CONFIG(direct2d)/QT_CONFIG(directwrite)/' \
     qtbase/src/gui/text/windows/qwindowsfontdatabase.cpp \
