@@ -94,9 +94,10 @@ AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
   v->addWidget(errorLine_);
   submit_ = authSubmitButton(QStringLiteral("登录"), this);
   v->addWidget(submit_);
-  modeLink_ = new AuthLink(QStringLiteral("没有账号？创建一个"), 12.5, this);
+  modeLink_ =
+      new LinkButton(QStringLiteral("没有账号？创建一个"), LinkButton::Look::accent(12.5), this);
   v->addWidget(modeLink_, 0, Qt::AlignHCenter);
-  forgot_ = new AuthLink(QStringLiteral("忘记密码？"), 12, this);
+  forgot_ = new LinkButton(QStringLiteral("忘记密码？"), LinkButton::Look::accent(12), this);
   v->addWidget(forgot_, 0, Qt::AlignHCenter);
 
   // What the account field starts with; in the expired variant a remembered account stays

@@ -41,8 +41,8 @@ class AuthDialog : public AccountForm {
   QCheckBox* rememberBox() const { return remember_; }
   QCheckBox* autoLoginBox() const { return autoLogin_; }
   AppButton* submitButton() const { return submit_; }
-  AuthLink* modeLink() const { return modeLink_; }
-  AuthLink* forgotLink() const { return forgot_; }
+  LinkButton* modeLink() const { return modeLink_; }
+  LinkButton* forgotLink() const { return forgot_; }
   QLabel* expiredNote() const { return note_; }
 
  protected:
@@ -71,8 +71,8 @@ class AuthDialog : public AccountForm {
   QCheckBox* remember_;
   QCheckBox* autoLogin_;
   AppButton* submit_;
-  AuthLink* modeLink_;
-  AuthLink* forgot_;
+  LinkButton* modeLink_;
+  LinkButton* forgot_;
 };
 
 // The date of an instant in milliseconds, in the local zone, as YYYY-MM-DD.

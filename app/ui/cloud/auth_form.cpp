@@ -259,27 +259,6 @@ std::optional<QString> AuthErrorLine::error() const {
   return text();
 }
 
-// ---- AuthLink ----
-
-AuthLink::AuthLink(const QString& text, double px, QWidget* parent) : QPushButton(text, parent) {
-  setCursor(Qt::PointingHandCursor);
-  setFont(appFont(px));
-  setFlat(true);
-  setAutoDefault(false);
-  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-}
-
-void AuthLink::paintEvent(QPaintEvent*) {
-  const AppColors& c = appColors();
-  QPainter p(this);
-  QColor ink = QColor::fromRgba(isEnabled() ? c.accent : c.textMuted);
-  p.setPen(ink);
-  QFont f = font();
-  f.setUnderline(hasFocus() || underMouse());
-  p.setFont(f);
-  p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-}
-
 QLabel* authNote(const QString& text, double px, QRgb AppColors::*role, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);

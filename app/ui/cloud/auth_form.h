@@ -1,7 +1,7 @@
 // What the four account dialogs (sign-in, both password resets, binding an e-mail address)
 // share: their input checks, the labelled text field, the eye button of a password, the
-// 60 s e-mail code button, the main button with its busy ring, the red error line and the
-// small links. Every text a user or the service gave is shown as plain text.
+// 60 s e-mail code button, the main button with its busy ring and the red error line (their
+// small links are LinkButtons). Every text a user or the service gave is shown as plain text.
 #pragma once
 
 #include <QCoro/QCoroTask>
@@ -18,6 +18,7 @@
 
 #include "theme/theme.h"
 #include "ui/widgets/app_button.h"
+#include "ui/widgets/link_button.h"
 
 class QLineEdit;
 class QVBoxLayout;
@@ -127,16 +128,6 @@ class AuthErrorLine : public QLabel {
   explicit AuthErrorLine(QWidget* parent = nullptr);
   void setError(const std::optional<QString>& text);
   std::optional<QString> error() const;
-};
-
-// A centred text link in the accent colour (muted while disabled).
-class AuthLink : public QPushButton {
-  Q_OBJECT
- public:
-  AuthLink(const QString& text, double px, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
 };
 
 // A wrapped plain-text label in the given size and colour role.

@@ -19,7 +19,8 @@ ResetPasswordDialog::ResetPasswordDialog(QWidget* parent) : PasswordResetForm(pa
   code_ = new AuthField(QStringLiteral("验证码"), QStringLiteral("邮件里的 6 位数字"), false, this);
   v->addWidget(codeRow(code_));
   addPasswordRows(v, {email_, code_});
-  recovery_ = new AuthLink(QStringLiteral("老账号没有绑定邮箱？用恢复码重设"), 12, this);
+  recovery_ = new LinkButton(QStringLiteral("老账号没有绑定邮箱？用恢复码重设"),
+                             LinkButton::Look::accent(12), this);
   v->addWidget(recovery_, 0, Qt::AlignHCenter);
 
   connect(codeButton_, &QPushButton::clicked, this, [this] { _sendCode(); });

@@ -20,7 +20,7 @@ class ResetPasswordDialog : public PasswordResetForm {
 
   AuthField* emailField() const { return email_; }
   AuthField* codeField() const { return code_; }
-  AuthLink* recoveryLink() const { return recovery_; }
+  LinkButton* recoveryLink() const { return recovery_; }
 
  protected:
   void applyState() override;
@@ -30,5 +30,5 @@ class ResetPasswordDialog : public PasswordResetForm {
 
   AuthField* email_;
   AuthField* code_;
-  AuthLink* recovery_;
+  LinkButton* recovery_;
 };

@@ -16,6 +16,7 @@
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/full_window_route.h"
 #include "ui/widgets/icon_view.h"
+#include "ui/widgets/link_button.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
@@ -51,33 +52,6 @@ class Box : public QWidget {
 
  private:
   Look look_;
-};
-
-// A flat underlined link-like button for the source address.
-class TextLink : public QPushButton {
- public:
-  TextLink(const QString& text, QWidget* parent) : QPushButton(text, parent) {
-    setFlat(true);
-    setCursor(Qt::PointingHandCursor);
-    setAutoDefault(false);
-    QFont f = appFont(11.5);
-    f.setUnderline(true);
-    setFont(f);
-  }
-  QSize sizeHint() const override {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 4, fm.height() + 4};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font());
-    QColor colour = QColor::fromRgba(appColors().textMuted);
-    if (hasFocus()) colour = QColor::fromRgba(appColors().accent);
-    p.setPen(colour);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-  }
 };
 
 // A session row's rename and sign-out buttons.
@@ -221,9 +195,10 @@ QWidget* SessionsPage::_sessionCard(const Json& entry, int position) {
   const QString ip = QString::fromStdString(cloudjson::text(entry, "ip"));
   if (!ip.isEmpty()) {
     const bool shown = _ipShown.value(id, false);
-    auto* link = new TextLink(shown ? QStringLiteral("来源 ") + ip + QStringLiteral("（仅用于辨认陌生登录）")
-                                    : QStringLiteral("查看来源网络"),
-                              card);
+    auto* link = new LinkButton(
+        shown ? QStringLiteral("来源 ") + ip + QStringLiteral("（仅用于辨认陌生登录）")
+              : QStringLiteral("查看来源网络"),
+        LinkButton::Look::muted(11.5), card);
     link->setObjectName(QStringLiteral("ipToggle"));
     connect(link, &QPushButton::clicked, this, [this, id] {
       _ipShown[id] = !_ipShown.value(id, false);

@@ -1,11 +1,8 @@
 #include "ui/cloud/update_checker.h"
 
 #include <QCoroTimer>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -30,20 +27,6 @@ long long pieceValue(const QStringList& pieces, qsizetype i) {
   bool ok = false;
   const long long v = pieces[i].trimmed().toLongLong(&ok, 10);
   return ok ? v : 0;
-}
-
-// A small downward arrow over a line, drawn in the button's text colour.
-QIcon downloadIcon(const QColor& color) {
-  QPixmap pm(32, 32);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPen pen(color, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  p.drawLine(QPointF(16, 5), QPointF(16, 20));
-  p.drawPolyline(QPolygonF({QPointF(9, 14), QPointF(16, 21), QPointF(23, 14)}));
-  p.drawLine(QPointF(7, 27), QPointF(25, 27));
-  return QIcon(pm);
 }
 
 }  // namespace
@@ -85,49 +68,6 @@ std::optional<QUrl> updateDownloadAddress(const QString& url) {
   if (absolute.scheme() == QLatin1String("https") && onServiceHost(absolute)) return absolute;
   return std::nullopt;
 }
-
-namespace {
-
-// The main action with a download arrow before its label.
-class DownloadButton : public AppButton {
- public:
-  explicit DownloadButton(QWidget* parent = nullptr)
-      : AppButton(QStringLiteral("去下载"), AppButton::Kind::filled, parent) {
-    setObjectName(QStringLiteral("updateDownload"));
-  }
-  QSize sizeHint() const override {
-    const QSize s = AppButton::sizeHint();
-    return QSize(s.width() + 22, s.height());
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const AppColors& c = appColors();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    QColor fill = QColor::fromRgba(c.accent);
-    if (isDown())
-      fill = fill.darker(112);
-    else if (underMouse())
-      fill = fill.lighter(106);
-    p.fillPath(path, fill);
-    const QColor ink = QColor::fromRgba(kOnAccent);
-    const QFontMetricsF fm(font());
-    const double textW = fm.horizontalAdvance(text());
-    const double iconW = 16, gap = 6;
-    const double x = (width() - (iconW + gap + textW)) / 2;
-    const QIcon icon = downloadIcon(ink);
-    icon.paint(&p, QRect(int(x), (height() - int(iconW)) / 2, int(iconW), int(iconW)));
-    p.setPen(ink);
-    p.setFont(font());
-    p.drawText(QRectF(x + iconW + gap, 0, textW + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               text());
-  }
-};
-
-}  // namespace
 
 struct UpdateDialog::Parts {
   QWidget* content = nullptr;
@@ -191,7 +131,10 @@ struct UpdateDialog::Parts {
       actions.append(later);
     }
     if (downloadable) {
-      download = new DownloadButton();
+      auto* button = new AppButton(QStringLiteral("去下载"), AppButton::Kind::filled);
+      button->setObjectName(QStringLiteral("updateDownload"));
+      button->setSign(PaintedIcon::shared(QStringLiteral("download")));
+      download = button;
       actions.append(download);
     }
   }
