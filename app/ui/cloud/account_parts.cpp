@@ -47,32 +47,6 @@ void setError(QLabel* line, const std::optional<QString>& error) {
   line->setVisible(error.has_value() && !error->isEmpty());
 }
 
-Spinner::Spinner(int side, QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
-  setFixedSize(side, side);
-  setAccessibleName(QStringLiteral("加载中"));
-  timer_->setInterval(16);
-  connect(timer_, &QTimer::timeout, this, [this] {
-    angle_ = (angle_ + 10) % 360;
-    update();
-  });
-}
-
-void Spinner::setFixedColour(std::optional<QColor> colour) {
-  colour_ = colour;
-  update();
-}
-
-void Spinner::showEvent(QShowEvent*) { timer_->start(); }
-void Spinner::hideEvent(QHideEvent*) { timer_->stop(); }
-
-void Spinner::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(colour_.value_or(QColor::fromRgba(appColors().accent)), 2.2, Qt::SolidLine,
-                Qt::RoundCap));
-  p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -angle_ * 16, 270 * 16);
-}
-
 void styleField(QWidget* field) {
   auto apply = [field] {
     const AppColors& c = appColors();

@@ -23,24 +23,6 @@ QLabel* label(const QString& text, QRgb AppColors::*role, const QFont& font,
 QLabel* errorLine(QWidget* parent = nullptr);
 void setError(QLabel* line, const std::optional<QString>& error);
 
-// A small turning arc in the accent (or a fixed colour) while shown.
-class Spinner : public QWidget {
-  Q_OBJECT
- public:
-  explicit Spinner(int side = 22, QWidget* parent = nullptr);
-  void setFixedColour(std::optional<QColor> colour);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void showEvent(QShowEvent*) override;
-  void hideEvent(QHideEvent*) override;
-
- private:
-  class QTimer* timer_;
-  int angle_ = 0;
-  std::optional<QColor> colour_;
-};
-
 // A dense, filled, outlined line field with a hint, limited to maxLength characters.
 QLineEdit* lineField(const QString& hint, int maxLength, QWidget* parent = nullptr);
 // The same look for several lines; input beyond maxLength characters is cut off.

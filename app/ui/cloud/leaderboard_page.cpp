@@ -33,6 +33,7 @@
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/tint_box.h"
 #include "ui/widgets/user_avatar.h"
+#include "ui/widgets/spinner.h"
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono;
@@ -568,7 +569,7 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   {
     auto* l = new QVBoxLayout(loadingView_);
     l->addStretch(1);
-    l->addWidget(new CloudSpinner(30, loadingView_), 0, Qt::AlignHCenter);
+    l->addWidget(new Spinner(30.0, loadingView_), 0, Qt::AlignHCenter);
     l->addSpacing(10);
     auto* t = new ElidedLabel(QStringLiteral("正在拉取榜单…"), {appFont(12.5), &AppColors::textMuted},
                               loadingView_);

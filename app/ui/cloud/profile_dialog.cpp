@@ -34,6 +34,7 @@
 #include "ui/widgets/user_avatar.h"
 #if __has_include("ui/cloud/bind_email_dialog.h")
 #include "ui/cloud/bind_email_dialog.h"
+#include "ui/widgets/spinner.h"
 #define NIMBREL_BIND_EMAIL_DIALOG 1
 #endif
 
@@ -156,8 +157,8 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   _avatar = new UserAvatar(q(c.cloudId), c.avatarVersion, q(c.nickname), 56, q(c.frame), _avatarBox);
   _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
   avatarStack->addWidget(_avatar, 0, 0, Qt::AlignCenter);
-  _avatarSpinner = new Spinner(24, _avatarBox);
-  _avatarSpinner->setFixedColour(Qt::white);
+  _avatarSpinner = new Spinner(24.0, _avatarBox);
+  _avatarSpinner->setFixedColor(QColor(Qt::white));
   _avatarSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
   avatarStack->addWidget(_avatarSpinner, 0, 0, Qt::AlignCenter);
   avatarLine->addWidget(_avatarBox);

@@ -23,9 +23,7 @@ class AppButton;
 class SafeAlertDialog;
 class UserAvatar;
 class ClaimDataCard;
-namespace account_parts {
 class Spinner;
-}
 
 QCoro::Task<bool> showProfileDialog(QPointer<QWidget> context, OdrixEngine* engine,
                                     OdrixStore& store);
@@ -92,7 +90,7 @@ class ProfileDialog : public QWidget {
   QWidget* _avatarRow = nullptr;
   QWidget* _avatarBox = nullptr;
   UserAvatar* _avatar = nullptr;
-  account_parts::Spinner* _avatarSpinner = nullptr;
+  Spinner* _avatarSpinner = nullptr;
   QLabel* _avatarHint = nullptr;
   QLabel* _id = nullptr;
   RoundIconButton* _copy = nullptr;

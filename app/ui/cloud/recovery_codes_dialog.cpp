@@ -11,6 +11,7 @@
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/spinner.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ RecoveryCodesDialog::RecoveryCodesDialog(std::string token, QWidget* parent)
   rows->setSpacing(10);
   rows->addWidget(label(QStringLiteral("忘记密码时用它重设。密码是加密存储的，连我们也看不到，所以这是唯一能自己救回账号的办法。"),
                         &AppColors::textMain, appFont(13.5), this));
-  _spinner = new Spinner(22, this);
+  _spinner = new Spinner(22.0, this);
   rows->addWidget(_spinner, 0, Qt::AlignHCenter);
 
   _warning = new WarningBox(this);

@@ -13,9 +13,7 @@ class QLabel;
 class QVBoxLayout;
 class AppButton;
 class SafeAlertDialog;
-namespace account_parts {
 class Spinner;
-}
 
 class RecoveryCodesDialog : public QWidget {
   Q_OBJECT
@@ -48,7 +46,7 @@ class RecoveryCodesDialog : public QWidget {
   QPointer<SafeAlertDialog> _dialog;
   AppButton* _close = nullptr;
   AppButton* _generateButton = nullptr;
-  account_parts::Spinner* _spinner = nullptr;
+  Spinner* _spinner = nullptr;
   QWidget* _warning = nullptr;
   QLabel* _codesLabel = nullptr;
   QLabel* _count = nullptr;

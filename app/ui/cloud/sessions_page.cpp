@@ -20,6 +20,7 @@
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/spinner.h"
 
 using namespace account_parts;
 
@@ -67,7 +68,7 @@ SessionsPage::SessionsPage(std::string token_, OdrixStore& store_,
   setObjectName(QStringLiteral("sessionsPage"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  _spinner = new Spinner(28, this);
+  _spinner = new Spinner(28.0, this);
   outer->addWidget(_spinner, 1, Qt::AlignCenter);
 
   auto* scroll = new QScrollArea(this);

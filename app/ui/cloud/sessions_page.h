@@ -20,9 +20,7 @@ class QLabel;
 class QVBoxLayout;
 class AppButton;
 class ClaimDataCard;
-namespace account_parts {
 class Spinner;
-}
 
 class SessionsPage : public QWidget {
   Q_OBJECT
@@ -68,7 +66,7 @@ class SessionsPage : public QWidget {
   std::optional<QString> _error;
   QMap<int64_t, bool> _ipShown;
 
-  account_parts::Spinner* _spinner = nullptr;
+  Spinner* _spinner = nullptr;
   QWidget* _column = nullptr;
   QWidget* _errorBox = nullptr;
   QLabel* _errorText = nullptr;

@@ -24,6 +24,7 @@
 #include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/user_avatar.h"
+#include "ui/widgets/spinner.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ UserProfileCardView::UserProfileCardView(UserProfileCardArgs args, QWidget* pare
     auto* l = new QHBoxLayout(loadingRow_);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
-    l->addWidget(new CloudSpinner(14, loadingRow_));
+    l->addWidget(new Spinner(14.0, loadingRow_));
     l->addWidget(new RoleLabel(QStringLiteral("正在加载资料…"), {appFont(12.5), &AppColors::textMuted},
                                loadingRow_),
                  1);

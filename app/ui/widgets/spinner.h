@@ -1,8 +1,10 @@
-// A turning accent arc, 32 px, centred in its widget, while something is loading. It turns
-// only while shown.
+// A turning arc in the accent (or a fixed colour) while something is loading, the one
+// spinner of every screen. It turns only while shown.
 #pragma once
 
+#include <QColor>
 #include <QWidget>
+#include <optional>
 
 class QColor;
 class QPainter;
@@ -16,7 +18,12 @@ void paintSpinnerArc(QPainter& p, const QRectF& rect, const QColor& color, doubl
 class Spinner : public QWidget {
   Q_OBJECT
  public:
+  // 32 px, centred in a widget of any size: a page's loading view.
   explicit Spinner(QWidget* parent = nullptr);
+  // A widget side px square (a row's, a button's or a picture's spinner), its stroke a
+  // ninth of the side as paintSpinnerArc draws it.
+  explicit Spinner(double side, QWidget* parent = nullptr);
+  void setFixedColor(std::optional<QColor> color);
 
  protected:
   void showEvent(QShowEvent*) override;
@@ -24,5 +31,8 @@ class Spinner : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  double side_ = 32;
+  bool sized_ = false;
+  std::optional<QColor> fixed_;
   QVariantAnimation* anim_;
 };
