@@ -284,8 +284,9 @@ CloudResult CloudApi::_read(int status, const QByteArray& body, bool isAuthCall,
   if (!textBody) return CloudResult::failure(kUnreadable, 0);
   std::optional<Json> object;
   if (!textBody->empty()) {
-    Json parsed = Json::parse(*textBody, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_discarded() && parsed.is_object()) object = std::move(parsed);
+    // An answer nested too deep reads as no answer object at all, like text that is not JSON.
+    std::optional<Json> parsed = jsonio::tryParseJson(*textBody);
+    if (parsed && parsed->is_object()) object = std::move(*parsed);
   }
 
   if (status == 200 || status == 201)

@@ -16,6 +16,7 @@
 
 #include "data/deadline_wait.h"
 #include "data/http_reply.h"
+#include "data/json_util.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ QCoro::Task<Answer> fetch(QUrl url, GeocodeEndpoint limits) {
 }
 
 // A coordinate text; nullopt unless it is a finite decimal number.
-std::optional<double> parseCoordinate(const nlohmann::json& v) {
+std::optional<double> parseCoordinate(const jsonio::Json& v) {
   double d = 0;
   if (v.is_string()) {
     bool ok = false;
@@ -162,14 +163,14 @@ QCoro::Task<GeocodeResult> geocodePlace(QString name) {
   if (answer.status == 429) throw GeocodeException(kTooOften);
   if (answer.status != 200) throw GeocodeException(kUnavailable);
 
-  const nlohmann::json doc = nlohmann::json::parse(answer.body.constData(),
-                                                   answer.body.constData() + answer.body.size(),
-                                                   nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_array()) throw GeocodeException(kUnrecognised);
+  const std::optional<jsonio::Json> parsed =
+      jsonio::tryParseJson(std::string_view(answer.body.constData(), size_t(answer.body.size())));
+  if (!parsed || !parsed->is_array()) throw GeocodeException(kUnrecognised);
+  const jsonio::Json& doc = *parsed;
   if (doc.empty())
     throw GeocodeException(QStringLiteral("没找到「") + trimmed +
                            QStringLiteral("」，换个写法试试，或手动填写距离"));
-  const nlohmann::json& first = doc.front();
+  const jsonio::Json& first = doc.front();
   if (!first.is_object()) throw GeocodeException(kUnrecognised);
   const auto lat = first.contains("lat") ? parseCoordinate(first["lat"]) : std::nullopt;
   const auto lon = first.contains("lon") ? parseCoordinate(first["lon"]) : std::nullopt;

@@ -128,12 +128,58 @@ std::string dumpJson(const Json& value) {
   return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+bool nestsWithin(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > maxDepth) return false;
+        break;
+      case ']':
+      case '}':
+        --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 Json parseJson(std::string_view text) {
+  if (!nestsWithin(text)) throw JsonReadError("not valid JSON: nested too deep");
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::exception& e) {
     throw JsonReadError(std::string("not valid JSON: ") + e.what());
   }
+}
+
+std::optional<Json> tryParseJson(std::string_view text) {
+  if (!nestsWithin(text)) return std::nullopt;
+  Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+std::optional<std::string> scalarText(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number() || value.is_boolean()) return value.dump();
+  return std::nullopt;
 }
 
 }  // namespace jsonio

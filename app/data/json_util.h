@@ -65,7 +65,23 @@ Json jsonRounded(double x, int decimals);
 // (invalid UTF-8 replaced, never a failed write), no final newline.
 std::string dumpJson(const Json& value);
 
-// Parses JSON text; throws JsonReadError when it is not JSON.
+// How deep arrays and objects may nest in anything the program reads. Our own files and
+// the service's answers hold a few levels; the bound keeps every recursive walk of a value
+// (writing, copying, comparing, freeing) far from the end of the stack.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Whether the arrays and objects of text nest no deeper than maxDepth. Brackets inside
+// strings do not count; text that is not JSON is judged up to where it stops being JSON.
+bool nestsWithin(std::string_view text, int maxDepth = kMaxJsonDepth);
+
+// Parses JSON text; throws JsonReadError when it is not JSON or nests deeper than
+// kMaxJsonDepth (checked before anything is built).
 Json parseJson(std::string_view text);
+// The same without throwing: none when the text is not JSON or nests too deep.
+std::optional<Json> tryParseJson(std::string_view text);
+
+// A scalar as text: a text as it is, a number or a boolean as its JSON form. Arrays,
+// objects and null give none; they are never written out to be shown.
+std::optional<std::string> scalarText(const Json& value);
 
 }  // namespace jsonio

@@ -53,9 +53,9 @@ std::optional<std::string> resolveDataOwner(std::optional<bool> claim,
 std::set<std::string> parseUploadedDates(const std::string& text) {
   std::set<std::string> out;
   if (text.empty()) return out;
-  const jsonio::Json parsed = jsonio::Json::parse(text, nullptr, false);
-  if (!parsed.is_array()) return out;  // also the discarded value of text that is not JSON
-  for (const auto& v : parsed) {
+  const std::optional<jsonio::Json> parsed = jsonio::tryParseJson(text);
+  if (!parsed || !parsed->is_array()) return out;
+  for (const auto& v : *parsed) {
     if (v.is_string() && textLength(v.get_ref<const std::string&>()) == 10)
       out.insert(v.get<std::string>());
   }

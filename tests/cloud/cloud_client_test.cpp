@@ -13,6 +13,7 @@
 #include <set>
 
 #include "data/cloud.h"
+#include "data/json_util.h"
 #include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
 #include "support/qt_app.h"
@@ -138,6 +139,26 @@ TEST_F(CloudClient, ReadMapsEveryStatusAsTheTableSays) {
       EXPECT_EQ(r.data().dump(), *c.data);
     }
   }
+}
+
+// A friend whose nickname is a list nested 150,000 deep: walking it once would overflow the
+// stack, so the answer reads as carrying no object, like text that is not JSON.
+TEST_F(CloudClient, AnswersNestedTooDeepCarryNoObject) {
+  const auto nested = [](int depth) {
+    return R"({"friends":[{"id":"A","nickname":)" + QByteArray(depth, '[') +
+           QByteArray(depth, ']') + "}]}";
+  };
+  const CloudResult deep = CloudApi::_read(200, nested(150'000), false);
+  EXPECT_TRUE(deep.ok());
+  EXPECT_TRUE(deep.objects("friends").empty());
+  EXPECT_EQ(deep.data().dump(), "{}");
+  EXPECT_FALSE(CloudApi::_read(409, nested(150'000), false).hasData());
+  EXPECT_EQ(CloudApi::_read(400, nested(150'000), false).error,
+            QStringLiteral("服务器开小差了（400）"));
+  // Right at the bound (the answer object and the list count too) the answer is read.
+  EXPECT_EQ(CloudApi::_read(200, nested(jsonio::kMaxJsonDepth - 3), false).objects("friends").size(),
+            1u);
+  EXPECT_TRUE(CloudApi::_read(200, nested(jsonio::kMaxJsonDepth - 2), false).objects("friends").empty());
 }
 
 TEST_F(CloudClient, ReadersGiveTheirFallbackForMissingOrWrongKinds) {

@@ -147,4 +147,43 @@ TEST(JsonParse, BadTextFails) {
   EXPECT_EQ(jsonio::parseJson(R"({"a": 1})")["a"], 1);
 }
 
+TEST(JsonParse, NestingDeeperThanTheBoundIsRefusedBeforeParsing) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Case {
+    std::string text;
+    bool within;
+  };
+  const Case cases[] = {
+      {nested(jsonio::kMaxJsonDepth), true},
+      {nested(jsonio::kMaxJsonDepth + 1), false},
+      {nested(150'000), false},
+      {"{\"a\":" + nested(jsonio::kMaxJsonDepth) + "}", false},
+      // Brackets inside texts, also after an escaped quote, are not nesting.
+      {"[\"" + std::string(200, '[') + "\"]", true},
+      {"[\"\\\"" + std::string(200, '{') + "\"]", true},
+      {"[\"\\\\\"," + nested(jsonio::kMaxJsonDepth) + "]", false},
+      // Deep nesting that is not JSON is refused too, not half parsed.
+      {std::string(100'000, '['), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    EXPECT_EQ(jsonio::nestsWithin(c.text), c.within);
+    EXPECT_EQ(jsonio::tryParseJson(c.text).has_value(), c.within);
+    if (c.within) {
+      EXPECT_NO_THROW(jsonio::parseJson(c.text));
+    } else {
+      EXPECT_THROW(jsonio::parseJson(c.text), JsonReadError);
+    }
+  }
+}
+
+TEST(JsonRead, ScalarTextNeverWritesOutAContainer) {
+  EXPECT_EQ(jsonio::scalarText(Json("安")), "安");
+  EXPECT_EQ(jsonio::scalarText(Json(7)), "7");
+  EXPECT_EQ(jsonio::scalarText(Json(true)), "true");
+  EXPECT_FALSE(jsonio::scalarText(Json(nullptr)));
+  EXPECT_FALSE(jsonio::scalarText(Json::array({1})));
+  EXPECT_FALSE(jsonio::scalarText(Json::object({{"a", 1}})));
+}
+
 }  // namespace

@@ -4,14 +4,15 @@
 
 #include "data/account_fields.h"
 #include "data/cloud.h"
+#include "data/json_util.h"
 
 namespace {
-// A frame id from the service's list: texts as they are, numbers (and anything else) as
-// their JSON text, so 7 and "7" name the same frame.
-QString idText(const nlohmann::ordered_json& item) {
-  if (item.is_string())
-    return QString::fromStdString(boundedText(item.get<std::string>(), accountfield::kShortId));
-  return QString::fromStdString(boundedText(item.dump(), accountfield::kShortId));
+// A frame id from the service's list: texts as they are, numbers as their JSON text, so 7
+// and "7" name the same frame; a list or object names none.
+std::optional<QString> idText(const nlohmann::ordered_json& item) {
+  const std::optional<std::string> text = jsonio::scalarText(item);
+  if (!text) return std::nullopt;
+  return QString::fromStdString(boundedText(*text, accountfield::kShortId));
 }
 }  // namespace
 
@@ -21,7 +22,8 @@ QCoro::Task<std::optional<PersonaState>> fetchPersona(std::string token) {
   PersonaState state;
   const auto& data = r.data();
   if (auto it = data.find("frames"); it != data.end() && it->is_array()) {
-    for (const auto& item : *it) state.frames << idText(item);
+    for (const auto& item : *it)
+      if (const std::optional<QString> id = idText(item)) state.frames << *id;
   }
   state.wear = QString::fromStdString(boundedText(r.text("wear"), accountfield::kShortId));
   co_return state;

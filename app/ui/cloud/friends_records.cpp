@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 namespace friends {
+#include "data/json_util.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -17,10 +19,11 @@ const Json* member(const Json& obj, std::string_view key) {
 }
 
 QString text(const Json& obj, std::string_view key) {
+// Numbers and booleans as their JSON form (an id may come as 7); a list or object reads as
+// absent.
   const Json* v = member(obj, key);
   if (!v) return {};
-  if (v->is_string()) return QString::fromStdString(v->get<std::string>());
-  return QString::fromStdString(v->dump());
+  return QString::fromStdString(jsonio::scalarText(*v).value_or(std::string()));
 }
 
 int64_t integer(const Json& obj, std::string_view key) {

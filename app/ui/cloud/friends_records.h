@@ -3,9 +3,10 @@
 //
 // Reading is lenient where the service may leave things out and strict where an answer has
 // the wrong shape: an element that is not an object is skipped, a missing or null member
-// gives "" / 0 / false, a text member of another kind is converted to text, a flag is true
-// only for JSON true; but a list member that is not a list, or a number member that is not
-// a number, throws MalformedAnswer, so the refresh fails instead of showing half a list.
+// gives "" / 0 / false, a text member that is a number or a boolean is converted to text
+// and one that is a list or an object reads as missing, a flag is true only for JSON
+// true; but a list member that is not a list, or a number member that is not a number,
+// throws MalformedAnswer, so the refresh fails instead of showing half a list.
 #pragma once
 
 #include <QString>

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
+#include "data/json_util.h"
 #include "ui/cloud/account_parts.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
@@ -169,8 +170,8 @@ QCoro::Task<void> RecoveryCodesDialog::_generate() {
     const auto& data = r.data();
     if (auto it = data.find("codes"); it != data.end() && it->is_array())
       for (const auto& item : *it)
-        codes << (item.is_string() ? QString::fromStdString(item.get<std::string>())
-                                   : QString::fromStdString(item.dump()));
+        if (const std::optional<std::string> code = jsonio::scalarText(item))
+          codes << QString::fromStdString(*code);
     _codes = codes;
     _remaining = int(codes.size());
     _statusKnown = true;

@@ -121,9 +121,9 @@ TEST_F(PersonaTest, AnUnlockedFrameIsWornAndTakenOffAndTheChoiceIsSaved) {
 
 TEST_F(PersonaTest, TheLoadedStateMirrorsTheServiceAndNumbersCountAsIds) {
   service.script("GET", "/v1/persona",
-                 FakeReply::json(200, R"({"frames":[7,"quillo"],"wear":"quillo"})"));
+                 FakeReply::json(200, R"({"frames":[7,[["deep"]],{"a":1},null,"quillo"],"wear":"quillo"})"));
   openLibrary();
-  EXPECT_EQ(page->unlocked(), (QStringList{"7", "quillo"}));
+  EXPECT_EQ(page->unlocked(), (QStringList{"7", "quillo"})) << "a list or object names no frame";
   EXPECT_EQ(page->wear(), "quillo");
   EXPECT_TRUE(quillo()->worn());
   EXPECT_TRUE(cardTexts().contains("佩戴中 · 点击取下"));

@@ -21,7 +21,7 @@ TEST(FriendsRecords, LenientWhereFieldsAreMissingStrictWhereTheShapeIsWrong) {
   const Json answer = Json::parse(R"({"friends": [
       {"id": "AAAA-BBBB", "nickname": "Ann", "av": 3.9, "online": "true", "st": null, "frame": 7},
       "not an object", 5,
-      {"id": "CCCC-DDDD", "online": true}],
+      {"id": "CCCC-DDDD", "online": true, "bio": [["x"]], "st": {"a": 1}}],
     "incoming": null})");
   const auto list = people(answer, "friends");
   ASSERT_EQ(list.size(), 2u) << "elements that are not objects are skipped";
@@ -31,6 +31,8 @@ TEST(FriendsRecords, LenientWhereFieldsAreMissingStrictWhereTheShapeIsWrong) {
   EXPECT_EQ(list[0].frame, "7") << "converted to text";
   EXPECT_EQ(list[1].nickname, "");
   EXPECT_TRUE(list[1].online);
+  EXPECT_EQ(list[1].bio, "") << "a list or object is no text";
+  EXPECT_EQ(list[1].st, "");
   EXPECT_TRUE(people(answer, "incoming").empty());
   EXPECT_TRUE(people(answer, "outgoing").empty());
 
@@ -49,8 +51,10 @@ TEST(FriendsRecords, LenientWhereFieldsAreMissingStrictWhereTheShapeIsWrong) {
   }
 
   const auto msgs = messages(Json::parse(R"({"messages": [
-      {"from": "me", "text": "a", "at": 5}, {"from": "CCCC-DDDD", "text": "b"}, {"text": "c"}]})"));
-  ASSERT_EQ(msgs.size(), 3u);
+      {"from": "me", "text": "a", "at": 5}, {"from": "CCCC-DDDD", "text": "b"}, {"text": "c"},
+      {"text": ["c"]}]})"));
+  ASSERT_EQ(msgs.size(), 4u);
+  EXPECT_EQ(msgs[3].text, "");
   EXPECT_TRUE(msgs[0].mine);
   EXPECT_FALSE(msgs[1].mine);
   EXPECT_FALSE(msgs[2].mine);
