@@ -127,12 +127,14 @@ std::optional<double> CloudResult::number(std::string_view key) const {
 }
 bool CloudResult::flag(std::string_view key) const { return cloudjson::flag(data(), key); }
 
-std::vector<Json> CloudResult::objects(std::string_view key) const {
+std::vector<Json> CloudResult::objects(std::string_view key, size_t limit) const {
   std::vector<Json> out;
   const Json* list = memberOf(data(), key);
   if (!list || !list->is_array()) return out;
-  for (const Json& e : *list)
+  for (const Json& e : *list) {
+    if (out.size() >= limit) break;
     if (e.is_object()) out.push_back(e);
+  }
   return out;
 }
 

@@ -43,8 +43,9 @@ struct CloudResult {
   int64_t integer(std::string_view key, int64_t fallback = 0) const;  // any number, truncated
   std::optional<double> number(std::string_view key) const;
   bool flag(std::string_view key) const;  // only the literal true
-  // The elements of a list member that are objects; none when it is not a list.
-  std::vector<nlohmann::ordered_json> objects(std::string_view key) const;
+  // The elements of a list member that are objects, the first `limit` of them; none when it
+  // is not a list.
+  std::vector<nlohmann::ordered_json> objects(std::string_view key, size_t limit = SIZE_MAX) const;
 
   static CloudResult success(nlohmann::ordered_json data);
   static CloudResult failure(QString error, int status);

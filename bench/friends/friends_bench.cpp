@@ -1,7 +1,8 @@
 // The friends page's work on the user-interface thread: the shell's rebuild at every
 // active tick, a poll of a 2,000-message conversation that changes nothing or brings one
 // message, one painted frame of that chat, and building the friends tab for 500 friends
-// (alone and through its first painted frame).
+// (alone and through its first painted frame), and an answer with 100,000 requests and
+// conversations.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -150,5 +151,26 @@ void BM_FriendsTabFirstFrame_500(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FriendsTabFirstFrame_500)->Unit(benchmark::kMillisecond);
+
+// A hostile answer: 100,000 friend requests each way and 100,000 conversations, taken in
+// and laid out (the page keeps the first rows of each; the goal is one answer within 40 ms).
+void BM_HugeListsAnswer_100000(benchmark::State& state) {
+  auto page = makePage();
+  Json many = Json::array();
+  for (int i = 0; i < 100'000; ++i) many.push_back(Json{{"id", "R" + std::to_string(i)}});
+  const CloudResult none = people(0);
+  const CloudResult requests =
+      CloudResult::success(Json{{"friends", Json::array()}, {"incoming", many}, {"outgoing", many}});
+  const CloudResult conversations = CloudResult::success(Json{{"conversations", many}});
+  for (auto _ : state) {
+    state.PauseTiming();
+    page->_applyFull(none, convos(), std::nullopt, std::nullopt);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    page->_applyFull(requests, conversations, std::nullopt, std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+}
+BENCHMARK(BM_HugeListsAnswer_100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -221,4 +221,57 @@ TEST_F(CloudRun, TenMegabyteAnswersNeitherStallNorBloatTheProgram) {
   EXPECT_EQ(program_.exitCode(), 0);
 }
 
+// Answers nested 150,000 deep and lists of 100,000 elements on every call the running
+// program makes by itself: nothing crashes, counting and saving go on, memory stays low and
+// the window close is obeyed.
+TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
+  prepareDataFolder();
+  const QByteArray deep = R"({"nickname":)" + QByteArray(150'000, '[') + QByteArray(150'000, ']') +
+                          R"(,"friends":[{"id":"CCCC-DDDD","nickname":)" + QByteArray(100'000, '{') + "}]}";
+  QByteArray many = R"({"items":[{"id":1,"text":"a"})";
+  for (int i = 1; i < 100'000; ++i) many += ",{}";
+  many += R"(],"sessions":[],"conversations":[]})";
+  for (const char* path : {"/v1/version", "/v1/me", "/v1/sync", "/v1/persona", "/v1/weekly"})
+    service_.script("GET", path, FakeReply::json(200, deep), -1);
+  for (const char* path : {"/v1/notifications", "/v1/messages/unread", "/v1/friends", "/v1/messages"})
+    service_.script("GET", path, FakeReply::json(200, many), -1);
+  service_.script("POST", "/v1/report", FakeReply::json(409, deep), -1);
+  launch();
+
+  const Window w = [&] {
+    Window found = 0;
+    spinUntil([&] { return (found = nimbrel::test::findMainWindow(display_)) != 0; }, 10000);
+    return found;
+  }();
+  ASSERT_NE(w, 0u);
+  const std::string key = dateKey(system_clock::now());
+  const auto savedCm = [&] {
+    const QByteArray bytes =
+        data_.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
+    const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
+    if (!j.is_object() || !j["days"].contains(kAccount + std::string("|") + key)) return -1.0;
+    return j["days"][kAccount + std::string("|") + key].value("cm", -1.0);
+  };
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        wiggle(display_, 5);
+        return savedCm() > 0;
+      },
+      25000))
+      << "nothing counted and saved within 25 s";
+  EXPECT_GE(service_.requestsTo("/v1/me").size(), 1);
+  EXPECT_GE(service_.requestsTo("/v1/notifications").size(), 1);
+  EXPECT_EQ(program_.state(), QProcess::Running) << "the program ended";
+  const long peak = peakKb(program_.processId());
+  RecordProperty("peak_kb", std::to_string(peak));
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 200 * 1024) << "peak " << peak << " kB";
+
+  nimbrel::test::closeWindow(display_, w);
+  EXPECT_TRUE(spinUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000))
+      << "the window close was ignored";
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_.exitCode(), 0);
+}
+
 }  // namespace

@@ -614,8 +614,8 @@ bool FriendsPage::_applyFull(const CloudResult& friendsAnswer, const CloudResult
   const bool peerOk = !conversation || conversation->ok();
   try {
     newFriends = people(friendsAnswer.data(), "friends");
-    newIncoming = people(friendsAnswer.data(), "incoming");
-    newOutgoing = people(friendsAnswer.data(), "outgoing");
+    newIncoming = people(friendsAnswer.data(), "incoming", friends::kMaxRows);
+    newOutgoing = people(friendsAnswer.data(), "outgoing", friends::kMaxRows);
     if (convosOk) newConvos = friends::convos(convosAnswer.data());
     if (conversation && conversation->ok() && _chatPeer == peer)
       newMsgs = messages(conversation->data());

@@ -1,13 +1,14 @@
 #include "ui/cloud/friends_records.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
-namespace friends {
 #include "data/json_util.h"
 
+namespace friends {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -18,9 +19,9 @@ const Json* member(const Json& obj, std::string_view key) {
   return &*it;
 }
 
-QString text(const Json& obj, std::string_view key) {
 // Numbers and booleans as their JSON form (an id may come as 7); a list or object reads as
 // absent.
+QString text(const Json& obj, std::string_view key) {
   const Json* v = member(obj, key);
   if (!v) return {};
   return QString::fromStdString(jsonio::scalarText(*v).value_or(std::string()));
@@ -57,32 +58,40 @@ bool flag(const Json& obj, std::string_view key) {
 
 // The object elements of a list member; none when it is missing or null.
 template <typename Make>
-auto list(const Json& answer, std::string_view key, Make make) {
+auto list(const Json& answer, std::string_view key, Make make, size_t limit = SIZE_MAX) {
   std::vector<decltype(make(answer))> out;
   if (!answer.is_object()) throw MalformedAnswer("the answer is not an object");
   const Json* v = member(answer, key);
   if (!v) return out;
   if (!v->is_array()) throw MalformedAnswer(std::string(key) + " is not a list");
-  out.reserve(v->size());
-  for (const Json& e : *v)
+  out.reserve(std::min(v->size(), limit));
+  for (const Json& e : *v) {
+    if (out.size() >= limit) break;
     if (e.is_object()) out.push_back(make(e));
+  }
   return out;
 }
 
 }  // namespace
 
-std::vector<Person> people(const Json& answer, std::string_view key) {
-  return list(answer, key, [](const Json& e) {
-    return Person{text(e, "id"),         text(e, "nickname"), text(e, "bio"), small(e, "av"),
-                  flag(e, "online"),     text(e, "st"),       text(e, "frame")};
-  });
+std::vector<Person> people(const Json& answer, std::string_view key, size_t limit) {
+  return list(
+      answer, key,
+      [](const Json& e) {
+        return Person{text(e, "id"),     text(e, "nickname"), text(e, "bio"), small(e, "av"),
+                      flag(e, "online"), text(e, "st"),       text(e, "frame")};
+      },
+      limit);
 }
 
-std::vector<Convo> convos(const Json& answer) {
-  return list(answer, "conversations", [](const Json& e) {
-    return Convo{text(e, "id"), text(e, "nickname"), small(e, "av"),   flag(e, "online"),
-                 text(e, "st"), text(e, "frame"),    text(e, "last"), small(e, "unread")};
-  });
+std::vector<Convo> convos(const Json& answer, size_t limit) {
+  return list(
+      answer, "conversations",
+      [](const Json& e) {
+        return Convo{text(e, "id"), text(e, "nickname"), small(e, "av"),   flag(e, "online"),
+                     text(e, "st"), text(e, "frame"),    text(e, "last"), small(e, "unread")};
+      },
+      limit);
 }
 
 std::vector<Msg> messages(const Json& answer) {

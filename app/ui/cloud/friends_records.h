@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
@@ -52,9 +53,17 @@ struct Msg {
   bool operator==(const Msg&) const = default;
 };
 
-// The records of the list member `key` of an answer (a missing or null member: none).
-std::vector<Person> people(const nlohmann::ordered_json& answer, std::string_view key);
-std::vector<Convo> convos(const nlohmann::ordered_json& answer);
+// The most friend requests (each way) and conversations kept from one answer: each is a
+// row of widgets, and an answer with thousands would freeze the page. Nobody has this
+// many; the service lists the newest first. The friends list and a chat are painted and
+// keep every element.
+inline constexpr size_t kMaxRows = 200;
+
+// The records of the list member `key` of an answer (a missing or null member: none), the
+// first `limit` objects of it.
+std::vector<Person> people(const nlohmann::ordered_json& answer, std::string_view key,
+                           size_t limit = SIZE_MAX);
+std::vector<Convo> convos(const nlohmann::ordered_json& answer, size_t limit = kMaxRows);
 std::vector<Msg> messages(const nlohmann::ordered_json& answer);
 
 // A friend's status line and whether it is drawn in the online green.

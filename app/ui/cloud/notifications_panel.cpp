@@ -99,7 +99,7 @@ QCoro::Task<void> markReadLater(std::string token, int64_t id) {
 
 std::vector<Notice> readNotices(const CloudResult& result) {
   std::vector<Notice> out;
-  for (const Json& item : result.objects("items")) {
+  for (const Json& item : result.objects("items", kMaxNotices)) {
     Notice n;
     if (const auto id = cloudjson::number(item, "id")) n.id = cloudjson::integer(item, "id");
     if (cloudjson::isText(item, "type")) n.type = QString::fromStdString(cloudjson::text(item, "type"));

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,8 +25,12 @@ struct Notice {
   int64_t at = 0;  // milliseconds since the epoch
 };
 
-// The "items" of a successful answer, in the service's order; items that are not objects
-// are skipped, wrong kinds read as their defaults.
+// The most notifications the panel shows: each is a row of widgets, the service lists the
+// newest first, and the panel marks read up to the first one only.
+inline constexpr size_t kMaxNotices = 100;
+
+// The first kMaxNotices "items" of a successful answer, in the service's order; items that
+// are not objects are skipped, wrong kinds read as their defaults.
 std::vector<Notice> readNotices(const CloudResult& result);
 // The icon of a kind: a portrait, a gavel, a person with a plus, else a megaphone.
 QString noticeIcon(const QString& type);

@@ -107,6 +107,23 @@ TEST_F(Notifications, TheDialogShowsTheItemsAndMarksTheFirstReadOnceShown) {
   EXPECT_TRUE(dialogs().isEmpty());
 }
 
+// 100,000 items in one answer: the newest kMaxNotices show, and the newest is marked read.
+TEST_F(Notifications, AHundredThousandItemsShowTheNewestWithinTheBound) {
+  signIn();
+  std::string items = R"([{"id":100000,"text":"最新"})";
+  for (int i = 1; i < 100'000; ++i) items += ",{}";
+  cloud_.script("GET", "/v1/notifications",
+                FakeReply::json(200, QByteArray::fromStdString("{\"items\":" + items + "]}")));
+  auto task = openPanel();
+  ASSERT_TRUE(dialogShown());
+  EXPECT_EQ(dialogs().front()->findChildren<QWidget*>("noticeRow").size(), qsizetype(kMaxNotices));
+  EXPECT_EQ(shownTexts("noticeText").front(), "最新");
+  ASSERT_TRUE(spinUntil([&] { return markReads().size() == 1; }));
+  EXPECT_EQ(FakeCloudService::bodyOf(markReads().front())["id"], 100000);
+  QTest::mouseClick(dialogs().front()->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_TRUE(runTask(std::move(task)).ok());
+}
+
 TEST_F(Notifications, NoMarkReadForAnEmptyListOrAFirstItemWithoutANumericId) {
   signIn();
   for (const char* items : {"[]", R"([{"text": "没有编号"}, {"id": 4}])"}) {

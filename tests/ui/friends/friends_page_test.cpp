@@ -399,6 +399,55 @@ TEST_F(FriendsPageTest, AnotherAccountEmptiesTheListsAndLateAnswersAreDropped) {
   EXPECT_TRUE(p.friendsList().empty()) << "bob has no friends; ann's list was dropped";
 }
 
+// Lists of 100,000 requests and conversations in one answer: the page keeps the first
+// kMaxRows of each as rows (the friends list, painted, keeps every friend).
+TEST_F(FriendsPageTest, HugeListsKeepTheFirstRowsAndTheFriendsListKeepsAll) {
+  const auto many = [](int n, const char* first) {
+    std::string out = std::string("[{\"id\":\"") + first + "\"}";
+    for (int i = 1; i < n; ++i) out += ",{}";
+    return out + "]";
+  };
+  cloud.script("GET", "/v1/friends",
+               FakeReply::json(200, QByteArray::fromStdString(
+                                        "{\"friends\":" + many(100'000, kAnn) + ",\"incoming\":" +
+                                        many(100'000, kBob) + ",\"outgoing\":" + many(100'000, kBob) + "}")),
+               -1);
+  cloud.script("GET", "/v1/messages",
+               FakeReply::json(200, QByteArray::fromStdString("{\"conversations\":" +
+                                                              many(100'000, kAnn) + "}")),
+               -1);
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(p.error());
+  EXPECT_EQ(p.friendsList().size(), 100'000u);
+  EXPECT_EQ(p.incoming().size(), friends::kMaxRows);
+  EXPECT_EQ(p.outgoing().size(), friends::kMaxRows);
+  EXPECT_EQ(p.convos().size(), friends::kMaxRows);
+  EXPECT_EQ(p.incoming().front().id, kBob) << "the first ones are kept";
+  EXPECT_EQ(p.requestRows().size(), friends::kMaxRows);
+  EXPECT_EQ(p.convoRows().size(), friends::kMaxRows);
+}
+
+// A friend whose nickname nests 150,000 deep: the answer is unreadable as a whole, nothing
+// walks it, and the next good answer is shown.
+TEST_F(FriendsPageTest, AnAnswerNestedTooDeepIsNoAnswer) {
+  cloud.befriend(kMe, kAnn);
+  const QByteArray deep = R"({"friends":[{"id":"CCCC-DDDD","nickname":)" + QByteArray(150'000, '[') +
+                          QByteArray(150'000, ']') + "}]}";
+  cloud.script("GET", "/v1/friends", FakeReply::json(200, deep));
+  cloud.script("GET", "/v1/messages",
+               FakeReply::json(200, R"({"conversations":[{"id":"CCCC-DDDD","last":)" +
+                                        QByteArray(150'000, '{') + "}]}"));
+  FriendsPage& p = makePage();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(p.friendsList().empty());
+  EXPECT_TRUE(p.convos().empty());
+  p.poller().refresh();
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(p.friendsList().size(), 1u);
+  EXPECT_EQ(p.friendsList()[0].nickname, "Ann");
+}
+
 TEST_F(FriendsPageTest, AnswersOfTheWrongShapeFailTheRefreshAndChangeNothing) {
   cloud.befriend(kMe, kAnn);
   FriendsPage& p = makePage();
