@@ -1,6 +1,7 @@
 #include "ui/cloud/sessions_page.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -8,19 +9,23 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "data/cloud.h"
 #include "data/store.h"
 #include "ui/cloud/account_parts.h"
 #include "ui/cloud/claim_data_card.h"
 #include "ui/widgets/app_button.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/full_window_route.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/link_button.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/painted_icon.h"
 #include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/spinner.h"
+#include "ui/widgets/tint_box.h"
 
 using namespace account_parts;
 
@@ -55,10 +60,29 @@ class Box : public QWidget {
   Look look_;
 };
 
+// What a field's text has around it: the 8 px padding each side, the border and the
+// line edit's own margins, with room to spare.
+constexpr int kFieldTextInset = 40;
+
 // A session row's rename and sign-out buttons.
 constexpr RoundIconButton::Look kRowIcon{.side = 34, .iconSize = 18, .tinted = true};
 
 bool isCurrent(const SessionsPage::Json& entry) { return cloudjson::flag(entry, "current"); }
+
+// The small accent badge after the current login's name.
+QWidget* currentBadge(QWidget* parent) {
+  auto* badge = new TintBox({&AppColors::accent, 0.12}, {&AppColors::accent, 0}, 6, parent);
+  badge->setObjectName(QStringLiteral("currentBadge"));
+  auto* l = new QHBoxLayout(badge);
+  l->setContentsMargins(6, 1, 6, 1);
+  auto* text = new ElidedLabel(QStringLiteral("本机"),
+                               {appFont(11, QFont::DemiBold), &AppColors::accent}, badge);
+  text->setObjectName(QStringLiteral("currentBadgeText"));
+  text->setAccessibleName(text->text());
+  l->addWidget(text);
+  badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return badge;
+}
 
 }  // namespace
 
@@ -101,9 +125,13 @@ SessionsPage::SessionsPage(std::string token_, OdrixStore& store_,
   list->addLayout(_cards);
   _claim = new ClaimDataCard(store, false, _column);
   list->addWidget(_claim);
-  _others = new AppButton(QString(), AppButton::Kind::text, _column);
+  AppButton::Look othersLook = AppButton::Look::compact(AppButton::Kind::outlined);
+  othersLook.outlineAlpha = 0.6;  // the red outline of a destructive action
+  othersLook.accentHover = true;
+  _others = new AppButton(QString(), AppButton::Kind::outlined, othersLook, _column);
   _others->setObjectName(QStringLiteral("revokeOthers"));
   _others->setTone(kDangerRed);
+  _others->setSign(PaintedIcon::shared(QStringLiteral("logout")));
   connect(_others, &QPushButton::clicked, this, [this] { _revokeOthers(); });
   list->addWidget(_others, 0, Qt::AlignLeft);
   list->addWidget(label(QStringLiteral("设备名由你自己设置——我们不采集机型和系统信息。来源 IP 仅用于帮你辨认陌生登录。"),
@@ -176,18 +204,16 @@ QWidget* SessionsPage::_sessionCard(const Json& entry, int position) {
   text->setSpacing(3);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(8);
-  auto* name = label(_label(entry, position), &AppColors::textMain, appFont(14.5, QFont::Bold), card);
+  // The name takes what it needs and is cut with "…" when the row is short; the badge
+  // follows it, not the row's end.
+  auto* name = new ElidedLabel(_label(entry, position),
+                               {appFont(14.5, QFont::Bold), &AppColors::textMain}, card);
   name->setObjectName(QStringLiteral("sessionName"));
-  name->setWordWrap(false);
-  name->setMinimumWidth(0);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  nameRow->addWidget(name, 1);
-  if (current) {
-    auto* badge = label(QStringLiteral("本机"), &AppColors::accent, appFont(11, QFont::DemiBold), card);
-    badge->setObjectName(QStringLiteral("currentBadge"));
-    badge->setWordWrap(false);
-    nameRow->addWidget(badge);
-  }
+  name->setAccessibleName(name->text());  // the whole name, also when it is cut
+  name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  nameRow->addWidget(name);
+  if (current) nameRow->addWidget(currentBadge(card), 0, Qt::AlignVCenter);
+  nameRow->addStretch(1);
   text->addLayout(nameRow);
   text->addWidget(label(QStringLiteral("登录于 ") + _date(cloudjson::integer(entry, "created_at")) +
                             QStringLiteral(" · 最近 ") +
@@ -238,14 +264,10 @@ void SessionsPage::_rebuild() {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
-  int others = 0;
-  for (size_t i = 0; i < _sessions.size(); ++i) {
-    _cards->addWidget(_sessionCard(_sessions[i], int(i)));
-    if (!isCurrent(_sessions[i])) ++others;
-  }
+  for (size_t i = 0; i < _sessions.size(); ++i) _cards->addWidget(_sessionCard(_sessions[i], int(i)));
   _claim->refresh();
-  _others->setVisible(others > 0);
-  _others->setText(QStringLiteral("退出其他 %1 台设备").arg(others));
+  _others->setVisible(_otherCount > 0);
+  _others->setText(QStringLiteral("退出其他 %1 台设备").arg(_otherCount));
   _others->setEnabled(!_busy);
 }
 
@@ -258,10 +280,29 @@ QCoro::Task<void> SessionsPage::_load() {
   if (!self) co_return;
   _loading = false;
   if (r.ok())
-    _sessions = r.objects("sessions");
+    _keep(r);
   else
     _error = r.error;
   _rebuild();
+}
+
+void SessionsPage::_keep(const CloudResult& r) {
+  _sessions.clear();
+  _otherCount = 0;
+  bool currentKept = false;
+  const Json& data = r.data();
+  const auto list = data.find("sessions");
+  if (list == data.end() || !list->is_array()) return;
+  for (const Json& entry : *list) {
+    if (!entry.is_object()) continue;
+    const bool current = isCurrent(entry);
+    if (!current) ++_otherCount;
+    // The current login stays even past the bound: its card is where it is named.
+    if (_sessions.size() < kMaxSessions || (current && !currentKept)) {
+      _sessions.push_back(entry);
+      currentKept = currentKept || current;
+    }
+  }
 }
 
 bool SessionsPage::_answered(const CloudResult& r) {
@@ -299,8 +340,7 @@ QCoro::Task<void> SessionsPage::_revoke(Json entry) {
 QCoro::Task<void> SessionsPage::_revokeOthers() {
   QPointer<SessionsPage> self(this);
   if (_busy) co_return;
-  const int count = int(std::count_if(_sessions.begin(), _sessions.end(),
-                                      [](const Json& e) { return !isCurrent(e); }));
+  const int count = _otherCount;
   if (count == 0) co_return;
   const QString title = QStringLiteral("退出其他所有设备？");
   const QString text =
@@ -324,7 +364,16 @@ QCoro::Task<void> SessionsPage::_rename(Json entry) {
   field->setText(QString::fromStdString(cloudjson::text(entry, "label")));
   auto* cancel = new AppButton(QStringLiteral("取消"));
   auto* save = new AppButton(QStringLiteral("保存"), AppButton::Kind::filled);
-  auto* dialog = new SafeAlertDialog(QStringLiteral("给这台设备起个名"), field, {cancel, save});
+  // The dialog is as wide as its content asks: at least the whole hint and the field's
+  // padding, so the hint is not cut.
+  auto* content = new QWidget;
+  auto* fit = new QVBoxLayout(content);
+  fit->setContentsMargins(0, 0, 0, 0);
+  fit->addWidget(field);
+  field->setMinimumWidth(
+      int(std::ceil(QFontMetricsF(field->font()).horizontalAdvance(field->placeholderText()))) +
+      kFieldTextInset);
+  auto* dialog = new SafeAlertDialog(QStringLiteral("给这台设备起个名"), content, {cancel, save});
   connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(QVariant()); });
   auto submit = [dialog, field] { dialog->closeWith(field->text().trimmed()); };
   connect(save, &QPushButton::clicked, dialog, submit);

@@ -38,6 +38,10 @@ class SessionsPage : public QWidget {
   static QCoro::Task<bool> open(QPointer<QWidget> context, std::string token, OdrixStore& store,
                                 std::function<void()> onSignedOut);
 
+  // The most logins the page lists: each is a card of widgets, and nobody has this many.
+  // "退出其他 N 台设备" still counts every other login of the answer.
+  static constexpr size_t kMaxSessions = 100;
+
   bool loading() const { return _loading; }
   bool busy() const { return _busy; }
   const std::vector<Json>& sessions() const { return _sessions; }
@@ -59,8 +63,12 @@ class SessionsPage : public QWidget {
   // After a request: not busy; on failure the error is shown. True when it succeeded.
   bool _answered(const CloudResult& r);
   QWidget* _sessionCard(const Json& entry, int position);
+  // Takes the first kMaxSessions logins of an answer (and this device's) and counts the
+  // other logins.
+  void _keep(const CloudResult& r);
 
   std::vector<Json> _sessions;
+  int _otherCount = 0;
   bool _loading = true;
   bool _busy = false;
   std::optional<QString> _error;

@@ -30,7 +30,9 @@
 #include "ui/cloud/recovery_codes_dialog.h"
 #include "ui/cloud/sessions_page.h"
 #include "ui/settings/settings_platform.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/full_window_route.h"
 
 using Json = nlohmann::ordered_json;
@@ -356,6 +358,57 @@ TEST_F(AccountTest, DevicesPageEndsOtherLoginsAndThenThisOne) {
   EXPECT_TRUE(store->config.cloudToken.empty());
   save();  // the shell's settings-changed callback saves after a true result
   EXPECT_FALSE(fileExists("credential.enc"));
+}
+
+// One answer with 100,000 logins: the page keeps the first ones as cards, and this device's
+// although it comes last; "退出其他" still counts every other login. The cards keep their
+// look: a long name is cut, "本机" follows the name, the button is outlined with a sign,
+// and the rename dialog shows its hint whole.
+TEST_F(AccountTest, DevicesPageKeepsItsBoundAndItsLookWithAHundredThousandLogins) {
+  const std::string longName(80, 'W');
+  std::string body = R"({"sessions":[{"id":1,"platform":"windows","label":")" + longName + "\"}";
+  for (int i = 0; i < 99'998; ++i) body += ",{}";
+  body += R"(,{"id":7,"current":true,"label":"我的电脑"}]})";
+  ASSERT_LT(qint64(body.size()), CloudApi::kMaxAnswerBytes);
+  service.script("GET", "/v1/sessions", FakeReply::json(200, QByteArray::fromStdString(body)));
+  win->resize(900, 720);
+  SessionsPage::open(win, store->config.cloudToken, *store, [] {});
+  SessionsPage* page = nullptr;
+  ASSERT_TRUE(spinUntil([&] { return (page = win->findChild<SessionsPage*>()) && !page->loading(); }));
+  ASSERT_EQ(page->sessions().size(), SessionsPage::kMaxSessions + 1);
+  EXPECT_TRUE(page->sessions().back().value("current", false));
+  EXPECT_EQ(page->findChildren<QWidget*>("sessionCard").size(), qsizetype(SessionsPage::kMaxSessions + 1));
+  auto* others = page->findChild<AppButton*>("revokeOthers");
+  ASSERT_NE(others, nullptr);
+  EXPECT_EQ(others->text(), QStringLiteral("退出其他 99999 台设备"));
+  EXPECT_EQ(others->kind(), AppButton::Kind::outlined);
+  // The cards are laid out once the page's column has its width.
+  QWidget* firstCard = page->findChild<QWidget*>("sessionCard");
+  ASSERT_TRUE(spinUntil([&] { return firstCard->width() > 400; }));
+
+  const QList<ElidedLabel*> names = page->findChildren<ElidedLabel*>("sessionName");
+  ASSERT_EQ(names.size(), qsizetype(SessionsPage::kMaxSessions + 1));
+  EXPECT_TRUE(names.front()->shownText().endsWith(QChar(0x2026))) << names.front()->shownText().toStdString();
+  EXPECT_LE(names.front()->geometry().right(), names.front()->parentWidget()->width());
+  QWidget* badge = page->findChild<QWidget*>("currentBadge");
+  ASSERT_NE(badge, nullptr);
+  ElidedLabel* current = badge->parentWidget()->findChild<ElidedLabel*>("sessionName");
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->shownText(), QStringLiteral("我的电脑"));
+  EXPECT_EQ(badge->geometry().left(), current->geometry().right() + 1 + 8) << "本机 is not after the name";
+  EXPECT_LT(badge->geometry().right(), badge->parentWidget()->width() / 2);
+  EXPECT_EQ(badge->findChild<ElidedLabel*>()->text(), QStringLiteral("本机"));
+
+  page->findChild<QPushButton*>("renameButton")->click();
+  QLineEdit* field = nullptr;
+  ASSERT_TRUE(spinUntil([&] { return (field = win->findChild<QLineEdit*>("renameField")) && field->isVisible(); }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  // What the field's border, padding and own margins leave for the text.
+  const int room = field->width() - 2 * (1 + 8 + 2);
+  EXPECT_GE(room, QFontMetrics(field->font()).horizontalAdvance(field->placeholderText()))
+      << "the hint is cut";
+  ASSERT_TRUE(clickInDialog(win, QStringLiteral("取消")));
+  FullWindowRoute::of(page)->closeWith(false);
 }
 
 TEST_F(AccountTest, SessionTexts) {

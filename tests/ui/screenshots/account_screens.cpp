@@ -4,7 +4,9 @@
 // batch) and the login devices page with the claim card.
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -160,10 +162,39 @@ NIMBREL_SCREEN("account-recovery-codes-new", {900, 640}, [](ScreenContext& ctx) 
   });
 });
 
+// This device named, a phone, a computer with a name too long for its card, one of no
+// known kind.
+void scriptSessions() {
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const QByteArray body = QStringLiteral(
+      R"({"sessions":[{"id":1,"current":true,"platform":"windows","label":"我的电脑","created_at":%1,"last_seen_at":%2,"ip":"203.0.113.7"},)"
+      R"({"id":2,"platform":"android","created_at":%1,"last_seen_at":%3},)"
+      R"({"id":3,"platform":"windows","label":"办公室那台放在会议室角落里的旧台式电脑（别关机）","created_at":%1,"last_seen_at":%4},)"
+      R"({"id":4,"platform":"web","created_at":0,"last_seen_at":0}]})")
+                             .arg(now - 40LL * 86'400'000)
+                             .arg(now - 30'000)
+                             .arg(now - 3LL * 3'600'000)
+                             .arg(now - 9LL * 86'400'000)
+                             .toUtf8();
+  service().script("GET", "/v1/sessions", FakeReply::json(200, body));
+}
+
 NIMBREL_SCREEN("account-sessions", {900, 720}, [](ScreenContext& ctx) {
   return accountWindow(ctx, [](AppConfig& c) { c.dataOwnerId.clear(); },
                        [](QWidget* window, OdrixStore* store) {
+                         scriptSessions();
                          SessionsPage::open(window, token(), *store, [] {});
                          untilLoaded<SessionsPage>(window);
                        });
+});
+
+NIMBREL_SCREEN("account-sessions-rename", {900, 720}, [](ScreenContext& ctx) {
+  return accountWindow(ctx, {}, [](QWidget* window, OdrixStore* store) {
+    scriptSessions();
+    SessionsPage::open(window, token(), *store, [] {});
+    untilLoaded<SessionsPage>(window);
+    if (auto* b = window->findChild<QAbstractButton*>(QStringLiteral("renameButton"))) b->click();
+    until([window] { return !DialogHost::openDialogs(window).isEmpty(); });
+    if (auto* f = window->findChild<QLineEdit*>(QStringLiteral("renameField"))) f->clear();
+  });
 });
