@@ -1,6 +1,7 @@
 #include "ui/cloud/notifications_panel.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -86,6 +87,29 @@ QWidget* noticeList(const std::vector<Notice>& items) {
   return scroll;
 }
 
+// Runs a callback the first time its widget comes on screen, then goes.
+class RunOnFirstShow : public QObject {
+ public:
+  RunOnFirstShow(QWidget* watched, std::function<void()> run)
+      : QObject(watched), run_(std::move(run)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show && static_cast<QWidget*>(watched)->isVisible()) {
+      const std::function<void()> run = std::move(run_);
+      deleteLater();
+      watched->removeEventFilter(this);
+      if (run) run();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> run_;
+};
+
 // Not awaited; a failure is only logged.
 QCoro::Task<void> markReadLater(std::string token, int64_t id) {
   try {
@@ -147,8 +171,14 @@ QCoro::Task<void> showNoticeDialog(QPointer<QWidget> context, std::vector<Notice
   dialog->setObjectName(QStringLiteral("noticeDialog"));
   QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
   QPointer<SafeAlertDialog> shown(dialog);
-  auto closed = showSafeDialog<bool>(context, dialog);  // on screen from here on
-  if (shown && shown->isVisible() && onShown) onShown();
+  auto closed = showSafeDialog<bool>(context, dialog);
+  // A window that is hidden just now shows the dialog only when it comes back.
+  if (onShown && shown) {
+    if (shown->isVisible())
+      onShown();
+    else
+      new RunOnFirstShow(shown, std::move(onShown));
+  }
   co_await std::move(closed);
 }
 

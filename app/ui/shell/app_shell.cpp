@@ -479,18 +479,25 @@ QCoro::Task<void> AppShell::_openAccount() {
 
 QCoro::Task<void> AppShell::_openNotifications() {
   QPointer<AppShell> self(this);
+  // One panel at a time: a second click while the answer is on its way would send a second
+  // request and mark-read and stack a second panel.
+  if (noticesOpen_) co_return;
   try {
     OdrixStore* store = args_.store;
     auto& hooks = shellCloudHooks();
     if (!store || !hooks.showNotifications) co_return;
+    noticesOpen_ = true;
     co_await hooks.showNotifications(this, store);
     if (!self) co_return;
+    noticesOpen_ = false;
     startUnreadRefresh();
     startAccountRefresh();
   } catch (const std::exception& e) {
+    if (self) noticesOpen_ = false;
     qDebug().noquote() << "[云端]"
                        << "通知面板失败:" << e.what();
   } catch (...) {
+    if (self) noticesOpen_ = false;
     qDebug().noquote() << "[云端]"
                        << "通知面板失败";
   }

@@ -93,6 +93,8 @@ class AppShell : public QWidget {
   NavSection section_;
   bool collapsed_ = false;
   int unreadNotices_ = 0;
+  // From the bell's click until its panel has closed: further clicks open nothing.
+  bool noticesOpen_ = false;
   int unreadMessages_ = 0;
   int goalHitCount_;
   QTimer refreshTimer_;

@@ -71,4 +71,30 @@ TEST_F(Bell, TheBellMarksTheFirstItemReadAndTheBadgeFallsToZero) {
       << "the badge did not follow the mark-read";
 }
 
+// Two quick clicks while the answer is slow: one request, one panel, one mark-read; once it
+// has closed the bell opens a panel again.
+TEST_F(Bell, TwoQuickClicksOpenOnePanel) {
+  const int asked = cloud_.requestsTo("/v1/notifications").size();
+  FakeReply slow = FakeReply::json(200, R"({"items":[{"id":2,"text":"有人加你为好友"}]})");
+  slow.headDelayMs = 300;
+  cloud_.script("GET", "/v1/notifications", slow);
+  shell_->bellButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return cloud_.requestsTo("/v1/notifications").size() == asked + 1; }));
+  shell_->bellButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return !dialogs().isEmpty(); }));
+  ASSERT_TRUE(spinUntil([&] { return cloud_.requestsTo("/v1/notifications/read").size() == 1; }));
+  EXPECT_FALSE(spinUntil([&] { return dialogs().size() > 1; }, 300)) << "a second panel opened";
+  EXPECT_EQ(cloud_.requestsTo("/v1/notifications").size(), asked + 1);
+  EXPECT_EQ(cloud_.requestsTo("/v1/notifications/read").size(), 1);
+  QTest::mouseClick(dialogs().front()->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+  // The panel has ended once the badge follows its mark-read.
+  ASSERT_TRUE(spinUntil([&] { return shell_->unreadNotices() == 0; }));
+
+  shell_->bellButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return !dialogs().isEmpty(); })) << "the bell stayed shut";
+  EXPECT_EQ(dialogs().size(), 1);
+  QTest::mouseClick(dialogs().front()->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+  ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
+}
+
 }  // namespace

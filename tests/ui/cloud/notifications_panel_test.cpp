@@ -89,7 +89,14 @@ TEST_F(Notifications, TheDialogShowsTheItemsAndMarksTheFirstReadOnceShown) {
   signIn();
   scriptItems(Json::parse(R"([{"id": 5, "type": "friend", "text": "<a href='x'>链接</a>", "at": 0},
                               {"id": 9, "text": "第二条"}, 3])"));
+  // The window is away when the answer comes, so the dialog is not on screen yet: nothing
+  // may be marked read until it is.
+  host_->hide();
   auto task = openPanel();
+  ASSERT_TRUE(spinUntil([&] { return host_->findChild<SafeAlertDialog*>("noticeDialog"); }));
+  EXPECT_FALSE(spinUntil([&] { return !markReads().isEmpty(); }, 300))
+      << "marked read before the dialog was on screen";
+  host_->show();
   ASSERT_TRUE(dialogShown());
   EXPECT_EQ(shownIcons(), QStringList({"person_add", "campaign"}));
   EXPECT_EQ(shownTexts("noticeText"), QStringList({"<a href='x'>链接</a>", "第二条"}));
