@@ -6,10 +6,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
@@ -40,6 +41,25 @@ const QRegularExpression& idPattern() {
   static const QRegularExpression re(QStringLiteral("^[2-9A-HJ-NP-Z]{4}-[2-9A-HJ-NP-Z]{4}$"));
   return re;
 }
+
+// The id field's rule: up to nine letters, digits and hyphens. Blanks around the text (a
+// pasted id often brings some) are dropped rather than refusing the whole paste.
+class FriendIdValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  static constexpr int kMaxLength = 9;
+
+  State validate(QString& input, int& pos) const override {
+    static const QRegularExpression allowed(QStringLiteral("^[a-zA-Z0-9-]*$"));
+    qsizetype lead = 0;
+    while (lead < input.size() && input[lead].isSpace()) ++lead;
+    const QString id = input.trimmed();
+    if (id.size() > kMaxLength || !allowed.match(id).hasMatch()) return Invalid;
+    pos = int(std::clamp<qsizetype>(pos - lead, 0, id.size()));
+    input = id;
+    return Acceptable;
+  }
+};
 
 // A line edit whose Enter is reported once per press (no auto-repeat).
 class EnterLineEdit : public QLineEdit {
@@ -311,9 +331,10 @@ QWidget* FriendsPage::buildAddTab() {
   field->setObjectName(QStringLiteral("friendIdField"));
   field->setPlaceholderText(QStringLiteral("输入好友的 ID"));
   field->setAccessibleName(QStringLiteral("好友的 ID"));
-  field->setMaxLength(9);
-  field->setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral("[a-zA-Z0-9-]*")), field));
+  // The validator holds the id to nine characters; the field's own cap is looser so that a
+  // pasted id with blanks around it is not cut before they are dropped.
+  field->setMaxLength(64);
+  field->setValidator(new FriendIdValidator(field));
   styleField(field);
   field->onEnter = [this] { _addFriend(); };
   _idField = field;

@@ -2,6 +2,8 @@
 // adding a friend, chatting, the cadence on the manual clock, a hidden window, leaving the
 // page during a slow fetch, another account signing in, and answers of the wrong shape.
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -233,6 +235,18 @@ TEST_F(FriendsPageTest, AddingAFriendSendsOneUpperCasedRequestAndRejectsBadIds) 
   EXPECT_EQ(FakeCloudService::bodyOf(cloud.requestsTo(path)[0])["id"], "ABCD-EFGH");
   EXPECT_EQ(snack(), "已发送，等对方同意");
   EXPECT_TRUE(field->text().isEmpty());
+
+  // A pasted id often brings blanks around it: they are dropped, not the whole paste.
+  const std::pair<const char*, const char*> pastes[] = {
+      {" \tABCD-EFGH \n", "ABCD-EFGH"}, {"  abcd-efgh", "abcd-efgh"},
+      {"  ABCD-EFGHJ ", ""}, {" AB CD ", ""}};
+  for (const auto& [pasted, kept] : pastes) {
+    field->clear();
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(pasted));
+    field->paste();
+    EXPECT_EQ(field->text(), kept) << pasted;
+  }
+  field->clear();
 
   for (const char* bad : {"ABCD-EFG0", "ABCD-EFGI", "ABCDEFGH", "abcd-efg1"}) {
     field->setText(bad);
