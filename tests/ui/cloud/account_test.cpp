@@ -570,8 +570,10 @@ TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {
   for (const Json& day : FakeCloudService::bodyOf(batches[0]).value("days", Json::array()))
     dates.insert(day.value("date", ""));
   EXPECT_EQ(dates, (std::set<std::string>{"2026-03-10", "2026-03-11", "2026-03-12"}));
+  // The anonymous 30 cm and the account's 5 cm of one date reach the service as one day.
   const auto* merged = service.day(kId, "2026-03-12", store->config.deviceId);
-  if (merged) EXPECT_DOUBLE_EQ(merged->record.value("cm", 0.0), 35.0);
+  ASSERT_NE(merged, nullptr) << "the service stored no merged day";
+  EXPECT_DOUBLE_EQ(merged->record.value("cm", 0.0), 35.0);
 }
 
 TEST_F(AccountTest, AClaimDuringARunningStartupGetsAFollowUpRun) {

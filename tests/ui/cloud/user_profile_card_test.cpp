@@ -10,6 +10,7 @@
 #include "ui/cloud/user_profile_card_view.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/round_icon_button.h"
+#include "ui/widgets/visible_texts.h"
 
 namespace {
 
@@ -165,13 +166,21 @@ TEST_F(ProfileCard, ClosingWhileTheRequestRunsDropsTheAnswer) {
   slow.headDelayMs = 200;
   cloud_.script("GET", "/v1/user/CATT-2345", slow);
   auto task = showUserProfileCard(host_.get(), args("CATT-2345"));
-  ASSERT_NE(dialogContent<UserProfileCardView>(), nullptr);
-  dialogContent<UserProfileCardView>()->closeButton()->click();
+  QPointer<UserProfileCardView> card = dialogContent<UserProfileCardView>();
+  ASSERT_NE(card, nullptr);
+  card->closeButton()->click();
   auto done = runTask(std::move(task));
   EXPECT_TRUE(done.ok());
   EXPECT_TRUE(dialogs().isEmpty());
+  // The card is gone before its answer comes: the answer must find nothing to write into
+  // (under the sanitizer a write into the freed card fails the test).
+  ASSERT_TRUE(spinUntil([&] { return card.isNull(); })) << "the closed card outlived its dialog";
+  EXPECT_TRUE(cloud_.http().answeredMs().empty()) << "the answer came too early to test this";
   ASSERT_TRUE(spinUntil([&] { return cloud_.http().answeredMs().size() == 1; }));
-  QTest::qWait(30);  // the answer arrives with nobody to show it to
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(dialogs().isEmpty()) << "the late answer brought the card back";
+  EXPECT_FALSE(visibleTexts(host_.get()).contains("晚到"));
+  EXPECT_EQ(currentSnackBarText(host_.get()), "");
 }
 
 }  // namespace

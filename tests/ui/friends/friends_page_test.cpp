@@ -398,19 +398,31 @@ TEST_F(FriendsPageTest, AnotherAccountEmptiesTheListsAndLateAnswersAreDropped) {
   ASSERT_TRUE(settle());
   ASSERT_EQ(p.friendsList().size(), 1u);
 
-  // A slow answer for the old login arrives after bob signed in.
+  // A slow answer for the old login arrives after bob signed in; bob's own answer is held
+  // until the lists have been looked at, so it cannot paper over an applied late one.
   cloud.script("GET", "/v1/friends", slowly(R"({"friends":[{"id":"CCCC-DDDD"}]})", 200));
+  cloud.script("GET", "/v1/friends", FakeReply::ofKind(FakeReply::Kind::Held));
+  const int asked = requestsTo("/v1/friends");
   p.poller().refresh();
-  ASSERT_TRUE(spinUntil([&] { return cloud.requests().size() && p.poller().running(); }));
+  ASSERT_TRUE(spinUntil([&] { return requestsTo("/v1/friends") == asked + 1 && p.poller().running(); }));
   store->config.cloudToken = cloud.signIn(kBob);
   store->config.cloudId = kBob;
   p.refresh();
   EXPECT_TRUE(p.friendsList().empty());
   EXPECT_FALSE(p.chatPeer());
   EXPECT_TRUE(p.loading());
+  // One fetch at a time: bob's request goes out only once the old answer has been taken.
+  ASSERT_TRUE(spinUntil([&] { return requestsTo("/v1/friends") == asked + 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(p.friendsList().empty()) << "the old login's answer was applied";
+  EXPECT_TRUE(p.loading());
+  const QByteArray bob = R"({"friends":[],"incoming":[],"outgoing":[]})";
+  cloud.http().sendHeld("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                        QByteArray::number(bob.size()) + "\r\n\r\n" + bob);
+  cloud.http().closeHeld();
   ASSERT_TRUE(settle());
   EXPECT_FALSE(p.loading());
-  EXPECT_TRUE(p.friendsList().empty()) << "bob has no friends; ann's list was dropped";
+  EXPECT_TRUE(p.friendsList().empty());
 }
 
 // Lists of 100,000 requests and conversations in one answer: the page keeps the first
