@@ -15,6 +15,7 @@
 #include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/cloud/update_checker.h"
 #include "ui/qt_translations.h"
+#include "ui/widgets/line_breaks.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Nimbrel"));
   QApplication::setQuitOnLastWindowClosed(false);
   installFontFallbacks();
+  line_breaks::installParagraphBreaking();
   installQtChineseTranslations();
 
   SingleInstance instance;

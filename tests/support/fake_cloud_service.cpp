@@ -88,6 +88,12 @@ FakeCloudService::Account* FakeCloudService::_accountByName(const std::string& n
   return nullptr;
 }
 
+FakeCloudService::Session* FakeCloudService::session(const std::string& token) {
+  for (Session& s : _sessions)
+    if (s.token == token) return &s;
+  return nullptr;
+}
+
 std::string FakeCloudService::signIn(const std::string& accountId, const std::string& deviceId) {
   Session s;
   s.id = _nextSession++;
@@ -417,9 +423,9 @@ FakeReply FakeCloudService::_route(const QByteArray& method, const QString& path
       if (!s.label.empty()) e["label"] = s.label;
       e["platform"] = s.platform;
       e["current"] = s.token == session->token;
-      e["created_at"] = int64_t(1'700'000'000'000);
-      e["last_seen_at"] = int64_t(1'700'000'000'000);
-      e["ip"] = "127.0.0.1";
+      e["created_at"] = s.createdAt;
+      e["last_seen_at"] = s.lastSeenAt;
+      e["ip"] = s.ip;
       list.push_back(e);
     }
     Json out = Json::object();

@@ -68,6 +68,9 @@ class FakeCloudService {
     std::string label;
     std::string platform = "windows";
     std::string deviceId;
+    int64_t createdAt = 1'700'000'000'000;
+    int64_t lastSeenAt = 1'700'000'000'000;
+    std::string ip = "127.0.0.1";
   };
 
   FakeCloudService();
@@ -83,6 +86,8 @@ class FakeCloudService {
   Account* accountById(const std::string& id);
   // A login of the account (by its public id) as if it had signed in; its token.
   std::string signIn(const std::string& accountId, const std::string& deviceId = "dev-other");
+  // The login of this token, to describe it (label, platform, times); null when none.
+  Session* session(const std::string& token);
   // Ends a login: requests with this token are answered 401 from now on.
   void expire(const std::string& token);
   // A day reported by another device, as a pull will return it.

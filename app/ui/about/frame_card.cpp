@@ -40,7 +40,8 @@ class FrameOverlay : public QWidget {
       p.setOpacity(1);
     }
     if (_card->showsLock()) {
-      const QRectF lock(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
+      // At the lower right, so the avatar's initial stays readable under it.
+      const QRectF lock(width() - 24 - 4, height() - 24 - 4, 24, 24);
       // A soft black shadow under the white lock.
       const QPixmap shadow =
           AppIcon::pixmap(QStringLiteral("lock_outline"), QColor(0, 0, 0), 24, devicePixelRatioF());

@@ -25,6 +25,7 @@
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/field_style.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
@@ -459,12 +460,7 @@ QCoro::Task<std::optional<QString>> CalibrationPage::_askName() {
   v->addWidget(paragraph(QStringLiteral("给这份档案起个名字。以后换鼠标可以再建一份，随时切换。"), 12.5, content, 1.6));
   auto* field = new QLineEdit(suggested, content);
   field->setObjectName(QStringLiteral("profileNameField"));
-  field->setFont(appFont(13));
-  const AppColors& c = appColors();
-  field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px;"
-                                      " padding: 6px 10px; color: %3; selection-background-color: %4; }"
-                                      "QLineEdit:focus { border: 1px solid %4; }")
-                           .arg(css(c.bg), css(c.border), css(c.textMain), css(c.accent)));
+  field_style::apply(field);
   v->addWidget(field);
 
   auto* cancel = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);

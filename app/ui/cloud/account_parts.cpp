@@ -7,6 +7,7 @@
 
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icon.h"
+#include "ui/widgets/field_style.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
 namespace account_parts {
@@ -47,35 +48,13 @@ void setError(QLabel* line, const std::optional<QString>& error) {
   line->setVisible(error.has_value() && !error->isEmpty());
 }
 
-void styleField(QWidget* field) {
-  auto apply = [field] {
-    const AppColors& c = appColors();
-    const QString sheet =
-        QStringLiteral(
-            "QLineEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
-            " border-radius: 8px; padding: 6px 8px; selection-background-color: %4; }"
-            "QLineEdit:focus, QPlainTextEdit:focus { border: 1.5px solid %4; }"
-            "QLineEdit:disabled, QPlainTextEdit:disabled { color: %5; }")
-            .arg(QColor::fromRgba(c.panel).name(QColor::HexArgb),
-                 QColor::fromRgba(c.textMain).name(QColor::HexArgb),
-                 QColor::fromRgba(c.border).name(QColor::HexArgb),
-                 QColor::fromRgba(c.accent).name(QColor::HexArgb),
-                 QColor::fromRgba(c.textMuted).name(QColor::HexArgb));
-    field->setStyleSheet(sheet);
-    QPalette p = field->palette();
-    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(c.textMuted));
-    field->setPalette(p);
-  };
-  apply();
-  QObject::connect(&ThemeBus::instance(), &ThemeBus::changed, field, apply);
-}
+void styleField(QWidget* field) { field_style::apply(field); }
 
 QLineEdit* lineField(const QString& hint, int maxLength, QWidget* parent) {
   auto* f = new QLineEdit(parent);
   f->setPlaceholderText(hint);
   f->setMaxLength(maxLength);
   f->setAccessibleName(hint);
-  f->setFont(appFont(13.5));
   styleField(f);
   return f;
 }
@@ -84,9 +63,9 @@ QPlainTextEdit* textArea(const QString& hint, int maxLength, int lines, QWidget*
   auto* f = new QPlainTextEdit(parent);
   f->setPlaceholderText(hint);
   f->setAccessibleName(hint);
-  f->setFont(appFont(13.5));
   f->setTabChangesFocus(true);
-  f->setFixedHeight(QFontMetrics(f->font()).lineSpacing() * lines + 18);
+  styleField(f);
+  f->setFixedHeight(QFontMetrics(f->font()).lineSpacing() * lines + 12);
   QObject::connect(f, &QPlainTextEdit::textChanged, f, [f, maxLength] {
     const QString text = f->toPlainText();
     if (text.size() <= maxLength) return;
@@ -97,7 +76,6 @@ QPlainTextEdit* textArea(const QString& hint, int maxLength, int lines, QWidget*
     cursor.setPosition(at);
     f->setTextCursor(cursor);
   });
-  styleField(f);
   return f;
 }
 

@@ -16,6 +16,7 @@
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/tick_box.h"
 
 namespace {
 
@@ -121,17 +122,9 @@ AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
 }
 
 QCheckBox* AuthDialog::tick(const QString& label, bool value) {
-  auto* box = new QCheckBox(label, ticks_);
+  auto* box = new TickBox(label, ticks_);
   box->setChecked(value);
   box->setFont(appFont(12));
-  box->setCursor(Qt::PointingHandCursor);
-  const AppColors& c = appColors();
-  box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; spacing: 6px; }"
-                                    "QCheckBox::indicator { width: 16px; height: 16px; }")
-                         .arg(QColor::fromRgba(c.textMuted).name(QColor::HexArgb)));
-  QPalette p = box->palette();
-  p.setColor(QPalette::Highlight, QColor::fromRgba(c.accent));
-  box->setPalette(p);
   return box;
 }
 

@@ -13,6 +13,7 @@
 #include "data/detached_task.h"
 #include "theme/theme.h"
 #include "ui/widgets/app_icon.h"
+#include "ui/widgets/field_style.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
 namespace {
@@ -93,10 +94,10 @@ AuthField::AuthField(const QString& label, const QString& hint, bool obscure, QW
   h->setSpacing(4);
   edit_ = new QLineEdit(box_);
   edit_->setFrame(false);
-  edit_->setFont(appFont(13));
+  edit_->setFont(field_style::font());
   edit_->setPlaceholderText(hint);
   edit_->setAccessibleName(label);
-  edit_->setMinimumHeight(36);
+  edit_->setMinimumHeight(field_style::kHeight);
   if (obscure) edit_->setEchoMode(QLineEdit::Password);
   h->addWidget(edit_, 1);
   v->addWidget(box_);
@@ -133,16 +134,9 @@ void AuthField::applyColors() {
   const AppColors& c = appColors();
   label_->setStyleSheet(QStringLiteral("color: %1;").arg(css(c.textMuted)));
   const bool focused = edit_->hasFocus();
-  box_->setStyleSheet(QStringLiteral("#authFieldBox { background: %1; border: %2px solid %3; "
-                                     "border-radius: 8px; }")
-                          .arg(css(c.bg), focused ? QStringLiteral("2") : QStringLiteral("1"),
-                               css(focused ? c.accent : c.border)));
+  box_->setStyleSheet(field_style::boxSheet(box_->objectName(), c, focused));
   QColor muted = QColor::fromRgba(c.textMuted);
-  edit_->setStyleSheet(
-      QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; "
-                     "padding: 0; selection-background-color: %2; }"
-                     "QLineEdit:disabled { color: %3; }")
-          .arg(css(c.textMain), css(c.accent), muted.name(QColor::HexArgb)));
+  edit_->setStyleSheet(field_style::bareEditSheet(c));
   QPalette p = edit_->palette();
   p.setColor(QPalette::PlaceholderText, muted);
   edit_->setPalette(p);
@@ -181,7 +175,9 @@ void PasswordEye::paintEvent(QPaintEvent*) {
 EmailCodeButton::EmailCodeButton(QWidget* parent) : QPushButton(parent) {
   setCursor(Qt::PointingHandCursor);
   setFont(appFont(12.5, QFont::DemiBold));
-  setMinimumSize(96, 38);
+  // As tall as the field beside it.
+  setMinimumWidth(96);
+  setFixedHeight(field_style::kHeight);
   setAutoDefault(false);
   timer_.setInterval(1000);
   connect(&timer_, &QTimer::timeout, this, &EmailCodeButton::tick);

@@ -18,6 +18,7 @@
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "theme/theme.h"
+#include "ui/widgets/field_style.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friend_list.h"
 #include "ui/cloud/friends_rows.h"
@@ -78,11 +79,7 @@ class EnterLineEdit : public QLineEdit {
   }
 };
 
-void styleField(QLineEdit* f) {
-  f->setFont(appFont(13.5));
-  f->setMinimumHeight(38);
-  f->setFrame(true);
-}
+void styleField(QLineEdit* f) { field_style::apply(f); }
 
 // A heading: the title in bold and the count after it, both muted.
 QWidget* sectionTitle(const QString& title, ElidedLabel** count, QWidget* parent) {

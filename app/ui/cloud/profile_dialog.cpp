@@ -99,6 +99,31 @@ class Chip : public QPushButton {
   bool wide_;
 };
 
+// The dark translucent disc with a white ring over the avatar while it is busy: it shows
+// over the picture, the initial and an avatar whose picture is still loading alike.
+class BusyDisc : public QWidget {
+ public:
+  BusyDisc(int diameter, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("avatarBusy"));
+    setFixedSize(diameter, diameter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* ring = new Spinner(24.0, this);
+    ring->setFixedColor(QColor(Qt::white));
+    auto* centre = new QGridLayout(this);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(ring, 0, 0, Qt::AlignCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 0x73));
+    p.drawEllipse(QRectF(rect()));
+  }
+};
+
 // A muted label line above a field, with an optional note under it.
 QWidget* editField(const QString& caption, QWidget* field, QLabel** note, QWidget* parent) {
   auto* box = new QWidget(parent);
@@ -157,10 +182,8 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   _avatar = new UserAvatar(q(c.cloudId), c.avatarVersion, q(c.nickname), 56, q(c.frame), _avatarBox);
   _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
   avatarStack->addWidget(_avatar, 0, 0, Qt::AlignCenter);
-  _avatarSpinner = new Spinner(24.0, _avatarBox);
-  _avatarSpinner->setFixedColor(QColor(Qt::white));
-  _avatarSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-  avatarStack->addWidget(_avatarSpinner, 0, 0, Qt::AlignCenter);
+  _avatarBusy = new BusyDisc(56, _avatarBox);
+  avatarStack->addWidget(_avatarBusy, 0, 0, Qt::AlignCenter);
   avatarLine->addWidget(_avatarBox);
   auto* avatarText = new QVBoxLayout;
   avatarText->setSpacing(2);
@@ -283,8 +306,13 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   auto* actions = new QHBoxLayout(_accountButtons);
   actions->setContentsMargins(0, 0, 0, 0);
   actions->setSpacing(2);
+  // Compact, so that the four and "保存" share one row in the 420 px dialog.
+  AppButton::Look compact;
+  compact.fontPx = 12.5;
+  compact.padX = 6;
+  compact.minWidth = 0;
   auto addAction = [&](AppButton*& slot, const QString& text, const char* name, bool red) {
-    slot = new AppButton(text, AppButton::Kind::text, _accountButtons);
+    slot = new AppButton(text, AppButton::Kind::text, compact, _accountButtons);
     slot->setObjectName(QString::fromLatin1(name));
     if (red) slot->setTone(kDangerRed);
     actions->addWidget(slot);
@@ -298,15 +326,13 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   connect(_devicesButton, &QPushButton::clicked, this, [this] { _openDevices(); });
   connect(_codesButton, &QPushButton::clicked, this, [this] { _openRecoveryCodes(); });
   connect(_deleteButton, &QPushButton::clicked, this, [this] { _deleteAccount(); });
-  rows->addWidget(_accountButtons);
-  auto* saveRow = new QHBoxLayout;
-  saveRow->addStretch(1);
-  _saveButton = new AppButton(QStringLiteral("保存"), AppButton::Kind::filled, this);
+  _saveButton = new AppButton(QStringLiteral("保存"), AppButton::Kind::filled, _accountButtons);
   _saveButton->setObjectName(QStringLiteral("saveProfile"));
-  _saveButton->setMinimumWidth(88);
+  _saveButton->setMinimumWidth(72);
   connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
-  saveRow->addWidget(_saveButton);
-  rows->addLayout(saveRow);
+  actions->addSpacing(6);
+  actions->addWidget(_saveButton);
+  rows->addWidget(_accountButtons);
 
   refresh();
 }
@@ -331,7 +357,7 @@ void ProfileDialog::refresh() {
 
   _avatarRow->setVisible(signedIn);
   _avatar->setData(q(c.cloudId), c.avatarVersion, q(c.nickname), 56, q(c.frame));
-  _avatarSpinner->setVisible(_busy);
+  _avatarBusy->setVisible(_busy);
   _avatarBox->setEnabled(!_busy);
   _avatarHint->setText(c.avatarPending ? QStringLiteral("新头像审核中，通过前大家看到的仍是当前头像")
                        : c.avatarVersion < 1 ? QStringLiteral("点击上传一张喜欢的图片，自动裁成 256×256")
@@ -372,7 +398,8 @@ void ProfileDialog::refresh() {
   setError(_errorLine, _error);
   _claim->refresh();
 
-  _accountButtons->setVisible(signedIn);
+  for (AppButton* b : {_signOutButton, _devicesButton, _codesButton, _deleteButton})
+    b->setVisible(signedIn);
   for (AppButton* b : {_signOutButton, _devicesButton, _codesButton, _deleteButton, _saveButton})
     b->setEnabled(!_busy);
   _saveButton->setBusy(_busy);

@@ -90,7 +90,7 @@ class ProfileDialog : public QWidget {
   QWidget* _avatarRow = nullptr;
   QWidget* _avatarBox = nullptr;
   UserAvatar* _avatar = nullptr;
-  Spinner* _avatarSpinner = nullptr;
+  QWidget* _avatarBusy = nullptr;
   QLabel* _avatarHint = nullptr;
   QLabel* _id = nullptr;
   RoundIconButton* _copy = nullptr;

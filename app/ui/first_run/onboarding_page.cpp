@@ -1,5 +1,6 @@
 #include "ui/first_run/onboarding_page.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -80,6 +81,66 @@ std::optional<double> parseManualCpi(const QString& text) {
   return value;
 }
 
+namespace {
+
+// The steps on top of one another, as tall as the tallest of them at the width given, the
+// one shown at the top.
+class StepStack : public QWidget {
+ public:
+  explicit StepStack(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy p = sizePolicy();
+    p.setHeightForWidth(true);
+    setSizePolicy(p);
+  }
+  void add(QWidget* page) {
+    page->setParent(this);
+    pages_ << page;
+    page->installEventFilter(this);
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    int h = 0;
+    for (QWidget* p : pages_) h = qMax(h, pageHeight(p, w));
+    return h;
+  }
+  QSize sizeHint() const override {
+    QSize s;
+    for (QWidget* p : pages_) s = s.expandedTo(p->sizeHint());
+    return QSize(s.width(), heightForWidth(s.width()));
+  }
+  QSize minimumSizeHint() const override {
+    QSize s;
+    for (QWidget* p : pages_) s = s.expandedTo(p->minimumSizeHint());
+    return s;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A step that shows or hides a part of itself changes the height wanted.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
+ private:
+  static int pageHeight(QWidget* p, int w) {
+    const int h = p->hasHeightForWidth() ? p->heightForWidth(w) : -1;
+    return h >= 0 ? h : p->sizeHint().height();
+  }
+  void place() {
+    for (QWidget* p : pages_) p->setGeometry(0, 0, width(), pageHeight(p, width()));
+  }
+
+  QList<QWidget*> pages_;
+};
+
+}  // namespace
+
 OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCalibrate)> onDone, QWidget* parent)
     : QWidget(parent), _store(store), _onDone(std::move(onDone)) {
   setObjectName(QStringLiteral("onboardingPage"));
@@ -110,12 +171,12 @@ OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCali
   card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   centre->addWidget(card, 1);
 
-  // Only the current step is visible, so the card is as tall as the step shown.
+  // Only the current step is visible; the card is as tall as the tallest step, so it and
+  // its buttons stay put from step to step.
   _stepPages = {_buildWelcome(), _buildMouse(), _buildGoal(), _buildCloud()};
-  for (QWidget* page : _stepPages) {
-    page->setParent(card);
-    card->contentLayout()->addWidget(page);
-  }
+  auto* steps = new StepStack(card);
+  for (QWidget* page : _stepPages) steps->add(page);
+  card->contentLayout()->addWidget(steps);
   card->contentLayout()->addSpacing(22);
 
   auto* buttons = new QHBoxLayout;

@@ -2,8 +2,7 @@
 
 #include <QPainter>
 
-#include "theme/theme.h"
-#include "ui/first_run/glyph.h"
+#include "ui/widgets/tick_box.h"
 
 ThemedCheckBox::ThemedCheckBox(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
@@ -14,24 +13,6 @@ ThemedCheckBox::ThemedCheckBox(QWidget* parent) : QAbstractButton(parent) {
 
 void ThemedCheckBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const AppColors& c = appColors();
-  const QRectF box = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
-  if (isChecked()) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(c.accent));
-    p.drawRoundedRect(box, 4, 4);
-    paintGlyph(p, Glyph::check, box.adjusted(1.5, 1.5, -1.5, -1.5), QColor::fromRgba(kOnAccent));
-  } else {
-    p.setPen(QPen(QColor::fromRgba(c.textMuted), 1.6));
-    p.setBrush(QColor::fromRgba(c.card));
-    p.drawRoundedRect(box, 4, 4);
-  }
-  if (hasFocus()) {
-    QColor ring = QColor::fromRgba(c.accent);
-    ring.setAlphaF(0.35);
-    p.setPen(QPen(ring, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-  }
+  paintCheckIndicator(p, QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), isChecked(), hasFocus(),
+                      isEnabled());
 }

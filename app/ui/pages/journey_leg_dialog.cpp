@@ -21,6 +21,7 @@
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/field_style.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
@@ -108,7 +109,12 @@ CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(p
   auto* places = new QHBoxLayout;
   places->setSpacing(8);
   places->addWidget(field(from_, QStringLiteral("从"), QStringLiteral("如：北京"), false), 1);
-  places->addWidget(new IconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted, this), 0, Qt::AlignBottom);
+  // Level with the middle of the fields, below their captions.
+  auto* chevron = new QVBoxLayout;
+  chevron->setContentsMargins(0, 0, 0, (field_style::kHeight - 18) / 2);
+  chevron->addStretch(1);
+  chevron->addWidget(new IconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted, this));
+  places->addLayout(chevron);
   places->addWidget(field(to_, QStringLiteral("到"), QStringLiteral("如：上海"), false), 1);
   v->addLayout(places);
 
@@ -184,7 +190,6 @@ CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(p
 CustomLegDialog::~CustomLegDialog() { *alive_ = false; }
 
 QWidget* CustomLegDialog::field(QLineEdit*& edit, const QString& label, const QString& hint, bool number) {
-  const AppColors& c = appColors();
   auto* box = new QWidget(this);
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
@@ -193,12 +198,8 @@ QWidget* CustomLegDialog::field(QLineEdit*& edit, const QString& label, const QS
   edit = new QLineEdit(box);
   edit->setPlaceholderText(hint);
   edit->setAccessibleName(hint);
-  edit->setFont(appFont(13));
   if (number) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  edit->setStyleSheet(QStringLiteral(
-      "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 6px 8px; }"
-      "QLineEdit:focus { border-color: %4; }")
-      .arg(css(c.bg), css(c.textMain), css(c.border), css(c.accent)));
+  field_style::apply(edit);
   v->addWidget(edit);
   return box;
 }

@@ -397,9 +397,13 @@ void JourneyPage::_scrollToCurrent() {
   if (!routeScroll_->isVisible()) return;
   const int index = _locate(_mergedLegs(store_->config.customLegs), store_->totalCm() / 100000.0).index;
   if (routeScroll_->maxExtent() > 0) {
-    routeScroll_->animateTo(std::clamp(index * (JourneyStrip::kNode + JourneyStrip::kLink) - 200, 0,
-                                       routeScroll_->maxExtent()),
-                            500);
+    // About 200 px in from the left, the left edge then moved into the middle of a link so
+    // that no sliver of a node's name shows there.
+    constexpr int step = JourneyStrip::kNode + JourneyStrip::kLink;
+    const int wanted = index * step - 200;
+    const int k = std::max(0, int(std::lround(double(wanted + JourneyStrip::kLink / 2) / step)));
+    const int offset = k == 0 ? 0 : JourneyStrip::kMargin + k * step - JourneyStrip::kLink / 2;
+    routeScroll_->animateTo(std::clamp(offset, 0, routeScroll_->maxExtent()), 500);
   }
 }
 

@@ -1,6 +1,9 @@
 #include "ui/settings/settings_platform.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
@@ -36,12 +39,27 @@ QCoro::Task<std::optional<QString>> runFileDialog(QFileDialog* dialog) {
   });
   QObject::connect(dialog, &QObject::destroyed, [done] { done.complete(std::nullopt); });
   dialog->open();
+  // The toolkit's own dialog: the date column as wide as its dates.
+  if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+    list->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
   co_return co_await done;
 }
+
+// Names the kinds of entries in Chinese, as the rest of the dialog speaks.
+class ChineseKinds : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QStringLiteral("文件夹");
+    const QString suffix = info.suffix().toUpper();
+    return suffix.isEmpty() ? QStringLiteral("文件") : suffix + QStringLiteral(" 文件");
+  }
+};
 
 QFileDialog* makeDialog(QWidget* context) {
   auto* dialog = new QFileDialog(context ? context->window() : nullptr);
   dialog->setWindowModality(Qt::WindowModal);
+  static ChineseKinds* kinds = new ChineseKinds;  // lives as long as any dialog may
+  dialog->setIconProvider(kinds);
   return dialog;
 }
 

@@ -128,6 +128,16 @@ void ProgressRing::paintEvent(QPaintEvent*) {
     arc.arcMoveTo(box, 90);
     arc.arcTo(box, 90, toQtDegrees(g.mainSweep));
     p.drawPath(arc);
+    // The start cap reaches back past twelve o'clock, where the gradient wraps to its end
+    // colour: its back half is laid in the start colour, while the end is clear of it.
+    if ((kTwoPi - g.mainSweep) * r > kStroke) {
+      const QPointF top(centre.x(), centre.y() - r);
+      p.setPen(Qt::NoPen);
+      p.setBrush(start);
+      p.drawChord(QRectF(top.x() - kStroke / 2, top.y() - kStroke / 2, kStroke, kStroke), 90 * 16,
+                  180 * 16);
+      p.setBrush(Qt::NoBrush);
+    }
   }
   if (g.overflowSweep > 0) {
     pen.setBrush(overflow);

@@ -2,6 +2,8 @@
 
 #include <QFontInfo>
 
+#include "ui/widgets/line_breaks.h"
+
 RoleLabel::RoleLabel(const QString& text, const TextStyle& style, QWidget* parent)
     : RoleLabel(text, style, 0, parent) {}
 
@@ -73,5 +75,5 @@ void RoleLabel::applyColor() {
 
 void RoleLabel::paintEvent(QPaintEvent* e) {
   applyColor();
-  QLabel::paintEvent(e);
+  if (!line_breaks::paintLabelWithBreaks(this)) QLabel::paintEvent(e);
 }

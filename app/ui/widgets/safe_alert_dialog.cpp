@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,6 +58,26 @@ int contentHeightFor(QWidget* content, int width) {
   if (!content) return 0;
   if (content->hasHeightForWidth()) return content->heightForWidth(width);
   return content->sizeHint().height();
+}
+
+// The width the content's wrapped paragraphs would take on one line each: a dialog with a
+// long paragraph is as wide as the window allows, one with a short sentence stays narrow.
+int unwrappedTextWidth(const QWidget* content) {
+  if (!content) return 0;
+  int widest = 0;
+  QList<const QLabel*> labels = content->findChildren<const QLabel*>();
+  if (auto* self = qobject_cast<const QLabel*>(content)) labels << self;
+  for (const QLabel* l : labels) {
+    if (!l->wordWrap() || l->isHidden()) continue;
+    const QString text = Qt::mightBeRichText(l->text()) && l->textFormat() != Qt::PlainText
+                             ? QTextDocumentFragment::fromHtml(l->text()).toPlainText()
+                             : l->text();
+    const QMargins m = l->contentsMargins();
+    for (const QString& line : text.split(QLatin1Char('\n')))
+      widest = qMax(widest, l->fontMetrics().horizontalAdvance(line) + m.left() + m.right() +
+                                2 * l->margin() + 1);
+  }
+  return widest;
 }
 }  // namespace
 
@@ -208,26 +229,48 @@ void SafeAlertDialog::applyLimits() {
 }
 
 QSize SafeAlertDialog::sizeHint() const {
-  int w = content_ ? content_->sizeHint().width() + padding_.left() + padding_.right() : 0;
+  const int sides = padding_.left() + padding_.right();
+  int w = 0;
+  if (content_) {
+    w = content_->sizeHint().width() + sides;
+    if (content_->hasHeightForWidth())
+      w = qMax(w, qMin(unwrappedTextWidth(content_), content_->maximumWidth()) + sides);
+  }
   if (titleLabel_) {
     const int natural =
         titleLabel_->fontMetrics().horizontalAdvance(titleLabel_->text()) + 2 * kSide;
     w = qMax(w, natural);
   }
   if (actionRow_) w = qMax(w, actionRow_->sizeHint().width());
-  w = qMin(w, qMin(kMaxWidth, maximumWidth()));
+  const int cap = qMin(kMaxWidth, maximumWidth());
+  w = qMin(w, cap);
+  // Content that scrolls loses the scroll bar's width: the dialog grows by it while it may.
+  if (naturalHeightForWidth(w) > maximumHeight()) w = qMin(w + scrollBarExtent(), cap);
   return QSize(w, heightForWidth(w));
 }
 
 QSize SafeAlertDialog::minimumSizeHint() const { return QSize(0, 0); }
 
-int SafeAlertDialog::heightForWidth(int w) const {
+int SafeAlertDialog::scrollBarExtent() const {
+  return scroll_->verticalScrollBar()->sizeHint().width();
+}
+
+int SafeAlertDialog::contentWidthFor(int w) const {
+  const int inner = qMax(0, w - padding_.left() - padding_.right());
+  return naturalHeightForWidth(w) > maximumHeight() ? qMax(0, inner - scrollBarExtent()) : inner;
+}
+
+int SafeAlertDialog::naturalHeightForWidth(int w) const {
   int h = 0;
   if (titleLabel_) h += titleLabel_->heightForWidth(w);
   h += padding_.top() + padding_.bottom() +
        contentHeightFor(content_, qMax(0, w - padding_.left() - padding_.right()));
   if (actionRow_) h += actionRow_->sizeHint().height();
-  return qMin(h, maximumHeight());
+  return h;
+}
+
+int SafeAlertDialog::heightForWidth(int w) const {
+  return qMin(naturalHeightForWidth(w), maximumHeight());
 }
 
 void SafeAlertDialog::paintEvent(QPaintEvent*) {

@@ -98,6 +98,9 @@ class SafeAlertDialog : public QWidget {
   QSize minimumSizeHint() const override;
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
+  // The width the content is laid out at in a dialog w wide (less the scroll bar when the
+  // content scrolls).
+  int contentWidthFor(int w) const;
 
  signals:
   // The result given to closeWith, or an invalid QVariant when dismissed or destroyed.
@@ -110,6 +113,8 @@ class SafeAlertDialog : public QWidget {
 
  private:
   void applyLimits();
+  int naturalHeightForWidth(int w) const;
+  int scrollBarExtent() const;
   void applyColors();
   void markDismissed();
   friend struct SafeAlertDialogAccess;

@@ -67,27 +67,24 @@ std::function<void(QWidget*)> bindEmail(OdrixStore* store) {
   };
 }
 
-const QSize kSize(640, 820);
-
 }  // namespace
 
-NIMBREL_SCREEN("auth-signin", kSize,
-               [](ScreenContext& ctx) { return over<AuthDialog>(signIn(ctx.store, false)); });
-NIMBREL_SCREEN("auth-signin-error", kSize, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("auth-signin", [](ScreenContext& ctx) { return over<AuthDialog>(signIn(ctx.store, false)); });
+NIMBREL_DIALOG_SCREEN("auth-signin-error", [](ScreenContext& ctx) {
   return over<AuthDialog>(signIn(ctx.store, false), [](AuthDialog* d) {
     d->accountField()->setText(QStringLiteral("anna_01"));
     d->passwordField()->setText(QStringLiteral("secret"));
     d->_submit();
   });
 });
-NIMBREL_SCREEN("auth-signin-busy", kSize, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("auth-signin-busy", [](ScreenContext& ctx) {
   return over<AuthDialog>(signIn(ctx.store, false), [](AuthDialog* d) {
     d->accountField()->setText(QStringLiteral("anna_01"));
     d->passwordField()->setText(QStringLiteral("secret-pass"));
     d->showBusyForScreenshot();
   });
 });
-NIMBREL_SCREEN("auth-register", kSize, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("auth-register", [](ScreenContext& ctx) {
   return over<AuthDialog>(signIn(ctx.store, false), [](AuthDialog* d) {
     d->setRegistering(true);
     d->accountField()->setText(QStringLiteral("anna_01"));
@@ -96,13 +93,13 @@ NIMBREL_SCREEN("auth-register", kSize, [](ScreenContext& ctx) {
     d->showErrorForScreenshot(QStringLiteral("验证码不对或已过期"));
   });
 });
-NIMBREL_SCREEN("auth-expired", kSize, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("auth-expired", [](ScreenContext& ctx) {
   ctx.store->config.cloudAccount = "anna_01";
   auto* w = over<AuthDialog>(signIn(ctx.store, true));
   QObject::connect(w, &QObject::destroyed, [s = ctx.store] { s->config.cloudAccount.clear(); });
   return w;
 });
-NIMBREL_SCREEN("auth-reset-email", kSize, [](ScreenContext&) {
+NIMBREL_DIALOG_SCREEN("auth-reset-email", [](ScreenContext&) {
   return over<ResetPasswordDialog>(
       resetEmail,
       [](ResetPasswordDialog* d) {
@@ -112,12 +109,18 @@ NIMBREL_SCREEN("auth-reset-email", kSize, [](ScreenContext&) {
         d->_submit();
       });
 });
-NIMBREL_SCREEN("auth-reset-email-busy", kSize, [](ScreenContext&) {
+NIMBREL_DIALOG_SCREEN("auth-reset-email-busy", [](ScreenContext&) {
   return over<ResetPasswordDialog>(
       resetEmail,
-      [](ResetPasswordDialog* d) { d->showBusyForScreenshot(); });
+      [](ResetPasswordDialog* d) {
+        d->emailField()->setText(QStringLiteral("anna@example.com"));
+        d->codeField()->setText(QStringLiteral("482913"));
+        d->passwordField()->setText(QStringLiteral("new-secret-1"));
+        d->confirmField()->setText(QStringLiteral("new-secret-1"));
+        d->showBusyForScreenshot();
+      });
 });
-NIMBREL_SCREEN("auth-reset-recovery", kSize, [](ScreenContext&) {
+NIMBREL_DIALOG_SCREEN("auth-reset-recovery", [](ScreenContext&) {
   return over<RecoveryResetDialog>(
       resetRecovery,
       [](RecoveryResetDialog* d) {
@@ -125,12 +128,18 @@ NIMBREL_SCREEN("auth-reset-recovery", kSize, [](ScreenContext&) {
         d->showErrorForScreenshot(QStringLiteral("恢复码不对或已用过"));
       });
 });
-NIMBREL_SCREEN("auth-reset-recovery-busy", kSize, [](ScreenContext&) {
+NIMBREL_DIALOG_SCREEN("auth-reset-recovery-busy", [](ScreenContext&) {
   return over<RecoveryResetDialog>(
       resetRecovery,
-      [](RecoveryResetDialog* d) { d->showBusyForScreenshot(); });
+      [](RecoveryResetDialog* d) {
+        d->accountField()->setText(QStringLiteral("anna_01"));
+        d->codeField()->setText(QStringLiteral("K7QM-4XPA-93TD"));
+        d->passwordField()->setText(QStringLiteral("new-secret-1"));
+        d->confirmField()->setText(QStringLiteral("new-secret-1"));
+        d->showBusyForScreenshot();
+      });
 });
-NIMBREL_SCREEN("auth-bind-email", kSize, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("auth-bind-email", [](ScreenContext& ctx) {
   return over<BindEmailDialog>(
       bindEmail(ctx.store),
       [](BindEmailDialog* d) {
@@ -138,7 +147,7 @@ NIMBREL_SCREEN("auth-bind-email", kSize, [](ScreenContext& ctx) {
         d->_submit();
       });
 });
-NIMBREL_SCREEN("auth-bind-email-busy", kSize, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("auth-bind-email-busy", [](ScreenContext& ctx) {
   return over<BindEmailDialog>(
       bindEmail(ctx.store),
       [](BindEmailDialog* d) {

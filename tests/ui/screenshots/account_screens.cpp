@@ -22,8 +22,6 @@
 
 namespace {
 
-const QSize kWindow(900, 980);
-
 FakeCloudService& service() {
   static FakeCloudService* s = [] {
     auto* fake = new FakeCloudService;
@@ -40,9 +38,32 @@ FakeCloudService& service() {
 std::string& token() {
   static std::string t = [] {
     FakeCloudService& s = service();
-    const std::string mine = s.signIn("K7QM-4XPA", "dev-me");
-    s.signIn("K7QM-4XPA", "dev-phone");
-    s.signIn("K7QM-4XPA", "dev-office");
+    // Three different devices, as a user who signed in at home, on the phone and at work
+    // would see them.
+    struct Device {
+      const char* id;
+      const char* label;
+      const char* platform;
+      int64_t created, seen;
+      const char* ip;
+    };
+    const Device devices[] = {
+        {"dev-me", "家里的台式机", "windows", 1'735'000'000'000, 1'742'109'600'000, "36.112.8.21"},
+        {"dev-phone", "", "android", 1'738'000'000'000, 1'742'020'000'000, "117.136.4.77"},
+        {"dev-office", "办公室笔记本", "windows", 1'740'000'000'000, 1'741'600'000'000,
+         "61.148.20.5"},
+    };
+    std::string mine;
+    for (const Device& d : devices) {
+      const std::string token = s.signIn("K7QM-4XPA", d.id);
+      FakeCloudService::Session* session = s.session(token);
+      session->label = d.label;
+      session->platform = d.platform;
+      session->createdAt = d.created;
+      session->lastSeenAt = d.seen;
+      session->ip = d.ip;
+      if (mine.empty()) mine = token;
+    }
     return mine;
   }();
   return t;
@@ -102,12 +123,12 @@ void untilLoaded(QWidget* window) {
 
 }  // namespace
 
-NIMBREL_SCREEN("account-profile", kWindow, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("account-profile", [](ScreenContext& ctx) {
   return accountWindow(
       ctx, [](AppConfig& c) { c.dataOwnerId.clear(); }, openProfile);
 });
 
-NIMBREL_SCREEN("account-profile-detailed", kWindow, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("account-profile-detailed", [](ScreenContext& ctx) {
   return accountWindow(
       ctx,
       [](AppConfig& c) {
@@ -122,14 +143,14 @@ NIMBREL_SCREEN("account-profile-detailed", kWindow, [](ScreenContext& ctx) {
       openProfile);
 });
 
-NIMBREL_SCREEN("account-delete", kWindow, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("account-delete", [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore* store) {
     openProfile(window, store);
     press(window, QStringLiteral("deleteAccount"));
   });
 });
 
-NIMBREL_SCREEN("account-delete-password", kWindow, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("account-delete-password", [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore* store) {
     openProfile(window, store);
     press(window, QStringLiteral("deleteAccount"));
@@ -138,20 +159,20 @@ NIMBREL_SCREEN("account-delete-password", kWindow, [](ScreenContext& ctx) {
   });
 });
 
-NIMBREL_SCREEN("account-deleted-notice", {900, 640}, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("account-deleted-notice", [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore*) {
     ProfileDialog::_showDeletedNotice(window, 3, 1'900'000'000'000);
   });
 });
 
-NIMBREL_SCREEN("account-recovery-codes", {900, 640}, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("account-recovery-codes", [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore*) {
     showRecoveryCodesDialog(window, token());
     untilLoaded<RecoveryCodesDialog>(window);
   });
 });
 
-NIMBREL_SCREEN("account-recovery-codes-new", {900, 640}, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("account-recovery-codes-new", [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore*) {
     showRecoveryCodesDialog(window, token());
     untilLoaded<RecoveryCodesDialog>(window);
@@ -179,7 +200,7 @@ void scriptSessions() {
   service().script("GET", "/v1/sessions", FakeReply::json(200, body));
 }
 
-NIMBREL_SCREEN("account-sessions", {900, 720}, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("account-sessions", [](ScreenContext& ctx) {
   return accountWindow(ctx, [](AppConfig& c) { c.dataOwnerId.clear(); },
                        [](QWidget* window, OdrixStore* store) {
                          scriptSessions();

@@ -76,7 +76,7 @@ NIMBREL_SCREEN("calibration-no-engine", QSize(900, 1500), [](ScreenContext& ctx)
 
 namespace {
 
-NIMBREL_SCREEN("calibration-save-dialog", QSize(900, 900), [](ScreenContext& ctx) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("calibration-save-dialog", [](ScreenContext& ctx) -> QWidget* {
   CalibrationPage* page = makePage(ctx);
   if (!scripted().state) return page;
   run(page, 4000);

@@ -98,7 +98,7 @@ NIMBREL_SCREEN("leaderboard-503", QSize(1000, 720), [](ScreenContext& ctx) -> QW
 });
 
 // The one-time question over the page of a user with the cloud off.
-NIMBREL_SCREEN("leaderboard-question", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("leaderboard-question", [](ScreenContext& ctx) -> QWidget* {
   QWidget* page = boardScreen(ctx, [](std::string, std::string, CloudApi::Token) {
     return ready(CloudResult::success(boardAnswer(12, false)));
   }, false);
@@ -137,23 +137,23 @@ Json profile() {
                        {"av", 0}});
 }
 
-NIMBREL_SCREEN("profile-card", QSize(900, 640), [](ScreenContext&) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("profile-card", [](ScreenContext&) -> QWidget* {
   return cardScreen(cardArgs(true), CloudResult::success(profile()));
 });
 
-NIMBREL_SCREEN("profile-card-own", QSize(900, 640), [](ScreenContext&) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("profile-card-own", [](ScreenContext&) -> QWidget* {
   return cardScreen(cardArgs(false), CloudResult::success(profile()));
 });
 
-NIMBREL_SCREEN("profile-card-404", QSize(900, 640), [](ScreenContext&) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("profile-card-404", [](ScreenContext&) -> QWidget* {
   return cardScreen(cardArgs(true), CloudResult::failure(QStringLiteral("找不到这个用户"), 404));
 });
 
-NIMBREL_SCREEN("profile-card-failed", QSize(900, 640), [](ScreenContext&) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("profile-card-failed", [](ScreenContext&) -> QWidget* {
   return cardScreen(cardArgs(true), CloudResult::failure(QStringLiteral("连不上服务器"), 0));
 });
 
-NIMBREL_SCREEN("notifications", QSize(900, 640), [](ScreenContext&) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("notifications", [](ScreenContext&) -> QWidget* {
   auto* host = new QWidget;
   QTimer::singleShot(0, host, [host] {
     const int64_t at = 1742108400000;  // 2025-03-16 15:00 at UTC+8
@@ -168,7 +168,7 @@ NIMBREL_SCREEN("notifications", QSize(900, 640), [](ScreenContext&) -> QWidget* 
   return host;
 });
 
-NIMBREL_SCREEN("notifications-empty", QSize(900, 640), [](ScreenContext&) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("notifications-empty", [](ScreenContext&) -> QWidget* {
   auto* host = new QWidget;
   QTimer::singleShot(0, host, [host] { showNoticeDialog(host, {}); });
   return host;

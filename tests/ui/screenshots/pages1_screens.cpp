@@ -52,7 +52,7 @@ NIMBREL_SCREEN("overview-empty", QSize(1100, 900), [](ScreenContext& ctx) -> QWi
 NIMBREL_SCREEN("journey", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
   return new JourneyPage(ctx.store, nullptr);
 });
-NIMBREL_SCREEN("journey-custom", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("journey-custom", [](ScreenContext& ctx) -> QWidget* {
   auto* w = new JourneyPage(ctx.store, nullptr);
   new RestoreConfig(ctx.store, w);
   ctx.store->config.customLegs = {
@@ -65,7 +65,7 @@ NIMBREL_SCREEN("journey-custom", QSize(1000, 720), [](ScreenContext& ctx) -> QWi
 });
 // The custom-destination dialog over the page, with its list and an error line: it grows
 // to show the line, with no scroll bar over the fields.
-NIMBREL_SCREEN("journey-custom-error", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("journey-custom-error", [](ScreenContext& ctx) -> QWidget* {
   auto* w = new JourneyPage(ctx.store, nullptr);
   new RestoreConfig(ctx.store, w);
   ctx.store->config.customLegs = {CustomLeg{.id = "c_1", .name = "北京→上海", .km = 1068},

@@ -7,7 +7,9 @@
 // The program calls the function once per colour set (classic and green, light and dark)
 // and, for screens that ask for it, once more with the sidebar collapsed; it shows the
 // widget offscreen at the size given, lets animations finish, and writes
-// build/screenshots/<name>-<palette>-<light|dark>[-collapsed].png.
+// build/screenshots/<name>-<palette>-<light|dark>[-collapsed].png. A dialog registered
+// with NIMBREL_DIALOG_SCREEN is shot at the window's default size and again at its
+// minimum size (…-min.png).
 #pragma once
 
 #include <QSize>
@@ -35,13 +37,20 @@ struct ScreenEntry {
   QSize size;
   ScreenFactory make;
   bool collapsible = false;  // also shot with the sidebar collapsed
+  bool dialog = false;       // a dialog: shot at the window's default and minimum size
 };
+
+// The main window's default and minimum size, where every dialog is shot.
+inline constexpr QSize kDefaultWindow(1100, 720);
+inline constexpr QSize kMinimumWindow(860, 560);
 
 std::vector<ScreenEntry>& screenRegistry();
 
 struct ScreenRegistration {
-  ScreenRegistration(const char* name, QSize size, ScreenFactory make, bool collapsible = false) {
-    screenRegistry().push_back({QString::fromUtf8(name), size, std::move(make), collapsible});
+  ScreenRegistration(const char* name, QSize size, ScreenFactory make, bool collapsible = false,
+                     bool dialog = false) {
+    screenRegistry().push_back(
+        {QString::fromUtf8(name), size, std::move(make), collapsible, dialog});
   }
 };
 
@@ -53,3 +62,8 @@ struct ScreenRegistration {
 #define NIMBREL_COLLAPSIBLE_SCREEN(name, size, ...)                                       \
   static ScreenRegistration NIMBREL_SCREEN_CAT(screenRegistration_, __LINE__)(name, size, \
                                                                               __VA_ARGS__, true)
+// A dialog over a window: shot at kDefaultWindow as <name>-… and at kMinimumWindow as
+// <name>-…-min.
+#define NIMBREL_DIALOG_SCREEN(name, ...)                                                     \
+  static ScreenRegistration NIMBREL_SCREEN_CAT(screenRegistration_, __LINE__)(              \
+      name, kDefaultWindow, __VA_ARGS__, false, true)

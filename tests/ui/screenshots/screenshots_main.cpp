@@ -14,6 +14,7 @@
 #include "screen_registry.h"
 #include "theme/theme.h"
 #include "ui/qt_translations.h"
+#include "ui/widgets/line_breaks.h"
 #include "ui/widgets/grow_bar.h"
 #include "ui/widgets/widget_clock.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   installFontFallbacks();
+  line_breaks::installParagraphBreaking();
   installQtChineseTranslations();
   QStringList args = app.arguments().mid(1);
   QString out = QStringLiteral("build/screenshots");
@@ -118,10 +120,13 @@ int main(int argc, char** argv) {
     if (!wanted.isEmpty() && !wanted.contains(entry.name)) continue;
     for (AppPalette palette : {AppPalette::classic, AppPalette::green}) {
       for (AppBrightness b : {AppBrightness::light, AppBrightness::dark}) {
-        for (bool collapsed : {false, true}) {
+        for (int variant : {0, 1, 2}) {
+          const bool collapsed = variant == 1;
+          const bool minimum = variant == 2;
           if (collapsed && !entry.collapsible) continue;
-          if (onlyFirst &&
-              (collapsed || palette != AppPalette::classic || b != AppBrightness::light))
+          if (minimum && !entry.dialog) continue;
+          if (onlyFirst && (collapsed || minimum || palette != AppPalette::classic ||
+                            b != AppBrightness::light))
             continue;
           const AppTheme theme = buildTheme(b, false, palette);
           ThemeBus::instance().setBrightness(b);
@@ -136,7 +141,7 @@ int main(int argc, char** argv) {
           }
           w->setAttribute(Qt::WA_DontShowOnScreen);
           w->setAutoFillBackground(true);
-          w->resize(entry.size);
+          w->resize(minimum ? kMinimumWindow : entry.size);
           w->show();
           QCoreApplication::processEvents();
           // A page builds what lies below its first frame right after that frame.
@@ -146,7 +151,8 @@ int main(int argc, char** argv) {
           const QString file =
               QStringLiteral("%1/%2-%3-%4%5.png")
                   .arg(out, entry.name, paletteName(palette),
-                       b == AppBrightness::dark ? "dark" : "light", collapsed ? "-collapsed" : "");
+                       b == AppBrightness::dark ? "dark" : "light",
+                       collapsed ? "-collapsed" : minimum ? "-min" : "");
           if (!w->grab().save(file))
             ++failures;
           else

@@ -2,7 +2,9 @@
 // each of its dialogs over it.
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 #include "data/backup.h"
@@ -40,12 +42,20 @@ QWidget* settingsPage(ScreenContext& ctx, std::function<void(AppConfig&)> setup 
   return page;
 }
 
+// The page builds its lower sections after its first frame: frames are drawn until the
+// button is there (at most 5 s).
 void press(QWidget* page, const QString& text) {
-  for (auto* b : page->findChildren<QAbstractButton*>())
-    if (b->text() == text || b->accessibleName() == text) {
-      b->click();
-      return;
-    }
+  QDeadlineTimer deadline(5000);
+  do {
+    for (auto* b : page->findChildren<QAbstractButton*>())
+      if (b->text() == text || b->accessibleName() == text) {
+        b->click();
+        return;
+      }
+    page->grab();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  } while (!deadline.hasExpired());
+  std::fprintf(stderr, "no button %s\n", qPrintable(text));
 }
 
 void signedIn(AppConfig& c) {
@@ -57,7 +67,6 @@ void signedIn(AppConfig& c) {
 }
 
 const QSize kWhole(820, 2450);
-const QSize kDialog(820, 760);
 
 }  // namespace
 
@@ -77,30 +86,30 @@ NIMBREL_SCREEN("settings-add-cpi", kWhole, [](ScreenContext& ctx) {
       [](SettingsPage* p) { press(p, QStringLiteral("加一个常用的精度")); });
 });
 
-NIMBREL_SCREEN("settings-dialog-restart", kDialog, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("settings-dialog-restart", [](ScreenContext& ctx) {
   return settingsPage(ctx, {},
                       [](SettingsPage* p) { press(p, QStringLiteral("重新运行首次引导")); });
 });
 
-NIMBREL_SCREEN("settings-dialog-cleanup", kDialog, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("settings-dialog-cleanup", [](ScreenContext& ctx) {
   return settingsPage(ctx, {}, [](SettingsPage* p) { press(p, QStringLiteral("保留 7 天")); });
 });
 
-NIMBREL_SCREEN("settings-dialog-clear-all", kDialog, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("settings-dialog-clear-all", [](ScreenContext& ctx) {
   return settingsPage(ctx, {}, [](SettingsPage* p) { press(p, QStringLiteral("清理全部数据")); });
 });
 
-NIMBREL_SCREEN("settings-dialog-report", kDialog, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("settings-dialog-report", [](ScreenContext& ctx) {
   return settingsPage(ctx, signedIn,
                       [](SettingsPage* p) { press(p, QStringLiteral("检查云端是否缺天")); });
 });
 
-NIMBREL_SCREEN("settings-dialog-resend", kDialog, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("settings-dialog-resend", [](ScreenContext& ctx) {
   return settingsPage(ctx, signedIn,
                       [](SettingsPage* p) { press(p, QStringLiteral("重新上传本机记录")); });
 });
 
-NIMBREL_SCREEN("settings-dialog-move", kDialog, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("settings-dialog-move", [](ScreenContext& ctx) {
   return settingsPage(ctx, {}, [](SettingsPage* p) {
     SettingsPlatform::current().chooseFolder = [](QWidget*,
                                                   QString) -> QCoro::Task<std::optional<QString>> {
@@ -110,7 +119,7 @@ NIMBREL_SCREEN("settings-dialog-move", kDialog, [](ScreenContext& ctx) {
   });
 });
 
-NIMBREL_SCREEN("settings-dialog-restore-list", kDialog, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("settings-dialog-restore-list", [](ScreenContext& ctx) {
   OdrixStore* store = ctx.store;
   // Two backups in the fixture's data folder to choose from.
   if (QCoro::waitFor(listBackups(store->dir())).empty()) {
@@ -120,7 +129,7 @@ NIMBREL_SCREEN("settings-dialog-restore-list", kDialog, [](ScreenContext& ctx) {
   return settingsPage(ctx, {}, [](SettingsPage* p) { press(p, QStringLiteral("从备份恢复")); });
 });
 
-NIMBREL_SCREEN("settings-dialog-restore", kDialog, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("settings-dialog-restore", [](ScreenContext& ctx) {
   return settingsPage(ctx, {}, [](SettingsPage* p) {
     SettingsPlatform::current().chooseOpenFile =
         [](QWidget*) -> QCoro::Task<std::optional<QString>> {

@@ -46,7 +46,7 @@ NIMBREL_SCREEN("history", QSize(900, 1500), [](ScreenContext& ctx) -> QWidget* {
 NIMBREL_SCREEN("history-empty", QSize(700, 1100), [](ScreenContext&) -> QWidget* {
   return new HistoryPage(emptyStore());
 });
-NIMBREL_SCREEN("history-picker", QSize(900, 760), [](ScreenContext& ctx) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("history-picker", [](ScreenContext& ctx) -> QWidget* {
   auto* page = new HistoryPage(ctx.store);
   page->selector()->segment(2)->click();
   QTimer::singleShot(0, page->startButton(), [b = page->startButton()] { b->click(); });
@@ -54,7 +54,7 @@ NIMBREL_SCREEN("history-picker", QSize(900, 760), [](ScreenContext& ctx) -> QWid
 });
 // The picker in a short window, moved from a five-week month to a six-week one: the
 // dialog grows to show every week and the summary.
-NIMBREL_SCREEN("history-picker-six-weeks", QSize(900, 600), [](ScreenContext& ctx) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("history-picker-six-weeks", [](ScreenContext& ctx) -> QWidget* {
   auto* page = new HistoryPage(ctx.store);
   page->selector()->segment(2)->click();
   QTimer::singleShot(0, page, [page] {

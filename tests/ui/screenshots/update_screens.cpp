@@ -9,7 +9,7 @@
 
 namespace {
 
-NIMBREL_SCREEN("update", QSize(820, 560), [](ScreenContext&) -> QWidget* {
+NIMBREL_DIALOG_SCREEN("update", [](ScreenContext&) -> QWidget* {
   auto* page = new QWidget;
   QPalette pal = page->palette();
   pal.setColor(QPalette::Window, QColor::fromRgba(appColors().bg));

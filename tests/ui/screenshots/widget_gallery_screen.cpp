@@ -122,7 +122,6 @@ QWidget* gallery(ScreenContext& ctx, bool withDialog) {
 }
 
 NIMBREL_SCREEN("widgets", QSize(1180, 980), [](ScreenContext& ctx) { return gallery(ctx, false); });
-NIMBREL_SCREEN("widgets-dialog", QSize(900, 560),
-               [](ScreenContext& ctx) { return gallery(ctx, true); });
+NIMBREL_DIALOG_SCREEN("widgets-dialog", [](ScreenContext& ctx) { return gallery(ctx, true); });
 
 }  // namespace

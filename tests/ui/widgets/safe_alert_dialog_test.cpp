@@ -60,6 +60,56 @@ TEST_F(Dialog, WidthIsCappedAndMarginsHoldInASmallWindow) {
   EXPECT_LE(g.right(), 300 - 24);
 }
 
+// Bullets of long sentences make a dialog as wide as the window allows, measured against
+// the window also when it opens from inside another, narrower dialog.
+TEST_F(Dialog, ParagraphsTakeTheWindowsWidthAlsoOverAnotherDialog) {
+  QWidget window;
+  window.resize(1100, 720);
+  window.show();
+  auto* first = new SafeAlertDialog(QStringLiteral("资料"), text(QStringLiteral("短的一句")));
+  DialogHost::show(&window, first);
+  QCoreApplication::processEvents();
+  auto* bullets = new QWidget;
+  auto* col = new QVBoxLayout(bullets);
+  col->setContentsMargins(0, 0, 0, 0);
+  for (const char* line : {"· 注销后云端数据进入 3 天冷静期，这期间用原账号和密码登录还能恢复，期满后彻底删除",
+                           "· 排行榜、好友和私聊会一并移除，好友列表里不再显示你，发出的消息也会清空",
+                           "· 本机记录会被清空，这台电脑上的统计从零开始，想留底请先用设置里的备份导出"})
+    col->addWidget(text(QString::fromUtf8(line)));
+  auto* second = new SafeAlertDialog(QStringLiteral("注销账号"), bullets, {new AppButton("取消")});
+  DialogHost::show(first->content(), second);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(second->width(), SafeAlertDialog::kMaxWidth);
+
+  window.resize(860, 560);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(second->width(), SafeAlertDialog::kMaxWidth);
+  window.resize(400, 560);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(second->width(), 400 - 2 * 24);
+}
+
+// Content that scrolls keeps its right edge in view: the scroll bar takes its room from
+// the dialog, not from under the content.
+TEST_F(Dialog, ScrollingContentStaysInsideItsViewport) {
+  QWidget window;
+  window.resize(1100, 400);
+  window.show();
+  auto* form = tall(30);
+  auto* field = new QLineEdit;
+  field->setMinimumWidth(300);
+  form->layout()->addWidget(field);
+  auto* d = new SafeAlertDialog(QStringLiteral("表单"), form, {new AppButton("好")});
+  DialogHost::show(&window, d);
+  QCoreApplication::processEvents();
+  QScrollArea* scroll = d->contentScroll();
+  ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+  const int viewport = scroll->viewport()->width();
+  EXPECT_LE(form->width(), viewport);
+  EXPECT_LE(field->mapTo(form, QPoint(field->width(), 0)).x(), viewport);
+  EXPECT_EQ(d->contentWidthFor(d->width()), viewport);
+}
+
 TEST_F(Dialog, TallContentScrollsAndAnInputPanelShrinksTheVerticalMargins) {
   QWidget window;
   window.resize(600, 400);

@@ -1,0 +1,72 @@
+#include "ui/widgets/tick_box.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int kGap = 6;
+}
+
+TickBox::TickBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+  setCursor(Qt::PointingHandCursor);
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+}
+
+QRect TickBox::indicatorRect() const {
+  return QRect(2, (height() - kSide) / 2, kSide, kSide);
+}
+
+QSize TickBox::sizeHint() const {
+  const QFontMetrics fm(font());
+  return QSize(2 + kSide + kGap + fm.horizontalAdvance(text()) + 2, qMax(kSide + 4, fm.height()));
+}
+
+void paintCheckIndicator(QPainter& p, const QRectF& area, bool checked, bool focused,
+                         bool enabled) {
+  const AppColors& c = appColors();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const double fade = enabled ? 1.0 : 0.5;
+  const QColor accent = QColor::fromRgba(c.accent);
+  if (checked) {
+    QColor fill = accent;
+    fill.setAlphaF(fade);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(area, 4, 4);
+    QPainterPath tick;
+    tick.moveTo(area.left() + area.width() * 0.24, area.top() + area.height() * 0.52);
+    tick.lineTo(area.left() + area.width() * 0.43, area.top() + area.height() * 0.70);
+    tick.lineTo(area.left() + area.width() * 0.77, area.top() + area.height() * 0.32);
+    p.setPen(QPen(QColor::fromRgba(kOnAccent), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tick);
+  } else {
+    QColor line = QColor::fromRgba(focused ? c.accent : TickBox::outlineColor(c));
+    line.setAlphaF(fade);
+    p.setPen(QPen(line, 1.6));
+    p.setBrush(QColor::fromRgba(c.card));
+    p.drawRoundedRect(area.adjusted(0.8, 0.8, -0.8, -0.8), 3.5, 3.5);
+  }
+  if (focused) {
+    QColor ring = accent;
+    ring.setAlphaF(0.35);
+    p.setPen(QPen(ring, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(area.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
+  }
+  p.restore();
+}
+
+void TickBox::paintEvent(QPaintEvent*) {
+  const AppColors& c = appColors();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  paintCheckIndicator(p, QRectF(indicatorRect()), isChecked(), hasFocus(), isEnabled());
+  QColor ink = QColor::fromRgba(c.textMuted);
+  if (!isEnabled()) ink.setAlphaF(0.5);
+  p.setPen(ink);
+  p.setFont(font());
+  const QRect textRect(indicatorRect().right() + 1 + kGap, 0, width(), height());
+  p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+}

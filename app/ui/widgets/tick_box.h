@@ -1,0 +1,35 @@
+// A check box drawn in the theme's colours: a rounded square outlined in the muted text
+// colour (at least 3:1 against the card in every colour set, where the stock indicator's
+// outline all but vanished on dark cards), filled with the accent and a white tick when
+// checked, the label in the muted colour after it.
+#pragma once
+
+#include <QCheckBox>
+
+#include "theme/theme.h"
+
+class QPainter;
+
+// The indicator square of every check box in box: outlined in the muted colour (the accent
+// while focused), or filled with the accent and a white tick when checked.
+void paintCheckIndicator(QPainter& p, const QRectF& box, bool checked, bool focused,
+                         bool enabled = true);
+
+class TickBox : public QCheckBox {
+  Q_OBJECT
+ public:
+  explicit TickBox(const QString& text, QWidget* parent = nullptr);
+
+  static constexpr int kSide = 16;
+  // The indicator's outline while unchecked, in colour set c.
+  static QRgb outlineColor(const AppColors& c) { return c.textMuted; }
+  // Where the indicator is drawn.
+  QRect indicatorRect() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
