@@ -57,7 +57,7 @@ struct Msg {
 // row of widgets, and an answer with thousands would freeze the page. Nobody has this
 // many; the service lists the newest first. The friends list and a chat are painted and
 // keep every element.
-inline constexpr size_t kMaxRows = 200;
+inline constexpr size_t kMaxRows = 100;
 
 // The records of the list member `key` of an answer (a missing or null member: none), the
 // first `limit` objects of it.

@@ -4,11 +4,11 @@
 // batch) and the login devices page with the claim card.
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 
 #include "data/cloud.h"
@@ -185,12 +185,14 @@ NIMBREL_DIALOG_SCREEN("account-recovery-codes-new", [](ScreenContext& ctx) {
 
 // This device named, a phone, a computer with a name too long for its card, one of no
 // known kind.
-void scriptSessions() {
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+void scriptSessions(const OdrixStore& store) {
+  const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         store.now().time_since_epoch())
+                         .count();
   const QByteArray body = QStringLiteral(
       R"({"sessions":[{"id":1,"current":true,"platform":"windows","label":"我的电脑","created_at":%1,"last_seen_at":%2,"ip":"203.0.113.7"},)"
       R"({"id":2,"platform":"android","created_at":%1,"last_seen_at":%3},)"
-      R"({"id":3,"platform":"windows","label":"办公室那台放在会议室角落里的旧台式电脑（别关机）","created_at":%1,"last_seen_at":%4},)"
+      R"({"id":3,"platform":"windows","label":"办公室那台放在会议室角落里的旧台式电脑（别关机，周五下午还要用它投屏做周报演示，谢谢配合）","created_at":%1,"last_seen_at":%4},)"
       R"({"id":4,"platform":"web","created_at":0,"last_seen_at":0}]})")
                              .arg(now - 40LL * 86'400'000)
                              .arg(now - 30'000)
@@ -203,7 +205,7 @@ void scriptSessions() {
 NIMBREL_DIALOG_SCREEN("account-sessions", [](ScreenContext& ctx) {
   return accountWindow(ctx, [](AppConfig& c) { c.dataOwnerId.clear(); },
                        [](QWidget* window, OdrixStore* store) {
-                         scriptSessions();
+                         scriptSessions(*store);
                          SessionsPage::open(window, token(), *store, [] {});
                          untilLoaded<SessionsPage>(window);
                        });
@@ -211,7 +213,7 @@ NIMBREL_DIALOG_SCREEN("account-sessions", [](ScreenContext& ctx) {
 
 NIMBREL_SCREEN("account-sessions-rename", {900, 720}, [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore* store) {
-    scriptSessions();
+    scriptSessions(*store);
     SessionsPage::open(window, token(), *store, [] {});
     untilLoaded<SessionsPage>(window);
     if (auto* b = window->findChild<QAbstractButton*>(QStringLiteral("renameButton"))) b->click();
