@@ -249,8 +249,15 @@ TEST(Onboarding, EachStepShowsItsTitleAndButtons) {
   };
   auto* forward = g.page->findChild<QAbstractButton*>("onboardingForwardButton");
   auto* dots = g.page->findChild<StepDots*>("stepDots");
+  // The card stays put from step to step: the forward button does not jump.
+  auto forwardAt = [&] {
+    for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+    return forward->mapTo(g.page.get(), QPoint()).y();
+  };
+  const int firstAt = forwardAt();
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(steps[i].title);
+    EXPECT_EQ(forwardAt(), firstAt);
     EXPECT_EQ(g.title(), QString::fromUtf8(steps[i].title));
     EXPECT_EQ(buttonWithText(g.page.get(), QStringLiteral("上一步")) != nullptr, steps[i].back);
     EXPECT_EQ(forward->text(), QString::fromUtf8(steps[i].forward));
