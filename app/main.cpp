@@ -15,6 +15,7 @@
 #include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/cloud/update_checker.h"
 #include "ui/qt_translations.h"
+#include "ui/widgets/control_accessible.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   installFontFallbacks();
   installQtChineseTranslations();
+  installControlAccessibility();
 
   SingleInstance instance;
   if (!instance.claim()) return 0;

@@ -3,9 +3,11 @@
 #include <QPainter>
 
 #include "theme/theme.h"
+#include "ui/widgets/control_accessible.h"
 #include "ui/first_run/glyph.h"
 
 ThemedCheckBox::ThemedCheckBox(QWidget* parent) : QAbstractButton(parent) {
+  installControlAccessibility();
   setCheckable(true);
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
