@@ -1,7 +1,8 @@
 // Each screen opened in turn and its accessibility tree walked from the window: every
 // control a person can act on must be in the tree with a role that fits, a name, its
 // checked state when it is checkable, and a way to reach it by keyboard; every action its
-// interface offers must do what a click or its key does.
+// interface offers must do what a click or its key does; Tab follows the reading order and
+// Esc closes the topmost dialog.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -27,6 +28,7 @@
 #include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/cloud/profile_dialog.h"
+#include "ui/first_run/big_choice.h"
 #include "ui/first_run/onboarding_page.h"
 #include "ui/first_run/privacy_gate_page.h"
 #include "ui/pages/history_page.h"
@@ -39,6 +41,8 @@
 #include "ui/shell/nav_entries.h"
 #include "ui/shell/sidebar_button.h"
 #include "ui/widgets/activatable.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/choice_chip.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/full_window_route.h"
 
@@ -736,6 +740,151 @@ TEST_F(Accessibility, SidebarGroupTitlesAreHeadingsBeforeTheirEntries) {
     for (const NavEntry& e : g.entries) expected << e.label;
   }
   EXPECT_EQ(read, expected);
+}
+
+// Tab from the first control visits the controls in the order the tree reads them (one
+// lap, the window's frame aside), on every screen; inside a dialog it stays in the dialog.
+TEST_F(Accessibility, TabFollowsTheReadingOrder) {
+  struct Case {
+    QString name;
+    std::function<QWidget*()> open;
+  };
+  std::vector<Case> cases;
+  for (const NavGroup& g : navGroups())
+    for (const NavEntry& e : g.entries)
+      cases.push_back({e.label, [this, s = e.section] { return openShell(s, false); }});
+  cases.push_back({"consent", [this] {
+                     screen_.reset();
+                     screen_ = std::make_unique<PrivacyGatePage>([] {}, [] {});
+                     showWindow(screen_.get());
+                     return screen_.get();
+                   }});
+  for (int step = 0; step < 4; ++step)
+    cases.push_back({QStringLiteral("guide step %1").arg(step), [this, step] { return openOnboarding(step); }});
+  cases.push_back({"sign-in", [this] { return openSignIn(); }});
+  cases.push_back({"profile", [this] { return openProfile(); }});
+  for (const Case& c : cases) {
+    QWidget* window = c.open();
+    QWidget* scope = DialogHost::openDialogs(window).value(0, window);
+    QList<QWidget*> order;  // the tree's Tab stops
+    for (const QPointer<QWidget>& w : treeWidgets(scope))
+      if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->isVisible()) order << w;
+    ASSERT_FALSE(order.isEmpty()) << c.name.toStdString();
+    order.first()->setFocus(Qt::TabFocusReason);
+    spinRounds();
+    QList<QWidget*> visited{QApplication::focusWidget()};
+    for (int i = 0; i < 2 * order.size() + 4; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      spinRounds(2);
+      QWidget* now = QApplication::focusWidget();
+      if (now == order.first()) break;
+      visited << now;
+    }
+    QStringList fault;
+    for (QWidget* v : visited)
+      if (!scope->isAncestorOf(v) && v != scope) fault << "left the screen for " + who(v);
+    QList<QWidget*> inTree;
+    for (QWidget* v : visited)
+      if (order.contains(v)) inTree << v;
+    if (inTree != order) {
+      QStringList got, want;
+      for (QWidget* w : inTree) got << nameOf(w);
+      for (QWidget* w : order) want << nameOf(w);
+      fault << "Tab: " + got.join(" | ") << "tree: " + want.join(" | ");
+    }
+    EXPECT_EQ(fault, QStringList()) << c.name.toStdString();
+  }
+}
+
+// Esc closes the topmost dialog, also after moving inside it between its views: the
+// profile after its devices page and back, the sign-in after registration and back, and
+// the notifications panel.
+TEST_F(Accessibility, EscClosesEveryDialogAlsoAfterChangingItsView) {
+  installCloudShellHooks();
+  const auto press = [](QWidget* scope, const QString& name) {
+    QWidget* w = named(scope, name, "QAbstractButton");
+    EXPECT_NE(w, nullptr) << name.toStdString();
+    act(w, QAccessibleActionInterface::pressAction());
+  };
+  const auto escape = [](QWidget* window) {
+    QWidget* to = QApplication::focusWidget();
+    QTest::keyClick(to && to->window() == window ? to : window, Qt::Key_Escape);
+    return spinUntil([&] { return DialogHost::openDialogs(window).isEmpty(); });
+  };
+  struct Case {
+    QString name;
+    std::function<QWidget*()> open;
+    std::function<void(QWidget* window)> move;  // between the dialog's views, or nothing
+  };
+  const auto devicesAndBack = [press](QWidget* window) {
+    press(DialogHost::openDialogs(window).value(0), QStringLiteral("登录设备"));
+    FullWindowRoute* route = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (route = window->findChild<FullWindowRoute*>()) != nullptr; }));
+    press(route, QStringLiteral("返回"));
+    ASSERT_TRUE(spinUntil([&] { return window->findChild<FullWindowRoute*>() == nullptr; }));
+  };
+  const auto registrationAndBack = [](QWidget* window) {
+    auto* dialog = window->findChild<AuthDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    const QString there = dialog->titleText();
+    for (const QString& link : {QStringLiteral("没有账号？创建一个"), QStringLiteral("已有账号？去登录")}) {
+      QWidget* w = named(dialog, link, "QAbstractButton");
+      ASSERT_NE(w, nullptr) << link.toStdString();
+      act(w, QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_EQ(dialog->titleText(), there);
+  };
+  const std::vector<Case> cases = {
+      {"profile", [this] { return openProfile(); }, {}},
+      {"profile after its devices page", [this] { return openProfile(); }, devicesAndBack},
+      {"sign-in", [this] { return openSignIn(); }, {}},
+      {"sign-in after registration", [this] { return openSignIn(); }, registrationAndBack},
+      {"notifications",
+       [this] {
+         auto* shell = static_cast<AppShell*>(openShell(NavSection::overview, true));
+         act(shell->bellButton(), QAccessibleActionInterface::pressAction());
+         EXPECT_TRUE(spinUntil([&] { return DialogHost::openDialogs(shell).size() == 1; }));
+         settle(200);
+         return static_cast<QWidget*>(shell);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    QWidget* window = c.open();
+    ASSERT_EQ(DialogHost::openDialogs(window).size(), 1) << c.name.toStdString();
+    if (c.move) c.move(window);
+    EXPECT_TRUE(escape(window)) << c.name.toStdString();
+  }
+}
+
+// A choice made with the mouse leaves no focus ring behind: neither on the next step's
+// controls (上一步) after a mouse is picked, nor on a goal chip after it is clicked.
+TEST_F(Accessibility, MouseChoicesInTheGuideLeaveNoFocusRing) {
+  QWidget* page = openOnboarding(1);
+  const auto ringsShown = [page] {
+    QStringList shown;
+    for (auto* b : page->findChildren<AppButton*>())
+      if (b->isVisible() && b->focusRingShown()) shown << b->text();
+    for (auto* c : page->findChildren<ChoiceChip*>())
+      if (c->isVisible() && c->focusRingShown()) shown << c->text();
+    for (auto* c : page->findChildren<BigChoice*>())
+      if (c->isVisible() && c->focusRingShown()) shown << c->title();
+    return shown;
+  };
+  QWidget* mouse = named(page, QStringLiteral("普通办公鼠标"), "QAbstractButton");
+  ASSERT_NE(mouse, nullptr);
+  QTest::mouseClick(mouse, Qt::LeftButton);
+  spinRounds();
+  ASSERT_EQ(static_cast<OnboardingPage*>(page)->step(), 2);
+  EXPECT_EQ(ringsShown(), QStringList()) << "after a mouse was picked";
+  QWidget* chip = named(page, QStringLiteral("2 公里"), "QAbstractButton");
+  ASSERT_NE(chip, nullptr);
+  QTest::mouseClick(chip, Qt::LeftButton);
+  spinRounds();
+  EXPECT_EQ(ringsShown(), QStringList()) << "after a goal was clicked";
+  // By keyboard the ring shows where the focus is.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(ringsShown().size(), 1);
 }
 
 }  // namespace
