@@ -97,8 +97,8 @@ class TextAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* controlFactory(const QString& cls, QObject* o) {
-  // Asked once per class of the object's chain: answer for the most derived one only, and
-  // leave Qt's own controls to Qt unless they are marked.
+  // Asked once per class of the object's chain: answer for the most derived one only. Qt's
+  // own labels stay Qt's unless marked as headings.
   if (!o || !o->isWidgetType() || cls != QLatin1String(o->metaObject()->className()))
     return nullptr;
   auto* w = static_cast<QWidget*>(o);

@@ -39,9 +39,15 @@ class Keeper : public QObject {
       auto* k = static_cast<QKeyEvent*>(e);
       if (k->key() != Qt::Key_Escape) return false;
       QWidget* top = topOverlay(w->window());
+      // The window itself and the overlay's other ancestors see a key the overlay left
+      // alone (a dialog that may not be dismissed): that one goes no further.
       if (!top || !outside(top, w)) return false;
+      if (w->isAncestorOf(top)) return true;
+      if (redirecting_) return false;
       QKeyEvent again(QEvent::KeyPress, k->key(), k->modifiers());
+      redirecting_ = true;
       QCoreApplication::sendEvent(top, &again);
+      redirecting_ = false;
       return true;
     }
     if (e->type() == QEvent::FocusIn) {
@@ -61,6 +67,9 @@ class Keeper : public QObject {
     }
     return false;
   }
+
+ private:
+  bool redirecting_ = false;
 };
 
 }  // namespace
