@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -855,6 +856,30 @@ TEST_F(Accessibility, EscClosesEveryDialogAlsoAfterChangingItsView) {
     if (c.move) c.move(window);
     EXPECT_TRUE(escape(window)) << c.name.toStdString();
   }
+}
+
+// Esc with the focus outside the topmost dialog reaches that dialog; one that may not be
+// dismissed stays, and the key goes no further (not to the window, not round again).
+TEST_F(Accessibility, EscFromOutsideReachesOnlyTheTopmostDialog) {
+  QWidget* host = openOver([](QWidget* host) {
+    DialogHost::show(host, new QLabel(QStringLiteral("下层")));
+  });
+  int dismissed = 0;
+  auto* top = new QLabel(QStringLiteral("上层"));
+  DialogHost::show(host, top, [&dismissed] { ++dismissed; }, false);
+  spinRounds();
+  auto* outsider = new QLineEdit(host);  // under both dialogs
+  outsider->show();
+  QTest::keyClick(outsider, Qt::Key_Escape);
+  spinRounds();
+  EXPECT_EQ(DialogHost::openDialogs(host).size(), 2) << "the topmost may not be dismissed";
+  DialogHost::setDismissible(top, true);
+  QTest::keyClick(outsider, Qt::Key_Escape);
+  spinRounds();
+  EXPECT_EQ(dismissed, 1);
+  ASSERT_EQ(DialogHost::openDialogs(host).size(), 1) << "only the topmost closes";
+  QTest::keyClick(outsider, Qt::Key_Escape);
+  EXPECT_TRUE(spinUntil([&] { return DialogHost::openDialogs(host).isEmpty(); }));
 }
 
 // A choice made with the mouse leaves no focus ring behind: neither on the next step's
