@@ -15,6 +15,7 @@
 #include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/cloud/update_checker.h"
 #include "ui/qt_translations.h"
+#include "ui/widgets/control_accessible.h"
 #include "ui/widgets/line_breaks.h"
 
 namespace {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   installFontFallbacks();
   line_breaks::installParagraphBreaking();
   installQtChineseTranslations();
+  installControlAccessibility();
 
   SingleInstance instance;
   if (!instance.claim()) return 0;

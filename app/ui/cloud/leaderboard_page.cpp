@@ -24,6 +24,7 @@
 #include "ui/shell/cloud_hooks.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/control_accessible.h"
 #include "ui/widgets/avatar_url.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
@@ -87,6 +88,7 @@ class BoardChip : public CloudPaintedButton {
     setText(label);
     setToolTip(tooltip);
     setCheckable(true);
+    markAsChoice(this);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(30);

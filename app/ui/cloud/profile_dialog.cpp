@@ -28,6 +28,7 @@
 #include "ui/settings/settings_platform.h"
 #include "ui/widgets/activatable.h"
 #include "ui/widgets/app_button.h"
+#include "ui/widgets/control_accessible.h"
 #include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
@@ -60,6 +61,7 @@ class Chip : public QPushButton {
  public:
   Chip(const QString& text, bool wide, QWidget* parent) : QPushButton(text, parent), wide_(wide) {
     setCheckable(true);
+    markAsChoice(this);
     setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
     setFont(appFont(12.5));
@@ -70,6 +72,8 @@ class Chip : public QPushButton {
   }
 
  protected:
+  // The dialog decides the choice (refresh() checks the chosen one); a tap never flips it.
+  void nextCheckState() override {}
   void paintEvent(QPaintEvent*) override {
     const AppColors& c = appColors();
     QPainter p(this);

@@ -1,5 +1,6 @@
 #include "ui/first_run/big_choice.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -116,13 +117,25 @@ void BigChoice::paintEvent(QPaintEvent*) {
     p.setBrush(QColor::fromRgba(c.hover));
     p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 13, 13);
   }
-  if (hasFocus()) {
+  if (focusRingShown()) {
     QColor ring = QColor::fromRgba(c.accent);
     ring.setAlphaF(0.45);
     p.setPen(QPen(ring, 2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 12.5, 12.5);
   }
+}
+
+void BigChoice::focusInEvent(QFocusEvent* e) {
+  keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  update();
+  QAbstractButton::focusInEvent(e);
+}
+
+void BigChoice::focusOutEvent(QFocusEvent* e) {
+  keyboardFocus_ = false;
+  update();
+  QAbstractButton::focusOutEvent(e);
 }
 
 void BigChoice::enterEvent(QEnterEvent* e) {

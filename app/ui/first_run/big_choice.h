@@ -21,17 +21,22 @@ class BigChoice : public QAbstractButton {
   void setHighlighted(bool highlighted);
   bool highlighted() const { return highlighted_; }
   QString title() const;
+  // A focus ring shows while the focus came by keyboard (Tab), never after a click.
+  bool focusRingShown() const { return keyboardFocus_ && hasFocus(); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
  private:
   std::function<void()> onTap_;
   bool highlighted_;
   bool hovered_ = false;
+  bool keyboardFocus_ = false;
   IconView* icon_;
   RoleLabel* title_;
 };

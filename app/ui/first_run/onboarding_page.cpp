@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "data/store.h"
@@ -401,6 +402,23 @@ void OnboardingPage::_pickCloud(bool enabled) {
 }
 
 void OnboardingPage::_refresh() {
+  // Hiding the focused control would hand the focus on as if by Tab (to 上一步, with its
+  // ring): the shown step's first control takes it instead, without a ring.
+  QWidget* focused = focusWidget();
+  QWidget* shown = _stepPages[_step];
+  const bool focusHidden = focused && !shown->isAncestorOf(focused) &&
+                           std::any_of(_stepPages.begin(), _stepPages.end(),
+                                       [focused](QWidget* p) { return p->isAncestorOf(focused); });
+  if (focusHidden) {
+    shown->setVisible(true);
+    QWidget* first = shown;
+    for (QWidget* w = shown->nextInFocusChain(); w && w != shown; w = w->nextInFocusChain())
+      if (shown->isAncestorOf(w) && w->isVisibleTo(shown) && (w->focusPolicy() & Qt::TabFocus)) {
+        first = w;
+        break;
+      }
+    first->setFocus(Qt::OtherFocusReason);
+  }
   for (int i = 0; i < int(_stepPages.size()); ++i) _stepPages[i]->setVisible(i == _step);
   _dots->setCurrent(_step);
   _backButton->setVisible(_step > 0);

@@ -2,9 +2,11 @@
 
 #include <QPainter>
 
+#include "ui/widgets/control_accessible.h"
 #include "ui/widgets/tick_box.h"
 
 ThemedCheckBox::ThemedCheckBox(QWidget* parent) : QAbstractButton(parent) {
+  installControlAccessibility();
   setCheckable(true);
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "theme/theme.h"
+#include "ui/widgets/control_accessible.h"
 #include "ui/widgets/icon_tile.h"
 
 namespace settings_parts {
@@ -109,6 +110,7 @@ Section::Section(const QString& title, const QString& subtitle, QWidget* parent)
   column->setSpacing(0);
   _title = textLabel(title, 13.5, QFont::DemiBold, this);
   _title->setObjectName(QStringLiteral("sectionTitle"));
+  markAsHeading(_title);
   column->addWidget(_title);
   _subtitle = textLabel(subtitle, 11.5, QFont::Normal, this);
   _subtitle->setVisible(!subtitle.isEmpty());
@@ -133,6 +135,7 @@ void Section::_restyle() {
 // ---- Toggle ----
 
 Toggle::Toggle(QWidget* parent) : QAbstractButton(parent) {
+  installControlAccessibility();
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFixedSize(sizeHint());

@@ -19,6 +19,7 @@
 #include "ui/shell/sidebar_button.h"
 #include "ui/shell/weekly_banner.h"
 #include "ui/widgets/app_icon.h"
+#include "ui/widgets/control_accessible.h"
 #include "ui/widgets/elided_label.h"
 
 namespace {
@@ -164,6 +165,7 @@ void AppShell::buildSidebar() {
     auto* title = new ElidedLabel(
         group.title, {spacedFont(10.5, QFont::DemiBold, 0.4), &AppColors::textMuted}, titleBox);
     title->setExactLineHeight(1.2);
+    markAsHeading(title);
     titleRow->addWidget(title);
     list->addWidget(titleBox);
     groupTitles_.push_back(title);

@@ -7,6 +7,7 @@
 
 #include "theme/theme.h"
 #include "ui/shell/count_badge.h"
+#include "ui/widgets/control_accessible.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 
@@ -15,6 +16,7 @@ SidebarButton::SidebarButton(Kind kind, const QString& icon, const QString& labe
     : QAbstractButton(parent), kind_(kind), badgePlace_(badge) {
   setText(label);
   setCheckable(true);
+  markAsChoice(this);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);

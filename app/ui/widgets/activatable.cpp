@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/widgets/control_accessible.h"
+
 namespace {
 
 // Lives as a child of the widget: keeps the action and the role, and turns keys into it.
@@ -56,9 +58,16 @@ class ActivatableAccessible : public QAccessibleWidget {
   QStringList actionNames() const override {
     return QStringList(pressAction()) + QAccessibleWidget::actionNames();
   }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
   void doAction(const QString& action) override {
+    if (!widget()->isEnabled()) return;
+    if (action == setFocusAction()) {
+      widget()->window()->activateWindow();
+      widget()->setFocus(Qt::OtherFocusReason);
+      return;
+    }
     if (action != pressAction()) return QAccessibleWidget::doAction(action);
-    if (Activation* a = activationOf(widget()); a && widget()->isEnabled()) a->run();
+    if (Activation* a = activationOf(widget())) a->run();
   }
 };
 
@@ -75,6 +84,7 @@ QAccessibleInterface* activatableFactory(const QString& cls, QObject* o) {
 void makeActivatable(QWidget* widget, std::function<void()> activate, QAccessible::Role role) {
   static const bool installed = (QAccessible::installFactory(activatableFactory), true);
   (void)installed;
+  installControlAccessibility();
   widget->setFocusPolicy(Qt::StrongFocus);
   new Activation(widget, std::move(activate), role);
   // A name set earlier already made the plain widget's interface: replace it.

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "ui/widgets/control_accessible.h"
 #include "ui/widgets/spinner.h"
 
 namespace {
@@ -119,6 +120,7 @@ AppButton::AppButton(const QString& text, Kind kind, QWidget* parent)
 
 AppButton::AppButton(const QString& text, Kind kind, const Look& look, QWidget* parent)
     : QPushButton(text, parent), kind_(kind), look_(look) {
+  installControlAccessibility();
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
@@ -191,6 +193,14 @@ void AppButton::leaveEvent(QEvent* e) {
   hovered_ = false;
   update();
   QPushButton::leaveEvent(e);
+}
+
+bool AppButton::focusRingShown() const {
+  switch (look_.focusRing) {
+    case Look::FocusRing::any: return hasFocus();
+    case Look::FocusRing::keyboard: return keyboardFocus_ && hasFocus();
+    default: return false;
+  }
 }
 
 void AppButton::focusInEvent(QFocusEvent* e) {
@@ -271,10 +281,7 @@ void AppButton::paintEvent(QPaintEvent*) {
   }
   if (!signColor.isValid()) signColor = fg;
 
-  const bool ring = look_.focusRing == Look::FocusRing::any        ? hasFocus()
-                    : look_.focusRing == Look::FocusRing::keyboard ? keyboardFocus_
-                                                                   : false;
-  if (ring) {
+  if (focusRingShown()) {
     const QColor color = look_.ringRole ? QColor::fromRgba(c.*look_.ringRole) : accent;
     p.setPen(QPen(faded(color, look_.ringAlpha), look_.ringWidth));
     p.setBrush(Qt::NoBrush);

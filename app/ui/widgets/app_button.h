@@ -98,6 +98,8 @@ class AppButton : public QPushButton {
   // Only draws the state; whether a busy button takes clicks is the caller's choice.
   void setBusy(bool busy);
   bool isBusy() const { return busy_; }
+  // Whether its focus ring is drawn now (the look decides which focus shows one).
+  bool focusRingShown() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -1,9 +1,11 @@
 #include "ui/widgets/choice_chip.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "theme/theme.h"
+#include "ui/widgets/control_accessible.h"
 
 ChoiceChip::Look ChoiceChip::Look::large() {
   Look l;
@@ -24,6 +26,7 @@ ChoiceChip::ChoiceChip(const QString& label, std::function<void()> onTap, const 
     : QAbstractButton(parent), look_(look), onTap_(std::move(onTap)), dot_(dot) {
   setText(label);
   setCheckable(true);
+  markAsChoice(this);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
@@ -74,7 +77,7 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
                 1 + (look_.selectedBorder - 1) * sel));
   p.setBrush(mixColors(plain, tinted, sel));
   p.drawRoundedRect(r, look_.radius, look_.radius);
-  if (look_.focusRing && hasFocus()) {
+  if (focusRingShown()) {
     QColor ring = QColor::fromRgba(c.accent);
     ring.setAlphaF(0.45);
     p.setPen(QPen(ring, 2));
@@ -114,4 +117,16 @@ void ChoiceChip::enterEvent(QEnterEvent* e) {
 void ChoiceChip::leaveEvent(QEvent* e) {
   glideTo(hoverAmount_, 0);
   QAbstractButton::leaveEvent(e);
+}
+
+void ChoiceChip::focusInEvent(QFocusEvent* e) {
+  keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  update();
+  QAbstractButton::focusInEvent(e);
+}
+
+void ChoiceChip::focusOutEvent(QFocusEvent* e) {
+  keyboardFocus_ = false;
+  update();
+  QAbstractButton::focusOutEvent(e);
 }

@@ -38,6 +38,8 @@ class ChoiceChip : public QAbstractButton {
 
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
+  // A focus ring shows while the focus came by keyboard (Tab), never after a click.
+  bool focusRingShown() const { return look_.focusRing && keyboardFocus_ && hasFocus(); }
   QSize sizeHint() const override;
   // Called with the global position on a press of the secondary button.
   std::function<void(QPoint)> onSecondaryPress;
@@ -47,6 +49,8 @@ class ChoiceChip : public QAbstractButton {
   void mousePressEvent(QMouseEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
   void nextCheckState() override {}
 
  private:
@@ -56,6 +60,7 @@ class ChoiceChip : public QAbstractButton {
   std::function<void()> onTap_;
   std::optional<QRgb> dot_;
   bool selected_ = false;
+  bool keyboardFocus_ = false;
   Glide selectedAmount_{this, 200};  // 0 = plain look, 1 = selected look
   Glide hoverAmount_{this, 200};
 };

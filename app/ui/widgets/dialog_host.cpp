@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "theme/theme.h"
+#include "ui/widgets/overlay_keyboard.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ class DialogLayer : public QWidget {
         focusBefore_(window->focusWidget()) {
     setObjectName(QStringLiteral("dialogLayer"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
+    // Not a Tab stop of its own: Tab goes round the dialog's controls.
+    setFocusPolicy(Qt::ClickFocus);
+    keepKeyboardIn(this);
     dialog->setParent(this);
     window->installEventFilter(this);
     setGeometry(window->rect());

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "theme/theme.h"
+#include "ui/widgets/overlay_keyboard.h"
 #include "ui/widgets/round_icon_button.h"
 
 namespace {
@@ -22,10 +23,11 @@ constexpr int kBarHeight = 52;
 
 FullWindowRoute::FullWindowRoute(QWidget* window, const QString& title, QWidget* page,
                                  const QString& objectName)
-    : QWidget(window), page_(page) {
+    : QWidget(window), page_(page), focusBefore_(window->focusWidget()) {
   setObjectName(objectName);
   setAttribute(Qt::WA_DeleteOnClose);
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::ClickFocus);  // not a Tab stop of its own
+  keepKeyboardIn(this);
 
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(0, 0, 0, 0);
@@ -69,6 +71,10 @@ void FullWindowRoute::closeWith(const QVariant& result) {
   done_ = true;
   emit closedWith(result);
   close();
+  // Back where the route was opened from (the dialog under it), not the next widget of the
+  // window's focus chain, which may lie under that dialog.
+  if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled())
+    focusBefore_->setFocus(Qt::OtherFocusReason);
 }
 
 FullWindowRoute* FullWindowRoute::of(QWidget* widget) {

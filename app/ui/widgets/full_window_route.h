@@ -41,5 +41,6 @@ class FullWindowRoute : public QWidget {
 
  private:
   QWidget* page_;
+  QPointer<QWidget> focusBefore_;
   bool done_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include "theme/theme.h"
+#include "ui/widgets/control_accessible.h"
 
 namespace {
 QColor mix(const QColor& a, const QColor& b, double t) {
@@ -25,6 +26,7 @@ SegmentButton::SegmentButton(const QString& text, QWidget* parent)
     : QAbstractButton(parent), anim_(new QVariantAnimation(this)) {
   setText(text);
   setCheckable(true);
+  markAsChoice(this);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   anim_->setDuration(140);

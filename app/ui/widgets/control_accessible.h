@@ -1,0 +1,27 @@
+// The accessible interfaces of our own controls and texts.
+//
+// Buttons (every QAbstractButton but radio and menu buttons, painted or not): Qt's stock
+// interface gives a checkable button only a "toggle" action that calls toggle() and emits no
+// clicked(), so handlers on clicked() never ran through it. Here every action a button
+// offers (press, toggle) runs its click path once; "set focus" gives it the keyboard focus
+// in its window.
+//
+// Texts: an ElidedLabel is a static text named by what it shows; a heading is marked.
+//
+//   auto* chip = new ChoiceChip(...);   // its constructor calls markAsChoice(this)
+//   markAsHeading(groupTitle);          // a QLabel or an ElidedLabel
+#pragma once
+
+class QAbstractButton;
+class QWidget;
+
+// The button means "choose this" (a navigation row, a chip, a segment): it offers press as
+// well as toggle, and its owner decides what is chosen, so a chosen one stays chosen.
+void markAsChoice(QAbstractButton* button);
+
+// The text titles what follows it (a group of the sidebar, a section of a page).
+void markAsHeading(QWidget* label);
+
+// Makes sure these interfaces are used, once the application exists; the functions above
+// and our buttons' constructors call it too.
+void installControlAccessibility();
