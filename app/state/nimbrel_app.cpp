@@ -233,6 +233,8 @@ QCoro::Task<void> NimbrelAppState::_boot() {
       }
       co_return;
     }
+    store.makeFolders();
+    _saveOnExit = true;
     co_await _startCollecting(store, t0);
   } catch (...) {
     _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
@@ -359,6 +361,13 @@ QCoro::Task<void> NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint
 void NimbrelAppState::_onPrivacyAgreed() {
   if (!_store) return;
   OdrixStore& store = *_store;
+  try {
+    store.makeFolders();
+  } catch (...) {
+    _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
+    return;
+  }
+  _saveOnExit = true;
   store.setConfig(&AppConfig::privacyAgreedVersion, std::string(kPolicyVersion));
   store.setConfig(&AppConfig::privacyAgreedAt, DateTime::local(now()).toIso8601());
   _needPrivacy = false;
