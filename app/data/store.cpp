@@ -741,6 +741,12 @@ double OdrixStore::dateCm(const OwnerRecords& records) {
   return sum;
 }
 
+OdrixStore::DayRef OdrixStore::todayView() {
+  const DayRef own = today();
+  const OwnerRecords* owners = _bucket(own->date);
+  return owners ? _viewOf(own->date, *owners) : own;
+}
+
 OdrixStore::DayRef OdrixStore::dayView(std::string_view date) const {
   const OwnerRecords* owners = _bucket(date);
   return owners ? _viewOf(std::string(date), *owners) : nullptr;

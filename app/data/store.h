@@ -159,6 +159,10 @@ class OdrixStore {
   void ingest(double cm, double counts, const IngestExtras& extras = {});
   DayRef recordFor(TimePoint time);
   DayRef today() { return recordFor(now()); }
+  // Today as every figure of a day shows it: the per-date view (the data owner's record
+  // and any other owner's record of the date summed, as the charts and totals count it).
+  // Makes today's record of the data owner, as today() does.
+  DayRef todayView();
   // One record per date in filing order: the live one where the date has one owner, a
   // merged unowned one otherwise. Kept between calls and patched as dates change; valid
   // until the store next changes. Where only the number of dates is wanted, ask

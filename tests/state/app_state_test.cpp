@@ -639,6 +639,18 @@ TEST_F(Tick, AGoalCrossingCountsOncePerDay) {
   EXPECT_EQ(s.goalHitCount(), 2);
 }
 
+// Today holds another account's record beside the signed-in one's: the goal and the
+// capsule count the day's records together, as the pages show the day.
+TEST_F(Tick, TheGoalAndTheCapsuleCountEveryRecordOfTheDay) {
+  dir_.write("daily/2026-03.json",
+             R"({"schema": 1, "month": "2026-03", "days": {"acc0|2026-03-10": {"cm": 70.0}}})");
+  auto& s = startDone(R"("overlay_enabled": true, "goal_cm": 100.0, "data_owner_id": "acc1")");
+  setCounters(100, 40);
+  s._sample();
+  EXPECT_DOUBLE_EQ(scriptedEngine().overlayToday, 110);
+  EXPECT_EQ(s.goalHitCount(), 1);
+}
+
 TEST_F(Tick, AGoalAlreadyMetAtStartIsNotCelebrated) {
   writeConfig(doneConfig(R"("goal_cm": 10.0)"));
   dir_.write("daily/2026-03.json", monthFile("2026-03-10", 30));
