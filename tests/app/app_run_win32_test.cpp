@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 // After GoogleTest, as in the engine's Windows tests.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,10 @@
 #include <QProcessEnvironment>
 #include <QTranslator>
 #include <chrono>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "core/format.h"
 #include "support/qt_app.h"
@@ -159,6 +162,52 @@ TEST(WindowsBuild, PutsQtsChineseTextsBesideTheProgram) {
   ASSERT_TRUE(translator.load(QStringLiteral("qtbase_zh_CN"), folder)) << folder.toStdString();
   EXPECT_EQ(translator.language(), QStringLiteral("zh_CN"));
   EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+}
+
+// The icon the tray, the taskbar and the title bar show: the program's own, the first icon
+// of its file, in the logo's orange (Windows' default application icon has none).
+TEST(WindowsBuild, TheProgramCarriesItsOwnIcon) {
+  ensureQtApp();
+  const std::wstring exe = underWine(NIMBREL_EXE).toStdWString();
+  EXPECT_EQ(ExtractIconExW(exe.c_str(), -1, nullptr, nullptr, 0), 1u);  // one icon group
+  HICON large = nullptr, small = nullptr;
+  ASSERT_EQ(ExtractIconExW(exe.c_str(), 0, &large, &small, 1), 2u);
+  ASSERT_NE(large, nullptr);
+  ASSERT_NE(small, nullptr);
+  // As the tray takes it: a handle, not null and not the mark of a file without icons.
+  HICON first = ExtractIconW(GetModuleHandleW(nullptr), exe.c_str(), 0);
+  EXPECT_TRUE(first != nullptr && first != reinterpret_cast<HICON>(1));
+
+  for (HICON icon : {large, small}) {
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bitmap{};
+    ASSERT_TRUE(info.hbmColor != nullptr);
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    const int w = bitmap.bmWidth, h = bitmap.bmHeight;
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = w;
+    header.bmiHeader.biHeight = -h;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    HDC dc = GetDC(nullptr);
+    const int rows = GetDIBits(dc, info.hbmColor, 0, UINT(h), pixels.data(), &header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    ASSERT_EQ(rows, h);
+    int orange = 0;
+    for (const uint32_t p : pixels) {
+      const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+      if (std::abs(r - 0xFF) < 24 && std::abs(g - 0x7A) < 24 && std::abs(b - 0x45) < 24) ++orange;
+    }
+    EXPECT_GT(orange, int(pixels.size()) / 2) << w << "x" << h;
+    DestroyIcon(icon);
+  }
+  if (first != nullptr && first != reinterpret_cast<HICON>(1)) DestroyIcon(first);
 }
 
 }  // namespace
