@@ -157,9 +157,12 @@ TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
       quietSince = steady_clock::now();
     }
   }
-  // A known number of moves, each counted, and closing saves them all.
+  // A known number of moves, each counted, and closing saves them, no more and no less.
+  // Wine hands the last moves on well after the script has made them (closing at once
+  // lost two of forty): their periodic save is waited for, up to 5 s.
   constexpr int kMoves = 40;
   wiggle(kMoves);
+  waitFor([&] { return savedToday().second - before.second >= kMoves * 40.0; }, 5000);
   PostMessageW(window, WM_CLOSE, 0, 0);  // the tray is off: closing quits, saving first
   ASSERT_TRUE(program_.waitForFinished(15000));
   EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
