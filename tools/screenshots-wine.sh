@@ -21,7 +21,8 @@ source tools/wine-env.sh
 screens=("$@")
 [ ${#screens[@]} -gt 0 ] || screens=(shell overview)
 # Wine does not hand QT_* variables to the program, so the platform goes as an argument.
-TZ=Asia/Shanghai wine build/windows/tests/ui/screenshots/nimbrel_screenshots.exe \
+# UTC+8 in the POSIX form: the Windows C runtime reads a name such as Asia/Shanghai as UTC.
+TZ=CST-8 wine build/windows/tests/ui/screenshots/nimbrel_screenshots.exe \
   -platform windows --out "$out" "${screens[@]}" >/dev/null 2>&1
 wineserver -w
 ls -1 "$PWD/$out"/*.png

@@ -9,8 +9,12 @@
 #include <QImageWriter>
 #include <QPointer>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include "data/off_thread.h"
 
@@ -33,6 +37,16 @@ StoredPoint storedPoint(int x, int y, int last, QImageIOHandler::Transformations
   return {x, y};
 }
 
+// A pixel drawn over white (premultiplied: colour + white × (1 − alpha)).
+QRgb onWhite(QRgb pixel) {
+  const QRgb p = qPremultiply(pixel);
+  const int under = 255 - qAlpha(p);
+  return qRgb(qRed(p) + under, qGreen(p) + under, qBlue(p) + under);
+}
+
+// The column (or row) of the square that output column (or row) i samples.
+int sampled(int i, int n, int side) { return int(qint64(i) * n / side); }
+
 // Nearest-pixel scaling of the upright square to side×side, transparent pixels drawn over
 // white. Only the sampled pixels are read and converted: converting the whole picture
 // first spread over every core (the image library splits big conversions) and took them
@@ -41,16 +55,80 @@ QImage nearestOnWhite(const QImage& src, int side, QImageIOHandler::Transformati
   const int n = std::min(src.width(), src.height());
   QImage out(side, side, QImage::Format_RGB32);
   for (int y = 0; y < side; ++y) {
-    const int sy = int(qint64(y) * n / side);
+    const int sy = sampled(y, n, side);
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < side; ++x) {
-      const StoredPoint at = storedPoint(int(qint64(x) * n / side), sy, n - 1, t);
-      const QRgb p = qPremultiply(src.pixel(at.x, at.y));
-      const int under = 255 - qAlpha(p);  // premultiplied: colour + white × (1 − alpha)
-      line[x] = qRgb(qRed(p) + under, qGreen(p) + under, qBlue(p) + under);
+      const StoredPoint at = storedPoint(sampled(x, n, side), sy, n - 1, t);
+      line[x] = onWhite(src.pixel(at.x, at.y));
     }
   }
   return out;
+}
+
+// Squares from this side on are decoded in bands on several threads. A JPEG decoded at a
+// reduced scale would be quicker still, but its pixels are block averages, not the
+// picture's own pixels that nearest sampling takes.
+constexpr int kBandsFromSide = 1024;
+// At most this many bytes of decoded picture per band (the image library refuses to
+// allocate more than 128 MB for one picture).
+constexpr qint64 kBandBytes = 32LL * 1024 * 1024;
+
+// The square of a JPEG scaled as nearestOnWhite does, decoded at full size in horizontal
+// bands of stored rows, each by its own reader on one of a few threads of its own: the
+// decoder passes over the rows above a band without rebuilding their pixels, so the bands
+// together cost little more than one decode, and no more than a band is held at a time
+// per thread. Null when a band cannot be decoded.
+QImage nearestOnWhiteInBands(const QByteArray& bytes, SquareCrop crop, int side,
+                             QImageIOHandler::Transformations t) {
+  const int n = crop.side;
+  // Up to four threads (this one and helpers), one core always left to the window.
+  const int threads = std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+  const int bands = int(std::max<qint64>(threads, (qint64(n) * n * 4 + kBandBytes - 1) / kBandBytes));
+  QImage out(side, side, QImage::Format_RGB32);
+  QRgb* const pixels = reinterpret_cast<QRgb*>(out.bits());  // detached here, written below
+  const qsizetype stride = out.bytesPerLine() / qsizetype(sizeof(QRgb));
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  const auto decodeBands = [&] {
+    for (int band = next++; band < bands && !failed; band = next++) {
+      const int top = int(qint64(band) * n / bands), bottom = int(qint64(band + 1) * n / bands);
+      QBuffer buffer;
+      buffer.setData(bytes);
+      buffer.open(QIODevice::ReadOnly);
+      QImageReader reader(&buffer, "jpeg");
+      reader.setAutoTransform(false);
+      reader.setClipRect(QRect(crop.x, crop.y + top, n, bottom - top));
+      const QImage part = reader.read();
+      if (part.size() != QSize(n, bottom - top)) {
+        failed = true;
+        return;
+      }
+      // Each output pixel samples one stored row, so exactly one band writes it.
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+          const StoredPoint at = storedPoint(sampled(x, n, side), sampled(y, n, side), n - 1, t);
+          if (at.y >= top && at.y < bottom)
+            pixels[y * stride + x] = onWhite(part.pixel(at.x, at.y - top));
+        }
+    }
+  };
+  auto work = [&]() noexcept {
+    try {
+      decodeBands();
+    } catch (...) {  // out of memory: the picture is refused like any other
+      failed = true;
+    }
+  };
+  // The helpers yield to the window's thread where the system lets a priority say so.
+  std::vector<std::unique_ptr<QThread>> helpers;
+  for (int i = 1; i < threads; ++i) {
+    std::unique_ptr<QThread> helper(QThread::create(work));
+    helper->start(QThread::LowPriority);
+    helpers.push_back(std::move(helper));
+  }
+  work();
+  for (const auto& helper : helpers) helper->wait();
+  return failed ? QImage() : out;
 }
 
 // The avatar's own worker thread. Not the shared pool: in this Qt the user-interface
@@ -104,16 +182,15 @@ QByteArray compressAvatar(const QByteArray& bytes) {
   const SquareCrop crop = centreSquare(stored);
   if (stored.width() != stored.height())
     reader.setClipRect(QRect(crop.x, crop.y, crop.side, crop.side));
-  // A JPEG decodes at 1/2, 1/4 or 1/8 of its size for a fraction of the work; the square
-  // is still at least 256 px then, so nearest sampling below loses nothing of it.
-  if (reader.format() == "jpeg") {
-    int k = 8;
-    while (k > 1 && crop.side / k < avatar::kSide) k /= 2;
-    if (k > 1) reader.setScaledSize(QSize(crop.side / k, crop.side / k));
+  QImage image;
+  if (reader.format() == "jpeg" && crop.side >= kBandsFromSide) {
+    image = nearestOnWhiteInBands(bytes, crop, avatar::kSide, orientation);
+    if (image.isNull()) throw AvatarFormatError();
+  } else {
+    image = reader.read();  // the first frame of an animation
+    if (image.isNull()) throw AvatarFormatError();
+    image = nearestOnWhite(image, avatar::kSide, orientation);
   }
-  QImage image = reader.read();  // the first frame of an animation
-  if (image.isNull()) throw AvatarFormatError();
-  image = nearestOnWhite(image, avatar::kSide, orientation);
 
   QByteArray jpeg;
   QBuffer out(&jpeg);

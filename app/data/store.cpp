@@ -188,9 +188,13 @@ QCoro::Task<std::unique_ptr<OdrixStore>> OdrixStore::open() {
   co_return co_await open(std::move(dir), Options{});
 }
 
-QCoro::Task<void> OdrixStore::_load() {
+void OdrixStore::makeFolders() const {
   platform::makeFolders(_dir);
   platform::makeFolders(_dailyDir());
+}
+
+QCoro::Task<void> OdrixStore::_load() {
+  // Reading only: nothing is made on disk before the user has agreed to the keeping.
   _loadConfig();
   co_await _loadToken();
   _loadProfiles();
@@ -294,6 +298,7 @@ void OdrixStore::_loadMonths() {
   {
     std::error_code ec;
     const fs::path daily = toFsPath(_dailyDir());
+    if (!fs::exists(daily, ec) && !ec) return;  // not made yet: no days
     fs::directory_iterator it(daily, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
       std::error_code typeEc;
@@ -421,6 +426,7 @@ QCoro::Task<void> OdrixStore::_saveNow() {
     if (!first) first = std::current_exception();
   };
 
+  makeFolders();  // the first save makes the folders
   if (_tokenDirty) {
     _tokenDirty = false;
     try {
@@ -733,6 +739,12 @@ double OdrixStore::dateCm(const OwnerRecords& records) {
   double sum = 0.0;  // the order the merged record adds them in
   for (const auto& r : records) sum += r->cm;
   return sum;
+}
+
+OdrixStore::DayRef OdrixStore::todayView() {
+  const DayRef own = today();
+  const OwnerRecords* owners = _bucket(own->date);
+  return owners ? _viewOf(own->date, *owners) : own;
 }
 
 OdrixStore::DayRef OdrixStore::dayView(std::string_view date) const {

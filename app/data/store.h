@@ -80,7 +80,8 @@ class OdrixStore {
     FileWriter writer{};  // default: atomicWriteFile; runs on a worker thread
   };
 
-  // Opens the store on this data folder, creating it, and loads it.
+  // Opens the store on this data folder and loads it. Nothing is made on disk: the data
+  // folder and its daily folder come with the first save or makeFolders.
   static QCoro::Task<std::unique_ptr<OdrixStore>> open(QString dataDir, Options options);
   static QCoro::Task<std::unique_ptr<OdrixStore>> open(QString dataDir) {
     return open(std::move(dataDir), Options{});
@@ -112,6 +113,8 @@ class OdrixStore {
   TimePoint now() const { return _clock(); }
 
   // ---- saving ----
+  // Makes the data folder and its daily folder when missing; throws when it cannot.
+  void makeFolders() const;
   // Queues one save step and completes when it has run, with its first error.
   QCoro::Task<void> save();
   // For what replaces the account's part as a whole (a sign-in, a sign-out, the account's
@@ -156,6 +159,10 @@ class OdrixStore {
   void ingest(double cm, double counts, const IngestExtras& extras = {});
   DayRef recordFor(TimePoint time);
   DayRef today() { return recordFor(now()); }
+  // Today as every figure of a day shows it: the per-date view (the data owner's record
+  // and any other owner's record of the date summed, as the charts and totals count it).
+  // Makes today's record of the data owner, as today() does.
+  DayRef todayView();
   // One record per date in filing order: the live one where the date has one owner, a
   // merged unowned one otherwise. Kept between calls and patched as dates change; valid
   // until the store next changes. Where only the number of dates is wanted, ask

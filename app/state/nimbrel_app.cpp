@@ -233,6 +233,8 @@ QCoro::Task<void> NimbrelAppState::_boot() {
       }
       co_return;
     }
+    store.makeFolders();
+    _saveOnExit = true;
     co_await _startCollecting(store, t0);
   } catch (...) {
     _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
@@ -315,7 +317,7 @@ QCoro::Task<void> NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint
     _engine = std::move(engine);
     _setPhase(QStringLiteral("就绪"), 1);
 
-    const double todayCm = store.today()->cm;
+    const double todayCm = store.todayView()->cm;
     if (store.config.goalCm > 0) {
       _goalFraction = todayCm / store.config.goalCm;
       if (_goalFraction >= 1) _goalReachedDate = dateKey(now());
@@ -359,6 +361,13 @@ QCoro::Task<void> NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint
 void NimbrelAppState::_onPrivacyAgreed() {
   if (!_store) return;
   OdrixStore& store = *_store;
+  try {
+    store.makeFolders();
+  } catch (...) {
+    _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
+    return;
+  }
+  _saveOnExit = true;
   store.setConfig(&AppConfig::privacyAgreedVersion, std::string(kPolicyVersion));
   store.setConfig(&AppConfig::privacyAgreedAt, DateTime::local(now()).toIso8601());
   _needPrivacy = false;
@@ -424,7 +433,7 @@ void NimbrelAppState::_sample() {
   _pollTrayCommands();
   _pollOverlayCommands();
   if (_engine->overlayIsEnabled()) {
-    _engine->overlayUpdate(_effectiveDark(), store.today()->cm, store.config.goalCm);
+    _engine->overlayUpdate(_effectiveDark(), store.todayView()->cm, store.config.goalCm);
   }
   const bool changed = d.changed();
   _tickBookkeeping(store, changed);
@@ -460,7 +469,7 @@ void NimbrelAppState::_pollOverlayCommands() {
 }
 
 void NimbrelAppState::_tickBookkeeping(OdrixStore& store, bool changed) {
-  const double todayCm = store.today()->cm;
+  const double todayCm = store.todayView()->cm;
   const std::string today = dateKey(now());
   if (store.config.goalCm > 0) {
     const double f = todayCm / store.config.goalCm;
@@ -527,7 +536,7 @@ QCoro::Task<void> NimbrelAppState::_persist() {
 void NimbrelAppState::_updateTrayTooltip() {
   if (!_store || !_engine || !_engine->trayIsEnabled()) return;
   _engine->traySetTooltip(QStringLiteral("Nimbrel · 今日 ") +
-                          QString::fromStdString(formatDistance(_store->today()->cm)));
+                          QString::fromStdString(formatDistance(_store->todayView()->cm)));
 }
 
 QCoro::Task<void> NimbrelAppState::_quitFromTray() {

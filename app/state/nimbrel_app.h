@@ -316,7 +316,8 @@ class NimbrelAppState : public QObject {
   bool _mounted = false;
   // Set once the run is ending: no more ticks, and a refused consent saves nothing.
   bool _quitting = false;
-  bool _saveOnExit = true;
+  // Saving begins with the user's consent: before it nothing is written, not even a folder.
+  bool _saveOnExit = false;
   bool _disposed = false;
   Hooks _hooks;
 };

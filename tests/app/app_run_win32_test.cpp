@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 // After GoogleTest, as in the engine's Windows tests.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,10 @@
 #include <QProcessEnvironment>
 #include <QTranslator>
 #include <chrono>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "core/format.h"
 #include "support/qt_app.h"
@@ -57,16 +60,17 @@ HWND mainWindowOf(qint64 pid) {
 }
 
 // XTest relative motion on Wine's X display, through the host's xdotool (Wine starts
-// Unix programs too); back and forth, so the pointer stays where it is. Wine's handle of a
-// Unix process can be signalled before the process has ended, so the script leaves a
-// file when its last move is made, and that is waited for.
-void wiggle(int steps) {
+// Unix programs too): `moves` moves of 40 counts, one per call and 20 ms apart (Wine merges
+// moves made in one call), alternately right and left, so the pointer stays where it is.
+// Wine's handle of a Unix process can be signalled before the process has ended, so the
+// script leaves a file when its last move is made, and that is waited for.
+void wiggle(int moves) {
   static int round = 0;
   const std::string done = "/tmp/nimbrel-wiggle-" + std::to_string(GetCurrentProcessId()) + "-" +
                            std::to_string(++round);
-  const std::wstring line = L"/bin/sh -c \"for i in $(seq " + std::to_wstring(steps) +
-                            L"); do xdotool mousemove_relative -- 40 0 mousemove_relative -- "
-                            L"-40 0; sleep 0.01; done; touch " +
+  const std::wstring line = L"/bin/sh -c \"for i in $(seq " + std::to_wstring(moves) +
+                            L"); do if [ $((i % 2)) = 1 ]; then d=40; else d=-40; fi; "
+                            L"xdotool mousemove_relative -- $d 0; sleep 0.02; done; touch " +
                             QString::fromStdString(done).toStdWString() + L"\"";
   std::wstring buffer = line;
   STARTUPINFOW si{};
@@ -77,7 +81,7 @@ void wiggle(int steps) {
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   const QString marker = underWine(done.c_str());
-  EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }, 20000)) << "the moves did not end";
+  EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }, 30000)) << "the moves did not end";
   QFile::remove(marker);
 }
 
@@ -111,15 +115,16 @@ class WindowsRun : public ::testing::Test {
     ASSERT_TRUE(program_.waitForStarted(10000));
   }
 
-  // Today's distance as the month file beside the program holds it, or -1.
-  double savedToday() const {
+  // Today's distance and counts as the month file beside the program holds them, or -1.
+  std::pair<double, double> savedToday() const {
     const std::string key = dateKey(system_clock::now());
     const QByteArray bytes = folder_.read(
         QString::fromStdString("odrix_data/daily/" + key.substr(0, 7) + ".json"));
-    if (bytes.isEmpty()) return -1;
+    if (bytes.isEmpty()) return {-1, -1};
     const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
-    if (!j.is_object() || !j.contains("days") || !j["days"].contains("|" + key)) return -1;
-    return j["days"]["|" + key].value("cm", -1.0);
+    if (!j.is_object() || !j.contains("days") || !j["days"].contains("|" + key)) return {-1, -1};
+    const auto& day = j["days"]["|" + key];
+    return {day.value("cm", -1.0), day.value("counts", -1.0)};
   }
 
   TempDir folder_, appData_;
@@ -133,21 +138,38 @@ TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
                       30000))
       << "no window of class NimbrelWindow";
   EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != 0; }));
-  // Move until the 10 s save has written today's distance.
-  double saved = -1;
+  // Move until the 10 s save has written today's distance (moves made before capture
+  // began are not counted, so these are not counted exactly).
   EXPECT_TRUE(waitFor(
       [&] {
         wiggle(10);
-        return (saved = savedToday()) > 0;
+        return savedToday().first > 0;
       },
       40000))
       << "no distance saved within 40 s";
-  wiggle(40);
+  // Then still until a save interval passes with no new write: the file holds everything
+  // counted so far.
+  std::pair<double, double> before = savedToday();
+  for (auto quietSince = steady_clock::now(); steady_clock::now() - quietSince < 11s;) {
+    std::this_thread::sleep_for(250ms);
+    if (const auto now = savedToday(); now != before) {
+      before = now;
+      quietSince = steady_clock::now();
+    }
+  }
+  // A known number of moves, each counted, and closing saves them, no more and no less.
+  // Wine hands the last moves on well after the script has made them (closing at once
+  // lost two of forty): their periodic save is waited for, up to 5 s.
+  constexpr int kMoves = 40;
+  wiggle(kMoves);
+  waitFor([&] { return savedToday().second - before.second >= kMoves * 40.0; }, 5000);
   PostMessageW(window, WM_CLOSE, 0, 0);  // the tray is off: closing quits, saving first
   ASSERT_TRUE(program_.waitForFinished(15000));
   EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program_.exitCode(), 0);
-  EXPECT_GT(savedToday(), saved);
+  const auto after = savedToday();
+  EXPECT_EQ(after.second - before.second, kMoves * 40.0);
+  EXPECT_GT(after.first, before.first);
 }
 
 // Qt's own dialogs (the folder chooser, a text field's context menu) take their texts from
@@ -159,6 +181,52 @@ TEST(WindowsBuild, PutsQtsChineseTextsBesideTheProgram) {
   ASSERT_TRUE(translator.load(QStringLiteral("qtbase_zh_CN"), folder)) << folder.toStdString();
   EXPECT_EQ(translator.language(), QStringLiteral("zh_CN"));
   EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+}
+
+// The icon the tray, the taskbar and the title bar show: the program's own, the first icon
+// of its file, in the logo's orange (Windows' default application icon has none).
+TEST(WindowsBuild, TheProgramCarriesItsOwnIcon) {
+  ensureQtApp();
+  const std::wstring exe = underWine(NIMBREL_EXE).toStdWString();
+  EXPECT_EQ(ExtractIconExW(exe.c_str(), -1, nullptr, nullptr, 0), 1u);  // one icon group
+  HICON large = nullptr, small = nullptr;
+  ASSERT_EQ(ExtractIconExW(exe.c_str(), 0, &large, &small, 1), 2u);
+  ASSERT_NE(large, nullptr);
+  ASSERT_NE(small, nullptr);
+  // As the tray takes it: a handle, not null and not the mark of a file without icons.
+  HICON first = ExtractIconW(GetModuleHandleW(nullptr), exe.c_str(), 0);
+  EXPECT_TRUE(first != nullptr && first != reinterpret_cast<HICON>(1));
+
+  for (HICON icon : {large, small}) {
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bitmap{};
+    ASSERT_TRUE(info.hbmColor != nullptr);
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    const int w = bitmap.bmWidth, h = bitmap.bmHeight;
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = w;
+    header.bmiHeader.biHeight = -h;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    HDC dc = GetDC(nullptr);
+    const int rows = GetDIBits(dc, info.hbmColor, 0, UINT(h), pixels.data(), &header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    ASSERT_EQ(rows, h);
+    int orange = 0;
+    for (const uint32_t p : pixels) {
+      const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+      if (std::abs(r - 0xFF) < 24 && std::abs(g - 0x7A) < 24 && std::abs(b - 0x45) < 24) ++orange;
+    }
+    EXPECT_GT(orange, int(pixels.size()) / 2) << w << "x" << h;
+    DestroyIcon(icon);
+  }
+  if (first != nullptr && first != reinterpret_cast<HICON>(1)) DestroyIcon(first);
 }
 
 }  // namespace

@@ -130,39 +130,53 @@ TEST(Avatar, EveryExifOrientationComesOutUprightCentredBaseline) {
 
 TEST(Avatar, OrientedSamplingPicksTheSamePixelsAsTurningThePictureFirst) {
   ensureQtApp();
-  // A 400×400 square of noise (decoded at full size, so sampling alone picks the pixels):
-  // the avatar of each oriented JPEG is byte for byte the avatar of the same JPEG turned
-  // upright by the image library and given losslessly, so no pixel is off by one.
-  QImage noise(400, 400, QImage::Format_RGB32);
-  uint32_t seed = 7;
-  for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 400; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      noise.setPixel(x, y, seed >> 8);
+  // Noise (decoded at full size, so sampling alone picks the pixels): the avatar of each
+  // oriented JPEG is byte for byte the avatar of the same JPEG turned upright by the image
+  // library and given losslessly, so no pixel is off by one. The large picture, with a
+  // margin beside its square, is decoded in bands.
+  for (const QSize size : {QSize(400, 400), QSize(1300, 1100)}) {
+    QImage noise(size, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.setPixel(x, y, seed >> 8);
+      }
+    const QByteArray plain = encode(noise, "jpeg");
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(std::to_string(size.width()) + " px, orientation " + std::to_string(orientation));
+      const QByteArray oriented = withOrientation(plain, orientation);
+      QBuffer buffer;
+      buffer.setData(oriented);
+      QImageReader reader(&buffer, "jpeg");
+      reader.setAutoTransform(true);  // the library applies the tag
+      const QImage upright = reader.read();
+      ASSERT_FALSE(upright.isNull());
+      EXPECT_EQ(compressAvatar(oriented), compressAvatar(encode(upright, "png")));
     }
-  const QByteArray plain = encode(noise, "jpeg");
-  for (int orientation = 1; orientation <= 8; ++orientation) {
-    SCOPED_TRACE("orientation " + std::to_string(orientation));
-    const QByteArray oriented = withOrientation(plain, orientation);
-    QBuffer buffer;
-    buffer.setData(oriented);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(true);  // the library applies the tag
-    const QImage upright = reader.read();
-    ASSERT_FALSE(upright.isNull());
-    EXPECT_EQ(compressAvatar(oriented), compressAvatar(encode(upright, "png")));
   }
 }
 
 TEST(Avatar, NearestPixelSamplingAndWhiteUnderTransparency) {
   ensureQtApp();
-  // 512 px wide, one-pixel columns alternating black and white: nearest sampling takes
-  // every second column (x·512/256 = 2x, always black), never a grey blend.
-  QImage stripes(512, 512, QImage::Format_RGB32);
-  for (int y = 0; y < 512; ++y)
-    for (int x = 0; x < 512; ++x) stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-  const QImage out = decode(compressAvatar(encode(stripes, "png")));
-  EXPECT_LT(qGray(out.pixel(128, 128)), 40);
+  // One-pixel columns alternating black and white: nearest sampling takes every second
+  // or fourth or eighth column (x·side/256, always even, always black), never a grey
+  // blend. A JPEG too, at the sizes a decoder could shrink for speed.
+  for (const int side : {512, 1024, 2048}) {
+    QImage stripes(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(stripes.scanLine(y));
+      for (int x = 0; x < side; ++x) line[x] = x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    for (const char* format : {"png", "jpeg"}) {
+      SCOPED_TRACE(std::to_string(side) + " px " + format);
+      const QImage out = decode(compressAvatar(encode(stripes, format)));
+      int lightest = 0;
+      for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) lightest = std::max(lightest, qGray(out.pixel(x, y)));
+      EXPECT_LT(lightest, 40);
+    }
+  }
 
   QImage clear(300, 300, QImage::Format_ARGB32);
   clear.fill(Qt::transparent);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -288,6 +290,39 @@ TEST_F(StartUp, AnOlderPolicyVersionAsksAgainAndRefusingWritesNothing) {
   state_.reset();  // the end of the run
   QCoreApplication::processEvents();
   EXPECT_EQ(dir_.read("config.json"), before);
+}
+
+// A first run beside the program: the data folder does not exist yet. Until the user
+// agrees nothing is made on disk, however the run ends; agreeing makes the folders at once.
+TEST_F(StartUp, NothingIsMadeOnDiskBeforeTheUserAgrees) {
+  enum class End { refuse, closeWindow, agree };
+  for (const End end : {End::refuse, End::closeWindow, End::agree}) {
+    SCOPED_TRACE(int(end));
+    TempDir beside;
+    const QString folder = beside.path() + QStringLiteral("/odrix_data");
+    auto h = hooks();
+    h.openStore = [this, folder] { return OdrixStore::open(folder, {.clock = [this] { return now_; }}); };
+    auto state = std::make_unique<NimbrelAppState>(h);
+    state->initState();
+    ASSERT_TRUE(spinUntil([&] { return state->ready(); }));
+    ASSERT_EQ(state->home(), HomeScreen::consent);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    if (end == End::refuse) state->_onPrivacyRefused();
+    if (end == End::agree) {
+      state->_onPrivacyAgreed();
+      EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/daily")).isDir());
+    }
+    runTask(state->shutdown());  // what the runner does once the event loop has ended
+    state.reset();
+    QCoreApplication::processEvents();
+    if (end == End::agree) {
+      EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/config.json")));
+    } else {
+      EXPECT_EQ(QDir(beside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                QStringList());
+    }
+  }
 }
 
 TEST_F(StartUp, CaptureFailingShowsTheFatalScreenAndRunsNoTimer) {
@@ -602,6 +637,18 @@ TEST_F(Tick, AGoalCrossingCountsOncePerDay) {
   setCounters(400, 250);
   s._sample();
   EXPECT_EQ(s.goalHitCount(), 2);
+}
+
+// Today holds another account's record beside the signed-in one's: the goal and the
+// capsule count the day's records together, as the pages show the day.
+TEST_F(Tick, TheGoalAndTheCapsuleCountEveryRecordOfTheDay) {
+  dir_.write("daily/2026-03.json",
+             R"({"schema": 1, "month": "2026-03", "days": {"acc0|2026-03-10": {"cm": 70.0}}})");
+  auto& s = startDone(R"("overlay_enabled": true, "goal_cm": 100.0, "data_owner_id": "acc1")");
+  setCounters(100, 40);
+  s._sample();
+  EXPECT_DOUBLE_EQ(scriptedEngine().overlayToday, 110);
+  EXPECT_EQ(s.goalHitCount(), 1);
 }
 
 TEST_F(Tick, AGoalAlreadyMetAtStartIsNotCelebrated) {

@@ -157,6 +157,15 @@ TEST_F(DataFolder, OpenSaveReopen) {
              EXPECT_NE(kept.find("\"notes\""), std::string::npos) << kept;
              EXPECT_EQ(monthJson(dir, "2026-12.json")["days"].size(), 2u);
            }},
+      {.what = "movement at noon UTC+8 fills hour slot 12 in the zone the tests pin (under "
+               "Wine too, where the C runtime reads the zone itself)",
+       .use = [](OdrixStore& s) { s.ingest(2.0, 2.0); },
+       .check =
+           [](const OdrixStore& s, const QString&) {
+             const DayRecord day = only(s, "2026-12-16");
+             EXPECT_EQ(day.byHour[12], 2.0);
+             EXPECT_EQ(day.cm, 2.0);
+           }},
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.what);

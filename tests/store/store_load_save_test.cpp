@@ -44,7 +44,7 @@ TEST_F(StoreFiles, EmptyFolderGivesDefaultsAndTheFirstSaveWritesConfigThenProfil
                order.push_back(QFileInfo(p).fileName());
                OdrixStore::atomicWriteFile(p, t);
              }}));
-  EXPECT_TRUE(QFileInfo(path("daily")).isDir());
+  EXPECT_FALSE(exists("daily"));  // opening only reads
   EXPECT_EQ(store->config, [] {
     AppConfig c;
     c.activeProfileId = "p_default";
@@ -61,6 +61,7 @@ TEST_F(StoreFiles, EmptyFolderGivesDefaultsAndTheFirstSaveWritesConfigThenProfil
   EXPECT_FALSE(store->configDirty());
   EXPECT_FALSE(store->profilesDirty());
   EXPECT_FALSE(exists("credential.enc"));
+  EXPECT_TRUE(QFileInfo(path("daily")).isDir());
   EXPECT_TRUE(QDir(path("daily")).entryList(QDir::Files).isEmpty());
   EXPECT_FALSE(exists("config.json.tmp"));
 
@@ -234,15 +235,23 @@ TEST_F(StoreFiles, OpeningHandsUnownedDaysToTheDataOwnerAndRewritesTheirMonths) 
   EXPECT_EQ(names, (std::vector<std::string>{"acc1|2024-05-01", "acc1|2024-05-02", "acc2|2024-05-03"}));
 }
 
-TEST_F(StoreFiles, OpeningFailsWithATextWhenTheFolderCannotBeMade) {
+TEST_F(StoreFiles, MakingTheFoldersFailsWithATextWhenTheyCannotBeMade) {
   put("blocker", "a file");
   _dir = path("blocker") + "/data";
-  try {
-    open();
-    FAIL() << "opened";
-  } catch (const StoreError& e) {
-    EXPECT_NE(e.message().indexOf(QStringLiteral("无法创建文件夹")), -1);
+  auto store = open();  // reading a folder that is not there gives the defaults
+  for (const bool bySave : {false, true}) {
+    try {
+      if (bySave) {
+        run(store->save());
+      } else {
+        store->makeFolders();
+      }
+      FAIL() << "made";
+    } catch (const StoreError& e) {
+      EXPECT_NE(e.message().indexOf(QStringLiteral("无法创建文件夹")), -1);
+    }
   }
+  EXPECT_TRUE(store->configDirty());  // kept for the next try
 }
 
 // ---- the token ----

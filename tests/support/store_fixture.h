@@ -68,7 +68,7 @@ class StoreFixture : public ::testing::Test {
   }
 
   QTemporaryDir _tmp;
-  QString _dir;  // "data" inside the temporary folder, made by the first open
+  QString _dir;  // "data" inside the temporary folder, made by the first save
   FailingWriter writer;
   // 12:00 at UTC+8 on 2024-05-10 unless the test moves it.
   std::chrono::system_clock::time_point now =

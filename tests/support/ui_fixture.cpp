@@ -11,7 +11,8 @@ using namespace std::chrono;
 
 void expectPinnedTimeZone() {
   const char* tz = std::getenv("TZ");
-  ASSERT_TRUE(tz != nullptr && std::string(tz) == "Asia/Shanghai")
+  // The POSIX form under Wine, where the Windows C runtime reads only that one.
+  ASSERT_TRUE(tz != nullptr && (std::string(tz) == "Asia/Shanghai" || std::string(tz) == "CST-8"))
       << "run the test through ctest, which pins TZ";
 }
 

@@ -323,7 +323,8 @@ void OverviewPage::arrange() {
 
 void OverviewPage::refresh() {
   const AppConfig& cfg = store_->config;
-  const auto today = store_->today();
+  // One reading of today for every figure: the tile, the ring, the hours and the chart.
+  const auto today = store_->todayView();
   const double cm = today->cm;
   const double goal = cfg.goalCm;
   const double fraction = goal > 0 ? cm / goal : 0.0;

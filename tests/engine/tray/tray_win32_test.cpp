@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "support/wait_for.h"
 
@@ -123,5 +124,29 @@ TEST(Tray, StartsAndStopsRepeatedly) {
     ASSERT_EQ(odrix_tray_enable(""), 1) << i;
     odrix_tray_disable();
     EXPECT_EQ(odrix_tray_is_enabled(), 0);
+  }
+}
+
+// The menu draws in the system's menu font, and the title bar in its caption font: both
+// must hold Chinese glyphs, or the menu's rows show boxes.
+TEST(Tray, TheMenuAndCaptionFontsHoldChinese) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  const std::wstring text = L"显示主界面桌面悬浮窗退出";
+  for (const LOGFONTW& face : {metrics.lfMenuFont, metrics.lfCaptionFont}) {
+    HFONT font = CreateFontIndirectW(&face);
+    ASSERT_NE(font, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    std::vector<WORD> glyphs(text.size());
+    const DWORD n = GetGlyphIndicesW(dc, text.c_str(), int(text.size()), glyphs.data(),
+                                     GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+    ASSERT_EQ(n, DWORD(text.size()));
+    const std::string name(face.lfFaceName, face.lfFaceName + wcslen(face.lfFaceName));
+    for (const WORD g : glyphs) EXPECT_NE(g, 0xFFFF) << name;
   }
 }

@@ -1,9 +1,14 @@
 #include "ui/pages/overview_page.h"
 
 #include <QTimer>
+#include <QVariantAnimation>
+
+#include "core/format.h"
 
 #include "pages_fixture.h"
 #include "ui/widgets/confetti_burst.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/hour_heat_bar.h"
 #include "ui/widgets/progress_ring.h"
 #include "ui/widgets/stat_card.h"
 
@@ -116,6 +121,32 @@ TEST_F(OverviewTest, TilesStatusAndLayout) {
   EXPECT_TRUE(page.estimateShown());
   // Today's empty record counts as a date with a record.
   EXPECT_EQ(page.tile(2)->footnote(), QStringLiteral("共 2 天有记录"));
+}
+
+// A day with two records (movement before a sign-in stays unowned beside the account's
+// record): the tile, the ring, the goal share, the hours and the chart all show the
+// date's records together, as one reading.
+TEST_F(OverviewTest, EveryFigureOfTodayShowsTheDatesRecordsTogether) {
+  store->config.goalCm = 181;
+  store->ingest(30.2, 400, {.at = now});
+  store->config.dataOwnerId = "acc1";
+  store->ingest(60.3, 800, {.at = now});
+  OverviewPage page(store.get(), nullptr, {}, 0);
+  page.resize(1100, 900);
+  page.show();
+  for (QVariantAnimation* a : page.findChildren<QVariantAnimation*>())
+    if (a->state() == QAbstractAnimation::Running) a->setCurrentTime(a->totalDuration());
+
+  const QString day = QString::fromStdString(formatDistance(90.5));
+  EXPECT_EQ(page.tile(0)->value(), day);
+  EXPECT_DOUBLE_EQ(page.ring()->targetValue(), 30.2 + 60.3);
+  EXPECT_EQ(page.percentText(), QStringLiteral("已完成 50%"));
+  const auto* hours = page.findChild<HourHeatBar*>();
+  ASSERT_NE(hours, nullptr);
+  EXPECT_EQ(hours->legendText(), QStringLiteral("最活跃 12 点 · ") + day);
+  QStringList labels;
+  for (const ElidedLabel* l : page.findChildren<ElidedLabel*>()) labels << l->text();
+  EXPECT_TRUE(labels.contains(QStringLiteral("合计 ") + day)) << labels.join(" | ").toStdString();
 }
 
 }  // namespace
