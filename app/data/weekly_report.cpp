@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdio>
 #include <cmath>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
 #include "data/models.h"
+#include "core/date_time.h"
 #include "core/format.h"
 
 using Json = nlohmann::ordered_json;
@@ -39,10 +41,13 @@ std::optional<qint64> _parseDay(const std::string& text) {
   return midnight.toMSecsSinceEpoch();
 }
 
-// The date key of the local date of an instant, year padded to four digits.
+// The date key of the local date of an instant, year padded to four digits. The C
+// library's conversion, not QDateTime's: the streak takes one key per day back, and a
+// QDateTime in local time reads the zone again on every conversion.
 std::string _key(qint64 msSinceEpoch) {
-  const QDate d = QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime).date();
-  return dateKeyOf(d.year(), unsigned(d.month()), unsigned(d.day()));
+  const std::tm tm = localCalendar(std::chrono::system_clock::time_point(
+      std::chrono::floor<std::chrono::seconds>(std::chrono::milliseconds(msSinceEpoch))));
+  return dateKeyOf(tm.tm_year + 1900, unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday));
 }
 
 double _round2(double x) { return std::round(x * 100) / 100; }

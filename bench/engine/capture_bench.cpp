@@ -1,6 +1,10 @@
 // Cost of counting one relative packet (lock, device lookup, arithmetic) and of reading a
-// snapshot through the export.
+// snapshot through the export. The yardstick beside it is a bare mutex around the same
+// arithmetic; the engine's count should stay within 1.5x of it.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <mutex>
 
 #include "capture_engine.h"
 #include "odrix_engine.h"
@@ -33,6 +37,34 @@ void BM_CountRelativePacket(benchmark::State& state) {
   countRepeatedly(state, engine, 3);
 }
 BENCHMARK(BM_CountRelativePacket);
+
+// The floor: the lock and the four sums and the count a relative move changes.
+void BM_BareMutexSameArithmetic(benchmark::State& state) {
+  struct Sums {
+    double counts = 0, cm = 0, dx = 0, dy = 0;
+    uint64_t events = 0;
+  } sums;
+  std::mutex lock;
+  odrix::MousePacket packet = relative(3);
+  double cpiX = 800.0, cpiY = 800.0;
+  // Escaped, so the clobber below makes every pass read them again as the engine does.
+  benchmark::DoNotOptimize(&packet);
+  benchmark::DoNotOptimize(&cpiX);
+  benchmark::DoNotOptimize(&cpiY);
+  for (auto _ : state) {
+    std::lock_guard guard(lock);
+    const double cx = packet.x / cpiX;
+    const double cy = packet.y / cpiY;
+    sums.counts += std::sqrt(packet.x * packet.x + packet.y * packet.y);
+    sums.cm += std::sqrt(cx * cx + cy * cy) * 2.54;
+    sums.dx += std::fabs(packet.x);
+    sums.dy += std::fabs(packet.y);
+    sums.events += 1;
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(sums);
+}
+BENCHMARK(BM_BareMutexSameArithmetic);
 
 void BM_CountRelativePacketWhileMeasuring(benchmark::State& state) {
   odrix::CaptureEngine engine;

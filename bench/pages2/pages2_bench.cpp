@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <chrono>
+#include <map>
+#include <memory>
 
 #include "data/store.h"
 #include "ui/bench_store.h"
@@ -15,6 +17,9 @@
 #include "ui/pages/hours_page.h"
 #include "ui/pages/input_stats_page.h"
 #include "ui/pages/weekly_report_page.h"
+#include "core/format.h"
+#include "data/weekly_report.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -24,6 +29,15 @@ QApplication* app() { return benchApp(); }
 
 OdrixStore& tenYearStore() {
   static std::unique_ptr<OdrixStore> store = openTenYearStore(/*withKeys=*/true);
+  return *store;
+}
+
+// A store of that many years with key labels, one per length.
+OdrixStore& storeOfYears(int years) {
+  if (years == 10) return tenYearStore();
+  static std::map<int, std::unique_ptr<OdrixStore>> stores;
+  auto& store = stores[years];
+  if (!store) store = openTenYearStore(/*withKeys=*/true, years);
   return *store;
 }
 
@@ -57,10 +71,12 @@ void BM_HistoryPage366Dates(benchmark::State& state) {
     benchmark::DoNotOptimize(days);
   }
 }
+// The page made and its local report loaded, over 1, 3 and 10 years: the streak runs back
+// over every active day, so this is where the years would show.
 void BM_WeeklyPageLocal(benchmark::State& state) {
-  tenYearStore();
+  OdrixStore& store = storeOfYears(int(state.range(0)));
   for (auto _ : state) {
-    WeeklyReportPage page(&tenYearStore(), true);
+    WeeklyReportPage page(&store, true);
     app()->processEvents();
     benchmark::DoNotOptimize(page.loading());
   }
@@ -89,7 +105,7 @@ BENCHMARK(BM_HoursPageAllRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputStatsPageAllRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryPageMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryPage366Dates)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WeeklyPageLocal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeeklyPageLocal)->Arg(1)->Arg(3)->Arg(10)->ArgName("years")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryDetailScrollFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -117,4 +133,28 @@ void BM_WeeklyPageRefresh(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WeeklyPageRefresh)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+// The report alone over the store's per-date view, today as the end: the streak's one date
+// key per active day is its cost.
+nlohmann::ordered_json reportOf(OdrixStore& store, const std::string& today) {
+  std::vector<OdrixStore::DayRef> looked;
+  return computeWeeklyReport(
+      [&](const std::string& date) -> const DayRecord* {
+        OdrixStore::DayRef ref = store.dayView(date);
+        if (!ref) return nullptr;
+        looked.push_back(std::move(ref));
+        return looked.back().get();
+      },
+      today);
+}
+
+void BM_WeeklyReportCompute(benchmark::State& state) {
+  OdrixStore& store = storeOfYears(int(state.range(0)));
+  const std::string today = dateKey(std::chrono::system_clock::now());
+  for (auto _ : state) benchmark::DoNotOptimize(reportOf(store, today));
+  state.counters["streak"] = reportOf(store, today)["streakDays"].get<double>();
+}
+BENCHMARK(BM_WeeklyReportCompute)->Arg(1)->Arg(3)->Arg(10)->ArgName("years")->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -12,18 +12,6 @@ constinit BackendSlot<CaptureBackend> gBackend;
 // The wait for a starting thread, and for an ending one.
 constexpr ThreadLimits kCaptureLimits{2000, 3000, true};
 
-void add(OdrixCounters& c, const OdrixCounters& d) {
-  c.moveCounts += d.moveCounts;
-  c.moveCm += d.moveCm;
-  c.sumAbsDx += d.sumAbsDx;
-  c.sumAbsDy += d.sumAbsDy;
-  c.wheelNotches += d.wheelNotches;
-  c.hwheelNotches += d.hwheelNotches;
-  c.absolutePixels += d.absolutePixels;
-  c.leftClicks += d.leftClicks;
-  c.mouseEvents += d.mouseEvents;
-}
-
 int32_t toInt32(double v) {
   if (!(v > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
   if (v >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -85,7 +73,11 @@ const CaptureBackend* CaptureEngine::backend() const {
 }
 
 void CaptureEngine::addPacketLocked(const MousePacket& p) {
-  OdrixCounters d{};
+  // Only the fields a packet changes are touched: adding a zero to the others would cost
+  // as much as the packet's own arithmetic and leaves the same sums.
+  const bool moved = !p.absolute && (p.x != 0 || p.y != 0);
+  double pixels = 0;
+  bool travelled = false;
   if (p.absolute) {
     const ScreenFrame& f = p.frame;
     const int32_t width = std::max(f.width, 1);
@@ -95,26 +87,24 @@ void CaptureEngine::addPacketLocked(const MousePacket& p) {
     if (hasLastAbsolute_) {
       const double dx = static_cast<double>(x) - lastAbsoluteX_;
       const double dy = static_cast<double>(y) - lastAbsoluteY_;
-      d.absolutePixels = std::sqrt(dx * dx + dy * dy);
+      pixels = std::sqrt(dx * dx + dy * dy);
+      travelled = true;
     }
     hasLastAbsolute_ = true;
     lastAbsoluteX_ = x;
     lastAbsoluteY_ = y;
-  } else if (p.x != 0 || p.y != 0) {
-    const double cx = p.x / cpiX_;
-    const double cy = p.y / cpiY_;
-    d.moveCounts = std::sqrt(p.x * p.x + p.y * p.y);
-    d.moveCm = std::sqrt(cx * cx + cy * cy) * 2.54;
-    d.sumAbsDx = std::fabs(p.x);
-    d.sumAbsDy = std::fabs(p.y);
   }
   const double notches = p.wheelData / 120.0;
-  if (p.buttons & MousePacket::kWheel) d.wheelNotches = notches;
-  if (p.buttons & MousePacket::kHWheel) d.hwheelNotches = notches;
-  if (p.buttons & MousePacket::kLeftDown) d.leftClicks = 1;
-  d.mouseEvents = 1;
-  add(totals_, d);
-  if (measuring_) add(measurement_, d);
+  const auto apply = [&](OdrixCounters& c) {
+    if (moved) addMove(c, p.x, p.y, cpiX_, cpiY_);
+    if (travelled) c.absolutePixels += pixels;
+    if (p.buttons & MousePacket::kWheel) c.wheelNotches += notches;
+    if (p.buttons & MousePacket::kHWheel) c.hwheelNotches += notches;
+    if (p.buttons & MousePacket::kLeftDown) c.leftClicks += 1;
+    c.mouseEvents += 1;
+  };
+  apply(totals_);
+  if (measuring_) apply(measurement_);
 }
 
 void CaptureEngine::countKey(int32_t vkey) {

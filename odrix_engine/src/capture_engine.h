@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -116,6 +117,15 @@ class CaptureEngine {
 
  private:
   void addPacketLocked(const MousePacket& packet);
+  // A relative move's four sums.
+  static void addMove(OdrixCounters& c, double x, double y, double cpiX, double cpiY) {
+    const double cx = x / cpiX;
+    const double cy = y / cpiY;
+    c.moveCounts += std::sqrt(x * x + y * y);
+    c.moveCm += std::sqrt(cx * cx + cy * cy) * 2.54;
+    c.sumAbsDx += std::fabs(x);
+    c.sumAbsDy += std::fabs(y);
+  }
   const CaptureBackend* backend() const;
   static void threadBody(const RunToken& run, void* engine);
   static void wakeThread(void* engine);
@@ -129,6 +139,7 @@ class CaptureEngine {
   double cpiX_ = 800.0;
   double cpiY_ = 800.0;
   std::vector<uint64_t> deviceHandles_;
+  uint64_t lastDevice_ = 0;  // in deviceHandles_ when not 0
   std::vector<std::u16string> deviceNames_;
   KeyTable keys_;
   std::u16string lastError_;
@@ -140,10 +151,20 @@ class CaptureEngine {
 template <class NameFn>
 void CaptureEngine::countMouse(const MousePacket& packet, NameFn&& nameOf) {
   std::lock_guard guard(lock_);
-  if (packet.device != 0 && std::find(deviceHandles_.begin(), deviceHandles_.end(),
-                                      packet.device) == deviceHandles_.end()) {
-    deviceHandles_.push_back(packet.device);
-    deviceNames_.push_back(nameOf(packet.device));
+  // Packets come in runs from one device: the last one seen needs no search.
+  if (packet.device != lastDevice_ && packet.device != 0) {
+    if (std::find(deviceHandles_.begin(), deviceHandles_.end(), packet.device) ==
+        deviceHandles_.end()) {
+      deviceHandles_.push_back(packet.device);
+      deviceNames_.push_back(nameOf(packet.device));
+    }
+    lastDevice_ = packet.device;
+  }
+  // The packet of a moving mouse is counted here, without a call.
+  if (!packet.absolute && packet.buttons == 0 && !measuring_) [[likely]] {
+    if (packet.x != 0 || packet.y != 0) addMove(totals_, packet.x, packet.y, cpiX_, cpiY_);
+    totals_.mouseEvents += 1;
+    return;
   }
   addPacketLocked(packet);
 }

@@ -1,6 +1,12 @@
 #include "ui/widgets/role_label.h"
 
+#include <QEvent>
 #include <QFontInfo>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+#include <QtMath>
+#include <cmath>
 
 #include "ui/widgets/line_breaks.h"
 
@@ -24,22 +30,133 @@ void RoleLabel::setPlainText(const QString& text) {
 }
 
 void RoleLabel::applyText() {
-  if (lineHeight_ > 0) {
-    // Rich text only for the line height; the text itself is escaped.
-    setTextFormat(Qt::RichText);
-    QString html = plain_.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    // A multiple of the font size, as the pages mean it: a percentage would multiply the
-    // font's own line height, which for the Chinese faces is already about 1.45 of the size.
-    const int px = font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
-    setText(QStringLiteral("<div style=\"line-height:%1px;\">%2</div>")
-                .arg(qRound(lineHeight_ * px))
-                .arg(html));
-  } else {
-    // Texts may come from elsewhere; never let them be read as markup.
-    setTextFormat(Qt::PlainText);
-    setText(plain_);
+  // Texts may come from elsewhere; never let them be read as markup.
+  setTextFormat(Qt::PlainText);
+  for (Paragraph& p : laidOut_) p.width = -1;
+  hints_.valid = false;
+  setText(plain_);
+  if (lineHeight_ > 0) updateGeometry();
+}
+
+// A multiple of the font size, as the pages mean it: a percentage would multiply the font's
+// own line height, which for the Chinese faces is already about 1.45 of the size.
+int RoleLabel::lineHeightPx() const {
+  const int px = font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
+  return qRound(lineHeight_ * px);
+}
+
+// Lines as a rich-text label with a CSS line height set them, without a text document:
+// every line at least the line height tall, its text at the bottom of that height.
+const RoleLabel::Paragraph& RoleLabel::paragraphAt(qreal width, int slot) const {
+  Paragraph& p = laidOut_[slot];
+  const Qt::Alignment align = alignment() & Qt::AlignHorizontal_Mask;
+  const bool wrap = wordWrap();
+  if (p.layout && p.width == width && p.align == align && p.wrap == wrap && p.font == font())
+    return p;
+  p.width = width;
+  p.align = align;
+  p.wrap = wrap;
+  p.font = font();
+  // Wrapped, the last line keeps the paragraph rule's breaks (no lone character).
+  QString text = wrap && width > 0 ? line_breaks::withLineBreaks(plain_, font(), width) : plain_;
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  p.layout = std::make_unique<QTextLayout>(text, font());
+  QTextOption option(QStyle::visualAlignment(layoutDirection(), align));
+  option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+  p.layout->setTextOption(option);
+  const qreal minLine = lineHeightPx();
+  qreal y = 0, widest = 0;
+  p.layout->beginLayout();
+  for (QTextLine line = p.layout->createLine(); line.isValid(); line = p.layout->createLine()) {
+    // Unwrapped, a line ends only at a line break.
+    line.setLineWidth(wrap || width >= 0 ? width : qreal(QWIDGETSIZE_MAX));
+    const qreal h = qMax(minLine, line.height());
+    line.setPosition(QPointF(0, y + h - line.height()));
+    y += h;
+    widest = qMax(widest, line.naturalTextWidth());
   }
+  p.layout->endLayout();
+  // Word-wrapped, the paragraph is as wide as asked unless one word is wider; unwrapped, as
+  // wide as its longest line.
+  p.size = QSizeF(wrap ? qMax(width, widest) : widest, y);
+  p.ideal = widest;
+  return p;
+}
+
+namespace {
+unsigned intSqrt(unsigned n) { return unsigned(std::sqrt(double(n))); }
+}  // namespace
+
+// The label's size around its paragraph laid out at a width, as QLabel measures rich text:
+// -1 asks for the width a wrapped label chooses itself, about five to three.
+QSize RoleLabel::paragraphHint(int width) const {
+  const QMargins m = contentsMargins();
+  const int extra = 2 * margin() + m.left() + m.right();
+  const int extraV = 2 * margin() + m.top() + m.bottom();
+  if (minimumWidth() > 0) width = qMax(width, minimumWidth());
+  QSizeF text;
+  if (!wordWrap()) {
+    text = paragraphAt(-1, 1).size;
+  } else if (width >= 0) {
+    text = paragraphAt(qMax(width - extra, 0), 1).size;
+  } else {
+    const int widest = QFontMetrics(font()).horizontalAdvance(QLatin1Char('x')) * 80;
+    QSizeF size = paragraphAt(widest, 1).size;
+    if (size.width() != 0) {
+      int w = int(intSqrt(unsigned(5 * size.height() * size.width() / 3)));
+      size = paragraphAt(qMin(w, widest), 1).size;
+      if (w * 3 < 5 * size.height()) {
+        w = int(intSqrt(unsigned(2 * size.height() * size.width())));
+        paragraphAt(qMin(w, widest), 1);
+      }
+    }
+    text = paragraphAt(laidOut_[1].ideal, 1).size;
+  }
+  return QSize(qCeil(text.width()) + extra, qCeil(text.height()) + extraV).expandedTo(minimumSize());
+}
+
+void RoleLabel::checkHints() const {
+  ensurePolished();
+  Hints& h = hints_;
+  if (h.valid && h.wrap == wordWrap() && h.font == font() && h.minimum == minimumSize() &&
+      h.maximum == maximumSize() && h.margins == contentsMargins())
+    return;
+  h.valid = true;
+  h.wrap = wordWrap();
+  h.font = font();
+  h.minimum = minimumSize();
+  h.maximum = maximumSize();
+  h.margins = contentsMargins();
+  h.hint = paragraphHint(-1);
+  // As wide as the widest word, as tall as one line per paragraph but never above the hint.
+  h.minimumHint = QSize(paragraphHint(0).width(),
+                        qMin(paragraphHint(QWIDGETSIZE_MAX).height(), h.hint.height()));
+}
+
+QSize RoleLabel::sizeHint() const {
+  if (lineHeight_ <= 0) return QLabel::sizeHint();
+  checkHints();
+  return hints_.hint;
+}
+
+QSize RoleLabel::minimumSizeHint() const {
+  if (lineHeight_ <= 0) return QLabel::minimumSizeHint();
+  checkHints();
+  return hints_.minimumHint;
+}
+
+int RoleLabel::heightForWidth(int width) const {
+  if (lineHeight_ <= 0) return QLabel::heightForWidth(width);
+  return paragraphHint(width).height();
+}
+
+void RoleLabel::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::LayoutDirectionChange ||
+      e->type() == QEvent::ContentsRectChange) {
+    for (Paragraph& p : laidOut_) p.width = -1;
+    hints_.valid = false;
+  }
+  QLabel::changeEvent(e);
 }
 
 void RoleLabel::setStyle(const TextStyle& style) {
@@ -75,5 +192,24 @@ void RoleLabel::applyColor() {
 
 void RoleLabel::paintEvent(QPaintEvent* e) {
   applyColor();
-  if (!line_breaks::paintLabelWithBreaks(this)) QLabel::paintEvent(e);
+  if (lineHeight_ <= 0) {
+    if (!line_breaks::paintLabelWithBreaks(this)) QLabel::paintEvent(e);
+    return;
+  }
+  QPainter painter(this);
+  const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  const Paragraph& p = paragraphAt(box.width(), 0);
+  // Placed as a rich-text label places its document: centred or at the bottom by the
+  // vertical alignment, never above the top, on a whole pixel.
+  qreal top = 0;
+  const Qt::Alignment align = alignment();
+  if (align & Qt::AlignVCenter) {
+    top = qMax((box.height() - p.size.height()) / 2.0, 0.0);
+  } else if (align & Qt::AlignBottom) {
+    top = qMax(box.height() - p.size.height(), 0.0);
+  }
+  const QRect area = QRectF(box.x(), box.y() + top, box.width(), box.height()).toAlignedRect();
+  painter.setClipRect(area);
+  painter.setPen(palette().color(QPalette::Text));
+  p.layout->draw(&painter, area.topLeft());
 }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QLabel>
+#include <QTextLayout>
+#include <memory>
 #include <optional>
 
 #include "theme/theme.h"
@@ -33,14 +35,48 @@ class RoleLabel : public QLabel {
   void setAlpha(double alpha);
   QColor color() const { return style_.color(); }
 
+ // With a line height the label lays its lines out itself; these answer for it.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  int heightForWidth(int width) const override;
+
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent*) override;
 
  private:
+  // A paragraph laid out at one width: the lines, the width they need and their height.
+  struct Paragraph {
+    qreal width = -1;
+    Qt::Alignment align;
+    bool wrap = false;
+    QFont font;
+    std::unique_ptr<QTextLayout> layout;
+    QSizeF size;        // the width asked for, or more when a word is wider
+    qreal ideal = 0;    // the widest line
+  };
+
+  // The size hints, kept until the text, font, wrapping or size limits change.
+  struct Hints {
+    bool valid = false;
+    bool wrap = false;
+    QFont font;
+    QSize minimum, maximum;
+    QMargins margins;
+    QSize hint, minimumHint;
+  };
+
   void applyText();
   void applyColor();
+  void checkHints() const;
+  int lineHeightPx() const;
+  const Paragraph& paragraphAt(qreal width, int slot) const;
+  QSize paragraphHint(int width) const;
 
   TextStyle style_;
   QString plain_;
   double lineHeight_ = 0;
+  // Slot 0 is the painted width, slot 1 the widths the layouts ask about.
+  mutable Paragraph laidOut_[2];
+  mutable Hints hints_;
 };

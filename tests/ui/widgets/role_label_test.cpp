@@ -1,0 +1,87 @@
+// A paragraph label with a line height looks as a rich-text label with the same CSS line
+// height did: the same pixels, the same size hints, the same height for each width.
+#include "ui/widgets/role_label.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+
+#include "theme/theme.h"
+#include "widget_test_app.h"
+
+namespace {
+
+// The rich-text form the label once used, as the reference.
+QString cssParagraph(const QString& plain, int lineHeightPx) {
+  QString html = plain.toHtmlEscaped();
+  html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+  return QStringLiteral("<div style=\"line-height:%1px;\">%2</div>").arg(lineHeightPx).arg(html);
+}
+
+QImage painted(QWidget& w) {
+  QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  w.render(&img, {}, {}, QWidget::DrawChildren);
+  return img;
+}
+
+TEST(RoleLabelTest, LineHeightParagraphMatchesTheRichTextLayout) {
+  ensureWidgetApp();
+  ThemeBus::instance().setColors(AppColors::classicLight);
+  // Chinese with Latin words, punctuation that may not start a line, a blank line, and
+  // characters that are markup in rich text.
+  const QString text = QStringLiteral(
+      "只要起点和终点用鼠标的同一个部位对齐，鼠标自身的长度就完全抵消了——因为测的是位移之差。\n\n"
+      "Use a ruler <b>&amp;</b> a book: 每次 100 cm (约 39.37 in) 即可。");
+  struct Case {
+    double px, lineHeight;
+    int width;
+    Qt::Alignment align;
+  };
+  const Case cases[] = {
+      {12, 1.6, 240, Qt::AlignLeft},  {12, 1.6, 560, Qt::AlignLeft},
+      {13, 1.5, 311, Qt::AlignLeft},  {14, 1.6, 200, Qt::AlignLeft},  // 22 px above 21
+      {14, 1.5, 420, Qt::AlignLeft},  {14, 1.0, 300, Qt::AlignLeft},  // below the face's own
+      {13, 1.6, 300, Qt::AlignHCenter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.px << " px × " << c.lineHeight << " at " << c.width);
+    const TextStyle style{appFont(c.px), &AppColors::textMuted};
+    RoleLabel mine(text, style, c.lineHeight);
+    mine.setWordWrap(true);
+    mine.setAlignment(c.align | Qt::AlignVCenter);
+    QLabel reference;
+    reference.setFont(style.font);
+    reference.setPalette(mine.palette());
+    reference.setWordWrap(true);
+    reference.setAlignment(c.align | Qt::AlignVCenter);
+    reference.setTextFormat(Qt::RichText);
+    reference.setText(cssParagraph(text, qRound(c.lineHeight * c.px)));
+
+    EXPECT_EQ(mine.sizeHint(), reference.sizeHint());
+    EXPECT_EQ(mine.minimumSizeHint(), reference.minimumSizeHint());
+    EXPECT_EQ(mine.heightForWidth(c.width), reference.heightForWidth(c.width));
+    EXPECT_TRUE(mine.hasHeightForWidth());
+    // Taller than its text, the paragraph sits in the middle as the rich text did.
+    const int h = reference.heightForWidth(c.width) + 9;
+    mine.resize(c.width, h);
+    reference.resize(c.width, h);
+    EXPECT_EQ(painted(mine), painted(reference));
+  }
+}
+
+TEST(RoleLabelTest, NewTextAndFontLayOutAgainAndStayPlain) {
+  ensureWidgetApp();
+  RoleLabel label(QStringLiteral("一行"), {appFont(12), &AppColors::textMuted}, 1.6);
+  label.setWordWrap(true);
+  const int oneLine = label.heightForWidth(300);
+  label.setPlainText(QStringLiteral("第一行\n第二行\n<i>第三行</i>"));
+  EXPECT_EQ(label.heightForWidth(300), 3 * oneLine);
+  EXPECT_EQ(label.text(), QStringLiteral("第一行\n第二行\n<i>第三行</i>"));
+  EXPECT_EQ(label.textFormat(), Qt::PlainText);
+  label.setStyle({appFont(24), &AppColors::textMuted});
+  EXPECT_GT(label.heightForWidth(300), 3 * oneLine);
+}
+
+}  // namespace
