@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "theme/theme.h"
+#include "ui/widgets/line_breaks.h"
 #include "widget_test_app.h"
 
 namespace {
@@ -67,6 +68,9 @@ TEST(RoleLabelTest, LineHeightParagraphMatchesTheRichTextLayout) {
     const int h = reference.heightForWidth(c.width) + 9;
     mine.resize(c.width, h);
     reference.resize(c.width, h);
+    // The label keeps the last-line rule's breaks; the reference is given them by hand.
+    reference.setText(cssParagraph(line_breaks::withLineBreaks(text, style.font, c.width),
+                                   qRound(c.lineHeight * c.px)));
     EXPECT_EQ(painted(mine), painted(reference));
   }
 }
