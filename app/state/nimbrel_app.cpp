@@ -1,5 +1,6 @@
 #include "state/nimbrel_app.h"
 
+#include "data/cloud_session.h"
 #include "data/cloud_sync.h"
 
 #include <QCoreApplication>
@@ -217,13 +218,17 @@ QCoro::Task<void> NimbrelAppState::_boot() {
     if (store.config.deviceId.empty()) {
       store.setConfig(&AppConfig::deviceId, CloudApi::generateDeviceId().toStdString());
     }
-    _cloudMirror = co_await _hooks.loadMirror(store.dir());
-    _knownToken = store.config.cloudToken;
-    _knownCloudEnabled = store.config.cloudEnabled;
+    CloudMirror mirror = co_await _hooks.loadMirror(store.dir());
+    // The state (and with it the store) may have gone while the file was read.
+    if (!self || !_store) co_return;
+    _cloudMirror = std::move(mirror);
+    _knownToken = _store->config.cloudToken;
+    _knownCloudEnabled = _store->config.cloudEnabled;
 
-    if (store.config.privacyAgreedVersion != kPolicyVersion) {
+    if (_store->config.privacyAgreedVersion != kPolicyVersion) {
       const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - t0);
       if (elapsed < kSplashFloor) co_await _delay(kSplashFloor - elapsed);
+      if (!self) co_return;
       _setPhase(QStringLiteral("就绪"), 1);
       if (_mounted) {
         _needPrivacy = true;
@@ -233,7 +238,7 @@ QCoro::Task<void> NimbrelAppState::_boot() {
       }
       co_return;
     }
-    co_await _startCollecting(store, t0);
+    co_await _startCollecting(*_store, t0);
   } catch (...) {
     _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
   }
@@ -263,7 +268,10 @@ void NimbrelAppState::_startStoreLoad() {
     {
       const std::lock_guard lock(load->mutex);
       if (!load->abandoned) {
-        if (store) store->revision.moveToThread(ui);
+        if (store) {
+          store->revision.moveToThread(ui);
+          store->session().moveToThread(ui);
+        }
         load->store = std::move(store);
         load->error = error;
       }
@@ -343,14 +351,21 @@ QCoro::Task<void> NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint
     _persistTimer->start();
 
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - startedAt);
-    if (elapsed < kSplashFloor) co_await _delay(kSplashFloor - elapsed);
+    if (elapsed < kSplashFloor) {
+      QPointer self(this);
+      const StoreGuard guard = store.guard();
+      co_await _delay(kSplashFloor - elapsed);
+      if (!self || !guard) co_return;
+    }
     if (_mounted) {
       _ready = true;
       rebuild();
     }
 
     _detach(_updateCheckLater(), QStringLiteral("[云端]"));
-    if (store.config.autoLogin && !store.config.cloudToken.empty()) _startRestoreSession(store);
+    if (!_store) co_return;
+    const AppConfig& c = _store->config;
+    if (c.autoLogin && !c.cloudToken.empty()) _startRestoreSession(*_store);
   } catch (...) {
     _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
   }
@@ -363,7 +378,9 @@ void NimbrelAppState::_onPrivacyAgreed() {
   store.setConfig(&AppConfig::privacyAgreedAt, DateTime::local(now()).toIso8601());
   _needPrivacy = false;
   rebuild();
-  _detach([](OdrixStore& s) -> QCoro::Task<void> { co_await s.save(); }(store),
+  _detach([](StoreGuard s) -> QCoro::Task<void> {
+            if (s) co_await s->save();
+          }(store),
           QStringLiteral("[数据] 落盘失败:"));
   _detach(_startCollecting(store, now()), QStringLiteral("[启动]"));
 }

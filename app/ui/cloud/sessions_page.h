@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "data/store.h"
+
 class OdrixStore;
 struct CloudResult;
 class QLabel;
@@ -60,6 +62,11 @@ class SessionsPage : public QWidget {
   bool _answered(const CloudResult& r);
   QWidget* _sessionCard(const Json& entry, int position);
 
+  // After a wait: the store is still there and the login the page was opened for is still
+  // the signed-in one; otherwise the answer changes nothing.
+  bool _live() const { return _storeGuard && _storeGuard->config.cloudToken == token; }
+
+  StoreGuard _storeGuard;
   std::vector<Json> _sessions;
   bool _loading = true;
   bool _busy = false;
