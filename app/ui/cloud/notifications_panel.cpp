@@ -161,8 +161,8 @@ QCoro::Task<void> showNotifications(QPointer<QWidget> context, StoreGuard store)
     }
     const std::string token = store->config.cloudToken;
     const CloudResult r = co_await CloudApi::notifications(token);
-    // Gone, or the login asked for has ended: nothing to show.
-    if (!context || !store || store->config.cloudToken != token) co_return;
+    if (!context) co_return;
+    // A refusal is told even when it ended the login (the expired one signs out at once).
     if (!r.ok()) {
       showSnackBar(context,
                    r.status == 401 ? QStringLiteral("登录已过期，请重新登录")
@@ -170,6 +170,8 @@ QCoro::Task<void> showNotifications(QPointer<QWidget> context, StoreGuard store)
                    2000);
       co_return;
     }
+    // Gone, or the login asked for has ended: nothing of it to show.
+    if (!store || store->config.cloudToken != token) co_return;
     std::vector<Notice> items = readNotices(r);
     const std::optional<int64_t> first = items.empty() ? std::nullopt : items.front().id;
     // Seen only once the user can see them: the mark-read goes out when the dialog shows.

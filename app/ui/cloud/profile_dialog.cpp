@@ -309,6 +309,11 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   saveRow->addWidget(_saveButton);
   rows->addLayout(saveRow);
 
+  // A login ended or replaced elsewhere (an expired one, the devices page): the dialog
+  // shows what is signed in now. Its own actions refresh when they are done.
+  connect(&_store.session(), &CloudSession::accountChanged, this, [this] {
+    if (!_busy && _shown()) refresh();
+  });
   refresh();
 }
 
