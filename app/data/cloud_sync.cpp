@@ -392,7 +392,8 @@ QCoro::Task<void> CloudSync::promptRelogin(StoreGuard store) {
     co_return;
   }
   if (signedIn) {
-    *_f.knownToken = store->config.cloudToken;
+    // This start-up is the login's own: the next settling starts none for it.
+    *_f.loginAdopted = false;
     *_f.knownCloudEnabled = store->config.cloudEnabled;
     _rebuild();
     detach(cloudStartup(store));

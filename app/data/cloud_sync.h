@@ -24,7 +24,7 @@ struct CloudSyncFields {
   bool* cloudStartupRunning = nullptr;
   std::optional<QString>* lastUploadError = nullptr;
   bool* foreignNoticeShown = nullptr;
-  std::string* knownToken = nullptr;
+  bool* loginAdopted = nullptr;  // a login was adopted since the settings last settled
   bool* knownCloudEnabled = nullptr;
   bool* bindPromptOpen = nullptr;
   bool* reloginOpen = nullptr;
@@ -38,15 +38,15 @@ struct CloudBookkeeping {
   bool cloudStartupRunning = false;
   std::optional<QString> lastUploadError{};
   bool foreignNoticeShown = false;
-  std::string knownToken{};
+  bool loginAdopted = false;
   bool knownCloudEnabled = false;
   bool bindPromptOpen = false;
   bool reloginOpen = false;
   std::optional<CloudMirror> cloudMirror{};
 
   CloudSyncFields fields() {
-    return {&lastUpload,         &uploading,  &cloudStartupRunning, &lastUploadError,
-            &foreignNoticeShown, &knownToken, &knownCloudEnabled,   &bindPromptOpen,
+    return {&lastUpload,         &uploading,    &cloudStartupRunning, &lastUploadError,
+            &foreignNoticeShown, &loginAdopted, &knownCloudEnabled,   &bindPromptOpen,
             &reloginOpen,        &cloudMirror};
   }
 };

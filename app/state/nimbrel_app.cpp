@@ -200,6 +200,8 @@ QCoro::Task<void> NimbrelAppState::_boot() {
     });
     connect(&store.configChanges, &ConfigChanges::changed, this,
             &NimbrelAppState::_onConfigKeyChanged);
+    // A login adopted (or ended) by the session: the next settling starts the cloud for it.
+    connect(&store.session(), &CloudSession::accountChanged, this, [this] { _loginAdopted = true; });
     // Held by the cloud client for the life of the process.
     CloudApi::onAuthExpired = [self = QPointer(this)] {
       return self ? self->_authExpired() : nothing();
@@ -222,7 +224,6 @@ QCoro::Task<void> NimbrelAppState::_boot() {
     // The state (and with it the store) may have gone while the file was read.
     if (!self || !_store) co_return;
     _cloudMirror = std::move(mirror);
-    _knownToken = _store->config.cloudToken;
     _knownCloudEnabled = _store->config.cloudEnabled;
 
     if (_store->config.privacyAgreedVersion != kPolicyVersion) {
@@ -722,12 +723,12 @@ QCoro::Task<void> NimbrelAppState::_settleConfig() {
   co_await _persist();
   if (!self) co_return;
   rebuild();
-  const std::string token = _store ? _store->config.cloudToken : std::string();
+  const bool signedIn = _store && isSignedIn(_store->config);
   const bool enabled = _store ? _store->config.cloudEnabled : false;
-  if (_store && ((!token.empty() && token != _knownToken) || (enabled && !_knownCloudEnabled))) {
+  if (_store && ((_loginAdopted && signedIn) || (enabled && !_knownCloudEnabled))) {
     _startCloudStartup(*_store);
   }
-  _knownToken = token;
+  _loginAdopted = false;
   _knownCloudEnabled = enabled;
 }
 

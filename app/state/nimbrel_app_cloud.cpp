@@ -28,7 +28,7 @@ CloudSync& NimbrelAppState::_cloudSync() {
   f.cloudStartupRunning = &_cloudStartupRunning;
   f.lastUploadError = &_lastUploadError;
   f.foreignNoticeShown = &_foreignNoticeShown;
-  f.knownToken = &_knownToken;
+  f.loginAdopted = &_loginAdopted;
   f.knownCloudEnabled = &_knownCloudEnabled;
   f.bindPromptOpen = &_bindPromptOpen;
   f.reloginOpen = &_reloginOpen;

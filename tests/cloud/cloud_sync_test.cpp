@@ -600,7 +600,7 @@ TEST_F(CloudSyncTest, SigningInAgainFromThePromptStartsTheCloudAgain) {
   ASSERT_TRUE(spinUntil([&] {
     return !CloudApi::_authExpiredRunning && !book.cloudStartupRunning && !reports().isEmpty();
   }));
-  EXPECT_EQ(book.knownToken, fresh);
+  EXPECT_FALSE(book.loginAdopted);
   EXPECT_TRUE(book.knownCloudEnabled);
   EXPECT_EQ(reports().back().header("authorization"), QByteArray::fromStdString("Bearer " + fresh));
 
