@@ -206,22 +206,24 @@ std::string _snapshotContent(const OdrixStore& store, system_clock::time_point e
   return jsonio::dumpJson(root);
 }
 
-QCoro::Task<QString> exportBackupTo(OdrixStore& store, QString folder) {
-  co_await store.save();
+QCoro::Task<QString> exportBackupTo(StoreGuard store, QString folder) {
+  co_await store->save();
+  if (!store) throw StoreError(QStringLiteral("数据已关闭，未导出"));
   // One reading of the clock gives both the name and "exported_at".
-  const system_clock::time_point at = store.now();
+  const system_clock::time_point at = store->now();
   // Named locals rather than temporaries in the co_await expression (g++ 12).
-  std::string text = _snapshotContent(store, at);
+  std::string text = _snapshotContent(*store, at);
   QCoro::Task<QString> job = startNewBackup(folder, stampOf(at), std::move(text));
   co_return co_await std::move(job);
 }
 
 QCoro::Task<QString> exportBackup(OdrixStore& store) { return exportBackupTo(store, store.dir()); }
 
-QCoro::Task<QString> exportBackupToPath(OdrixStore& store, QString path) {
-  co_await store.save();
-  const system_clock::time_point at = store.now();
-  std::string text = _snapshotContent(store, at);
+QCoro::Task<QString> exportBackupToPath(StoreGuard store, QString path) {
+  co_await store->save();
+  if (!store) throw StoreError(QStringLiteral("数据已关闭，未导出"));
+  const system_clock::time_point at = store->now();
+  std::string text = _snapshotContent(*store, at);
   QCoro::Task<QString> job = startBackupAt(path, std::move(text));
   co_return co_await std::move(job);
 }

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "core/lifetime.h"
 #include "data/models.h"
 
 class OdrixStore;
+using StoreGuard = Guarded<OdrixStore>;
 
 // Identifiers of the installation that wrote a backup, from its "config".
 struct BackupOrigin {
@@ -40,11 +42,11 @@ std::string _snapshotContent(const OdrixStore& store,
 // Saves the store, then writes a new backup "backup_YYYY-MM-DD_HHMM.json" (or the first
 // free "-2", "-3" … name) into folder, creating it. Never replaces a file. Yields the
 // file's path. Fails with the save's error or a StoreError.
-QCoro::Task<QString> exportBackupTo(OdrixStore& store, QString folder);
+QCoro::Task<QString> exportBackupTo(StoreGuard store, QString folder);
 // exportBackupTo the store's data folder.
 QCoro::Task<QString> exportBackup(OdrixStore& store);
 // Saves the store, then writes the backup at exactly path, replacing what is there.
-QCoro::Task<QString> exportBackupToPath(OdrixStore& store, QString path);
+QCoro::Task<QString> exportBackupToPath(StoreGuard store, QString path);
 
 // The plain files directly in folder named "backup_*.json", newest name first; empty when
 // the folder does not exist. A listing failure is raised.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/account_fields.h"
+#include "data/cloud_session.h"
 #include "data/deadline_wait.h"
 #include "data/detached_task.h"
 #include "data/json_util.h"
@@ -61,6 +62,9 @@ void CloudSync::detach(QCoro::Task<void> task) {
 }
 
 // ---- day reporting ----
+//
+// Every operation below holds the store and this object by their guards and checks both
+// after each wait: a quit or a closed window may free either while an answer is awaited.
 
 void CloudSync::maybeUploadTick(OdrixStore& store, bool changed) {
   if (!changed) return;
@@ -69,16 +73,16 @@ void CloudSync::maybeUploadTick(OdrixStore& store, bool changed) {
   if (_now(store) - *_f.lastUpload > kReportSpacing) detach(uploadDay(store, _now(store)));
 }
 
-QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
-  AppConfig& c = store.config;
-  if (*_f.uploading || !cloudActive(c)) co_return;
+QCoro::Task<void> CloudSync::uploadDay(StoreGuard store, TimePoint at) {
+  const Guarded<CloudSync> self = _self();
+  if (!store || *_f.uploading || !cloudActive(store->config)) co_return;
   const std::string key = dateKey(at);
-  const OdrixStore::DayRef record = ownedRecord(store, key, c.cloudId);
+  const OdrixStore::DayRef record = ownedRecord(*store, key, store->config.cloudId);
   if (!record) co_return;
 
   *_f.uploading = true;
   try {
-    store.changeConfig([&](AppConfig& c) {
+    store->changeConfig([&](AppConfig& c) {
       if (c.reportSeqDate != key) {
         c.reportSeq = 0;
         c.reportSeqDate = key;
@@ -86,26 +90,31 @@ QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
       // A service that named the largest sequence leaves ours there rather than wrapping.
       if (c.reportSeq < std::numeric_limits<int>::max()) c.reportSeq += 1;
     });
-    const int seq = c.reportSeq;
-
+    const AppConfig& c = store->config;
+    const std::string token = c.cloudToken;
     Json body = Json::object();
     body["date"] = key;
     body["device_id"] = c.deviceId;
-    body["seq"] = seq;
+    body["seq"] = c.reportSeq;
     body["platform"] = kPlatform;
     body["record"] = record->toJson();
-    const CloudResult r = co_await CloudApi::report(c.cloudToken, std::move(body));
+    const CloudResult r = co_await CloudApi::report(token, std::move(body));
+    if (!self) co_return;
+    if (!store) {
+      *_f.uploading = false;
+      co_return;
+    }
 
     // A failed report waits the same spacing as a successful one, so an unreachable or
     // refusing service is not asked again at every active tick.
-    *_f.lastUpload = _now(store);
+    *_f.lastUpload = _now(*store);
     if (!r.ok() && r.status == 409) {
       if (r.hasData() && r.number("seq")) {
         const int64_t theirs = r.integer("seq");
-        if (theirs >= c.reportSeq) {
-          store.setConfig(&AppConfig::reportSeq,
-                          jsonio::clampToInt(
-                              std::min<int64_t>(theirs, std::numeric_limits<int>::max() - 1) + 1));
+        if (theirs >= store->config.reportSeq) {
+          store->setConfig(&AppConfig::reportSeq,
+                           jsonio::clampToInt(
+                               std::min<int64_t>(theirs, std::numeric_limits<int>::max() - 1) + 1));
         }
       } else if (const auto cm = r.number("cm")) {
         cloudLog(QStringLiteral("本机这天的值比云端小，未上传（云端 %1）").arg(numberText(*cm)));
@@ -113,64 +122,81 @@ QCoro::Task<void> CloudSync::uploadDay(OdrixStore& store, TimePoint at) {
     }
   } catch (...) {
   }
-  *_f.uploading = false;
+  if (self) *_f.uploading = false;
 }
 
-QCoro::Task<void> CloudSync::uploadDayWithin(OdrixStore& store, TimePoint at, int limitMs) {
-  co_await finishesWithin(uploadDay(store, at), std::chrono::milliseconds(limitMs),
-                          hooks.deadlines);
+QCoro::Task<void> CloudSync::uploadDayWithin(StoreGuard store, TimePoint at, int limitMs) {
+  if (!store) co_return;
+  // The deadlines are copied before the wait: this object may go while it runs.
+  const DeadlineFactory deadlines = hooks.deadlines;
+  co_await finishesWithin(uploadDay(store, at), std::chrono::milliseconds(limitMs), deadlines);
 }
 
 // ---- start-up ----
 
-QCoro::Task<void> CloudSync::cloudStartup(OdrixStore& store) {
-  if (*_f.cloudStartupRunning) co_return;
+QCoro::Task<void> CloudSync::cloudStartup(StoreGuard store) {
+  const Guarded<CloudSync> self = _self();
+  if (!store || *_f.cloudStartupRunning) co_return;
   *_f.cloudStartupRunning = true;
   try {
     // Days claimed while a back-fill runs may have missed its batch: one more run then,
     // rather than waiting for the next start of the program.
     int revision = 0;
     do {
-      revision = store.revision.value();
+      revision = store->revision.value();
       co_await cloudStartupBody(store);
-    } while (store.revision.value() != revision);
+      if (!self) co_return;
+    } while (store && store->revision.value() != revision);
   } catch (...) {
-    *_f.cloudStartupRunning = false;
+    if (self) *_f.cloudStartupRunning = false;
     throw;
   }
   *_f.cloudStartupRunning = false;
-  detach(maybePromptBindEmail(store));
+  if (store) detach(maybePromptBindEmail(store));
 }
 
-QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
-  AppConfig& c = store.config;
+QCoro::Task<void> CloudSync::cloudStartupBody(StoreGuard store) {
+  const Guarded<CloudSync> self = _self();
+  const auto gone = [&] { return !self || !store; };
   // A day's report in flight (the first active tick's): wait for it to end rather than
   // leave this run without its pull and back-fill; each request has its own time limits.
-  while (cloudActive(c) && *_f.uploading) co_await sleepOn({}, std::chrono::milliseconds(50));
-  if (!cloudActive(c)) co_return;
+  while (!gone() && cloudActive(store->config) && *_f.uploading) {
+    co_await sleepOn({}, std::chrono::milliseconds(50));
+  }
+  if (gone() || !cloudActive(store->config)) co_return;
 
   // A. Pull other devices' days.
-  const CloudResult pulled = co_await CloudApi::sync(c.cloudToken, c.syncSince);
+  const std::string token = store->config.cloudToken;
+  const CloudResult pulled = co_await CloudApi::sync(token, store->config.syncSince);
+  if (gone() || store->config.cloudToken != token) co_return;
   if (pulled.ok()) {
+    if (!*_f.cloudMirror) {
+      CloudMirror loaded = co_await CloudMirror::load(store->dir());
+      if (gone()) co_return;
+      if (!*_f.cloudMirror) *_f.cloudMirror = std::move(loaded);
+    }
     std::optional<CloudMirror>& mirror = *_f.cloudMirror;
-    if (!mirror) mirror = co_await CloudMirror::load(store.dir());
+    const AppConfig& c = store->config;
     // Days pulled for another account in this run stay out of this account's file.
     if (!mirror->accountId.empty() && mirror->accountId != c.cloudId) mirror->clear();
     mirror->accountId = c.cloudId;
     mirror->mergeList(pulled.data().contains("days") ? pulled.data().at("days") : Json::array(),
                       c.deviceId);
     try {
-      co_await mirror->save(store.dir());
+      // The file's text is made before the wait.
+      co_await mirror->save(store->dir());
     } catch (...) {
       // The merged mirror stays in memory; the next successful pull writes it.
     }
+    if (gone()) co_return;
     if (pulled.number("server_time")) {
-      store.setConfig(&AppConfig::syncSince, pulled.integer("server_time"));
+      store->setConfig(&AppConfig::syncSince, pulled.integer("server_time"));
     }
     if (_mounted()) _rebuild();
 
-    if (!c.cloudRestoreNoticeShown && store.dayBuckets().empty() && !(*_f.cloudMirror)->empty()) {
-      store.setConfig(&AppConfig::cloudRestoreNoticeShown, true);
+    if (!store->config.cloudRestoreNoticeShown && store->dayBuckets().empty() &&
+        !(*_f.cloudMirror)->empty()) {
+      store->setConfig(&AppConfig::cloudRestoreNoticeShown, true);
       if (_mounted() && hooks.snackBar) {
         hooks.snackBar(
             QStringLiteral("云端有 %1 天的历史记录，已保存到本机——你的数据没有丢。")
@@ -181,7 +207,8 @@ QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
   }
 
   // B. Local data of another account: say so once per run.
-  if (hasForeignData(c.dataOwnerId, c.cloudId) && !*_f.foreignNoticeShown) {
+  if (hasForeignData(store->config.dataOwnerId, store->config.cloudId) &&
+      !*_f.foreignNoticeShown) {
     *_f.foreignNoticeShown = true;
     if (hooks.snackBar) {
       hooks.snackBar(
@@ -192,25 +219,30 @@ QCoro::Task<void> CloudSync::cloudStartupBody(OdrixStore& store) {
   }
 
   // C. Back-fill, unless the login ended while the pull ran.
-  if (!cloudActive(c)) co_return;
+  if (!cloudActive(store->config)) co_return;
   co_await _backfill(store);
 }
 
-QCoro::Task<void> CloudSync::_backfill(OdrixStore& store) {
-  AppConfig& c = store.config;
-  const std::vector<std::string> local = localDates(store);
+QCoro::Task<void> CloudSync::_backfill(StoreGuard store) {
+  const Guarded<CloudSync> self = _self();
+  if (!store) co_return;
+  const std::vector<std::string> local = localDates(*store);
   if (local.empty()) co_return;
-  const std::string today = dateKey(_now(store));
+  const std::string today = dateKey(_now(*store));
 
-  if (c.uploadedDatesJson.empty() && !c.reportedUpTo.empty()) {
-    store.setConfig(&AppConfig::uploadedDatesJson, migrateUploadedDates(local, c.reportedUpTo));
+  {
+    const AppConfig& c = store->config;
+    if (c.uploadedDatesJson.empty() && !c.reportedUpTo.empty()) {
+      store->setConfig(&AppConfig::uploadedDatesJson, migrateUploadedDates(local, c.reportedUpTo));
+    }
   }
 
+  const AppConfig& c = store->config;
   std::map<std::string, OdrixStore::DayRef> owned;
   std::map<std::string, std::string> ownerByDate;
   std::vector<std::string> ownedDates;
   for (const std::string& d : local) {
-    if (OdrixStore::DayRef r = ownedRecord(store, d, c.cloudId)) {
+    if (OdrixStore::DayRef r = ownedRecord(*store, d, c.cloudId)) {
       owned.emplace(d, std::move(r));
       ownerByDate.emplace(d, c.cloudId);
       ownedDates.push_back(d);
@@ -237,34 +269,42 @@ QCoro::Task<void> CloudSync::_backfill(OdrixStore& store) {
     }
     Json body = Json::object();
     body["days"] = std::move(days);
-    const CloudResult r = co_await CloudApi::report(c.cloudToken, std::move(body));
+    const std::string token = c.cloudToken;
+    const CloudResult r = co_await CloudApi::report(token, std::move(body));
+    if (!self) co_return;
     if (!r.ok()) {
       *_f.lastUploadError = *r.error;
       cloudLog(QStringLiteral("补报被拒：%1 %2").arg(r.status).arg(*r.error));
-    } else {
-      co_await store.recordUploaded(toSend);
-      store.setConfig(&AppConfig::reportedUpTo, local.back());
-      *_f.lastUpload = _now(store);
+    } else if (store && store->config.cloudToken == token) {
+      co_await store->recordUploaded(toSend);
+      if (!self) co_return;
+      if (store) {
+        store->setConfig(&AppConfig::reportedUpTo, local.back());
+        *_f.lastUpload = _now(*store);
+      }
     }
   } catch (...) {
   }
-  *_f.uploading = false;
+  if (self) *_f.uploading = false;
 }
 
-QCoro::Task<void> CloudSync::maybePromptBindEmail(OdrixStore& store) {
-  AppConfig& c = store.config;
-  if (*_f.bindPromptOpen) co_return;
+QCoro::Task<void> CloudSync::maybePromptBindEmail(StoreGuard store) {
+  const Guarded<CloudSync> self = _self();
+  if (!store || *_f.bindPromptOpen) co_return;
+  const AppConfig& c = store->config;
   if (!isSignedIn(c) || !c.cloudEmail.empty() || c.emailBindPromptDismissed) co_return;
   if (!hooks.showBindEmailDialog || !_canShowDialogs() || !_mounted()) co_return;
   *_f.bindPromptOpen = true;
   try {
     const bool bound = co_await hooks.showBindEmailDialog();
-    if (!bound) {
-      store.setConfig(&AppConfig::emailBindPromptDismissed, true);
-      co_await store.save();
+    if (!self) co_return;
+    if (!bound && store) {
+      store->setConfig(&AppConfig::emailBindPromptDismissed, true);
+      co_await store->save();
+      if (!self) co_return;
     }
   } catch (...) {
-    *_f.bindPromptOpen = false;
+    if (self) *_f.bindPromptOpen = false;
     throw;
   }
   if (_mounted()) _rebuild();
@@ -273,72 +313,88 @@ QCoro::Task<void> CloudSync::maybePromptBindEmail(OdrixStore& store) {
 
 // ---- the settings page's checks ----
 
-QCoro::Task<ResendResult> CloudSync::resendAllDays(OdrixStore& store) {
-  AppConfig& c = store.config;
+QCoro::Task<ResendResult> CloudSync::resendAllDays(StoreGuard store) {
+  const Guarded<CloudSync> self = _self();
+  const ResendResult gone{QStringLiteral("还没准备好，稍后再试"), false};
+  if (!store) co_return gone;
+  const AppConfig& c = store->config;
   if (!cloudActive(c))
     co_return ResendResult{QStringLiteral("云功能没开或未登录，先把云功能打开"), false};
   if (!dataBelongsTo(c.dataOwnerId, c.cloudId))
     co_return ResendResult{QStringLiteral("本机这些记录不属于当前账号，不能上传"), false};
-  if (store.dayBuckets().empty())
+  if (store->dayBuckets().empty())
     co_return ResendResult{QStringLiteral("本机没有记录可上传"), false};
-  co_await store.forgetAllUploaded();
+  co_await store->forgetAllUploaded();
+  if (!self || !store) co_return gone;
   *_f.lastUploadError = std::nullopt;
   co_await cloudStartup(store);
+  if (!self || !store) co_return gone;
   if (!*_f.lastUploadError)
     co_return ResendResult{
-        QStringLiteral("已重新上传本机 %1 天记录").arg(store.dayBuckets().size()), true};
+        QStringLiteral("已重新上传本机 %1 天记录").arg(store->dayBuckets().size()), true};
   co_return ResendResult{QStringLiteral("上传被拒：") + **_f.lastUploadError, false};
 }
 
-QCoro::Task<std::optional<ReconcileReport>> CloudSync::reconcile(OdrixStore& store) {
-  AppConfig& c = store.config;
+QCoro::Task<std::optional<ReconcileReport>> CloudSync::reconcile(StoreGuard store) {
+  if (!store) co_return std::nullopt;
+  const AppConfig& c = store->config;
   if (!cloudActive(c) || !dataBelongsTo(c.dataOwnerId, c.cloudId)) co_return std::nullopt;
   const CloudResult r = co_await CloudApi::syncDates(c.cloudToken);
-  if (!r.ok()) co_return std::nullopt;
+  if (!r.ok() || !store) co_return std::nullopt;
   std::vector<std::string> cloudDates;
   for (const Json& e : r.objects("days"))
     if (cloudjson::isText(e, "date")) cloudDates.push_back(cloudjson::text(e, "date"));
-  co_return reconcileDays(cloudDates, localDates(store));
+  co_return reconcileDays(cloudDates, localDates(*store));
 }
 
 // ---- the login ----
 
-QCoro::Task<void> CloudSync::restoreSession(OdrixStore& store) {
-  AppConfig& c = store.config;
-  const CloudResult r = co_await CloudApi::me(c.cloudToken);
+QCoro::Task<void> CloudSync::restoreSession(StoreGuard store) {
+  const Guarded<CloudSync> self = _self();
+  if (!store) co_return;
+  const std::string token = store->config.cloudToken;
+  const CloudResult r = co_await CloudApi::me(token);
+  if (!self || !store || store->config.cloudToken != token) co_return;
   if (!_mounted() || !r.ok()) co_return;
   bool changed = false;
   const auto take = [&](const char* key, std::string AppConfig::*field, std::size_t limit) {
     if (!cloudjson::isText(r.data(), key)) return;
-    changed = store.setConfig(field, boundedText(r.text(key), limit)) || changed;
+    changed = store->setConfig(field, boundedText(r.text(key), limit)) || changed;
   };
   take("nickname", &AppConfig::nickname, accountfield::kNickname);
   take("bio", &AppConfig::bio, accountfield::kBio);
   take("intro", &AppConfig::intro, accountfield::kIntro);
   take("email", &AppConfig::cloudEmail, accountfield::kEmail);
-  if (changed) co_await store.save();
+  if (changed) {
+    co_await store->save();
+    if (!self || !store) co_return;
+  }
   _rebuild();
   detach(cloudStartup(store));
 }
 
-QCoro::Task<void> CloudSync::promptRelogin(OdrixStore& store) {
-  if (*_f.reloginOpen || !_mounted() || !_visible() || !hooks.showAuthDialog || !_canShowDialogs())
+QCoro::Task<void> CloudSync::promptRelogin(StoreGuard store) {
+  const Guarded<CloudSync> self = _self();
+  if (!store || *_f.reloginOpen || !_mounted() || !_visible() || !hooks.showAuthDialog ||
+      !_canShowDialogs())
     co_return;
   *_f.reloginOpen = true;
   bool signedIn = false;
   try {
     signedIn = co_await hooks.showAuthDialog(true);
   } catch (...) {
-    *_f.reloginOpen = false;
+    if (self) *_f.reloginOpen = false;
     throw;
   }
-  if (!_mounted()) {
+  if (!self) co_return;
+  if (!_mounted() || !store) {
     *_f.reloginOpen = false;
     co_return;
   }
   if (signedIn) {
-    *_f.knownToken = store.config.cloudToken;
-    *_f.knownCloudEnabled = store.config.cloudEnabled;
+    // This start-up is the login's own: the next settling starts none for it.
+    *_f.loginAdopted = false;
+    *_f.knownCloudEnabled = store->config.cloudEnabled;
     _rebuild();
     detach(cloudStartup(store));
   } else if (hooks.snackBar) {
@@ -347,32 +403,31 @@ QCoro::Task<void> CloudSync::promptRelogin(OdrixStore& store) {
   *_f.reloginOpen = false;
 }
 
-QCoro::Task<void> CloudSync::authExpired(OdrixStore& store) {
+QCoro::Task<void> CloudSync::authExpired(StoreGuard store) {
+  const Guarded<CloudSync> self = _self();
   co_await signOutExpired(store);
-  if (!_mounted()) co_return;
+  if (!self || !store || !_mounted()) co_return;
   _rebuild();
   co_await promptRelogin(store);
 }
 
 void CloudSync::installAuthExpiredHook(OdrixStore& store) {
-  OdrixStore* s = &store;
-  CloudApi::onAuthExpired = [this, s] { return authExpired(*s); };
-  CloudApi::currentToken = [s] { return s->config.cloudToken; };
+  CloudApi::onAuthExpired = [self = _self(), s = store.guard()]() -> QCoro::Task<void> {
+    if (!self || !s) return []() -> QCoro::Task<void> { co_return; }();
+    return self->authExpired(s);
+  };
+  CloudApi::currentToken = [s = store.guard()] { return s ? s->config.cloudToken : std::string(); };
 }
 
-QCoro::Task<void> CloudSync::clearCloudMirror(OdrixStore& store) {
+QCoro::Task<void> CloudSync::clearCloudMirror(StoreGuard store) {
   if (*_f.cloudMirror) (*_f.cloudMirror)->clear();
-  co_await store.clearCloudMirror();
+  if (store) co_await store->clearCloudMirror();
 }
 
-QCoro::Task<void> signOutExpired(OdrixStore& store) {
-  // A sign-out, like a sign-in, replaces the login as a whole: marked, not announced.
-  store.config.cloudToken.clear();
-  store.config.autoLogin = false;
-  store.config.cloudEnabled = false;
-  store.markTokenDirty();
-  store.markConfigDirty();
-  co_await store.save();
+QCoro::Task<void> signOutExpired(StoreGuard store) {
+  if (!store) co_return;
+  store->session().end(CloudSession::Ending::expired);
+  co_await store->save();
 }
 
 namespace {
@@ -393,24 +448,23 @@ bool profileEditUnsent(const std::string& token) {
   return !token.empty() && unsentProfileToken() == token;
 }
 
-QCoro::Task<bool> syncAccountFromCloud(AppConfig& config) {
-  return syncAccountFromCloud(config, {});
-}
-
-QCoro::Task<bool> syncAccountFromCloud(AppConfig& config, std::function<bool()> stillWanted) {
-  if (!cloudActive(config)) co_return false;
+QCoro::Task<bool> syncAccountFromCloud(StoreGuard store, std::function<bool()> stillWanted) {
+  if (!store || !cloudActive(store->config)) co_return false;
   // An answer for a login that has ended meanwhile (a sign-out, another account signed in)
   // must not land in the fields of whoever is signed in now. The caller is asked first: one
-  // that has gone may have taken the configuration with it.
-  const std::string token = config.cloudToken;
-  auto current = [&] { return (!stillWanted || stillWanted()) && config.cloudToken == token; };
+  // that has gone may have taken the store with it.
+  const std::string token = store->config.cloudToken;
+  auto current = [&] {
+    return (!stillWanted || stillWanted()) && store && store->config.cloudToken == token;
+  };
   // A profile edit the service refused is sent again first; while it still fails, the
   // account's answer must not put the old texts back over the user's.
   bool keepEdit = false;
   if (profileEditUnsent(token)) {
+    const AppConfig& c = store->config;
     const CloudResult sent =
-        co_await CloudApi::updateProfile(token, config.bio, config.intro, config.nickname,
-                                         config.statusMode, config.statusText);
+        co_await CloudApi::updateProfile(token, c.bio, c.intro, c.nickname, c.statusMode,
+                                         c.statusText);
     if (!current()) co_return false;
     keepEdit = !sent.ok();
     if (sent.ok()) noteProfileEditUnsent(token, false);
@@ -418,41 +472,49 @@ QCoro::Task<bool> syncAccountFromCloud(AppConfig& config, std::function<bool()> 
   const CloudResult me = co_await CloudApi::me(token);
   if (!me.ok() || !current()) co_return false;
 
+  AppConfig* config = &store->config;
   const int avatarVersion = jsonio::clampToInt(me.integer("av", 0));
   const bool avatarPending = me.text("av_status") == "pending";
   using namespace accountfield;
   std::string nickname =
-      keepEdit ? config.nickname : boundedText(me.text("nickname", config.nickname), kNickname);
+      keepEdit ? config->nickname : boundedText(me.text("nickname", config->nickname), kNickname);
   std::string bioPending = boundedText(me.text("bio_pending", ""), kBio);
   std::string bioStatus = boundedText(me.text("bio_status", "none"), kShortId);
   const int statusMode =
-      keepEdit ? config.statusMode : jsonio::clampToInt(me.integer("status_mode", 1));
+      keepEdit ? config->statusMode : jsonio::clampToInt(me.integer("status_mode", 1));
   std::string statusText =
-      keepEdit ? config.statusText : boundedText(me.text("status_text", ""), kStatusText);
+      keepEdit ? config->statusText : boundedText(me.text("status_text", ""), kStatusText);
   std::string frame = boundedText(me.text("frame", ""), kShortId);
 
-  bool changed = avatarVersion != config.avatarVersion || avatarPending != config.avatarPending ||
-                 nickname != config.nickname || bioPending != config.bioPendingText ||
-                 bioStatus != config.bioStatus || statusMode != config.statusMode ||
-                 statusText != config.statusText || frame != config.frame;
-  config.avatarVersion = avatarVersion;
-  config.avatarPending = avatarPending;
-  config.nickname = std::move(nickname);
-  config.bioPendingText = std::move(bioPending);
-  config.bioStatus = std::move(bioStatus);
-  config.statusMode = statusMode;
-  config.statusText = std::move(statusText);
-  config.frame = std::move(frame);
+  bool changed = avatarVersion != config->avatarVersion ||
+                 avatarPending != config->avatarPending || nickname != config->nickname ||
+                 bioPending != config->bioPendingText || bioStatus != config->bioStatus ||
+                 statusMode != config->statusMode || statusText != config->statusText ||
+                 frame != config->frame;
+  // The account's fields as the service sends them: written whole and marked, not announced.
+  const AppConfig before = *config;
+  config->avatarVersion = avatarVersion;
+  config->avatarPending = avatarPending;
+  config->nickname = std::move(nickname);
+  config->bioPendingText = std::move(bioPending);
+  config->bioStatus = std::move(bioStatus);
+  config->statusMode = statusMode;
+  config->statusText = std::move(statusText);
+  config->frame = std::move(frame);
   if (!keepEdit) {
-    config.bio = boundedText(me.text("bio", config.bio), kBio);
-    config.intro = boundedText(me.text("intro", config.intro), kIntro);
+    config->bio = boundedText(me.text("bio", config->bio), kBio);
+    config->intro = boundedText(me.text("intro", config->intro), kIntro);
   }
+  if (!(before == *config)) store->markConfigDirty();
 
   const CloudResult persona = co_await CloudApi::personaSync(token);
   if (persona.ok() && current()) {
     std::string wear = boundedText(persona.text("wear", ""), kShortId);
-    if (wear != config.frame) changed = true;
-    config.frame = std::move(wear);
+    if (wear != store->config.frame) {
+      changed = true;
+      store->config.frame = std::move(wear);
+      store->markConfigDirty();
+    }
   }
   co_return changed;
 }

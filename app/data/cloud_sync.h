@@ -13,6 +13,7 @@
 #include "data/cloud.h"
 #include "data/cloud_mirror.h"
 #include "data/deadline.h"
+#include "core/lifetime.h"
 #include "data/owner.h"
 #include "data/store.h"
 
@@ -23,7 +24,7 @@ struct CloudSyncFields {
   bool* cloudStartupRunning = nullptr;
   std::optional<QString>* lastUploadError = nullptr;
   bool* foreignNoticeShown = nullptr;
-  std::string* knownToken = nullptr;
+  bool* loginAdopted = nullptr;  // a login was adopted since the settings last settled
   bool* knownCloudEnabled = nullptr;
   bool* bindPromptOpen = nullptr;
   bool* reloginOpen = nullptr;
@@ -37,15 +38,15 @@ struct CloudBookkeeping {
   bool cloudStartupRunning = false;
   std::optional<QString> lastUploadError{};
   bool foreignNoticeShown = false;
-  std::string knownToken{};
+  bool loginAdopted = false;
   bool knownCloudEnabled = false;
   bool bindPromptOpen = false;
   bool reloginOpen = false;
   std::optional<CloudMirror> cloudMirror{};
 
   CloudSyncFields fields() {
-    return {&lastUpload,         &uploading,  &cloudStartupRunning, &lastUploadError,
-            &foreignNoticeShown, &knownToken, &knownCloudEnabled,   &bindPromptOpen,
+    return {&lastUpload,         &uploading,    &cloudStartupRunning, &lastUploadError,
+            &foreignNoticeShown, &loginAdopted, &knownCloudEnabled,   &bindPromptOpen,
             &reloginOpen,        &cloudMirror};
   }
 };
@@ -79,35 +80,38 @@ class CloudSync {
 
   explicit CloudSync(CloudSyncFields fields);
   CloudSync(CloudSyncFields fields, Hooks hooks);
+  ~CloudSync() { _lifetime.end(); }
+  CloudSync(const CloudSync&) = delete;
+  CloudSync& operator=(const CloudSync&) = delete;
 
   Hooks hooks;
 
   // ---- day reporting ----
-  QCoro::Task<void> uploadDay(OdrixStore& store, TimePoint at);
+  QCoro::Task<void> uploadDay(StoreGuard store, TimePoint at);
   void maybeUploadTick(OdrixStore& store, bool changed);
   // The quit's report of today: at most limitMs, every failure ignored.
-  QCoro::Task<void> uploadDayWithin(OdrixStore& store, TimePoint at, int limitMs = 2000);
+  QCoro::Task<void> uploadDayWithin(StoreGuard store, TimePoint at, int limitMs = 2000);
 
   // ---- start-up and back-fill ----
-  QCoro::Task<void> cloudStartup(OdrixStore& store);
-  QCoro::Task<void> cloudStartupBody(OdrixStore& store);
-  QCoro::Task<void> maybePromptBindEmail(OdrixStore& store);
+  QCoro::Task<void> cloudStartup(StoreGuard store);
+  QCoro::Task<void> cloudStartupBody(StoreGuard store);
+  QCoro::Task<void> maybePromptBindEmail(StoreGuard store);
 
   // ---- the settings page's checks ----
-  QCoro::Task<ResendResult> resendAllDays(OdrixStore& store);
-  QCoro::Task<std::optional<ReconcileReport>> reconcile(OdrixStore& store);
+  QCoro::Task<ResendResult> resendAllDays(StoreGuard store);
+  QCoro::Task<std::optional<ReconcileReport>> reconcile(StoreGuard store);
 
   // ---- the login ----
-  QCoro::Task<void> restoreSession(OdrixStore& store);
-  QCoro::Task<void> promptRelogin(OdrixStore& store);
+  QCoro::Task<void> restoreSession(StoreGuard store);
+  QCoro::Task<void> promptRelogin(StoreGuard store);
   // The expired-login hook's work: sign out locally, then offer the login again.
-  QCoro::Task<void> authExpired(OdrixStore& store);
+  QCoro::Task<void> authExpired(StoreGuard store);
   // Installs authExpired as CloudApi's hook and the store's token as the current one.
   void installAuthExpiredHook(OdrixStore& store);
 
   // Deletes cloud_mirror.json and empties the mirror held here, so another account's
   // days never reach the next start-up.
-  QCoro::Task<void> clearCloudMirror(OdrixStore& store);
+  QCoro::Task<void> clearCloudMirror(StoreGuard store);
 
   // Starts a task nobody waits for; whatever it throws goes to the debug log.
   static void detach(QCoro::Task<void> task);
@@ -124,20 +128,24 @@ class CloudSync {
   void _rebuild() const {
     if (hooks.rebuild) hooks.rebuild();
   }
-  QCoro::Task<void> _backfill(OdrixStore& store);
+  QCoro::Task<void> _backfill(StoreGuard store);
+
+  // Each operation's guard of this object, checked after every wait with the store's.
+  Guarded<CloudSync> _self() { return {this, _lifetime}; }
 
   CloudSyncFields _f;
+  Lifetime _lifetime;
 };
 
 // Signs out after an expired login: token "", automatic login and cloud switch off, the
 // token and the configuration marked and saved. The changes are made before the first wait.
-QCoro::Task<void> signOutExpired(OdrixStore& store);
+QCoro::Task<void> signOutExpired(StoreGuard store);
 
 // Copies the account's profile, review states, status and worn frame into config; true
-// when a compared field changed. Never saves. Nothing is written when the token changed
-// while a request ran, nor when stillWanted (if given) says no after one.
-QCoro::Task<bool> syncAccountFromCloud(AppConfig& config);
-QCoro::Task<bool> syncAccountFromCloud(AppConfig& config, std::function<bool()> stillWanted);
+// when a compared field changed. Marks, never saves. Nothing is written when the store has
+// gone or the token changed while a request ran, nor when stillWanted (if given) says no
+// after one.
+QCoro::Task<bool> syncAccountFromCloud(StoreGuard store, std::function<bool()> stillWanted = {});
 // The profile dialog saved texts locally that the service refused: the next refresh of
 // that login sends them again and, while that fails, keeps them (for this run only).
 void noteProfileEditUnsent(const std::string& token, bool unsent);

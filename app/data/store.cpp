@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "data/cloud_session.h"
 #include "data/data_location.h"
 #include "core/date_time.h"
 #include "data/fs_path.h"
@@ -158,11 +159,12 @@ OdrixStore::OdrixStore(QString dataDir, Options options)
     : _dir(std::move(dataDir)),
       _saveChain(std::make_shared<SaveStep>()),
       _clock(options.clock ? std::move(options.clock) : Clock(&system_clock::now)),
-      _writer(options.writer ? std::move(options.writer) : FileWriter(&atomicWriteFile)) {
+      _writer(options.writer ? std::move(options.writer) : FileWriter(&atomicWriteFile)),
+      _session(std::make_unique<CloudSession>(*this)) {
   _saveChain->done = true;
 }
 
-OdrixStore::~OdrixStore() = default;
+OdrixStore::~OdrixStore() { _lifetime.end(); }
 
 void OdrixStore::setClock(Clock clock) {
   _clock = clock ? std::move(clock) : Clock(&system_clock::now);

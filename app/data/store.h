@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/lifetime.h"
 #include "data/models.h"
 #include "data/ordered_map.h"
 
@@ -65,6 +66,8 @@ struct IngestExtras {
   double wheel = 0.0;
 };
 
+class CloudSession;
+
 class OdrixStore {
  public:
   using TimePoint = std::chrono::system_clock::time_point;
@@ -101,6 +104,13 @@ class OdrixStore {
   std::vector<Profile> profiles{};
   ChangeCounter revision;
   ConfigChanges configChanges;
+
+  // The signed-in session: the one writer of the login in the configuration.
+  CloudSession& session() { return *_session; }
+  const CloudSession& session() const { return *_session; }
+
+  // A handle that reads null once the store has gone: what a waiting coroutine holds.
+  Guarded<OdrixStore> guard() { return {this, _lifetime}; }
 
   const QString& dir() const { return _dir; }
   const OrderedMap<OwnerRecords>& dayBuckets() const { return _dayBuckets; }
@@ -270,4 +280,9 @@ class OdrixStore {
   mutable std::unordered_map<std::string, DayRef> _mergedViews;
   mutable std::optional<OrderedMap<DayRef>> _view;
   mutable std::vector<std::string> _viewStale;
+  std::unique_ptr<CloudSession> _session;
+  Lifetime _lifetime;
 };
+
+// What a coroutine holds of the store across a wait.
+using StoreGuard = Guarded<OdrixStore>;

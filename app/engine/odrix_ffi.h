@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/lifetime.h"
 #include "odrix_engine.h"
 
 // The application's copy of one OdrixCounters record.
@@ -62,6 +63,10 @@ class OdrixEngine {
 
   OdrixEngine(const OdrixEngine&) = delete;
   OdrixEngine& operator=(const OdrixEngine&) = delete;
+  ~OdrixEngine() { _lifetime.end(); }
+
+  // A handle that reads null once the binding has gone: what a waiting dialog holds.
+  Guarded<OdrixEngine> guard() { return {this, _lifetime}; }
 
   bool start();
   void stop();
@@ -131,4 +136,5 @@ class OdrixEngine {
   decltype(&::odrix_key_capture_enabled) _keyCaptureEnabled;
   decltype(&::odrix_key_count_entries) _keyEntries;
   decltype(&::odrix_key_count_at) _keyAt;
+  Lifetime _lifetime;
 };

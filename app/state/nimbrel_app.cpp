@@ -1,5 +1,6 @@
 #include "state/nimbrel_app.h"
 
+#include "data/cloud_session.h"
 #include "data/cloud_sync.h"
 
 #include <QCoreApplication>
@@ -199,6 +200,8 @@ QCoro::Task<void> NimbrelAppState::_boot() {
     });
     connect(&store.configChanges, &ConfigChanges::changed, this,
             &NimbrelAppState::_onConfigKeyChanged);
+    // A login adopted (or ended) by the session: the next settling starts the cloud for it.
+    connect(&store.session(), &CloudSession::accountChanged, this, [this] { _loginAdopted = true; });
     // Held by the cloud client for the life of the process.
     CloudApi::onAuthExpired = [self = QPointer(this)] {
       return self ? self->_authExpired() : nothing();
@@ -217,13 +220,16 @@ QCoro::Task<void> NimbrelAppState::_boot() {
     if (store.config.deviceId.empty()) {
       store.setConfig(&AppConfig::deviceId, CloudApi::generateDeviceId().toStdString());
     }
-    _cloudMirror = co_await _hooks.loadMirror(store.dir());
-    _knownToken = store.config.cloudToken;
-    _knownCloudEnabled = store.config.cloudEnabled;
+    CloudMirror mirror = co_await _hooks.loadMirror(store.dir());
+    // The state (and with it the store) may have gone while the file was read.
+    if (!self || !_store) co_return;
+    _cloudMirror = std::move(mirror);
+    _knownCloudEnabled = _store->config.cloudEnabled;
 
-    if (store.config.privacyAgreedVersion != kPolicyVersion) {
+    if (_store->config.privacyAgreedVersion != kPolicyVersion) {
       const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - t0);
       if (elapsed < kSplashFloor) co_await _delay(kSplashFloor - elapsed);
+      if (!self) co_return;
       _setPhase(QStringLiteral("就绪"), 1);
       if (_mounted) {
         _needPrivacy = true;
@@ -233,9 +239,9 @@ QCoro::Task<void> NimbrelAppState::_boot() {
       }
       co_return;
     }
-    store.makeFolders();
+    _store->makeFolders();
     _saveOnExit = true;
-    co_await _startCollecting(store, t0);
+    co_await _startCollecting(*_store, t0);
   } catch (...) {
     _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
   }
@@ -265,7 +271,10 @@ void NimbrelAppState::_startStoreLoad() {
     {
       const std::lock_guard lock(load->mutex);
       if (!load->abandoned) {
-        if (store) store->revision.moveToThread(ui);
+        if (store) {
+          store->revision.moveToThread(ui);
+          store->session().moveToThread(ui);
+        }
         load->store = std::move(store);
         load->error = error;
       }
@@ -345,14 +354,21 @@ QCoro::Task<void> NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint
     _persistTimer->start();
 
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - startedAt);
-    if (elapsed < kSplashFloor) co_await _delay(kSplashFloor - elapsed);
+    if (elapsed < kSplashFloor) {
+      QPointer self(this);
+      const StoreGuard guard = store.guard();
+      co_await _delay(kSplashFloor - elapsed);
+      if (!self || !guard) co_return;
+    }
     if (_mounted) {
       _ready = true;
       rebuild();
     }
 
     _detach(_updateCheckLater(), QStringLiteral("[云端]"));
-    if (store.config.autoLogin && !store.config.cloudToken.empty()) _startRestoreSession(store);
+    if (!_store) co_return;
+    const AppConfig& c = _store->config;
+    if (c.autoLogin && !c.cloudToken.empty()) _startRestoreSession(*_store);
   } catch (...) {
     _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
   }
@@ -372,7 +388,9 @@ void NimbrelAppState::_onPrivacyAgreed() {
   store.setConfig(&AppConfig::privacyAgreedAt, DateTime::local(now()).toIso8601());
   _needPrivacy = false;
   rebuild();
-  _detach([](OdrixStore& s) -> QCoro::Task<void> { co_await s.save(); }(store),
+  _detach([](StoreGuard s) -> QCoro::Task<void> {
+            if (s) co_await s->save();
+          }(store),
           QStringLiteral("[数据] 落盘失败:"));
   _detach(_startCollecting(store, now()), QStringLiteral("[启动]"));
 }
@@ -714,12 +732,12 @@ QCoro::Task<void> NimbrelAppState::_settleConfig() {
   co_await _persist();
   if (!self) co_return;
   rebuild();
-  const std::string token = _store ? _store->config.cloudToken : std::string();
+  const bool signedIn = _store && isSignedIn(_store->config);
   const bool enabled = _store ? _store->config.cloudEnabled : false;
-  if (_store && ((!token.empty() && token != _knownToken) || (enabled && !_knownCloudEnabled))) {
+  if (_store && ((_loginAdopted && signedIn) || (enabled && !_knownCloudEnabled))) {
     _startCloudStartup(*_store);
   }
-  _knownToken = token;
+  _loginAdopted = false;
   _knownCloudEnabled = enabled;
 }
 

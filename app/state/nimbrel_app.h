@@ -297,7 +297,8 @@ class NimbrelAppState : public QObject {
   bool _cloudStartupRunning = false;
   std::optional<QString> _lastUploadError{};
   bool _foreignNoticeShown = false;
-  std::string _knownToken{};
+  // The session announced a new login since the settings last settled.
+  bool _loginAdopted = false;
   bool _knownCloudEnabled = false;
   bool _bindPromptOpen = false;
   bool _reloginOpen = false;

@@ -28,7 +28,7 @@ CloudSync& NimbrelAppState::_cloudSync() {
   f.cloudStartupRunning = &_cloudStartupRunning;
   f.lastUploadError = &_lastUploadError;
   f.foreignNoticeShown = &_foreignNoticeShown;
-  f.knownToken = &_knownToken;
+  f.loginAdopted = &_loginAdopted;
   f.knownCloudEnabled = &_knownCloudEnabled;
   f.bindPromptOpen = &_bindPromptOpen;
   f.reloginOpen = &_reloginOpen;
@@ -78,9 +78,9 @@ CloudSync& NimbrelAppState::_cloudSync() {
 QCoro::Task<void> NimbrelAppState::_authExpired() {
   if (!_store) co_return;
   QPointer self(this);
-  OdrixStore* store = _store.get();
-  co_await _hooks.signOutExpired(*store);
-  if (!self || !_mounted) co_return;
+  const StoreGuard store = _store->guard();
+  co_await _hooks.signOutExpired(*_store);
+  if (!self || !store || !_mounted) co_return;
   rebuild();
   co_await _promptRelogin(*store);
 }

@@ -79,16 +79,7 @@ class CloudSyncTest : public ::testing::Test {
     service.addAccount("anna", "pw", kAccount);
     token = service.signIn(kAccount, kDevice);
     now = sys_days{2024y / May / 20} + hours{4};  // 12:00 on 2024-05-20 in UTC+8
-    OdrixStore::Options o;
-    o.clock = [this] { return now; };
-    store = run(OdrixStore::open(dir.path(), o));
-    AppConfig& c = store->config;
-    c.cloudEnabled = true;
-    c.cloudToken = token;
-    c.cloudId = kAccount;
-    c.dataOwnerId = kAccount;
-    c.deviceId = kDevice;
-    c.cloudEmail = "anna@example.com";
+    openSignedIn();
     hooks.snackBar = [this](const QString& text, int ms) { snacks.append({text, ms}); };
     hooks.rebuild = [this] { ++rebuilds; };
     sync = std::make_unique<CloudSync>(book.fields(), hooks);
@@ -100,6 +91,19 @@ class CloudSyncTest : public ::testing::Test {
   }
 
   void rebuildSync() { sync = std::make_unique<CloudSync>(book.fields(), hooks); }
+  // The store on the folder, signed in to the account.
+  void openSignedIn() {
+    OdrixStore::Options o;
+    o.clock = [this] { return now; };
+    store = run(OdrixStore::open(dir.path(), o));
+    AppConfig& c = store->config;
+    c.cloudEnabled = true;
+    c.cloudToken = token;
+    c.cloudId = kAccount;
+    c.dataOwnerId = kAccount;
+    c.deviceId = kDevice;
+    c.cloudEmail = "anna@example.com";
+  }
 
   std::string today() const { return dateKey(now); }
   // A record of date for owner with cm.
@@ -596,7 +600,7 @@ TEST_F(CloudSyncTest, SigningInAgainFromThePromptStartsTheCloudAgain) {
   ASSERT_TRUE(spinUntil([&] {
     return !CloudApi::_authExpiredRunning && !book.cloudStartupRunning && !reports().isEmpty();
   }));
-  EXPECT_EQ(book.knownToken, fresh);
+  EXPECT_FALSE(book.loginAdopted);
   EXPECT_TRUE(book.knownCloudEnabled);
   EXPECT_EQ(reports().back().header("authorization"), QByteArray::fromStdString("Bearer " + fresh));
 
@@ -682,7 +686,7 @@ TEST_F(CloudSyncTest, AccountTextsAreBoundedBeforeTheyAreStored) {
   EXPECT_EQ(c.intro.size(), 200u);
   EXPECT_EQ(c.cloudEmail.size(), 254u);
   service.script("GET", "/v1/persona", FakeReply::json(200, "{\"wear\":\"" + QByteArray(300000, 'w') + "\"}"));
-  run(syncAccountFromCloud(c));
+  run(syncAccountFromCloud(*store));
   EXPECT_EQ(c.statusText.size(), 20u);
   EXPECT_EQ(c.frame.size(), 64u);
   run(store->save());
@@ -701,16 +705,16 @@ TEST_F(CloudSyncTest, AccountRefreshComparesOnlyWhatTheShellShows) {
   // Only bio and intro differ: copied, but nothing to save.
   a->bio = "新简介";
   a->intro = "新介绍";
-  EXPECT_FALSE(run(syncAccountFromCloud(c)));
+  EXPECT_FALSE(run(syncAccountFromCloud(*store)));
   EXPECT_EQ(c.bio, "新简介");
   EXPECT_EQ(c.intro, "新介绍");
 
   // The frame worn on the persona side wins over the profile's.
   a->frame = "old";
-  EXPECT_TRUE(run(syncAccountFromCloud(c)));
+  EXPECT_TRUE(run(syncAccountFromCloud(*store)));
   EXPECT_EQ(c.frame, "old");
   service.script("GET", "/v1/persona", FakeReply::json(200, R"({"wear":"gold"})"));
-  EXPECT_TRUE(run(syncAccountFromCloud(c)));
+  EXPECT_TRUE(run(syncAccountFromCloud(*store)));
   EXPECT_EQ(c.frame, "gold");
 
   // Defaults for absent members, wrong kinds read as absent.
@@ -720,7 +724,7 @@ TEST_F(CloudSyncTest, AccountRefreshComparesOnlyWhatTheShellShows) {
   c.statusMode = 2;
   c.avatarVersion = 3;
   c.avatarPending = true;
-  EXPECT_TRUE(run(syncAccountFromCloud(c)));
+  EXPECT_TRUE(run(syncAccountFromCloud(*store)));
   EXPECT_EQ(c.statusMode, 1);
   EXPECT_EQ(c.avatarVersion, 0);
   EXPECT_FALSE(c.avatarPending);
@@ -730,7 +734,7 @@ TEST_F(CloudSyncTest, AccountRefreshComparesOnlyWhatTheShellShows) {
 
   c.cloudEnabled = false;
   const int before = service.requests().size();
-  EXPECT_FALSE(run(syncAccountFromCloud(c)));
+  EXPECT_FALSE(run(syncAccountFromCloud(*store)));
   EXPECT_EQ(service.requests().size(), before);
 }
 
@@ -743,7 +747,7 @@ TEST_F(CloudSyncTest, AccountRefreshOfAnEndedLoginWritesNothing) {
   FakeReply slow = FakeReply::json(200, R"({"nickname":"旧账号的名字","status_mode":2})");
   slow.headDelayMs = 150;
   service.script("GET", "/v1/me", slow);
-  auto refresh = syncAccountFromCloud(c);
+  auto refresh = syncAccountFromCloud(*store);
   run(pause(20));
   c.cloudToken = "another-login";
   c.nickname = "新账号";
@@ -755,19 +759,60 @@ TEST_F(CloudSyncTest, AccountRefreshOfAnEndedLoginWritesNothing) {
   // The caller's own guard: a refresh it no longer wants writes nothing either.
   c.cloudToken = service.signIn(kAccount, "dev-2");
   bool wanted = false;
-  EXPECT_FALSE(run(syncAccountFromCloud(c, [&] { return wanted; })));
+  EXPECT_FALSE(run(syncAccountFromCloud(*store, [&] { return wanted; })));
   EXPECT_EQ(c.nickname, "新账号");
 
-  // A caller that has gone may have taken the configuration with it (a dialog closed with
-  // its store): the answer then reads nothing of it (seen by the sanitized run).
-  auto config = std::make_unique<AppConfig>(c);
-  bool callerThere = true;
+  // The store may go while the answer is awaited (the state freed it at the quit): the
+  // answer then reads nothing of it (seen by the sanitized run).
   service.script("GET", "/v1/me", slow);
-  auto orphaned = syncAccountFromCloud(*config, [&] { return callerThere; });
+  auto orphaned = syncAccountFromCloud(*store);
   run(pause(20));
-  callerThere = false;
-  config.reset();
+  store.reset();
   EXPECT_FALSE(run(std::move(orphaned)));
+}
+
+// The state's cloud work left waiting while the state (and with it its CloudSync and the
+// bookkeeping) or the store goes: the late answer reads nothing of either and writes
+// nothing (the sanitized build reports any read).
+TEST_F(CloudSyncTest, AnswersAfterTheStateOrTheStoreWentTouchNothing) {
+  struct Op {
+    const char* name;
+    QByteArray method;
+    QString path;
+    std::function<QCoro::Task<void>(CloudSync&, OdrixStore&)> start;
+  };
+  const system_clock::time_point at = now;
+  const Op ops[] = {
+      {"account", "GET", "/v1/me", [](CloudSync& s, OdrixStore& st) { return s.restoreSession(st); }},
+      {"pull", "GET", "/v1/sync", [](CloudSync& s, OdrixStore& st) { return s.cloudStartup(st); }},
+      {"report", "POST", "/v1/report",
+       [at](CloudSync& s, OdrixStore& st) { return s.uploadDay(st, at); }},
+  };
+  for (const bool storeGoes : {false, true}) {
+    for (const Op& op : ops) {
+      SCOPED_TRACE(std::string(op.name) + (storeGoes ? ", the store went" : ", the state went"));
+      if (!store) openSignedIn();
+      putRecord(today(), 50);
+      auto book2 = std::make_unique<CloudBookkeeping>();
+      auto sync2 = std::make_unique<CloudSync>(book2->fields(), hooks);
+      FakeReply slow = FakeReply::json(200, R"({"nickname":"晚到","days":[],"server_time":9})");
+      slow.headDelayMs = 80;
+      service.script(op.method, op.path, slow);
+      const int before = service.requestsTo(op.path).size();
+      CloudSync::detach(op.start(*sync2, *store));
+      ASSERT_TRUE(spinUntil([&] { return service.requestsTo(op.path).size() > before; }));
+      const AppConfig held = store->config;
+      if (storeGoes) {
+        store.reset();
+      } else {
+        sync2.reset();
+        book2.reset();
+      }
+      run(pause(250));
+      if (store) EXPECT_TRUE(store->config == held);
+      service.clearScripts();
+    }
+  }
 }
 
 }  // namespace

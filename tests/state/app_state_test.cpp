@@ -532,7 +532,7 @@ TEST_F(StartUp, SettingsReachTheEngineAndTheLaterSteps) {
   EXPECT_EQ(updateChecks, std::vector<QWidget*>{&context});
   EXPECT_NE(std::find(sleeps_.begin(), sleeps_.end(), 2000ms), sleeps_.end());
   EXPECT_EQ(restores, 1);
-  EXPECT_EQ(probe(*state_).knownToken(), "tok");
+  EXPECT_FALSE(probe(*state_).loginAdopted());
 }
 
 TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) {
@@ -953,22 +953,23 @@ TEST_F(SaveBound, TheLogoutSaveWritesOrGivesUpAndTheRunGoesOn) {
 class Settings : public Tick {};
 
 TEST_F(Settings, CloudStartUpRunsForANewSignInOrTheSwitchTurningOn) {
+  // adopted: the session announced a login change since the last settling.
   struct Row {
     const char* name;
-    std::string knownToken;
+    bool adopted;
     bool knownEnabled;
     std::string token;
     bool enabled;
     bool starts;
   };
   const Row rows[] = {
-      {"nothing changed", "tok", true, "tok", true, false},
-      {"a new token", "old", true, "new", true, true},
-      {"first sign-in", "", false, "tok", false, true},
-      {"switch turned on, same token", "tok", false, "tok", true, true},
-      {"switch turned on without a token", "", false, "", true, true},
-      {"switch turned off", "tok", true, "tok", false, false},
-      {"signed out", "tok", true, "", true, false},
+      {"nothing changed", false, true, "tok", true, false},
+      {"a new login", true, true, "new", true, true},
+      {"first sign-in", true, false, "tok", false, true},
+      {"switch turned on, same login", false, false, "tok", true, true},
+      {"switch turned on without a token", false, false, "", true, true},
+      {"switch turned off", false, true, "tok", false, false},
+      {"signed out", true, true, "", true, false},
   };
   auto& s = startDone();
   int starts = 0;
@@ -979,13 +980,13 @@ TEST_F(Settings, CloudStartUpRunsForANewSignInOrTheSwitchTurningOn) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     starts = 0;
-    probe(s).knownToken() = r.knownToken;
+    probe(s).loginAdopted() = r.adopted;
     probe(s).knownCloudEnabled() = r.knownEnabled;
     s.store()->config.cloudToken = r.token;
     s.store()->config.cloudEnabled = r.enabled;
     runTask(s._onConfigChanged());
     EXPECT_EQ(starts, r.starts ? 1 : 0);
-    EXPECT_EQ(probe(s).knownToken(), r.token);
+    EXPECT_FALSE(probe(s).loginAdopted());
     EXPECT_EQ(probe(s).knownCloudEnabled(), r.enabled);
     // The same change again starts nothing.
     runTask(s._onConfigChanged());

@@ -26,7 +26,7 @@ class AppStateProbe {
   const std::optional<std::string>& goalReachedDate() const { return s_._goalReachedDate; }
   const std::optional<std::string>& dayKey() const { return s_._dayKey; }
   double recordToBeatCm() const { return s_._recordToBeatCm; }
-  std::string& knownToken() const { return s_._knownToken; }
+  bool& loginAdopted() const { return s_._loginAdopted; }
   bool& knownCloudEnabled() const { return s_._knownCloudEnabled; }
   bool cloudStartupRunning() const { return s_._cloudStartupRunning; }
   bool reloginOpen() const { return s_._reloginOpen; }

@@ -634,30 +634,36 @@ void AboutPage::_flash(const QString& text) {
 }
 
 QCoro::Task<void> AboutPage::_loadPersona() {
-  if (!cloudActive(_store->config)) co_return;
+  const StoreGuard store = guardOf(_store);
+  if (!store || !cloudActive(store->config)) co_return;
   QPointer<AboutPage> self(this);
-  const std::optional<PersonaState> state = co_await fetchPersona(_store->config.cloudToken);
-  if (!self || !state) co_return;
+  const std::string token = store->config.cloudToken;
+  const std::optional<PersonaState> state = co_await fetchPersona(token);
+  // Gone, or another login since: the answer is not the signed-in account's.
+  if (!self || !state || !store || store->config.cloudToken != token) co_return;
   _unlocked = state->frames;
   _wear = state->wear;
   refresh();
   // Reaches config.json with the next save that writes the configuration.
-  _store->config.frame = _wear.toStdString();
+  store->config.frame = _wear.toStdString();
 }
 
 QCoro::Task<void> AboutPage::_toggleWear(FrameDef frame) {
   QPointer<AboutPage> self(this);
+  const StoreGuard store = guardOf(_store);
+  if (!store) co_return;
   const QString send = _wear == frame.id ? QString() : frame.id;
-  const WearAnswer r = co_await sendWearFrame(_store->config.cloudToken, send.toStdString());
-  if (!self) co_return;
+  const std::string token = store->config.cloudToken;
+  const WearAnswer r = co_await sendWearFrame(token, send.toStdString());
+  if (!self || !store || store->config.cloudToken != token) co_return;
   if (!r.ok) {
     _flash(r.error.value_or(QStringLiteral("操作失败，稍后再试")));
     co_return;
   }
   _wear = r.wear.value_or(send);
   refresh();
-  _store->setConfig(&AppConfig::frame, _wear.toStdString());
-  co_await _store->save();
+  store->setConfig(&AppConfig::frame, _wear.toStdString());
+  co_await store->save();
   if (!self) co_return;
   _flash((send.isEmpty() ? QStringLiteral("已取下「%1」") : QStringLiteral("已佩戴「%1」")).arg(frame.title));
 }

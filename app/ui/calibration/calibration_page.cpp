@@ -450,7 +450,8 @@ std::string CalibrationPage::profileIdAt(std::chrono::system_clock::time_point t
 }
 
 QCoro::Task<std::optional<QString>> CalibrationPage::_askName() {
-  OdrixEngine* engine = _engine;  // lives as long as the process; the page may not
+  // The binding may go with the state while the dialog is open, and the page with it.
+  const Guarded<OdrixEngine> engine = guardOf(_engine);
   const QString suggested = suggestedName(_store->now());
 
   auto* content = new NameDialogBody;
@@ -487,8 +488,9 @@ QCoro::Task<void> CalibrationPage::_save() {
   const std::vector<CalibrationSample> samples = _state->samples();
   const auto [cpiX, cpiY] = axisAverages(samples);
 
+  const StoreGuard store = guardOf(_store);
   const std::optional<QString> entered = co_await _askName();
-  if (!self || !entered) co_return;
+  if (!self || !entered || !store) co_return;
   const QString name = entered->trimmed();
   if (name.isEmpty()) co_return;
 

@@ -9,6 +9,7 @@
 #include "data/cloud.h"
 #include "data/detached_task.h"
 #include "data/owner.h"
+#include "data/cloud_session.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "theme/theme.h"
@@ -184,11 +185,11 @@ void AuthDialog::_submit() {
 
 QCoro::Task<void> AuthDialog::submit() {
   QPointer<AuthDialog> self(this);
-  OdrixStore& store = store_;
+  const StoreGuard store = store_.guard();
   const bool registering = registering_;
   const QString account = account_->text().trimmed();
   const std::string password = password_->text().toStdString();
-  const std::string deviceId = store.config.deviceId;
+  const std::string deviceId = store->config.deviceId;
   setError(std::nullopt);
   setBusy(true);
 
@@ -202,7 +203,7 @@ QCoro::Task<void> AuthDialog::submit() {
   } else {
     r = co_await CloudApi::login(account.toStdString(), deviceId, password);
   }
-  if (!self) co_return;
+  if (!self || !store) co_return;
   if (r.ok() && r.flag("pending_deletion")) {
     const int64_t graceUntil = r.number("grace_until") ? int64_t(*r.number("grace_until")) : 0;
     const QString title = QStringLiteral("这个账号已申请注销");
@@ -212,78 +213,38 @@ QCoro::Task<void> AuthDialog::submit() {
             .arg(graceDateText(graceUntil));
     const QString no = QStringLiteral("不恢复"), yes = QStringLiteral("恢复账号");
     const auto restore = co_await ask(this, title, text, no, yes);
-    if (!self) co_return;
+    if (!self || !store) co_return;
     if (!restore.value_or(false)) {
       setBusy(false);
       setError(QStringLiteral("这个账号已在注销冷静期内"));
       co_return;
     }
     r = co_await CloudApi::restoreAccount(account.toStdString(), deviceId, password);
-    if (!self) co_return;
+    if (!self || !store) co_return;
   }
+  const bool remember = registering || remember_->isChecked();
+  const std::optional<CloudSession::Login> login = CloudSession::readLogin(
+      r, account.toStdString(), registering, remember, autoLogin_->isChecked());
   // A success without a login or an account id cannot be adopted.
-  if (r.ok() && (r.text("token").empty() || r.text("id").empty()))
-    r = CloudResult::failure(cloudUnreadableText(), r.status);
-  if (!r.ok()) {
+  if (!login) {
     setBusy(false);
-    setError(*r.error);
+    setError(r.ok() ? cloudUnreadableText() : *r.error);
     co_return;
   }
-  if (!co_await adopt(std::move(r), account)) co_return;
+  if (!co_await adopt(*login)) co_return;
   if (self) closeWith(true);
 }
 
-// Takes the signed-in account into the configuration; false when the dialog went away
-// before the adoption was complete.
-QCoro::Task<bool> AuthDialog::adopt(CloudResult answer, QString account) {
+// Takes the signed-in account into the configuration; false when the dialog or the store
+// went away first. Nothing is stored before the claim question is answered: a quit at the
+// question leaves the folder as it was, and the login is then adopted whole.
+QCoro::Task<bool> AuthDialog::adopt(CloudSession::Login login) {
   QPointer<AuthDialog> self(this);
-  OdrixStore& store = store_;
-  AppConfig& c = store.config;
-  const bool registering = registering_;
-  const bool remember = remember_->isChecked();
-  const bool autoLogin = autoLogin_->isChecked();
+  const StoreGuard store = store_.guard();
+  if (!store) co_return false;
 
-  const std::string previousId = c.cloudId;
-  using namespace accountfield;
-  const std::string accountId = boundedText(answer.text("id"), kShortId);
-  const bool accountChanged = !previousId.empty() && previousId != accountId;
-  c.cloudToken = answer.text("token");
-  store.markTokenDirty();
-  c.cloudId = accountId;
-  c.nickname = boundedText(cloudjson::isText(answer.data(), "nickname") ? answer.text("nickname")
-                                                                        : account.toStdString(),
-                           kNickname);
-  if (cloudjson::isText(answer.data(), "bio")) c.bio = boundedText(answer.text("bio"), kBio);
-  if (cloudjson::isText(answer.data(), "intro"))
-    c.intro = boundedText(answer.text("intro"), kIntro);
-  if (cloudjson::isText(answer.data(), "email"))
-    c.cloudEmail = boundedText(answer.text("email"), kEmail);
-  if (registering) {
-    c.cloudAccount = account.toStdString();
-    c.rememberAccount = true;
-    c.autoLogin = true;
-  } else {
-    c.rememberAccount = remember;
-    c.autoLogin = remember && autoLogin;
-    c.cloudAccount = remember ? account.toStdString() : std::string();
-  }
-  if (accountChanged) {
-    c.syncSince = 0;
-    c.reportedUpTo.clear();
-    c.cloudRestoreNoticeShown = false;
-    c.weeklyNoticeSunday.clear();
-    try {
-      co_await store.clearCloudMirror();
-    } catch (...) {
-    }
-  }
-  c.cloudEnabled = true;
-  c.cloudPromptDismissed = false;
-
-  const std::string currentOwner = c.dataOwnerId;
-  const int64_t localDays = static_cast<int64_t>(store.dayBuckets().size());
   std::optional<bool> claim;
-  if (!accountChanged && currentOwner.empty() && localDays > 0 && self) {
+  if (const int64_t localDays = store->session().claimQuestionDays(login); localDays > 0) {
     const QString title = QStringLiteral("本机有 %1 天记录").arg(localDays);
     const QString text = QStringLiteral(
         "这些记录是登录之前记的。要把它们并入当前账号吗？\n\n"
@@ -291,18 +252,23 @@ QCoro::Task<bool> AuthDialog::adopt(CloudResult answer, QString account) {
         "不并入：记录仍留在本机、照常显示，只是不上传。");
     const QString no = QStringLiteral("暂不并入"), yes = QStringLiteral("并入本账号");
     claim = co_await ask(this, title, text, no, yes);
+    if (!self || !store) co_return false;
   }
-  if (const auto owner =
-          resolveDataOwner(claim, currentOwner, localDays, accountId, accountChanged))
-    c.dataOwnerId = *owner;
-  if (claim.value_or(false)) store.claimAnonymousDays(accountId);
-  store.markConfigDirty();
+  // Another account's pulled days go before its login is taken.
+  if (store->session().replacesAccount(login)) {
+    try {
+      co_await store->clearCloudMirror();
+    } catch (...) {
+    }
+    if (!self || !store) co_return false;
+  }
+  store->session().adopt(login, claim);
 
   // A failed save keeps the login in memory; the periodic save writes it later.
-  QPointer<QWidget> host = self ? self->window() : nullptr;
+  QPointer<QWidget> host = self->window();
   std::optional<QString> saveError;
   try {
-    co_await store.save();
+    co_await store->save();
   } catch (...) {
     saveError = saveErrorText(std::current_exception());
   }
@@ -324,7 +290,8 @@ QCoro::Task<void> AuthDialog::_openResetPassword() {
 QCoro::Task<bool> showAuthDialog(QPointer<QWidget> context, OdrixStore& store, OdrixEngine* engine,
                                  bool expired) {
   if (!context) co_return false;
-  if (engine) engine->setImeEnabled(true);
+  const Guarded<OdrixEngine> ime = guardOf(engine);
+  if (ime) ime->setImeEnabled(true);
   auto* body = new AuthDialog(store, expired);
   QWidget* first =
       body->accountField()->edit()->isEnabled() && body->accountField()->text().isEmpty()
@@ -335,6 +302,6 @@ QCoro::Task<bool> showAuthDialog(QPointer<QWidget> context, OdrixStore& store, O
     result = co_await showAccountForm(context, body, body->titleText(), {}, first);
   } catch (...) {
   }
-  if (engine) engine->setImeEnabled(false);
+  if (ime) ime->setImeEnabled(false);
   co_return result.value_or(false);
 }

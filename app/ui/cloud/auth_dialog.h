@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "data/cloud_session.h"
 #include "ui/cloud/auth_form.h"
 
 class OdrixStore;
@@ -50,7 +51,7 @@ class AuthDialog : public AccountForm {
 
  private:
   QCoro::Task<void> submit();
-  QCoro::Task<bool> adopt(CloudResult answer, QString account);
+  QCoro::Task<bool> adopt(CloudSession::Login login);
   QCheckBox* tick(const QString& label, bool value);
 
   OdrixStore& store_;

@@ -52,19 +52,21 @@ void BindEmailDialog::_submit() {
 
 QCoro::Task<void> BindEmailDialog::submit() {
   QPointer<BindEmailDialog> self(this);
-  OdrixStore& store = store_;
+  const StoreGuard store = store_.guard();
   const std::string address = email_->text().trimmed().toStdString();
+  const std::string token = store->config.cloudToken;
   setError(std::nullopt);
   setBusy(true);
-  const CloudResult r = co_await CloudApi::bindEmail(
-      store.config.cloudToken, code_->text().trimmed().toStdString(), address);
-  if (!self || !settled(r)) co_return;
-  store.changeConfig([&](AppConfig& c) {
+  const CloudResult r =
+      co_await CloudApi::bindEmail(token, code_->text().trimmed().toStdString(), address);
+  // The address belongs to the login it was bound for, not to whoever is signed in now.
+  if (!self || !store || store->config.cloudToken != token || !settled(r)) co_return;
+  store->changeConfig([&](AppConfig& c) {
     c.cloudEmail = address;
     c.emailBindPromptDismissed = true;
   });
   try {
-    co_await store.save();
+    co_await store->save();
   } catch (...) {
     // Bound on the service and kept in memory; the periodic save writes it.
     if (self) showSnackBar(self, saveErrorText(std::current_exception()), 3000);

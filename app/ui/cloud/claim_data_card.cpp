@@ -79,9 +79,9 @@ void ClaimDataCard::paintEvent(QPaintEvent*) {}
 QCoro::Task<void> ClaimDataCard::_confirmAndClaim() {
   QPointer<ClaimDataCard> self(this);
   QPointer<QWidget> window(this->window());
-  OdrixStore& store = _store;
+  const StoreGuard store = _store.guard();
   try {
-    const int n = store.anonymousDayCount();
+    const int n = store->anonymousDayCount();
     // Named arguments: g++ 12 mishandles temporaries inside a co_await expression.
     const QString title = QStringLiteral("并入本账号？");
     const QString text =
@@ -91,21 +91,22 @@ QCoro::Task<void> ClaimDataCard::_confirmAndClaim() {
     const QString noText = QStringLiteral("暂不并入");
     QWidget* context = this;
     const bool yes = co_await account_parts::confirm(context, title, text, yesText, false, noText);
-    if (!yes) co_return;
-    const std::string account = store.config.cloudId;
+    if (!yes || !store) co_return;
+    const std::string account = store->config.cloudId;
     if (account.empty()) co_return;
-    const int claimed = store.claimAnonymousDays(account);
+    const int claimed = store->claimAnonymousDays(account);
     if (claimed > 0) {
-      store.setConfig(&AppConfig::dataOwnerId, account);
+      store->setConfig(&AppConfig::dataOwnerId, account);
       try {
-        co_await store.save();
+        co_await store->save();
       } catch (const UserError& e) {
         // The claim stays in memory and the next save writes it; the start-up waits.
         if (self) self->refresh();
         if (window) showSnackBar(window, QStringLiteral("保存失败：") + e.message(), 4000);
         co_return;
       }
-      store.revision.raise();
+      if (!store) co_return;
+      store->revision.raise();
     }
     if (self) self->refresh();
     if (window)

@@ -22,6 +22,8 @@ QCoro::Task<std::optional<int>> unreadOf(QCoro::Task<CloudResult> call) {
   co_return static_cast<int>(std::clamp<int64_t>(r.integer("unread", 0), 0, INT32_MAX));
 }
 
+QCoro::Task<bool> answered(bool value) { co_return value; }
+
 }  // namespace
 
 void installCloudShellHooks() {
@@ -32,19 +34,15 @@ void installCloudShellHooks() {
   h.unreadMessages = [](QString token) {
     return unreadOf(CloudApi::messagesUnread(token.toStdString()));
   };
-  h.syncAccountFromCloud = [](AppConfig& config) { return syncAccountFromCloud(config); };
-  h.showNotifications = [](QWidget* context, OdrixStore* store) -> QCoro::Task<void> {
-    if (!context || !store) co_return;
-    co_await showNotifications(context, *store);
+  h.syncAccountFromCloud = [](StoreGuard store) { return syncAccountFromCloud(store); };
+  // Not coroutines themselves: what waits holds guards, not these pointers.
+  h.showNotifications = [](QWidget* context, OdrixStore* store) {
+    return showNotifications(context, guardOf(store));
   };
-  h.showProfileDialog = [](QWidget* context, OdrixEngine* engine,
-                           OdrixStore* store) -> QCoro::Task<bool> {
-    if (!context || !store) co_return false;
-    co_return co_await showProfileDialog(context, engine, *store);
+  h.showProfileDialog = [](QWidget* context, OdrixEngine* engine, OdrixStore* store) {
+    return store ? showProfileDialog(context, engine, *store) : answered(false);
   };
-  h.showAuthDialog = [](QWidget* context, OdrixStore* store, OdrixEngine* engine,
-                        bool expired) -> QCoro::Task<bool> {
-    if (!context || !store) co_return false;
-    co_return co_await showAuthDialog(context, *store, engine, expired);
+  h.showAuthDialog = [](QWidget* context, OdrixStore* store, OdrixEngine* engine, bool expired) {
+    return store ? showAuthDialog(context, *store, engine, expired) : answered(false);
   };
 }

@@ -15,6 +15,7 @@
 
 #include "data/cloud.h"
 #include "data/detached_task.h"
+#include "data/cloud_session.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "theme/theme.h"
@@ -160,7 +161,10 @@ void collect(const QWidget* w, QStringList& out) {
 }  // namespace
 
 FriendsPage::FriendsPage(OdrixStore* store, FriendsPageOptions options, QWidget* parent)
-    : QWidget(parent), store_(store), options_(std::move(options)) {
+    : QWidget(parent),
+      store_(guardOf(store)),
+      options_(std::move(options)),
+      engine_(guardOf(options_.engine)) {
   setObjectName(QStringLiteral("friendsPage"));
   outer_ = new QStackedLayout(this);
   buildInactiveCard();
@@ -179,6 +183,8 @@ FriendsPage::FriendsPage(OdrixStore* store, FriendsPageOptions options, QWidget*
     windowShown_ = options_.watchVisibility(this, [this](bool shown) { onVisibility(shown); });
   owner_ = token();
   rebuildFrame();
+  // The lists are the signed-in account's: another one's are forgotten at once.
+  if (store_) connect(&store_->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
   if (options_.startPoller) {
     _poller->start();
     if (!windowShown_) _poller->pause();
@@ -841,9 +847,9 @@ void FriendsPage::onVisibility(bool shown) {
 }
 
 void FriendsPage::setIme(bool on) {
-  if (imeOn_ == on || !options_.engine) return;
+  if (imeOn_ == on || !engine_) return;
   imeOn_ = on;
-  options_.engine->setImeEnabled(on);
+  engine_->setImeEnabled(on);
 }
 
 void FriendsPage::showEvent(QShowEvent* e) {

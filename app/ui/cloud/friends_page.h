@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lifetime.h"
 #include "ui/cloud/friends_poller.h"
 #include "ui/cloud/friends_records.h"
 #include "ui/shell/shell_args.h"
@@ -137,8 +138,10 @@ class FriendsPage : public QWidget {
   // The page is still there and signed in with the token a request was sent with.
   static bool stillCurrent(const QPointer<FriendsPage>& self, const std::string& token);
 
-  OdrixStore* store_;
+  // Guards, since a page may outlive the store and the engine binding of a state that went.
+  Guarded<OdrixStore> store_;
   FriendsPageOptions options_;
+  Guarded<OdrixEngine> engine_;
 
   // The state.
   int _tab = 0;

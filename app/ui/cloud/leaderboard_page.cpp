@@ -17,7 +17,9 @@
 #include <climits>
 #include <nlohmann/json.hpp>
 
+#include "data/cloud_session.h"
 #include "data/store.h"
+#include "engine/odrix_ffi.h"
 #include "core/format.h"
 #include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card.h"
@@ -489,7 +491,10 @@ QString LeaderboardPage::_subtitleFor(const QString& key) {
 
 LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
                                  std::function<void()> onConfigChanged, QWidget* parent)
-    : QWidget(parent), store_(store), engine_(engine), onConfigChanged_(std::move(onConfigChanged)) {
+    : QWidget(parent),
+      store_(guardOf(store)),
+      engine_(guardOf(engine)),
+      onConfigChanged_(std::move(onConfigChanged)) {
   setObjectName(QStringLiteral("leaderboardPage"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -621,6 +626,8 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   _showRows();
   _showState();
   _fetch();
+  // The own line and the cache follow the account signed in.
+  if (store_) connect(&store_->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
 }
 
 LeaderboardPage::~LeaderboardPage() = default;
@@ -645,7 +652,12 @@ void LeaderboardPage::styleListScrollBar() {
 }
 
 void LeaderboardPage::refresh() {
-  if (_ownId() != shownOwnId_) _showRows();
+  if (!store_) return;
+  if (_ownId() != shownOwnId_) {
+    // Another account (or none): its own answer, from its cache or asked anew.
+    _showRows();
+    _fetch();
+  }
   _showState();
 }
 
@@ -665,11 +677,14 @@ QString LeaderboardPage::_labelFor(int offset) const {
   return QStringLiteral("%1月%2日").arg(key.mid(5, 2).toInt()).arg(key.mid(8, 2).toInt());
 }
 
-std::string LeaderboardPage::_cacheKey(const std::string& date, const QString& board) {
-  return date + "|" + board.toStdString();
+std::string LeaderboardPage::_cacheKey(const QString& account, const std::string& date,
+                                       const QString& board) {
+  return account.toStdString() + "|" + date + "|" + board.toStdString();
 }
 
-std::string LeaderboardPage::_shownKey() const { return _cacheKey(_dateFor(_dayOffset), _board); }
+std::string LeaderboardPage::_shownKey() const {
+  return _cacheKey(_ownId(), _dateFor(_dayOffset), _board);
+}
 
 void LeaderboardPage::_shift(int delta) {
   const int next = std::clamp(_dayOffset + delta, 0, 6);
@@ -701,10 +716,11 @@ void LeaderboardPage::_applyRows(std::vector<RankRow> rows, bool live,
 QCoro::Task<void> LeaderboardPage::_fetch(bool force) {
   QPointer<LeaderboardPage> self(this);
   try {
+    if (!store_) co_return;
     const std::string date = _dateFor(_dayOffset);
     const std::string today = _dateFor(0);
     const QString board = _board;
-    const std::string key = _cacheKey(date, board);
+    const std::string key = _shownKey();
     if (const auto it = _cache.find(key);
         !force && it != _cache.end() && (date != today || store_->now() - it->second.at < kTodayFresh)) {
       const CacheEntry& e = it->second;
@@ -723,7 +739,7 @@ QCoro::Task<void> LeaderboardPage::_fetch(bool force) {
       r = co_await f(date, board.toStdString(), token);
     else
       r = co_await CloudApi::leaderboard(date, board.toStdString(), token);
-    if (!self) co_return;
+    if (!self || !store_) co_return;
     if (r.ok()) {
       LeaderboardAnswer a = readLeaderboardAnswer(r);
       _cache[key] = CacheEntry{a.rows, a.live, store_->now(), a.me};
@@ -753,24 +769,23 @@ QCoro::Task<void> LeaderboardPage::_fetch(bool force) {
 QCoro::Task<void> LeaderboardPage::_enableCloud() {
   QPointer<LeaderboardPage> self(this);
   try {
-    OdrixStore* store = store_;
+    const StoreGuard store = store_;
+    if (!store) co_return;
     if (!isSignedIn(store->config)) {
       const auto dialog = shellCloudHooks().showAuthDialog;
       bool ok = false;
-      if (dialog) ok = co_await dialog(this, store, engine_, false);
-      if (!ok || !self) co_return;
+      if (dialog) ok = co_await dialog(this, store.get(), engine_.get(), false);
+      if (!ok || !self || !store) co_return;
     }
     store->config.cloudEnabled = true;
     store->config.cloudPromptDismissed = false;
     store->markConfigDirty();
+    // The own account now: its answer, with its own standing, is asked for here.
     refresh();
     // What the settings page's switch runs: the shell rebuilds, then the application saves
     // and starts the cloud start-up (pull, back-fill, bind prompt).
     const auto changed = onConfigChanged_;
     if (changed) changed();
-    if (!self) co_return;
-    // The cached anonymous answer has no own standing: ask again with the token.
-    _fetch(true);
   } catch (const std::exception& e) {
     cloudLog(QStringLiteral("开启云功能失败：") + QString::fromUtf8(e.what()));
   } catch (...) {
@@ -795,7 +810,7 @@ QCoro::Task<void> LeaderboardPage::_maybePromptCloud() {
     connect(later, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
     connect(on, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
     const std::optional<bool> answer = co_await showSafeDialog<bool>(this, dialog);
-    if (!self) co_return;
+    if (!self || !store_) co_return;
     if (answer.value_or(false)) {
       co_await _enableCloud();
       co_return;

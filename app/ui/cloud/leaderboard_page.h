@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lifetime.h"
 #include "data/cloud.h"
 
 class OdrixStore;
@@ -124,7 +125,10 @@ class LeaderboardPage : public QWidget {
   // "今日", "昨天", else "M月D日" of the date key asked for that offset, so the label always
   // names the day whose data is shown.
   QString _labelFor(int offset) const;
-  static std::string _cacheKey(const std::string& date, const QString& board);
+  // Answers are kept per account: an answer with another account's own line never shows
+  // for the one signed in now.
+  static std::string _cacheKey(const QString& account, const std::string& date,
+                               const QString& board);
   void _shift(int delta);
   QCoro::Task<void> _enableCloud();
   QCoro::Task<void> _maybePromptCloud();
@@ -150,8 +154,9 @@ class LeaderboardPage : public QWidget {
   QString _ownId() const;
   void styleListScrollBar();
 
-  OdrixStore* store_;
-  OdrixEngine* engine_;
+  // Guards: the page may outlive the store and the engine binding of a state that went.
+  Guarded<OdrixStore> store_;
+  Guarded<OdrixEngine> engine_;
   std::function<void()> onConfigChanged_;
 
   int _dayOffset = 0;

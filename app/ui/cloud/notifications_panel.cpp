@@ -182,17 +182,17 @@ QCoro::Task<void> showNoticeDialog(QPointer<QWidget> context, std::vector<Notice
   co_await std::move(closed);
 }
 
-QCoro::Task<void> showNotifications(QPointer<QWidget> context, OdrixStore& store) {
+QCoro::Task<void> showNotifications(QPointer<QWidget> context, StoreGuard store) {
   try {
-    if (!context) co_return;
-    const AppConfig& c = store.config;
-    if (!cloudActive(c)) {
+    if (!context || !store) co_return;
+    if (!cloudActive(store->config)) {
       showSnackBar(context, QStringLiteral("开启云功能并登录后才能查看通知"), 2000);
       co_return;
     }
-    const std::string token = c.cloudToken;
+    const std::string token = store->config.cloudToken;
     const CloudResult r = co_await CloudApi::notifications(token);
     if (!context) co_return;
+    // A refusal is told even when it ended the login (the expired one signs out at once).
     if (!r.ok()) {
       showSnackBar(context,
                    r.status == 401 ? QStringLiteral("登录已过期，请重新登录")
@@ -200,6 +200,8 @@ QCoro::Task<void> showNotifications(QPointer<QWidget> context, OdrixStore& store
                    2000);
       co_return;
     }
+    // Gone, or the login asked for has ended: nothing of it to show.
+    if (!store || store->config.cloudToken != token) co_return;
     std::vector<Notice> items = readNotices(r);
     const std::optional<int64_t> first = items.empty() ? std::nullopt : items.front().id;
     // Seen only once the user can see them: the mark-read goes out when the dialog shows.

@@ -14,8 +14,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/lifetime.h"
+
 struct CloudResult;
 class OdrixStore;
+using StoreGuard = Guarded<OdrixStore>;
 
 // One notification as the service sent it.
 struct Notice {
@@ -39,7 +42,7 @@ QString formatNoticeTime(int64_t ms);
 
 // The whole panel over the window of context. Completes when the dialog has closed, or at
 // once after the refusal (cloud not active) or a failure message.
-QCoro::Task<void> showNotifications(QPointer<QWidget> context, OdrixStore& store);
+QCoro::Task<void> showNotifications(QPointer<QWidget> context, StoreGuard store);
 
 // The dialog alone with these items; onShown runs once it is on screen.
 QCoro::Task<void> showNoticeDialog(QPointer<QWidget> context, std::vector<Notice> items,

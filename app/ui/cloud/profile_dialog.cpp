@@ -18,6 +18,7 @@
 
 #include "data/avatar.h"
 #include "data/cloud.h"
+#include "data/cloud_session.h"
 #include "data/cloud_sync.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
@@ -338,6 +339,11 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   actions->addWidget(_saveButton);
   rows->addWidget(_accountButtons);
 
+  // A login ended or replaced elsewhere (an expired one, the devices page): the dialog
+  // shows what is signed in now. Its own actions refresh when they are done.
+  connect(&_store.session(), &CloudSession::accountChanged, this, [this] {
+    if (!_busy && _shown()) refresh();
+  });
   refresh();
 }
 
@@ -449,10 +455,12 @@ bool ProfileDialog::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- refresh and save
 
-QCoro::Task<bool> ProfileDialog::_saveOrReport(OdrixStore& store,
+QCoro::Task<bool> ProfileDialog::_saveOrReport(StoreGuard store,
                                                const QPointer<ProfileDialog>& self) {
+  // A store that has gone saved nothing: whoever goes on stops here.
+  if (!store) co_return false;
   try {
-    co_await store.save();
+    co_await store->save();
   } catch (const UserError& e) {
     // A failing save must not leave the dialog busy for good.
     if (self && self->_shown()) {
@@ -461,7 +469,7 @@ QCoro::Task<bool> ProfileDialog::_saveOrReport(OdrixStore& store,
     }
     co_return false;
   }
-  co_return true;
+  co_return bool(store);
 }
 
 bool ProfileDialog::event(QEvent* event) {
@@ -475,7 +483,7 @@ bool ProfileDialog::event(QEvent* event) {
 
 QCoro::Task<void> ProfileDialog::_refresh() {
   QPointer<ProfileDialog> self(this);
-  OdrixStore& store = _store;
+  const StoreGuard store = _store.guard();
   // The first frame can come after the user has already saved (or begun another action):
   // the service's older texts must not land over that edit.
   if (_busy) co_return;
@@ -484,11 +492,10 @@ QCoro::Task<void> ProfileDialog::_refresh() {
     const std::function<bool()> stillWanted = [self, generation] {
       return self && self->_generation == generation;
     };
-    const bool changed = co_await syncAccountFromCloud(store.config, stillWanted);
-    if (!changed || !self || !self->_shown()) co_return;
-    store.markConfigDirty();
-    co_await store.save();
-    if (self && self->_shown()) self->refresh();
+    const bool changed = co_await syncAccountFromCloud(store, stillWanted);
+    if (!changed || !self || !self->_shown() || !store) co_return;
+    co_await store->save();
+    if (self && self->_shown() && store) self->refresh();
   } catch (const std::exception& e) {
     qDebug("[云端] 资料刷新失败: %s", e.what());
   }
@@ -497,8 +504,7 @@ QCoro::Task<void> ProfileDialog::_refresh() {
 QCoro::Task<void> ProfileDialog::_save() {
   QPointer<ProfileDialog> self(this);
   if (_busy) co_return;
-  OdrixStore& store = _store;
-  AppConfig& c = store.config;
+  const StoreGuard store = _store.guard();
   const QString nickname = trimmed(_nickname->text());
   if (nickname.isEmpty()) {
     _setError(QStringLiteral("用户名不能为空"));
@@ -517,7 +523,7 @@ QCoro::Task<void> ProfileDialog::_save() {
   const std::string intro = trimmed(_intro->toPlainText()).toStdString();
   const int statusMode = _statusMode;
   const std::string statusText = trimmed(_statusText->text()).toStdString();
-  store.changeConfig([&](AppConfig& edited) {
+  store->changeConfig([&](AppConfig& edited) {
     edited.nickname = nick;
     edited.bio = bio;
     edited.intro = intro;
@@ -525,10 +531,12 @@ QCoro::Task<void> ProfileDialog::_save() {
     edited.statusText = statusText;
   });
   if (!co_await _saveOrReport(store, self)) co_return;
-  if (isSignedIn(c)) {
-    const std::string token = c.cloudToken;
+  if (isSignedIn(store->config)) {
+    const std::string token = store->config.cloudToken;
     const CloudResult r =
         co_await CloudApi::updateProfile(token, bio, intro, nick, statusMode, statusText);
+    // Gone with the store, or another login since: the answer is not this one's to apply.
+    if (!store || store->config.cloudToken != token) co_return;
     if (!r.ok()) {
       // Saved here but not on the service: say so, and keep the edit from being reverted
       // by the next refresh.
@@ -540,8 +548,11 @@ QCoro::Task<void> ProfileDialog::_save() {
       co_return;
     }
     noteProfileEditUnsent(token, false);
+    // A dialog closed meanwhile has given up on the answer: its review state waits for
+    // the next account refresh.
+    if (!self) co_return;
     if (r.data().contains("bio_status") && !r.data()["bio_status"].is_null()) {
-      store.changeConfig([&](AppConfig& edited) {
+      store->changeConfig([&](AppConfig& edited) {
         edited.bioPendingText = r.text("bio_pending", "");
         edited.bioStatus = r.text("bio_status", "");
       });
@@ -563,11 +574,10 @@ void ProfileDialog::_copyId() {
 QCoro::Task<void> ProfileDialog::_signOut() {
   QPointer<ProfileDialog> self(this);
   if (_busy) co_return;
-  OdrixStore& store = _store;
-  AppConfig& c = store.config;
+  const StoreGuard store = _store.guard();
   ++_generation;
   _setBusy(true);
-  const std::string token = c.cloudToken;
+  const std::string token = store->config.cloudToken;
   bool ok = true;
   if (!token.empty()) {
     try {
@@ -576,23 +586,14 @@ QCoro::Task<void> ProfileDialog::_signOut() {
       ok = false;
     }
   }
-  // Signed out here whatever the service said.
-  if (c.cloudToken == token) {
-    c.cloudToken.clear();
-    c.autoLogin = false;
-    store.markTokenDirty();
-    c.cloudEnabled = false;
-    c.cloudPromptDismissed = false;
-    c.syncSince = 0;
-    c.reportedUpTo.clear();
-    c.cloudRestoreNoticeShown = false;
-    c.weeklyNoticeSunday.clear();
-  }
+  if (!store) co_return;
+  // Signed out here whatever the service said (unless another login came meanwhile).
+  if (store->config.cloudToken == token) store->session().end(CloudSession::Ending::signedOut);
   try {
-    co_await store.clearCloudMirror();
+    co_await store->clearCloudMirror();
   } catch (...) {
   }
-  store.markConfigDirty();
+  if (!store) co_return;
   if (!co_await _saveOrReport(store, self)) co_return;
   if (!self || !self->_shown()) co_return;
   if (!ok)
@@ -603,21 +604,14 @@ QCoro::Task<void> ProfileDialog::_signOut() {
 
 QCoro::Task<void> ProfileDialog::_openDevices() {
   QPointer<ProfileDialog> self(this);
-  OdrixStore& store = _store;
-  if (_busy || !isSignedIn(store.config)) co_return;
-  auto onSignedOut = [&store] {
-    AppConfig& c = store.config;
-    c.cloudToken.clear();
-    c.autoLogin = false;
-    c.cloudEnabled = false;
-    store.markTokenDirty();
-    c.cloudPromptDismissed = false;
-    store.markConfigDirty();
+  if (_busy || !isSignedIn(_store.config)) co_return;
+  auto onSignedOut = [store = _store.guard()] {
+    if (store) store->session().end(CloudSession::Ending::revokedHere);
   };
   const QPointer<QWidget> context(this);
-  const std::string token = store.config.cloudToken;
+  const std::string token = _store.config.cloudToken;
   const std::function<void()> signedOutHere = onSignedOut;
-  const bool signedOut = co_await SessionsPage::open(context, token, store, signedOutHere);
+  const bool signedOut = co_await SessionsPage::open(context, token, _store, signedOutHere);
   if (!self || !self->_shown()) co_return;
   if (signedOut)
     self->_close(true);
@@ -648,8 +642,8 @@ QCoro::Task<void> ProfileDialog::_bindEmail() {
 
 QCoro::Task<void> ProfileDialog::_changeAvatar() {
   QPointer<ProfileDialog> self(this);
-  OdrixStore& store = _store;
-  if (_busy || !isSignedIn(store.config)) co_return;
+  const StoreGuard store = _store.guard();
+  if (_busy || !isSignedIn(store->config)) co_return;
   _error.reset();
   _setBusy(true);
   QPointer<QWidget> context(this);
@@ -661,15 +655,15 @@ QCoro::Task<void> ProfileDialog::_changeAvatar() {
   };
   std::optional<CloudResult> result;
   std::optional<QString> failure;
+  const std::string token = store->config.cloudToken;
   try {
-    const std::string token = store.config.cloudToken;
     result = co_await pickCompressAndUpload(token, choose);
   } catch (const AvatarFormatError& e) {
     failure = e.message();
   } catch (...) {
     failure = QStringLiteral("选图失败，请重试");
   }
-  if (!self || !self->_shown()) co_return;
+  if (!self || !self->_shown() || !store) co_return;
   if (failure) {
     self->_busy = false;
     self->_setError(failure);
@@ -686,7 +680,12 @@ QCoro::Task<void> ProfileDialog::_changeAvatar() {
   }
   // An opening refresh still under way asked before the upload: it would clear the flag.
   ++self->_generation;
-  store.setConfig(&AppConfig::avatarPending, true);
+  // An upload of a login that has ended is not the signed-in account's picture.
+  if (store->config.cloudToken != token) {
+    self->_setBusy(false);
+    co_return;
+  }
+  store->setConfig(&AppConfig::avatarPending, true);
   if (!co_await _saveOrReport(store, self)) co_return;
   if (!self || !self->_shown()) co_return;
   self->_setBusy(false);
@@ -720,24 +719,16 @@ QCoro::Task<void> ProfileDialog::_showDeletedNotice(QWidget* context, int graceD
   co_await showSafeDialog<bool>(context, dialog);
 }
 
-QCoro::Task<void> cleanUpDeletedAccount(OdrixStore& store) {
-  store.pruneOlderThan(999);
-  AppConfig& c = store.config;
-  c.cloudToken.clear();
-  c.autoLogin = false;
-  c.cloudEnabled = false;
-  store.markTokenDirty();
-  c.cloudPromptDismissed = false;
-  // Days recorded from now on belong to nobody, not to the deleted account.
-  c.dataOwnerId.clear();
-  store.markConfigDirty();
-  co_await store.save();
+QCoro::Task<void> cleanUpDeletedAccount(StoreGuard store) {
+  if (!store) co_return;
+  store->session().end(CloudSession::Ending::deleted);
+  co_await store->save();
 }
 
 QCoro::Task<void> ProfileDialog::_deleteAccount() {
   QPointer<ProfileDialog> self(this);
-  OdrixStore& store = _store;
-  if (_busy || !isSignedIn(store.config)) co_return;
+  const StoreGuard store = _store.guard();
+  if (_busy || !isSignedIn(store->config)) co_return;
 
   // 1. What happens.
   {
@@ -788,17 +779,17 @@ QCoro::Task<void> ProfileDialog::_deleteAccount() {
     QWidget* context = this;
     password = co_await showSafeDialog<QString>(context, dialog);
   }
-  if (!password || password->isEmpty() || !self || !self->_shown()) co_return;
+  if (!password || password->isEmpty() || !self || !self->_shown() || !store) co_return;
 
   // 3–4. The request.
   _setBusy(true);
-  const std::string token = store.config.cloudToken;
+  const std::string token = store->config.cloudToken;
   const std::string typed = password->toStdString();
   const CloudResult r = co_await CloudApi::deleteAccount(token, typed);
-  if (!r.ok()) {
+  if (!r.ok() || !store || store->config.cloudToken != token) {
     if (self && self->_shown()) {
       self->_busy = false;
-      self->_setError(r.error);
+      self->_setError(r.ok() ? std::nullopt : r.error);
     }
     co_return;
   }
@@ -825,11 +816,12 @@ QCoro::Task<void> ProfileDialog::_deleteAccount() {
 QCoro::Task<bool> showProfileDialog(QPointer<QWidget> context, OdrixEngine* engine,
                                     OdrixStore& store) {
   if (!context) co_return false;
-  if (engine) engine->setImeEnabled(true);
+  const Guarded<OdrixEngine> ime = guardOf(engine);
+  if (ime) ime->setImeEnabled(true);
   auto* content = new ProfileDialog(store);
   SafeAlertDialog* dialog = content->frame();
   QWidget* over = context;
   const std::optional<bool> result = co_await showSafeDialog<bool>(over, dialog);
-  if (engine) engine->setImeEnabled(false);
+  if (ime) ime->setImeEnabled(false);
   co_return result.value_or(false);
 }

@@ -11,8 +11,11 @@
 #include <QWidget>
 #include <optional>
 
+#include "core/lifetime.h"
+
 class OdrixStore;
 class OdrixEngine;
+using StoreGuard = Guarded<OdrixStore>;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -72,7 +75,7 @@ class ProfileDialog : public QWidget {
   void _setStatusMode(int mode);
   // Saves the store; on failure shows "保存失败：…" on the dialog if it is still shown and
   // clears busy. True when saved.
-  static QCoro::Task<bool> _saveOrReport(OdrixStore& store, const QPointer<ProfileDialog>& self);
+  static QCoro::Task<bool> _saveOrReport(StoreGuard store, const QPointer<ProfileDialog>& self);
 
   OdrixStore& _store;
   QPointer<SafeAlertDialog> _dialog;
@@ -121,4 +124,4 @@ class ProfileDialog : public QWidget {
 // The local clean-up after the service accepted a deletion: every local day record, the
 // token, automatic login, the cloud switch and the data owner; then the save. It runs
 // whether or not the dialog is still shown.
-QCoro::Task<void> cleanUpDeletedAccount(OdrixStore& store);
+QCoro::Task<void> cleanUpDeletedAccount(StoreGuard store);

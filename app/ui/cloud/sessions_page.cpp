@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "data/cloud.h"
+#include "data/cloud_session.h"
 #include "data/store.h"
 #include "ui/cloud/account_parts.h"
 #include "ui/cloud/claim_data_card.h"
@@ -88,7 +89,11 @@ QWidget* currentBadge(QWidget* parent) {
 
 SessionsPage::SessionsPage(std::string token_, OdrixStore& store_,
                            std::function<void()> onSignedOut_, QWidget* parent)
-    : QWidget(parent), token(std::move(token_)), store(store_), onSignedOut(std::move(onSignedOut_)) {
+    : QWidget(parent),
+      token(std::move(token_)),
+      store(store_),
+      onSignedOut(std::move(onSignedOut_)),
+      _storeGuard(store_.guard()) {
   setObjectName(QStringLiteral("sessionsPage"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -138,6 +143,10 @@ SessionsPage::SessionsPage(std::string token_, OdrixStore& store_,
                         &AppColors::textMuted, appFont(11.5), _column));
   _rebuild();
   _load();
+  // The login the page was opened for has ended here: nothing of it is left to manage.
+  connect(&store_.session(), &CloudSession::accountChanged, this, [this] {
+    if (auto* route = FullWindowRoute::of(this)) route->closeWith(true);
+  });
 }
 
 QCoro::Task<bool> SessionsPage::open(QPointer<QWidget> context, std::string token,
@@ -277,7 +286,7 @@ QCoro::Task<void> SessionsPage::_load() {
   _error.reset();
   _rebuild();
   const CloudResult r = co_await CloudApi::sessions(token);
-  if (!self) co_return;
+  if (!self || !self->_live()) co_return;
   _loading = false;
   if (r.ok())
     _keep(r);
@@ -323,12 +332,12 @@ QCoro::Task<void> SessionsPage::_revoke(Json entry) {
   const QString yesText = current ? QStringLiteral("退出") : QStringLiteral("踢掉");
   QWidget* context = this;
   const bool yes = co_await confirm(context, title, text, yesText, true);
-  if (!yes || !self) co_return;
+  if (!yes || !self || !self->_live()) co_return;
   _busy = true;
   _rebuild();
   const int64_t id = cloudjson::integer(entry, "id");
   const CloudResult r = co_await CloudApi::revokeSession(token, id);
-  if (!self || !_answered(r)) co_return;
+  if (!self || !self->_live() || !_answered(r)) co_return;
   if (current) {
     if (onSignedOut) onSignedOut();
     if (auto* route = FullWindowRoute::of(this)) route->closeWith(true);
@@ -348,11 +357,11 @@ QCoro::Task<void> SessionsPage::_revokeOthers() {
   const QString yesText = QStringLiteral("全部退出");
   QWidget* context = this;
   const bool yes = co_await confirm(context, title, text, yesText, true);
-  if (!yes || !self) co_return;
+  if (!yes || !self || !self->_live()) co_return;
   _busy = true;
   _rebuild();
   const CloudResult r = co_await CloudApi::revokeOtherSessions(token);
-  if (!self) co_return;
+  if (!self || !self->_live()) co_return;
   if (_answered(r)) _load();
 }
 
@@ -381,11 +390,11 @@ QCoro::Task<void> SessionsPage::_rename(Json entry) {
   QTimer::singleShot(0, field, [field] { field->setFocus(); });
   QWidget* context = this;
   const std::optional<QString> name = co_await showSafeDialog<QString>(context, dialog);
-  if (!name || !self) co_return;
+  if (!name || !self || !self->_live()) co_return;
   _busy = true;
   _rebuild();
   const std::string label = name->toStdString();
   const CloudResult r = co_await CloudApi::renameSession(token, label);
-  if (!self) co_return;
+  if (!self || !self->_live()) co_return;
   if (_answered(r)) _load();
 }

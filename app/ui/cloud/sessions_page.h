@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "data/store.h"
+
 class OdrixStore;
 struct CloudResult;
 class QLabel;
@@ -67,6 +69,11 @@ class SessionsPage : public QWidget {
   // other logins.
   void _keep(const CloudResult& r);
 
+  // After a wait: the store is still there and the login the page was opened for is still
+  // the signed-in one; otherwise the answer changes nothing.
+  bool _live() const { return _storeGuard && _storeGuard->config.cloudToken == token; }
+
+  StoreGuard _storeGuard;
   std::vector<Json> _sessions;
   int _otherCount = 0;
   bool _loading = true;

@@ -291,7 +291,7 @@ void CustomLegDialog::_submit() {
 
 QCoro::Task<void> CustomLegDialog::_remove(std::string id) {
   auto alive = alive_;
-  OdrixStore* store = store_;
+  const StoreGuard store = guardOf(store_);
   const std::vector<CustomLeg> before = store->config.customLegs;
   std::vector<CustomLeg> after = before;
   std::erase_if(after, [&](const CustomLeg& c) { return c.id == id; });
@@ -302,8 +302,8 @@ QCoro::Task<void> CustomLegDialog::_remove(std::string id) {
   } catch (...) {
     // Not written: the list goes back to what the data folder holds, and the user is told.
     const QString why = saveErrorText(std::current_exception());
-    store->setConfig(&AppConfig::customLegs, before);
-    if (*alive) {
+    if (store) store->setConfig(&AppConfig::customLegs, before);
+    if (*alive && store) {
       rebuildList();
       setError(QStringLiteral("删除没有保存：") + why);
     }
@@ -312,7 +312,7 @@ QCoro::Task<void> CustomLegDialog::_remove(std::string id) {
 
 QCoro::Task<bool> CustomLegDialog::_ensureConsent() {
   if (store_->config.geocodeEnabled) co_return true;
-  OdrixStore* store = store_;
+  const StoreGuard store = guardOf(store_);
   auto* cancel = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
   auto* agree = new AppButton(QStringLiteral("同意并查询"), AppButton::Kind::filled);
   auto* text = plainLabel(geocodeConsentText(), 13, &AppColors::textMain, nullptr);
@@ -320,7 +320,7 @@ QCoro::Task<bool> CustomLegDialog::_ensureConsent() {
   connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
   connect(agree, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
   const std::optional<bool> ok = co_await showSafeDialog<bool>(this, dialog);
-  if (!ok.value_or(false)) co_return false;
+  if (!ok.value_or(false) || !store) co_return false;
   store->setConfig(&AppConfig::geocodeEnabled, true);
   try {
     co_await store->save();

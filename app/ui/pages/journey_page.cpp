@@ -409,12 +409,12 @@ void JourneyPage::_scrollToCurrent() {
 
 QCoro::Task<void> JourneyPage::_addCustomLeg() {
   QPointer<JourneyPage> self(this);
-  OdrixStore* store = store_;
-  OdrixEngine* engine = engine_;
+  const StoreGuard store = guardOf(store_);
+  const Guarded<OdrixEngine> engine = guardOf(engine_);
   if (engine) engine->setImeEnabled(true);
-  std::optional<CustomLeg> leg = co_await showCustomLegDialog(this, store);
+  std::optional<CustomLeg> leg = co_await showCustomLegDialog(this, store.get());
   if (engine) engine->setImeEnabled(false);
-  if (!leg || !self) co_return;
+  if (!leg || !self || !store) co_return;
   std::vector<CustomLeg> legs = store->config.customLegs;
   legs.push_back(*leg);
   store->setConfig(&AppConfig::customLegs, std::move(legs));

@@ -238,8 +238,9 @@ QCoro::Task<void> WeeklyReportPage::_load() {
   try {
     if (cloudActive(store_->config)) {
       const std::string token = store_->config.cloudToken;
+      const StoreGuard store = guardOf(store_);
       const CloudResult r = co_await CloudApi::weekly(token);
-      if (!self) co_return;
+      if (!self || !store) co_return;
       if (r.ok()) {
         if (r.hasData() && isWeeklyReportShape(r.data())) {
           _report = std::make_shared<Json>(r.data());

@@ -48,13 +48,14 @@ QCoro::Task<void> SettingsPage::_openAccount() {
   QPointer<SettingsPage> self(this);
   try {
     const SettingsPlatform& p = SettingsPlatform::current();
+    const StoreGuard store = guardOf(_store);
     bool changed = false;
     if (isSignedIn(_store->config)) {
       if (p.showProfileDialog) changed = co_await p.showProfileDialog(this, _store, _engine);
     } else if (p.showAuthDialog) {
       changed = co_await p.showAuthDialog(this, _store, _engine);
     }
-    if (!self) co_return;
+    if (!self || !store) co_return;
     refresh();
     if (changed && _onConfigChanged) _onConfigChanged();
   } catch (const std::exception& e) {

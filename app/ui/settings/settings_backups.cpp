@@ -153,7 +153,7 @@ QCoro::Task<void> SettingsPage::_restoreFromFile() {
 
 QCoro::Task<void> SettingsPage::_restoreFrom(QString file, QString name) {
   QPointer<SettingsPage> self(this);
-  OdrixStore* store = _store;
+  const StoreGuard store = guardOf(_store);
   const auto onConfigChanged = _onConfigChanged;
   const QString dlgTitle4 = QString::fromUtf8("从备份恢复");
   QWidget* dlgContent4 =
@@ -165,7 +165,7 @@ QCoro::Task<void> SettingsPage::_restoreFrom(QString file, QString name) {
       co_await showDialog(this, dlgTitle4, dlgContent4, std::move(dlgActions4));
   if (answer != kYes || !self) co_return;
   const std::optional<BackupContent> content = co_await readBackup(file);
-  if (!self) co_return;
+  if (!self || !store) co_return;
   if (!content) {
     _toast(QString::fromUtf8("备份文件已损坏，或不是Nimbrel的备份"));
     co_return;
@@ -179,6 +179,7 @@ QCoro::Task<void> SettingsPage::_restoreFrom(QString file, QString name) {
   } catch (const std::exception& e) {
     saveError = errorText(e);
   }
+  if (!self || !store) co_return;
   if (onConfigChanged) onConfigChanged();
   if (!self) co_return;
   refresh();

@@ -38,13 +38,14 @@ QString SettingsPage::_preview(const std::vector<std::string>& dates) {
 
 QCoro::Task<void> SettingsPage::_reconcile() {
   QPointer<SettingsPage> self(this);
+  const StoreGuard store = guardOf(_store);
   std::optional<ReconcileReport> report;
   try {
     if (_onReconcile) report = co_await _onReconcile();
   } catch (const std::exception& e) {
     qDebug("[云端] %s", e.what());
   }
-  if (!self) co_return;
+  if (!self || !store) co_return;
   if (!report) {
     _toast(!cloudActive(_store->config)
                ? QString::fromUtf8(
@@ -86,6 +87,7 @@ QCoro::Task<void> SettingsPage::_reconcile() {
 
 QCoro::Task<void> SettingsPage::_resendAllDays() {
   QPointer<SettingsPage> self(this);
+  const StoreGuard store = guardOf(_store);
   const size_t n = _store->dayBuckets().size();
   if (n == 0) {
     _toast(QString::fromUtf8("本机还没有记录"));
@@ -100,20 +102,21 @@ QCoro::Task<void> SettingsPage::_resendAllDays() {
                                            {QString::fromUtf8("重新上传"), kYes, true}};
   const std::optional<int> answer =
       co_await showDialog(this, dlgTitle6, dlgContent6, std::move(dlgActions6));
-  if (answer != kYes || !self) co_return;
+  if (answer != kYes || !self || !store) co_return;
   ResendResult result;
   try {
     if (_onResendAllDays) result = co_await _onResendAllDays();
   } catch (const std::exception& e) {
     result = {QString::fromUtf8("上传失败：") + errorText(e), false};
   }
-  if (!self) co_return;
+  if (!self || !store) co_return;
   if (_onConfigChanged) _onConfigChanged();
   _toast(result.message);
 }
 
 QCoro::Task<void> SettingsPage::_confirmCleanup(int keep) {
   QPointer<SettingsPage> self(this);
+  const StoreGuard store = guardOf(_store);
   // The date shown is the one the pruning itself stops at (a day in the data's calendar).
   const QString cutoff = q(cleanupCutoffKey(_store->now(), keep));
   const size_t days = _store->dayBuckets().size();
@@ -141,7 +144,7 @@ QCoro::Task<void> SettingsPage::_confirmCleanup(int keep) {
       {keep != 0 ? QString::fromUtf8("确认清理") : QString::fromUtf8("确认删除"), kYes, true}};
   const std::optional<int> answer =
       co_await showDialog(this, dlgTitle7, dlgContent7, std::move(dlgActions7));
-  if (answer != kYes || !self) co_return;
+  if (answer != kYes || !self || !store) co_return;
   const int removed = _store->pruneOlderThan(keep);
   // The records changed, not a setting: the shell and the state refresh and save.
   refresh();

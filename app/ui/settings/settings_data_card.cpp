@@ -161,7 +161,8 @@ QCoro::Task<void> SettingsPage::_copyPath() {
 
 QCoro::Task<void> SettingsPage::_changeDataDir() {
   QPointer<SettingsPage> self(this);
-  OdrixStore* store = _store;
+  const StoreGuard store = guardOf(_store);
+  if (!store) co_return;
   const auto onConfigChanged = _onConfigChanged;
   const QString startDir = store->dir();
   try {
@@ -169,7 +170,7 @@ QCoro::Task<void> SettingsPage::_changeDataDir() {
     const QString confirmText = QString::fromUtf8("放到这个文件夹");
     std::optional<QString> chosen;
     if (choose) chosen = co_await choose(this, confirmText);
-    if (!chosen || chosen->isEmpty() || !self) co_return;
+    if (!chosen || chosen->isEmpty() || !self || !store) co_return;
     const QString target = *chosen;
     if (absoluteOf(target) == absoluteOf(store->dir())) {
       _toast(QString::fromUtf8("这就是当前的数据文件夹"));
@@ -186,13 +187,15 @@ QCoro::Task<void> SettingsPage::_changeDataDir() {
                                              {QString::fromUtf8("开始搬迁"), kYes, true}};
     const std::optional<int> answer =
         co_await showDialog(this, dlgTitle1, dlgContent1, std::move(dlgActions1));
-    if (answer != kYes || !self) co_return;
+    if (answer != kYes || !self || !store) co_return;
     const DataMoveResult result = co_await copyDataDir(source, target);
     co_await writeDataDirOverride(target);
+    if (!store) co_return;
     // The copy carried credential.enc, but the token is written again in the new place so
     // the new folder holds the token in use, not whatever the old file held.
     store->markTokenDirty();
     co_await store->relocate(target);
+    if (!store) co_return;
     if (onConfigChanged) onConfigChanged();
     if (!self) co_return;
     refresh();
@@ -205,7 +208,7 @@ QCoro::Task<void> SettingsPage::_changeDataDir() {
     std::vector<DialogAction> dlgActions2 = {{QString::fromUtf8("知道了"), kYes, true}};
     co_await showDialog(this, dlgTitle2, dlgContent2, std::move(dlgActions2));
   } catch (const DataMoveException& e) {
-    if (store->dir() != startDir && onConfigChanged) onConfigChanged();
+    if (store && store->dir() != startDir && onConfigChanged) onConfigChanged();
     if (self) {
       refresh();
       _toast(e.message);
@@ -213,7 +216,7 @@ QCoro::Task<void> SettingsPage::_changeDataDir() {
   } catch (const std::exception& e) {
     // A save that failed after the switch leaves the store in the new place: the
     // application state still hears of it.
-    if (store->dir() != startDir && onConfigChanged) onConfigChanged();
+    if (store && store->dir() != startDir && onConfigChanged) onConfigChanged();
     if (self) {
       refresh();
       _toast(QString::fromUtf8("搬迁失败：") + errorText(e));

@@ -71,9 +71,10 @@ QCoro::Task<void> SettingsPage::_toggleCloud(bool value) {
     if (value) {
       if (!isSignedIn(_store->config)) {
         auto dialog = SettingsPlatform::current().showAuthDialog;
+        const StoreGuard store = guardOf(_store);
         bool ok = false;
         if (dialog) ok = co_await dialog(this, _store, _engine);
-        if (!self) co_return;
+        if (!self || !store) co_return;
         if (!ok) {
           refresh();
           co_return;

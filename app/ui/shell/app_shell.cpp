@@ -11,6 +11,7 @@
 
 #include "data/cloud.h"
 #include "core/date_time.h"
+#include "data/cloud_session.h"
 #include "data/store.h"
 #include "core/format.h"
 #include "ui/shell/account_card.h"
@@ -86,6 +87,7 @@ QWidget* fixedGap(int h, QWidget* parent) {
 AppShell::AppShell(ShellArgs args, QWidget* parent)
     : QWidget(parent),
       args_(std::move(args)),
+      storeGuard_(guardOf(args_.store)),
       section_(args_.initialSection),
       goalHitCount_(args_.goalHitCount) {
   setObjectName(QStringLiteral("appShell"));
@@ -112,6 +114,15 @@ AppShell::AppShell(ShellArgs args, QWidget* parent)
   refreshTimer_.setInterval(kRefreshMs);
   connect(&refreshTimer_, &QTimer::timeout, this, &AppShell::periodicRefresh);
   refreshTimer_.start();
+  // Another account (or none): the card, the bell and the badges are the new one's.
+  if (args_.store) {
+    connect(&args_.store->session(), &CloudSession::accountChanged, this, [this] {
+      unreadNotices_ = 0;
+      unreadMessages_ = 0;
+      refresh();
+      startUnreadRefresh();
+    });
+  }
 
   refresh();
   startUnreadRefresh();
@@ -389,17 +400,22 @@ void AppShell::periodicRefresh() {
 void AppShell::startUnreadRefresh() { _refreshUnread(); }
 void AppShell::startAccountRefresh() { _refreshAccount(); }
 
+bool AppShell::_stillSignedInAs(const std::string& token) const {
+  return storeGuard_ && storeGuard_->config.cloudToken == token;
+}
+
 QCoro::Task<void> AppShell::_refreshUnread() {
   QPointer<AppShell> self(this);
   try {
     OdrixStore* store = args_.store;
     if (!store) co_return;
     if (cloudActive(store->config)) {
-      const QString token = QString::fromStdString(store->config.cloudToken);
+      const std::string sentWith = store->config.cloudToken;
+      const QString token = QString::fromStdString(sentWith);
       auto& hooks = shellCloudHooks();
       if (hooks.unreadNotifications) {
         const std::optional<int> notices = co_await hooks.unreadNotifications(token);
-        if (!self) co_return;
+        if (!self || !self->_stillSignedInAs(sentWith)) co_return;
         if (notices && *notices != unreadNotices_) {
           unreadNotices_ = *notices;
           refresh();
@@ -407,7 +423,7 @@ QCoro::Task<void> AppShell::_refreshUnread() {
       }
       if (hooks.unreadMessages) {
         const std::optional<int> messages = co_await hooks.unreadMessages(token);
-        if (!self) co_return;
+        if (!self || !self->_stillSignedInAs(sentWith)) co_return;
         if (messages && *messages != unreadMessages_) {
           unreadMessages_ = *messages;
           refresh();
@@ -435,14 +451,13 @@ QCoro::Task<void> AppShell::_refreshUnread() {
 QCoro::Task<void> AppShell::_refreshAccount() {
   QPointer<AppShell> self(this);
   try {
-    OdrixStore* store = args_.store;
+    const StoreGuard store = storeGuard_;
     auto& hooks = shellCloudHooks();
     if (!store || !hooks.syncAccountFromCloud) co_return;
-    const bool changed = co_await hooks.syncAccountFromCloud(store->config);
-    if (!changed || !self) co_return;
-    store->markConfigDirty();
+    const bool changed = co_await hooks.syncAccountFromCloud(store);
+    if (!changed || !self || !store) co_return;
     co_await store->save();
-    if (self) refresh();
+    if (self && store) refresh();
   } catch (const std::exception& e) {
     qDebug().noquote() << "[云端]"
                        << "账号资料刷新失败:" << e.what();
@@ -455,18 +470,18 @@ QCoro::Task<void> AppShell::_refreshAccount() {
 QCoro::Task<void> AppShell::_openAccount() {
   QPointer<AppShell> self(this);
   try {
-    OdrixStore* store = args_.store;
+    const StoreGuard store = storeGuard_;
     if (!store) co_return;
     auto& hooks = shellCloudHooks();
     bool result = false;
     if (isSignedIn(store->config)) {
       if (hooks.showProfileDialog)
-        result = co_await hooks.showProfileDialog(this, args_.engine, store);
+        result = co_await hooks.showProfileDialog(this, args_.engine, store.get());
     } else {
       if (hooks.showAuthDialog)
-        result = co_await hooks.showAuthDialog(this, store, args_.engine, false);
+        result = co_await hooks.showAuthDialog(this, store.get(), args_.engine, false);
     }
-    if (!self) co_return;
+    if (!self || !store) co_return;
     refresh();
     if (result && args_.onConfigChanged) args_.onConfigChanged();
     if (self) startUnreadRefresh();
@@ -485,13 +500,14 @@ QCoro::Task<void> AppShell::_openNotifications() {
   // request and mark-read and stack a second panel.
   if (noticesOpen_) co_return;
   try {
-    OdrixStore* store = args_.store;
+    const StoreGuard store = storeGuard_;
     auto& hooks = shellCloudHooks();
     if (!store || !hooks.showNotifications) co_return;
     noticesOpen_ = true;
-    co_await hooks.showNotifications(this, store);
+    co_await hooks.showNotifications(this, store.get());
     if (!self) co_return;
     noticesOpen_ = false;
+    if (!store) co_return;
     startUnreadRefresh();
     startAccountRefresh();
   } catch (const std::exception& e) {

@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <map>
 
+#include "core/lifetime.h"
 #include "ui/shell/page_factory.h"
 #include "ui/shell/shell_args.h"
 
@@ -90,6 +91,10 @@ class AppShell : public QWidget {
   void startAccountRefresh();
 
   ShellArgs args_;
+  // The borrowed store as a waiting call holds it: the state may free it meanwhile.
+  Guarded<OdrixStore> storeGuard_;
+  // After a wait: the store is there and the login a call was made for is still signed in.
+  bool _stillSignedInAs(const std::string& token) const;
   NavSection section_;
   bool collapsed_ = false;
   int unreadNotices_ = 0;

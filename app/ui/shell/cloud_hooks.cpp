@@ -32,7 +32,7 @@ ShellCloudHooks placeholderCloudHooks() {
     co_return std::nullopt;
   };
   h.unreadMessages = [](QString) -> QCoro::Task<std::optional<int>> { co_return std::nullopt; };
-  h.syncAccountFromCloud = [](AppConfig&) -> QCoro::Task<bool> { co_return false; };
+  h.syncAccountFromCloud = [](Guarded<OdrixStore>) -> QCoro::Task<bool> { co_return false; };
   h.showNotifications = [](QWidget* context, OdrixStore* store) -> QCoro::Task<void> {
     if (!context || !store) co_return;
     if (!cloudActive(store->config)) {

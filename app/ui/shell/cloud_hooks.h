@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/lifetime.h"
+
 class QWidget;
 class OdrixStore;
 class OdrixEngine;
@@ -20,9 +22,10 @@ struct ShellCloudHooks {
   std::function<QCoro::Task<std::optional<int>>(QString token)> unreadNotifications;
   // GET the unread private messages: "unread" as above, none on failure.
   std::function<QCoro::Task<std::optional<int>>(QString token)> unreadMessages;
-  // Copies the account's profile and worn frame from the service into config; true when
-  // anything changed. Neither marks nor saves.
-  std::function<QCoro::Task<bool>(AppConfig& config)> syncAccountFromCloud;
+  // Copies the account's profile and worn frame from the service into the configuration;
+  // true when anything the shell shows changed. Marks, never saves; nothing when the store
+  // went or the login ended meanwhile.
+  std::function<QCoro::Task<bool>(Guarded<OdrixStore> store)> syncAccountFromCloud;
   // The notifications panel over the window of context; completes when it closes.
   std::function<QCoro::Task<void>(QWidget* context, OdrixStore* store)> showNotifications;
   // The signed-in user's account dialog; true when it saved the profile or signed out.

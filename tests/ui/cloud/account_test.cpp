@@ -16,7 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "data/avatar.h"
+#include "data/detached_task.h"
 #include "data/cloud.h"
+#include "data/cloud_session.h"
 #include "data/cloud_sync.h"
 #include "data/secure_store.h"
 #include "data/store.h"
@@ -25,6 +27,7 @@
 #include "support/spin_until.h"
 #include "support/test_pictures.h"
 #include "support/ui_app.h"
+#include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/claim_data_card.h"
 #include "ui/cloud/profile_dialog.h"
 #include "ui/cloud/recovery_codes_dialog.h"
@@ -247,7 +250,7 @@ TEST_F(AccountTest, RefusedProfileUpdateStaysOpenAndIsNotRevertedByARefresh) {
     EXPECT_EQ(readJson(dir + "/config.json").value("nickname", ""), c.nickname.toStdString());
 
     // The shell's next refresh sends the edit again instead of putting the old name back.
-    auto refreshed = runTask(syncAccountFromCloud(store->config));
+    auto refreshed = runTask(syncAccountFromCloud(*store));
     ASSERT_TRUE(refreshed.ok()) << refreshed.what();
     EXPECT_EQ(store->config.nickname, c.nickname.toStdString());
     EXPECT_EQ(service.accountById(kId)->nickname, c.nickname.toStdString());
@@ -529,6 +532,36 @@ TEST_F(AccountTest, APickedSidewaysPhotoArrivesUprightAndStaysPendingThroughTheO
   // The old answer arrives and writes nothing (it would have cleared the flag at once).
   EXPECT_FALSE(spinUntil([&] { return !store->config.avatarPending; }, 500));
   EXPECT_TRUE(readJson(dir + "/config.json").value("avatar_pending", false));
+}
+
+// A login is stored whole or not at all: nothing of it is written before the claim
+// question is answered, so a quit at the question (the last save, then the store goes)
+// leaves no token behind without its account.
+TEST_F(AccountTest, AQuitAtTheClaimQuestionStoresNoHalfLogin) {
+  store->session().end(CloudSession::Ending::signedOut);
+  store->config.dataOwnerId.clear();
+  addDay("2026-03-10", "", 10);
+  save();
+  ASSERT_FALSE(fileExists("credential.enc"));
+  runDetached(
+      [](QCoro::Task<bool> dialog) -> QCoro::Task<void> { co_await std::move(dialog); }(
+          showAuthDialog(QPointer<QWidget>(win), *store, nullptr, false)),
+      {});
+  AuthDialog* d = nullptr;
+  ASSERT_TRUE(spinUntil([&] { return (d = win->findChild<AuthDialog*>()) != nullptr; }));
+  d->accountField()->setText(QStringLiteral("alice"));
+  service.accountById(kId)->password = "password1";  // the dialog asks for eight at least
+  d->passwordField()->setText(QStringLiteral("password1"));
+  d->submitButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return button(topDialog(win), QStringLiteral("并入本账号")); }))
+      << errorText(win).toStdString();
+
+  save();
+  store.reset();
+  EXPECT_FALSE(fileExists("credential.enc"));
+  store = open();
+  EXPECT_TRUE(store->config.cloudToken.empty());
+  EXPECT_FALSE(store->config.cloudEnabled);
 }
 
 TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 
 #include "board_fixture.h"
+#include "data/cloud_session.h"
 #include "support/time_zone.h"
 #include "ui/app_root/app_root.h"
 #include "ui/cloud/user_profile_card_view.h"
@@ -244,6 +245,40 @@ TEST_F(Leaderboard, SignedInTheOwnRowAndOwnRankFollowTheBoard) {
   const int builds = page.listBuilds();
   for (int i = 0; i < 5; ++i) page.refresh();
   EXPECT_EQ(page.listBuilds(), builds);
+}
+
+// Signed in as A, then as B: the own line and every day already seen are B's, asked for
+// once with B's login, and A's kept answers never show for B.
+TEST_F(Leaderboard, AfterAnAccountChangeTheOwnLineAndTheCachedDaysAreTheNewAccounts) {
+  signIn();
+  report("ANNA-2345", 0, 2500);
+  report("ANNA-2345", 1, 700);
+  report("BOBB-2345", 0, 1500);
+  report("BOBB-2345", 1, 900);
+  LeaderboardPage& page = open();
+  page.olderButton()->click();
+  settle();
+  EXPECT_EQ(page.bottomText(),
+            "昨天 · 我的名次 第 2 名 " + QString::fromStdString(formatDistance(700)));
+  const int asked = boardRequests().size();
+
+  const std::string bob = cloud_.signIn("BOBB-2345");
+  CloudSession::Login login;
+  login.token = bob;
+  login.accountId = "BOBB-2345";
+  login.nickname = "鲍勃";
+  store->session().adopt(login, std::nullopt);
+  settle();
+  ASSERT_EQ(boardRequests().size(), asked + 1) << "one new request for the day shown";
+  EXPECT_EQ(boardRequests().back().header("authorization"), "Bearer " + QByteArray::fromStdString(bob));
+  EXPECT_EQ(page.bottomText(),
+            "昨天 · 我的名次 第 1 名 " + QString::fromStdString(formatDistance(900)));
+  // Today, seen as A before, is asked again for B rather than taken from A's answer.
+  page.newerButton()->click();
+  settle();
+  EXPECT_EQ(boardRequests().size(), asked + 2);
+  EXPECT_EQ(page.bottomText(),
+            "今日 · 我的名次 第 2 名 " + QString::fromStdString(formatDistance(1500)));
 }
 
 TEST_F(Leaderboard, ARowOpensItsCardWithoutATokenAndTheFriendRequestCarriesIt) {

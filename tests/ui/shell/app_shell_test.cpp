@@ -361,8 +361,9 @@ TEST_F(Shell, AccountDialogsAndTheirAftermath) {
 
 TEST_F(Shell, AccountRefreshSavesAndShowsTheNewProfile) {
   signIn(true, "旧名字");
-  shellCloudHooks().syncAccountFromCloud = [](AppConfig& c) -> QCoro::Task<bool> {
-    c.nickname = "新名字";
+  shellCloudHooks().syncAccountFromCloud = [](Guarded<OdrixStore> s) -> QCoro::Task<bool> {
+    s->config.nickname = "新名字";
+    s->markConfigDirty();
     co_return true;
   };
   auto shell = makeShell();
@@ -380,7 +381,7 @@ TEST_F(Shell, AnswersAfterTheShellIsGoneChangeNothing) {
     ++answered;
     co_return 9;
   };
-  shellCloudHooks().syncAccountFromCloud = [&](AppConfig&) -> QCoro::Task<bool> {
+  shellCloudHooks().syncAccountFromCloud = [&](Guarded<OdrixStore>) -> QCoro::Task<bool> {
     co_await sleepOn(clock.deadlines(), 20ms);
     ++answered;
     co_return true;  // "changed": a shell still there would mark and save the profile

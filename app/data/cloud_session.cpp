@@ -1,0 +1,118 @@
+#include "data/cloud_session.h"
+
+#include <nlohmann/json.hpp>
+
+#include "data/account_fields.h"
+#include "data/cloud.h"
+#include "data/owner.h"
+#include "data/store.h"
+
+CloudSession::CloudSession(OdrixStore& store) : _store(store) {}
+
+CloudSession::~CloudSession() { _lifetime.end(); }
+
+std::optional<CloudSession::Login> CloudSession::readLogin(const CloudResult& answer,
+                                                           const std::string& account,
+                                                           bool registering, bool remember,
+                                                           bool autoLogin) {
+  if (!answer.ok() || answer.text("token").empty() || answer.text("id").empty())
+    return std::nullopt;
+  using namespace accountfield;
+  const auto& data = answer.data();
+  Login l;
+  l.token = answer.text("token");
+  l.accountId = boundedText(answer.text("id"), kShortId);
+  l.nickname = boundedText(cloudjson::isText(data, "nickname") ? answer.text("nickname") : account,
+                           kNickname);
+  if (cloudjson::isText(data, "bio")) l.bio = boundedText(answer.text("bio"), kBio);
+  if (cloudjson::isText(data, "intro")) l.intro = boundedText(answer.text("intro"), kIntro);
+  if (cloudjson::isText(data, "email")) l.email = boundedText(answer.text("email"), kEmail);
+  l.account = account;
+  l.registering = registering;
+  l.remember = remember;
+  l.autoLogin = autoLogin;
+  return l;
+}
+
+const std::string& CloudSession::token() const { return _store.config.cloudToken; }
+const std::string& CloudSession::accountId() const { return _store.config.cloudId; }
+
+bool CloudSession::replacesAccount(const Login& login) const {
+  const std::string& previous = _store.config.cloudId;
+  return !previous.empty() && previous != login.accountId;
+}
+
+int64_t CloudSession::claimQuestionDays(const Login& login) const {
+  const auto localDays = static_cast<int64_t>(_store.dayBuckets().size());
+  if (replacesAccount(login) || !_store.config.dataOwnerId.empty()) return 0;
+  return localDays;
+}
+
+void CloudSession::adopt(const Login& login, std::optional<bool> claim) {
+  AppConfig& c = _store.config;
+  const bool anotherAccount = replacesAccount(login);
+  const int64_t localDays = static_cast<int64_t>(_store.dayBuckets().size());
+  const std::string currentOwner = c.dataOwnerId;
+
+  // The account's part replaced as a whole, with no wait in between: written and marked.
+  c.cloudToken = login.token;
+  c.cloudId = login.accountId;
+  c.nickname = login.nickname;
+  if (login.bio) c.bio = *login.bio;
+  if (login.intro) c.intro = *login.intro;
+  if (login.email) c.cloudEmail = *login.email;
+  if (login.registering) {
+    c.cloudAccount = login.account;
+    c.rememberAccount = true;
+    c.autoLogin = true;
+  } else {
+    c.rememberAccount = login.remember;
+    c.autoLogin = login.remember && login.autoLogin;
+    c.cloudAccount = login.remember ? login.account : std::string();
+  }
+  if (anotherAccount) {
+    c.syncSince = 0;
+    c.reportedUpTo.clear();
+    c.cloudRestoreNoticeShown = false;
+    c.weeklyNoticeSunday.clear();
+  }
+  c.cloudEnabled = true;
+  c.cloudPromptDismissed = false;
+  if (const auto owner =
+          resolveDataOwner(claim, currentOwner, localDays, login.accountId, anotherAccount))
+    c.dataOwnerId = *owner;
+  if (claim.value_or(false)) _store.claimAnonymousDays(login.accountId);
+  _store.markTokenDirty();
+  _store.markConfigDirty();
+  ++_generation;
+  emit accountChanged();
+}
+
+void CloudSession::end(Ending why) {
+  AppConfig& c = _store.config;
+  const bool wasSignedIn = !c.cloudToken.empty();
+  if (why == Ending::deleted) _store.pruneOlderThan(999);
+  c.cloudToken.clear();
+  c.autoLogin = false;
+  c.cloudEnabled = false;
+  if (why != Ending::expired) c.cloudPromptDismissed = false;
+  if (why == Ending::signedOut) {
+    c.syncSince = 0;
+    c.reportedUpTo.clear();
+    c.cloudRestoreNoticeShown = false;
+    c.weeklyNoticeSunday.clear();
+  }
+  // Days recorded from now on belong to nobody, not to the deleted account.
+  if (why == Ending::deleted) c.dataOwnerId.clear();
+  _store.markTokenDirty();
+  _store.markConfigDirty();
+  if (!wasSignedIn) return;
+  ++_generation;
+  emit accountChanged();
+}
+
+void CloudSession::noteRefused(const std::string& token) {
+  if (token.empty() || token != this->token() || _refusedGeneration == _generation) return;
+  _refusedGeneration = _generation;
+  emit authExpired();
+}
