@@ -97,6 +97,23 @@ class CloudRun : public nimbrel::test::ProgramRun {
     startProgram(program_, env, {});
   }
 
+  // The program's main window, once it shows (0 when it does not within 10 s).
+  Window mainWindow() {
+    Window found = 0;
+    spinUntil([&] { return (found = nimbrel::test::findMainWindow(display_)) != 0; }, 10000);
+    return found;
+  }
+
+  // Today's centimetres of the signed-in account as saved in its month file, or -1.
+  double savedTodayCm() {
+    const std::string key = dateKey(system_clock::now());
+    const QByteArray bytes =
+        data_.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
+    const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
+    if (!j.is_object() || !j["days"].contains(kAccount + std::string("|") + key)) return -1.0;
+    return j["days"][kAccount + std::string("|") + key].value("cm", -1.0);
+  }
+
   // The report requests so far, split into batches and single days.
   std::vector<Json> reports(bool batches) const {
     std::vector<Json> out;
@@ -184,25 +201,13 @@ TEST_F(CloudRun, TenMegabyteAnswersNeitherStallNorBloatTheProgram) {
   service_.script("POST", "/v1/report", FakeReply::json(409, text), -1);
   launch();
 
-  const Window w = [&] {
-    Window found = 0;
-    spinUntil([&] { return (found = nimbrel::test::findMainWindow(display_)) != 0; }, 10000);
-    return found;
-  }();
+  const Window w = mainWindow();
   ASSERT_NE(w, 0u);
   // Counting and the 10 s save go on while the answers arrive.
-  const std::string key = dateKey(system_clock::now());
-  const auto savedCm = [&] {
-    const QByteArray bytes =
-        data_.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
-    const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
-    if (!j.is_object() || !j["days"].contains(kAccount + std::string("|") + key)) return -1.0;
-    return j["days"][kAccount + std::string("|") + key].value("cm", -1.0);
-  };
   EXPECT_TRUE(spinUntil(
       [&] {
         wiggle(display_, 5);
-        return savedCm() > 0;
+        return savedTodayCm() > 0;
       },
       25000))
       << "nothing counted and saved within 25 s";
@@ -238,24 +243,12 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
   service_.script("POST", "/v1/report", FakeReply::json(409, deep), -1);
   launch();
 
-  const Window w = [&] {
-    Window found = 0;
-    spinUntil([&] { return (found = nimbrel::test::findMainWindow(display_)) != 0; }, 10000);
-    return found;
-  }();
+  const Window w = mainWindow();
   ASSERT_NE(w, 0u);
-  const std::string key = dateKey(system_clock::now());
-  const auto savedCm = [&] {
-    const QByteArray bytes =
-        data_.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
-    const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
-    if (!j.is_object() || !j["days"].contains(kAccount + std::string("|") + key)) return -1.0;
-    return j["days"][kAccount + std::string("|") + key].value("cm", -1.0);
-  };
   EXPECT_TRUE(spinUntil(
       [&] {
         wiggle(display_, 5);
-        return savedCm() > 0;
+        return savedTodayCm() > 0;
       },
       25000))
       << "nothing counted and saved within 25 s";
