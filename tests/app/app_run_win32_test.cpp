@@ -159,10 +159,12 @@ TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
   }
   // A known number of moves, each counted, and closing saves them, no more and no less.
   // Wine hands the last moves on well after the script has made them (closing at once
-  // lost two of forty): their periodic save is waited for, up to 5 s.
+  // lost two of forty): their periodic save is waited for. The quiet above ended about a
+  // second after a save, so the next one is some nine seconds away: the wait covers a
+  // whole save interval, with room for a loaded machine.
   constexpr int kMoves = 40;
   wiggle(kMoves);
-  waitFor([&] { return savedToday().second - before.second >= kMoves * 40.0; }, 5000);
+  waitFor([&] { return savedToday().second - before.second >= kMoves * 40.0; }, 14000);
   PostMessageW(window, WM_CLOSE, 0, 0);  // the tray is off: closing quits, saving first
   ASSERT_TRUE(program_.waitForFinished(15000));
   EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);

@@ -5,6 +5,7 @@
 #endif
 #include <windows.h>
 #include <dwmapi.h>
+#include <windowsx.h>
 
 #include <atomic>
 #include <optional>
@@ -208,11 +209,19 @@ void updateOpacity(HWND hwnd) {
   SetLayeredWindowAttributes(hwnd, 0, opacity(clickThrough(), over), LWA_ALPHA);
 }
 
-void endDrag(HWND hwnd) {
+// Where a mouse message says the pointer was, on the screen. Its client coordinates are
+// taken against the window as it stands when the message is handled, which is how the
+// system gives them; the cursor asked for later may already be elsewhere, or (under Wine,
+// read through another display connection) not yet where it went.
+POINT messagePoint(HWND hwnd, LPARAM lParam) {
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ClientToScreen(hwnd, &p);
+  return p;
+}
+
+void endDrag(HWND hwnd, POINT cursor) {
   gDragging = false;
   ReleaseCapture();
-  POINT cursor{};
-  GetCursorPos(&cursor);
   if (isClick({gDragCursor.x, gDragCursor.y}, {cursor.x, cursor.y})) {
     odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
     return;
@@ -278,21 +287,20 @@ LRESULT CALLBACK overlayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONDOWN:
       if (clickThrough()) return 0;
       gDragging = true;
-      GetCursorPos(&gDragCursor);
+      gDragCursor = messagePoint(hwnd, lParam);
       GetWindowRect(hwnd, &gDragRect);
       SetCapture(hwnd);
       return 0;
     case WM_MOUSEMOVE:
       if (gDragging) {
-        POINT cursor;
-        GetCursorPos(&cursor);
+        const POINT cursor = messagePoint(hwnd, lParam);
         SetWindowPos(hwnd, nullptr, gDragRect.left + (cursor.x - gDragCursor.x),
                      gDragRect.top + (cursor.y - gDragCursor.y), 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       return 0;
     case WM_LBUTTONUP:
-      if (gDragging) endDrag(hwnd);
+      if (gDragging) endDrag(hwnd, messagePoint(hwnd, lParam));
       return 0;
     case WM_CONTEXTMENU:
     case WM_RBUTTONUP:

@@ -232,42 +232,36 @@ TEST_F(OverlayWin32Test, ClickAndDragWithTheMouse) {
   EXPECT_TRUE(waitFor([] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
   EXPECT_TRUE(at(r.left, r.top)) << "a click leaves the capsule in place";
 
-  // The drag goes to the capsule's thread as its messages, each sent once the cursor sits
-  // where the message says: Wine's delivery of injected moves to a capture held by a
-  // thread that is not in the foreground is not to be relied on under load.
+  // The drag goes to the capsule's thread as its messages, each naming its point in the
+  // capsule's client coordinates as the window stands when it is sent: Wine's delivery of
+  // injected moves to a capture held by a thread that is not in the foreground is not to
+  // be relied on under load, nor is the cursor as another thread reads it.
   // Dropped 20 pixels from the work area's left edge: snaps to 8 pixels from it.
   const RECT work = workArea();
-  auto cursorTo = [](int x, int y) {
-    return waitFor([&] {
-      POINT p{};
-      if (GetCursorPos(&p) && p.x == x && p.y == y) return true;
-      SetCursorPos(x, y);
-      return false;
-    });
+  auto send = [&](UINT msg, WPARAM keys, int x, int y) {
+    POINT p{x, y};
+    ScreenToClient(hwnd, &p);
+    SendMessageW(hwnd, msg, keys, MAKELPARAM(static_cast<short>(p.x), static_cast<short>(p.y)));
   };
   const POINT press{r.left + 30, r.top + 15};
-  ASSERT_TRUE(cursorTo(press.x, press.y));
-  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 15));
+  send(WM_LBUTTONDOWN, MK_LBUTTON, press.x, press.y);
   EXPECT_TRUE(captured());
-  ASSERT_TRUE(cursorTo(press.x - 100, press.y));
-  SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, 0);
+  send(WM_MOUSEMOVE, MK_LBUTTON, press.x - 100, press.y);
   EXPECT_TRUE(at(r.left - 100, r.top));
-  ASSERT_TRUE(cursorTo(work.left + 20 + 30, press.y - 100));
-  SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, 0);
+  send(WM_MOUSEMOVE, MK_LBUTTON, work.left + 20 + 30, press.y - 100);
   EXPECT_TRUE(at(work.left + 20, r.top - 100));
-  SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
+  send(WM_LBUTTONUP, 0, work.left + 20 + 30, press.y - 100);
   EXPECT_FALSE(captured());
   EXPECT_TRUE(at(work.left + 8, r.top - 100));
   EXPECT_EQ(readSavedPosition(), std::make_pair(work.left + 8, r.top - 100));
   EXPECT_EQ(odrix_tray_take_command(), 0);
 
   // Four pixels on both axes between press and release is still a click: no snap, no
-  // save, the main window asked for.
-  ASSERT_TRUE(cursorTo(work.left + 8 + 30, press.y - 100));
-  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-  ASSERT_TRUE(cursorTo(work.left + 8 + 34, press.y - 96));
-  SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, 0);
-  SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
+  // save, the main window asked for. The press is where the message says, wherever the
+  // cursor last was.
+  send(WM_LBUTTONDOWN, MK_LBUTTON, work.left + 8 + 30, press.y - 100);
+  send(WM_MOUSEMOVE, MK_LBUTTON, work.left + 8 + 34, press.y - 96);
+  send(WM_LBUTTONUP, 0, work.left + 8 + 34, press.y - 96);
   EXPECT_EQ(odrix_tray_take_command(), ODRIX_TRAY_SHOW_MAIN_WINDOW);
   EXPECT_TRUE(at(work.left + 12, r.top - 96));
 }
