@@ -140,7 +140,44 @@ bool OdrixEngine::trayIsEnabled() const { return isFlag(_trayIsEnabled()); }
 int OdrixEngine::trayTakeCommand() { return _trayTakeCommand(); }
 void OdrixEngine::windowShow() { _windowShow(); }
 void OdrixEngine::setCloseToTray(bool on) { _setCloseToTray(asInt(on)); }
-void OdrixEngine::setImeEnabled(bool on) { _imeSet(asInt(on)); }
+void OdrixEngine::applyIme() { _imeSet(asInt(_imeClaims > 0)); }
+
+void OdrixEngine::acquireIme() {
+  if (_imeClaims++ == 0) _imeSet(asInt(true));
+}
+
+void OdrixEngine::releaseIme() {
+  if (_imeClaims == 0) return;
+  if (--_imeClaims == 0) _imeSet(asInt(false));
+}
+
+ImeRequest::ImeRequest(Guarded<OdrixEngine> engine) : _engine(std::move(engine)) { acquire(); }
+
+ImeRequest::ImeRequest(ImeRequest&& other) noexcept
+    : _engine(std::exchange(other._engine, {})), _held(std::exchange(other._held, false)) {}
+
+ImeRequest& ImeRequest::operator=(ImeRequest&& other) noexcept {
+  if (this != &other) {
+    release();
+    _engine = std::exchange(other._engine, {});
+    _held = std::exchange(other._held, false);
+  }
+  return *this;
+}
+
+void ImeRequest::acquire() {
+  if (_held) return;
+  if (OdrixEngine* engine = _engine.get()) {
+    engine->acquireIme();
+    _held = true;
+  }
+}
+
+void ImeRequest::release() {
+  if (!_held) return;
+  _held = false;
+  if (OdrixEngine* engine = _engine.get()) engine->releaseIme();
+}
 void OdrixEngine::setMicaEnabled(bool backdrop, bool dark) { _micaSet(asInt(backdrop), asInt(dark)); }
 bool OdrixEngine::setOverlayEnabled(bool on) { return isFlag(_overlaySet(asInt(on))); }
 bool OdrixEngine::overlayIsEnabled() const { return isFlag(_overlayIs()); }

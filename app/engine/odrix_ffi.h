@@ -86,7 +86,16 @@ class OdrixEngine {
   int trayTakeCommand();  // 0 none, 1 show main window, 2 quit, 3 toggle overlay
   void windowShow();
   void setCloseToTray(bool on);
-  void setImeEnabled(bool on);
+  // The input method is claimed by whatever screen has a text field up; claims are
+  // counted so that a dialog closing over a page that still wants it leaves it on. Only
+  // the first claim and the last release reach the library; releases beyond the claims
+  // do nothing.
+  void acquireIme();
+  void releaseIme();
+  int imeClaims() const { return _imeClaims; }
+  // Sends the state the claims ask for (off with none): at start-up, since the library's
+  // own default is not the application's.
+  void applyIme();
   void setMicaEnabled(bool backdrop, bool darkTitleBar);
   bool setOverlayEnabled(bool on);
   bool overlayIsEnabled() const;
@@ -136,5 +145,28 @@ class OdrixEngine {
   decltype(&::odrix_key_capture_enabled) _keyCaptureEnabled;
   decltype(&::odrix_key_count_entries) _keyEntries;
   decltype(&::odrix_key_count_at) _keyAt;
+  int _imeClaims = 0;
   Lifetime _lifetime;
+};
+
+// One claim on the input method, released when the holder goes (or on release()). It
+// holds the binding by its guard, so it may outlive the binding.
+class ImeRequest {
+ public:
+  ImeRequest() = default;
+  explicit ImeRequest(Guarded<OdrixEngine> engine);
+  ImeRequest(ImeRequest&& other) noexcept;
+  ImeRequest& operator=(ImeRequest&& other) noexcept;
+  ImeRequest(const ImeRequest&) = delete;
+  ImeRequest& operator=(const ImeRequest&) = delete;
+  ~ImeRequest() { release(); }
+
+  // Claims again if released (a no-op while held or without a binding).
+  void acquire();
+  void release();
+  bool held() const { return _held; }
+
+ private:
+  Guarded<OdrixEngine> _engine;
+  bool _held = false;
 };

@@ -341,7 +341,7 @@ QCoro::Task<void> NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint
     _applyKeyCapture();
     _applyMica();
     _applyOverlay();
-    if (_engine) _engine->setImeEnabled(false);
+    if (_engine) _engine->applyIme();
 
     _sampleTimer = new QTimer(this);
     _sampleTimer->setInterval(300);

@@ -53,14 +53,13 @@ CloudSync& NimbrelAppState::_cloudSync() {
   // The start-up's one-time bind prompt; the input method is on while it is open.
   h.showBindEmailDialog = [self]() -> QCoro::Task<bool> {
     if (!self || !self->_dialogs || !self->_store) co_return false;
-    OdrixEngine* engine = self->_engine.get();
-    if (engine) engine->setImeEnabled(true);
+    ImeRequest ime(guardOf(self->_engine.get()));
     bool bound = false;
     try {
       bound = co_await self->_dialogs->bindEmail();
     } catch (...) {
     }
-    if (self && engine) engine->setImeEnabled(false);
+    ime.release();
     co_return bound;
   };
   slot = std::make_unique<CloudSync>(f, std::move(h));

@@ -475,9 +475,9 @@ QCoro::Task<std::optional<QString>> CalibrationPage::_askName() {
   dialog->setFocusProxy(field);
 
   // The input method is off for the main window except while a text dialog is open.
-  if (engine) engine->setImeEnabled(true);
+  ImeRequest ime(engine);
   std::optional<QString> name = co_await showSafeDialog<QString>(this, dialog);
-  if (engine) engine->setImeEnabled(false);
+  ime.release();
   co_return name;
 }
 

@@ -290,8 +290,7 @@ QCoro::Task<void> AuthDialog::_openResetPassword() {
 QCoro::Task<bool> showAuthDialog(QPointer<QWidget> context, OdrixStore& store, OdrixEngine* engine,
                                  bool expired) {
   if (!context) co_return false;
-  const Guarded<OdrixEngine> ime = guardOf(engine);
-  if (ime) ime->setImeEnabled(true);
+  ImeRequest ime(guardOf(engine));
   auto* body = new AuthDialog(store, expired);
   QWidget* first =
       body->accountField()->edit()->isEnabled() && body->accountField()->text().isEmpty()
@@ -302,6 +301,6 @@ QCoro::Task<bool> showAuthDialog(QPointer<QWidget> context, OdrixStore& store, O
     result = co_await showAccountForm(context, body, body->titleText(), {}, first);
   } catch (...) {
   }
-  if (ime) ime->setImeEnabled(false);
+  ime.release();
   co_return result.value_or(false);
 }

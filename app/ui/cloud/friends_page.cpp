@@ -847,9 +847,10 @@ void FriendsPage::onVisibility(bool shown) {
 }
 
 void FriendsPage::setIme(bool on) {
-  if (imeOn_ == on || !engine_) return;
-  imeOn_ = on;
-  engine_->setImeEnabled(on);
+  if (!on)
+    ime_.release();
+  else if (!ime_.held())
+    ime_ = ImeRequest(engine_);
 }
 
 void FriendsPage::showEvent(QShowEvent* e) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/lifetime.h"
+#include "engine/odrix_ffi.h"
 #include "ui/cloud/friends_poller.h"
 #include "ui/cloud/friends_records.h"
 #include "ui/shell/shell_args.h"
@@ -156,7 +157,8 @@ class FriendsPage : public QWidget {
   // Whose lists these are: the token they were fetched with.
   std::string owner_;
   bool shownActive_ = false;
-  bool imeOn_ = false;
+  // Held while the page is on screen in a shown window (for the chat input).
+  ImeRequest ime_;
   bool windowShown_ = true;
 
   // The screen.

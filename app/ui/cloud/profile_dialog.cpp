@@ -816,12 +816,11 @@ QCoro::Task<void> ProfileDialog::_deleteAccount() {
 QCoro::Task<bool> showProfileDialog(QPointer<QWidget> context, OdrixEngine* engine,
                                     OdrixStore& store) {
   if (!context) co_return false;
-  const Guarded<OdrixEngine> ime = guardOf(engine);
-  if (ime) ime->setImeEnabled(true);
+  ImeRequest ime(guardOf(engine));
   auto* content = new ProfileDialog(store);
   SafeAlertDialog* dialog = content->frame();
   QWidget* over = context;
   const std::optional<bool> result = co_await showSafeDialog<bool>(over, dialog);
-  if (ime) ime->setImeEnabled(false);
+  ime.release();
   co_return result.value_or(false);
 }

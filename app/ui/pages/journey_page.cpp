@@ -411,9 +411,9 @@ QCoro::Task<void> JourneyPage::_addCustomLeg() {
   QPointer<JourneyPage> self(this);
   const StoreGuard store = guardOf(store_);
   const Guarded<OdrixEngine> engine = guardOf(engine_);
-  if (engine) engine->setImeEnabled(true);
+  ImeRequest ime(engine);
   std::optional<CustomLeg> leg = co_await showCustomLegDialog(this, store.get());
-  if (engine) engine->setImeEnabled(false);
+  ime.release();
   if (!leg || !self || !store) co_return;
   std::vector<CustomLeg> legs = store->config.customLegs;
   legs.push_back(*leg);

@@ -102,8 +102,8 @@ TEST_F(OdrixEngineTest, BooleansAndNumbersGoOutUnchanged) {
   EXPECT_EQ(state->overlayDark, 0);
 
   using Setter = void (OdrixEngine::*)(bool);
-  const Setter setters[] = {&OdrixEngine::setCloseToTray, &OdrixEngine::setImeEnabled,
-                            &OdrixEngine::setOverlayClickThrough, &OdrixEngine::setKeyCapture};
+  const Setter setters[] = {&OdrixEngine::setCloseToTray, &OdrixEngine::setOverlayClickThrough,
+                            &OdrixEngine::setKeyCapture};
   for (Setter s : setters) {
     (engine.get()->*s)(true);
     EXPECT_EQ(state->lastBool[0], 1) << state->lastCallName;
@@ -121,6 +121,66 @@ TEST_F(OdrixEngineTest, BooleansAndNumbersGoOutUnchanged) {
   EXPECT_STREQ(state->lastCallName, "window_show");
   engine->trayDisable();
   EXPECT_STREQ(state->lastCallName, "tray_disable");
+}
+
+// '+' claims the input method, '-' releases a claim; only the first claim and the last
+// release reach the library.
+TEST_F(OdrixEngineTest, InputMethodClaimsAreCounted) {
+  struct Case {
+    const char* steps;
+    int calls;
+    int32_t on;  // the library's state afterwards (-1: never told)
+  } cases[] = {
+      {"+", 1, 1},      {"++", 1, 1},     {"++-", 1, 1},  {"++--", 2, 0},
+      {"-", 0, -1},     {"+--", 2, 0},    {"+--+", 3, 1}, {"+---+-", 4, 0},
+      {"+-+-", 4, 0},
+  };
+  for (const Case& c : cases) {
+    engine.reset();
+    state = resetFakeEngine();
+    engine = OdrixEngine::openFrom(fakeEngineDir());
+    state->imeEnabled = -1;
+    for (const char* step = c.steps; *step; ++step)
+      *step == '+' ? engine->acquireIme() : engine->releaseIme();
+    EXPECT_EQ(state->imeCalls, c.calls) << c.steps;
+    EXPECT_EQ(state->imeEnabled, c.on) << c.steps;
+  }
+}
+
+TEST_F(OdrixEngineTest, ImeRequestsHoldAClaimForTheirLifetime) {
+  state->imeEnabled = -1;
+  {
+    ImeRequest page(engine->guard());
+    EXPECT_EQ(state->imeEnabled, 1);
+    {
+      ImeRequest dialog(engine->guard());
+      ImeRequest moved = std::move(dialog);  // one claim, handed on
+      EXPECT_FALSE(dialog.held());
+      EXPECT_EQ(engine->imeClaims(), 2);
+    }
+    EXPECT_EQ(state->imeEnabled, 1) << "the page still holds it";
+    page.release();
+    page.release();
+    EXPECT_EQ(state->imeEnabled, 0);
+    EXPECT_EQ(engine->imeClaims(), 0);
+    page.acquire();
+    EXPECT_EQ(state->imeEnabled, 1);
+  }
+  EXPECT_EQ(state->imeEnabled, 0);
+  EXPECT_EQ(state->imeCalls, 4);
+
+  // The start-up sync sends the claims' state: off with none.
+  engine->applyIme();
+  EXPECT_EQ(state->imeEnabled, 0);
+
+  // A holder without a binding, or outliving it, does nothing.
+  ImeRequest none{Guarded<OdrixEngine>{}};
+  EXPECT_FALSE(none.held());
+  auto outliving = std::make_unique<ImeRequest>(engine->guard());
+  engine.reset();
+  const int calls = state->imeCalls;
+  outliving.reset();
+  EXPECT_EQ(state->imeCalls, calls);
 }
 
 TEST_F(OdrixEngineTest, CountersAreCopiedFieldByField) {

@@ -6,14 +6,18 @@
 #include "data/cloud.h"
 #include "data/store.h"
 #include "support/fake_cloud_service.h"
+#include "support/spin_until.h"
 #include "support/ui_fixture.h"
 #include "ui/app_root/app_root.h"
 #include "ui/app_root/state_presenter.h"
 #include "ui/cloud/cloud_shell_hooks.h"
 #include "ui/cloud/friends_page.h"
+#include "ui/cloud/profile_dialog.h"
+#include "ui/shell/account_card.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/sidebar_button.h"
+#include "ui/widgets/dialog_host.h"
 
 namespace {
 
@@ -82,6 +86,30 @@ TEST_F(FriendsIme, OnWhileThePageIsShownOffWhenLeftOrTheWindowHides) {
   EXPECT_EQ(engine.imeEnabled, 0);
   state_->didChangeAppLifecycleState(AppLifecycle::resumed);
   EXPECT_EQ(engine.imeEnabled, 1);
+}
+
+// The page and a text dialog over it both want the input method: the dialog closing
+// leaves it on for the page's chat input, and leaving the page then turns it off.
+TEST_F(FriendsIme, ADialogClosingOverThePageLeavesItOn) {
+  FakeEngineState& engine = scriptedEngine();
+  go(NavSection::friends);
+  ASSERT_TRUE(friendsPage());
+  ASSERT_EQ(engine.imeEnabled, 1);
+
+  QTest::mouseClick(shell_->accountCard(), Qt::LeftButton);
+  ASSERT_TRUE(spinUntil([&] { return shell_->findChild<ProfileDialog*>() != nullptr; }));
+  EXPECT_EQ(engine.imeEnabled, 1) << "the dialog open";
+  const QList<QWidget*> open = DialogHost::openDialogs(shell_.get());
+  ASSERT_FALSE(open.isEmpty());
+  DialogHost::close(open.back());
+  // The dialog's task ends a little after the dialog goes.
+  ASSERT_TRUE(spinUntil([&] { return state_->engine()->imeClaims() == 1; }))
+      << state_->engine()->imeClaims();
+  ASSERT_TRUE(friendsPage());
+  EXPECT_EQ(engine.imeEnabled, 1) << "the dialog closed, the page still shown";
+
+  go(NavSection::overview);
+  EXPECT_EQ(engine.imeEnabled, 0) << "the last claim released";
 }
 
 }  // namespace
