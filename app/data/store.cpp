@@ -410,7 +410,13 @@ QCoro::Task<void> OdrixStore::save() {
   auto previous = _saveChain;
   auto mine = std::make_shared<SaveStep>();
   _saveChain = mine;
+  // A save may still be on its way when the store goes: nothing is touched after that.
+  const Guarded<OdrixStore> alive = guard();
   co_await *previous;
+  if (!alive) {
+    mine->finish();
+    co_return;
+  }
   std::exception_ptr error;
   try {
     co_await _saveNow();
@@ -427,6 +433,7 @@ QCoro::Task<void> OdrixStore::_saveNow() {
   const auto keep = [&first] {
     if (!first) first = std::current_exception();
   };
+  const Guarded<OdrixStore> alive = guard();
 
   makeFolders();  // the first save makes the folders
   if (_tokenDirty) {
@@ -434,9 +441,11 @@ QCoro::Task<void> OdrixStore::_saveNow() {
     try {
       co_await _writeToken();
     } catch (...) {
+      if (!alive) co_return;
       _tokenDirty = true;
       keep();
     }
+    if (!alive) co_return;
   }
   if (_configDirty) {
     std::string text = jsonio::dumpJson(config.toJson());
@@ -444,9 +453,11 @@ QCoro::Task<void> OdrixStore::_saveNow() {
     try {
       co_await _atomicWrite(_configFile(), std::move(text));
     } catch (...) {
+      if (!alive) co_return;
       _configDirty = true;
       keep();
     }
+    if (!alive) co_return;
   }
   if (_profilesDirty) {
     std::string text = _profilesText();
@@ -454,9 +465,11 @@ QCoro::Task<void> OdrixStore::_saveNow() {
     try {
       co_await _atomicWrite(_profilesFile(), std::move(text));
     } catch (...) {
+      if (!alive) co_return;
       _profilesDirty = true;
       keep();
     }
+    if (!alive) co_return;
   }
   if (!_dirtyMonths.empty()) {
     std::vector<std::string> months = std::move(_dirtyMonths);
@@ -466,9 +479,11 @@ QCoro::Task<void> OdrixStore::_saveNow() {
       try {
         co_await _writeMonth(month);
       } catch (...) {
+        if (!alive) co_return;
         _markMonth(month);
         keep();
       }
+      if (!alive) co_return;
     }
   }
   if (first) std::rethrow_exception(first);
@@ -522,7 +537,9 @@ QCoro::Task<void> OdrixStore::_writeToken() {
     removeFile(path);
     co_return;
   }
+  const Guarded<OdrixStore> alive = guard();
   std::optional<std::string> text = co_await SecureStore::protect(token);
+  if (!alive) co_return;
   if (!text) {
     // The file holds an older token (perhaps another account's): it must not sign the
     // next start in. The new one is tried again at the next save.

@@ -297,6 +297,12 @@ QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) {
     if (!target) continue;
     if (action == QAccessibleActionInterface::setFocusAction()) {
       act(target, action);
+      // A dialog an earlier press opened late (after its own wait) rightly takes the
+      // keyboard: close it and ask again.
+      if (target && target->isVisible() && !holdsFocus(target)) {
+        closeOpened(2);
+        if (target) act(target, action);
+      }
       if (target && target->isVisible() && !holdsFocus(target))
         faults << id + ": set focus left it on " +
                       (QApplication::focusWidget() ? who(QApplication::focusWidget()) : "nothing");
