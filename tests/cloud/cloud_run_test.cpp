@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -36,6 +37,10 @@ namespace {
 
 const char kAccount[] = "ANNA-2345";
 const char kDevice[] = "5f0c1d2e-0000-4000-8000-000000000001";
+// The sidebar's "好友" and "通知" buttons, from the window's bottom-left corner: the foot
+// of the sidebar keeps its place at every window size.
+const QPoint kFriendsButton(60, 182);
+const QPoint kBellButton(60, 149);
 
 void wiggle(Display* d, int steps) { nimbrel::test::wiggle(d, steps, 5ms); }
 
@@ -227,41 +232,136 @@ TEST_F(CloudRun, TenMegabyteAnswersNeitherStallNorBloatTheProgram) {
 }
 
 // Answers nested 150,000 deep and lists of 100,000 elements on every call the running
-// program makes by itself: nothing crashes, counting and saving go on, memory stays low and
-// the window close is obeyed.
+// program makes by itself, and on the friends page and the notifications panel opened over
+// them: nothing crashes, counting and saving go on, memory stays low, the window's thread
+// keeps answering and the window close is obeyed.
 TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
   prepareDataFolder();
+  const auto list = [](const char* key, const char* first) {
+    QByteArray out = "\"" + QByteArray(key) + "\":[" + first;
+    for (int i = 1; i < 100'000; ++i) out += ",{}";
+    return out + "]";
+  };
   const QByteArray deep = R"({"nickname":)" + QByteArray(150'000, '[') + QByteArray(150'000, ']') +
                           R"(,"friends":[{"id":"CCCC-DDDD","nickname":)" + QByteArray(100'000, '{') + "}]}";
-  QByteArray many = R"({"items":[{"id":1,"text":"a"})";
-  for (int i = 1; i < 100'000; ++i) many += ",{}";
-  many += R"(],"sessions":[],"conversations":[]})";
+  const QByteArray many = "{" + list("items", R"({"id":1,"text":"a"})") + "," +
+                          list("conversations", R"({"id":"CCCC-DDDD","last":"hi"})") + "," +
+                          list("sessions", R"({"id":1})") + "}";
+  const QByteArray people = "{" + list("friends", R"({"id":"CCCC-DDDD","nickname":"Ann"})") + "," +
+                            list("incoming", R"({"id":"EEEE-FFFF"})") + "," +
+                            list("outgoing", R"({"id":"GGGG-HHHH"})") + "}";
+  ASSERT_LT(qint64(many.size()), CloudApi::kMaxAnswerBytes);
+  ASSERT_LT(qint64(people.size()), CloudApi::kMaxAnswerBytes);
   for (const char* path : {"/v1/version", "/v1/me", "/v1/sync", "/v1/persona", "/v1/weekly"})
     service_.script("GET", path, FakeReply::json(200, deep), -1);
-  for (const char* path : {"/v1/notifications", "/v1/messages/unread", "/v1/friends", "/v1/messages"})
+  for (const char* path : {"/v1/notifications", "/v1/messages/unread", "/v1/messages"})
     service_.script("GET", path, FakeReply::json(200, many), -1);
+  service_.script("GET", "/v1/friends", FakeReply::json(200, people), -1);
   service_.script("POST", "/v1/report", FakeReply::json(409, deep), -1);
   launch();
 
   const Window w = mainWindow();
   ASSERT_NE(w, 0u);
+  ASSERT_TRUE(nimbrel::test::answersPing(display_, w));
+  // The window's thread is probed between the moves from its first answer on. While the
+  // program starts and while a page or the panel opens (its first frames, which the
+  // benchmarks time, over the answers' lists) it may keep the window waiting a little;
+  // the freezes these answers caused lasted over 20 s. Once they are open, with the
+  // friends page polling its lists, the probes are answered within 100 ms; on this shared
+  // machine one in a run may come later (the program descheduled), never a second.
+  ASSERT_GE(nimbrel::test::pingRoundTrip(display_, w, 10s).count(), 0) << "the window never answered";
+  milliseconds worstOpening{0}, worstOpen{0};
+  int probes = 0, slowOpen = 0;
+  bool opened = false;
+  const auto moveAndProbe = [&] {
+    wiggle(display_, 5);
+    milliseconds t = nimbrel::test::pingRoundTrip(display_, w, 2s);
+    if (t < 0ms) t = 2s;
+    milliseconds& worst = opened ? worstOpen : worstOpening;
+    worst = std::max(worst, t);
+    if (opened && t >= 100ms) ++slowOpen;
+    ++probes;
+  };
   EXPECT_TRUE(spinUntil(
       [&] {
-        wiggle(display_, 5);
+        moveAndProbe();
         return savedTodayCm() > 0;
       },
       25000))
       << "nothing counted and saved within 25 s";
   EXPECT_GE(service_.requestsTo("/v1/me").size(), 1);
   EXPECT_GE(service_.requestsTo("/v1/notifications").size(), 1);
+
+  // The friends page and then the bell's panel take the lists in.
+  const auto click = [&](QPoint fromBottomLeft) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, w, &a);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), fromBottomLeft.x(),
+                          a.height - fromBottomLeft.y(), &x, &y, &child);
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  };
+  click(kFriendsButton);
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        moveAndProbe();
+        return !service_.requestsTo("/v1/friends").isEmpty();
+      },
+      10000))
+      << "the friends page did not open";
+  click(kBellButton);
+  // The panel marks its first notice read once it is on screen.
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        moveAndProbe();
+        return !service_.requestsTo("/v1/notifications/read").isEmpty();
+      },
+      10000))
+      << "the bell's panel did not show";
+  const auto shown = steady_clock::now();
+  spinUntil([&] {
+    moveAndProbe();
+    return steady_clock::now() - shown > 1s;
+  });
+  opened = true;
+
+  // Counting and saving go on (a later save holds more), and the page polls its lists
+  // again meanwhile.
+  const qsizetype friendsAsked = service_.requestsTo("/v1/friends").size();
+  const double saved = savedTodayCm();
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        moveAndProbe();
+        return savedTodayCm() > saved;
+      },
+      25000))
+      << "no later save held the new movement";
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        moveAndProbe();
+        return service_.requestsTo("/v1/friends").size() > friendsAsked;
+      },
+      25000))
+      << "the page stopped polling";
   EXPECT_EQ(program_.state(), QProcess::Running) << "the program ended";
   const long peak = peakKb(program_.processId());
   RecordProperty("peak_kb", std::to_string(peak));
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, 200 * 1024) << "peak " << peak << " kB";
+  RecordProperty("worst_ping_opening_ms", std::to_string(worstOpening.count()));
+  RecordProperty("worst_ping_open_ms", std::to_string(worstOpen.count()));
+  EXPECT_LT(worstOpening, 1000ms) << "the window waited " << worstOpening.count()
+                                  << " ms while the program started or a page opened";
+  EXPECT_LE(slowOpen, 1) << slowOpen << " of " << probes << " probes waited 100 ms or more";
+  EXPECT_LT(worstOpen, 1000ms) << "the window waited " << worstOpen.count() << " ms";
 
+  // The panel is still open over the page: the close is obeyed all the same.
   nimbrel::test::closeWindow(display_, w);
-  EXPECT_TRUE(spinUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000))
+  EXPECT_TRUE(spinUntil([&] { return program_.state() == QProcess::NotRunning; }, 5000))
       << "the window close was ignored";
   EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program_.exitCode(), 0);

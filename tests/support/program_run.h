@@ -75,6 +75,59 @@ inline void closeWindow(Display* d, Window w) {
   XSync(d, False);
 }
 
+// Whether the window says it answers _NET_WM_PING, the window managers' "not responding"
+// probe.
+inline bool answersPing(Display* d, Window w) {
+  Atom* protocols = nullptr;
+  int n = 0;
+  bool found = false;
+  if (XGetWMProtocols(d, w, &protocols, &n)) {
+    const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+    for (int i = 0; i < n; ++i) found = found || protocols[i] == ping;
+    XFree(protocols);
+  }
+  return found;
+}
+
+// Sends w a _NET_WM_PING and waits for its answer on the root window: the program answers
+// it from the thread that runs its window, between the events it handles, so the round
+// trip is how long that thread keeps the window waiting. Negative when no answer came
+// within limit. This thread's events are handled meanwhile (a fake service may run on it).
+inline std::chrono::milliseconds pingRoundTrip(Display* d, Window w, std::chrono::milliseconds limit) {
+  using namespace std::chrono;
+  static long stamp = 0;
+  const Window root = DefaultRootWindow(d);
+  const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+  // The program sends its answer to the root for structure notices and the redirect
+  // (the window manager's): the first needs no redirect to listen.
+  XSelectInput(d, root, StructureNotifyMask);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = protocols;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(ping);
+  ev.xclient.data.l[1] = ++stamp;  // no server time is needed; it tells the answers apart
+  ev.xclient.data.l[2] = long(w);
+  const auto sent = steady_clock::now();
+  XSendEvent(d, w, False, NoEventMask, &ev);
+  XFlush(d);
+  while (steady_clock::now() - sent < limit) {
+    while (XPending(d)) {
+      XEvent got{};
+      XNextEvent(d, &got);
+      if (got.type == ClientMessage && got.xclient.window == root &&
+          got.xclient.message_type == protocols && Atom(got.xclient.data.l[0]) == ping &&
+          got.xclient.data.l[1] == stamp)
+        return duration_cast<milliseconds>(steady_clock::now() - sent);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    std::this_thread::sleep_for(1ms);
+  }
+  return milliseconds(-1);
+}
+
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
