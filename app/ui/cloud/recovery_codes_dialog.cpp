@@ -169,9 +169,11 @@ QCoro::Task<void> RecoveryCodesDialog::_generate() {
     QStringList codes;
     const auto& data = r.data();
     if (auto it = data.find("codes"); it != data.end() && it->is_array())
-      for (const auto& item : *it)
+      for (const auto& item : *it) {
+        if (codes.size() >= kMaxRecoveryCodes) break;
         if (const std::optional<std::string> code = jsonio::scalarText(item))
           codes << QString::fromStdString(*code);
+      }
     _codes = codes;
     _remaining = int(codes.size());
     _statusKnown = true;

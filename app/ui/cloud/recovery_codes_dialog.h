@@ -15,6 +15,10 @@ class AppButton;
 class SafeAlertDialog;
 class Spinner;
 
+// The most codes of a batch shown: they are laid out in one label, which an answer with
+// 100,000 froze for seconds. A batch holds a few.
+inline constexpr qsizetype kMaxRecoveryCodes = 100;
+
 class RecoveryCodesDialog : public QWidget {
   Q_OBJECT
  public:

@@ -464,6 +464,25 @@ TEST_F(AccountTest, RecoveryCodes) {
   EXPECT_EQ(frame->findChild<QPushButton*>("recoveryGenerate")->text(), QStringLiteral("重新生成"));
 }
 
+// A batch of 100,000 codes laid out in the one label froze the dialog for seconds: the
+// first kMaxRecoveryCodes are shown.
+TEST_F(AccountTest, AHundredThousandRecoveryCodesShowTheFirstWithinTheBound) {
+  std::string body = R"({"codes":["AAAA-0000")";
+  for (int i = 1; i < 100'000; ++i) body += ",\"" + std::to_string(100'000 + i) + "\"";
+  body += "]}";
+  ASSERT_LT(qint64(body.size()), CloudApi::kMaxAnswerBytes);
+  service.script("POST", "/v1/recovery/issue", FakeReply::json(200, QByteArray::fromStdString(body)));
+  showRecoveryCodesDialog(win, store->config.cloudToken);
+  RecoveryCodesDialog* d = nullptr;
+  ASSERT_TRUE(spinUntil([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
+  topDialog(win)->findChild<QPushButton*>("recoveryGenerate")->click();
+  ASSERT_TRUE(clickInDialog(win, QStringLiteral("生成")));
+  ASSERT_TRUE(spinUntil([&] { return !d->busy() && !d->codes().isEmpty(); }, 20000));
+  ASSERT_EQ(d->codes().size(), kMaxRecoveryCodes);
+  EXPECT_EQ(d->codes().front(), QStringLiteral("AAAA-0000"));
+  EXPECT_EQ(d->findChild<QLabel*>("recoveryCodes")->text().count(u'\n'), kMaxRecoveryCodes - 1);
+}
+
 TEST_F(AccountTest, UnusableOrOversizedPictureShowsTheErrorAndUploadsNothing) {
   const QString text = tmp.filePath("notes.png");
   {
