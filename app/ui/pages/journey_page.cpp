@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/errors.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "core/format.h"
