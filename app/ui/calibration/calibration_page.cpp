@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr QRgb kWarningRed = 0xFFE0533D;
-
 // The page's keyboard focus: Space and Escape reach the measuring runs here, also when they
 // bubble up from a child that did not take them.
 class KeysFocus : public QWidget {

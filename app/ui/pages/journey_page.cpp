@@ -31,7 +31,6 @@
 #include "ui/widgets/page_scaffold.h"
 
 namespace {
-constexpr QRgb kAmber = 0xFFFFC107;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 

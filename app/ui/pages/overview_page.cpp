@@ -29,8 +29,6 @@
 #include "ui/widgets/page_scaffold.h"
 
 namespace {
-constexpr QRgb kAmber = 0xFFFFC107;
-constexpr QRgb kDarkAmber = 0xFFFFA000;
 constexpr int kBannerHeight = 46;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
