@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -29,3 +30,6 @@ class InternalError : public std::runtime_error {
   explicit InternalError(const char* text) : std::runtime_error(text) {}
   explicit InternalError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
+
+// The text a failed save shows: a UserError's own text, any other error's description.
+QString saveErrorText(const std::exception_ptr& error);

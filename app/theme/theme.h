@@ -37,6 +37,12 @@ inline constexpr QRgb kBadgeRed = 0xFFFF5252;
 inline constexpr QRgb kDangerRed = 0xFFE53935;
 inline constexpr QRgb kRingGradientEnd = 0xFFFF5E3A;
 inline constexpr QRgb kConfettiGold = 0xFFF2B632;
+// The record's amber (a trophy, the best day's bar and ring) and the darker one its text
+// takes.
+inline constexpr QRgb kAmber = 0xFFFFC107;
+inline constexpr QRgb kDarkAmber = 0xFFFFA000;
+// A calibration's warning that its samples disagree.
+inline constexpr QRgb kWarningRed = 0xFFE0533D;
 
 // The font family list for Chinese text: the Windows face first, the Noto fallback on Linux.
 QStringList appFontFamilies();

@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr QRgb kWarningRed = 0xFFE0533D;
-
 // The page's keyboard focus: Space and Escape reach the measuring runs here, also when they
 // bubble up from a child that did not take them.
 class KeysFocus : public QWidget {
@@ -151,7 +149,16 @@ void CalibrationPage::_build() {
   column->setContentsMargins(28, 24, 28, 32);
   column->setSpacing(16);
 
-  // 1. Title and subtitle.
+  column->addLayout(_buildHeader());
+  column->addWidget(_buildWhyCard());
+  column->addWidget(_buildDistanceStep());
+  column->addWidget(_buildMeasureStep());
+  column->addWidget(_buildResultsStep());
+  column->addStretch(1);
+}
+
+// The title and the subtitle beside it.
+QHBoxLayout* CalibrationPage::_buildHeader() {
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
   header->addWidget(
@@ -161,9 +168,11 @@ void CalibrationPage::_build() {
                                   {appFont(12.5), &AppColors::textMuted}, _keysFocus),
                     0, Qt::AlignBaseline);
   header->addStretch(1);
-  column->addLayout(header);
+  return header;
+}
 
-  // 2. Why measure.
+// Why the count has to be measured at all.
+QWidget* CalibrationPage::_buildWhyCard() {
   auto* why = new AppCard(QMargins(18, 16, 18, 16), false, _keysFocus);
   auto* whyHead = new QHBoxLayout;
   whyHead->setSpacing(8);
@@ -177,9 +186,11 @@ void CalibrationPage::_build() {
       QStringLiteral("鼠标每移动一英寸会报告固定数量的\"计数\"，这个数量决定了距离怎么换算。但操作系统读不到它——HID 协议不要求设备上报这个值，Windows、macOS、Linux 都没有对应接口。\n\n"
                      "所以只能靠实测：让鼠标沿直线走过一段你量好的距离，数一下它报了多少计数，就能反推出真实精度。这也是电竞玩家换鼠标时校准灵敏度的标准做法。"),
       12.5, why, 1.65));
-  column->addWidget(why);
+  return why;
+}
 
-  // 3. Step one: the distance and the axis.
+// Step one: the distance and the axis.
+QWidget* CalibrationPage::_buildDistanceStep() {
   auto* step1 = new StepCard(1, QStringLiteral("量出一段距离，并选好参考点"), _keysFocus);
   step1->body()->addWidget(paragraph(
       QStringLiteral("在鼠标垫或一张纸上用尺子量出一段距离，画两条线做起点和终点。建议 10–20 厘米，越长越准。"),
@@ -219,9 +230,11 @@ void CalibrationPage::_build() {
   inputs->addStretch(1);
   step1->body()->addLayout(inputs);
   step1->body()->addWidget(paragraph(QStringLiteral("两个方向都测几次更好——少数鼠标横向和纵向的精度不一样。"), 12, step1, 0));
-  column->addWidget(step1);
+  return step1;
+}
 
-  // 4. Step two: the measuring pad and the message under it.
+// Step two: the measuring pad and the message under it.
+QWidget* CalibrationPage::_buildMeasureStep() {
   auto* step2 = new StepCard(2, QStringLiteral("移动鼠标"), _keysFocus);
   step2->body()->addWidget(paragraph(
       QStringLiteral("两种操作方式，任选一种：\n"
@@ -242,9 +255,11 @@ void CalibrationPage::_build() {
   _messageLabel = paragraph(QString(), 12, _messageBox, 1.5, &AppColors::textMain);
   messageRow->addWidget(_messageLabel, 1);
   step2->body()->addWidget(_messageBox);
-  column->addWidget(step2);
+  return step2;
+}
 
-  // 5. Step three: the results.
+// Step three: the results.
+QWidget* CalibrationPage::_buildResultsStep() {
   auto* step3 = new StepCard(3, QStringLiteral("结果"), _keysFocus);
   _results = step3;
   _emptyResults = paragraph(QStringLiteral("还没有测量记录。完成一次测量后结果会出现在这里。"), 12.5, step3, 0);
@@ -307,8 +322,7 @@ void CalibrationPage::_build() {
   buttons->addStretch(1);
   body->addLayout(buttons);
   step3->body()->addWidget(_resultsBody);
-  column->addWidget(step3);
-  column->addStretch(1);
+  return step3;
 }
 
 void CalibrationPage::_applyColors() {

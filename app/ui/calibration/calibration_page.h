@@ -20,6 +20,7 @@ class OdrixStore;
 class OdrixEngine;
 class CalibrationState;
 class MeasurePad;
+class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
 class QScrollArea;
@@ -67,6 +68,11 @@ class CalibrationPage : public QWidget {
 
  private:
   void _build();
+  QHBoxLayout* _buildHeader();
+  QWidget* _buildWhyCard();
+  QWidget* _buildDistanceStep();
+  QWidget* _buildMeasureStep();
+  QWidget* _buildResultsStep();
   void _applyColors();
   void _rebuildSampleRows();
   QWidget* _sampleRow(int index, const CalibrationSample& sample);

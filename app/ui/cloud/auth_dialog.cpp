@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "core/errors.h"
 #include "data/account_fields.h"
 #include "data/cloud.h"
 #include "data/detached_task.h"
@@ -14,7 +15,6 @@
 #include "engine/odrix_ffi.h"
 #include "theme/theme.h"
 #include "ui/cloud/reset_password_dialog.h"
-#include "ui/pages/journey_leg_dialog.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/tick_box.h"

@@ -3,11 +3,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "core/errors.h"
 #include "data/cloud.h"
 #include "data/detached_task.h"
 #include "data/store.h"
 #include "theme/theme.h"
-#include "ui/pages/journey_leg_dialog.h"
 #include "ui/widgets/dialog_host.h"
 
 BindEmailDialog::BindEmailDialog(OdrixStore& store, QWidget* parent)

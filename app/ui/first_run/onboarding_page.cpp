@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -25,7 +24,7 @@
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/choice_chip.h"
 #include "ui/widgets/icon_view.h"
-#include "ui/widgets/page_scroll.h"
+#include "ui/widgets/page_scaffold.h"
 #include "ui/widgets/role_label.h"
 
 namespace {
@@ -146,17 +145,8 @@ OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCali
     : QWidget(parent), _store(store), _onDone(std::move(onDone)) {
   setObjectName(QStringLiteral("onboardingPage"));
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  setUpPageScroll(scroll);
-  outer->addWidget(scroll);
-  auto* canvas = new QWidget;
-  canvas->setAutoFillBackground(false);
-  scroll->setWidget(canvas);
-  auto* rows = new QVBoxLayout(canvas);
-  rows->setContentsMargins(24, 24, 24, 24);
-  rows->setSpacing(0);
+  auto* rows = makePageColumn(this, {QMargins(24, 24, 24, 24), 0});
+  QWidget* canvas = rows->parentWidget();
   rows->addStretch(1);
 
   _dots = new StepDots(kStepCount, canvas);

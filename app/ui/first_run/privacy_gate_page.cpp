@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "data/privacy_policy.h"
@@ -16,7 +15,7 @@
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/icon_view.h"
-#include "ui/widgets/page_scroll.h"
+#include "ui/widgets/page_scaffold.h"
 #include "ui/widgets/role_label.h"
 
 namespace {
@@ -75,17 +74,8 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
     : QWidget(parent), _onAgree(std::move(onAgree)), _onRefuse(std::move(onRefuse)) {
   setObjectName(QStringLiteral("privacyGatePage"));
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  setUpPageScroll(scroll);
-  outer->addWidget(scroll);
-
-  auto* canvas = new QWidget;
-  canvas->setAutoFillBackground(false);
-  scroll->setWidget(canvas);
-  auto* canvasRows = new QVBoxLayout(canvas);
-  canvasRows->setContentsMargins(24, 32, 24, 32);
+  auto* canvasRows = makePageColumn(this, {QMargins(24, 32, 24, 32), -1});
+  QWidget* canvas = canvasRows->parentWidget();
   canvasRows->addStretch(1);
   auto* centre = new QHBoxLayout;
   canvasRows->addLayout(centre);

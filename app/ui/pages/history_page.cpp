@@ -472,11 +472,8 @@ HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), 
   tileGrid_ = new TileGrid(tiles_, this);
   col->addWidget(tileGrid_);
 
-  chartCard_ = new AppCard(QMargins(16, 16, 16, 16), false, this);
-  chartCard_->contentLayout()->setSpacing(12);
   RoleLabel* chartHint = nullptr;
-  chartCard_->contentLayout()->addWidget(
-      makeCardHeading(QStringLiteral("每日距离"), &chartHint, &chartCount_, chartCard_));
+  chartCard_ = makeHeadedCard(QStringLiteral("每日距离"), 12, &chartHint, &chartCount_, this);
   chartHint->setText(QStringLiteral("鼠标悬停可看具体日期"));
   chart_ = new DailyBarChart({}, 210, 28, std::nullopt, chartCard_);
   chartCard_->contentLayout()->addWidget(chart_);
@@ -487,19 +484,13 @@ HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), 
   chartCard_->contentLayout()->addWidget(chartNote_);
   col->addWidget(chartCard_);
 
-  hoursCard_ = new AppCard(QMargins(16, 16, 16, 16), false, this);
-  hoursCard_->contentLayout()->setSpacing(12);
-  hoursCard_->contentLayout()->addWidget(
-      makeCardHeading(QStringLiteral("时段分布"), &hoursNote_, nullptr, hoursCard_));
+  hoursCard_ = makeHeadedCard(QStringLiteral("时段分布"), 12, &hoursNote_, nullptr, this);
   heat_ = new HourHeatBar({}, false, hoursCard_);
   hoursCard_->contentLayout()->addWidget(heat_);
   col->addWidget(hoursCard_);
 
-  detailCard_ = new AppCard(QMargins(16, 16, 16, 16), false, this);
-  detailCard_->contentLayout()->setSpacing(8);
   RoleLabel* order = nullptr;
-  detailCard_->contentLayout()->addWidget(
-      makeCardHeading(QStringLiteral("每日明细"), nullptr, &order, detailCard_));
+  detailCard_ = makeHeadedCard(QStringLiteral("每日明细"), 8, nullptr, &order, this);
   order->setText(QStringLiteral("按日期倒序"));
   detail_ = new HistoryDetailList(detailCard_);
   detailCard_->contentLayout()->addWidget(detail_);

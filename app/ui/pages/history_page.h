@@ -11,7 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui/pages/history_range.h"
+#include "data/store.h"
+#include "ui/widgets/page_scaffold.h"
 #include "ui/widgets/segmented_selector.h"
 
 class StatCard;

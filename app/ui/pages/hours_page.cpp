@@ -80,10 +80,7 @@ HoursPage::HoursPage(OdrixStore* store, QWidget* parent) : QWidget(parent), stor
   col->addWidget(makePageHeader(QStringLiteral("时段分析"), &note, selector_, this));
   note->setText(QStringLiteral("看你什么时候在用电脑"));
 
-  hoursCard_ = new AppCard(QMargins(16, 16, 16, 16), false, this);
-  hoursCard_->contentLayout()->setSpacing(12);
-  hoursCard_->contentLayout()->addWidget(
-      makeCardHeading(QStringLiteral("一天 24 小时"), &hoursNote_, nullptr, hoursCard_));
+  hoursCard_ = makeHeadedCard(QStringLiteral("一天 24 小时"), 12, &hoursNote_, nullptr, this);
   heat_ = new HourHeatBar({}, false, hoursCard_);
   hoursCard_->contentLayout()->addWidget(heat_);
   chipRow_ = new QWidget(hoursCard_);

@@ -105,11 +105,8 @@ InputStatsPage::InputStatsPage(OdrixStore* store, QWidget* parent)
   tiles->addWidget(keysTile_, 1);
   col->addLayout(tiles);
 
-  hoursCard_ = new AppCard(QMargins(16, 16, 16, 16), false, this);
-  hoursCard_->contentLayout()->setSpacing(12);
   RoleLabel* hoursNote = nullptr;
-  hoursCard_->contentLayout()->addWidget(
-      makeCardHeading(QStringLiteral("今天 24 小时"), &hoursNote, nullptr, hoursCard_));
+  hoursCard_ = makeHeadedCard(QStringLiteral("今天 24 小时"), 12, &hoursNote, nullptr, this);
   hoursNote->setText(QStringLiteral("里程分布 · 按键暂只按天统计"));
   heat_ = new HourHeatBar({}, true, hoursCard_);
   hoursCard_->contentLayout()->addWidget(heat_);
@@ -135,10 +132,7 @@ InputStatsPage::InputStatsPage(OdrixStore* store, QWidget* parent)
   }
   col->addWidget(off_);
 
-  rankingCard_ = new AppCard(QMargins(16, 16, 16, 16), false, this);
-  rankingCard_->contentLayout()->setSpacing(10);
-  rankingCard_->contentLayout()->addWidget(
-      makeCardHeading(QStringLiteral("最常按的键"), nullptr, &rankingPhrase_, rankingCard_));
+  rankingCard_ = makeHeadedCard(QStringLiteral("最常按的键"), 10, nullptr, &rankingPhrase_, this);
   ranking_ = new KeyRanking(rankingCard_);
   rankingCard_->contentLayout()->addWidget(ranking_);
   col->addWidget(rankingCard_);

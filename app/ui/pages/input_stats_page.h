@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/pages/history_range.h"
+#include "ui/widgets/page_scaffold.h"
 #include "ui/widgets/segmented_selector.h"
 
 class StatCard;

@@ -17,7 +17,6 @@ using std::chrono::days;
 using std::chrono::sys_days;
 
 namespace {
-constexpr QRgb kAmber = 0xFFFFC107;
 constexpr int kFadeMs = 320;
 constexpr int kStaggerMs = 6;
 }  // namespace

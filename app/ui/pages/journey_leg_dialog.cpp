@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/date_time.h"
+#include "core/errors.h"
 #include "data/geocode.h"
 #include "data/store.h"
 #include "core/format.h"
@@ -37,18 +38,6 @@ QLabel* plainLabel(const QString& text, double px, QRgb AppColors::*role, QWidge
   return l;
 }
 }  // namespace
-
-QString saveErrorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const UserError& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("未知错误");
-}
 
 std::optional<double> parseLegKm(const QString& text) {
   const std::string s = text.trimmed().toStdString();

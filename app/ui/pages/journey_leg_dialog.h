@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 #include <QCoroTask>
-#include <exception>
 #include <optional>
 
 #include "data/models.h"
@@ -18,9 +17,6 @@ class QPushButton;
 class QVBoxLayout;
 class ElidedLabel;
 class SafeAlertDialog;
-
-// The text a failed save shows.
-QString saveErrorText(const std::exception_ptr& error);
 
 // The distance field's text as km: C-locale decimal (an exponent allowed), finite and above
 // 0; none otherwise.

@@ -7,13 +7,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
+#include "core/errors.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "core/format.h"
@@ -28,10 +28,9 @@
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
-#include "ui/widgets/page_scroll.h"
+#include "ui/widgets/page_scaffold.h"
 
 namespace {
-constexpr QRgb kAmber = 0xFFFFC107;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -187,18 +186,8 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   pulse_->setDuration(2800);
   pulse_->setLoopCount(-1);
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  setUpPageScroll(scroll);
-  outer->addWidget(scroll);
-  auto* column = new QWidget(scroll);
-  column->setAutoFillBackground(false);
-  scroll->setWidget(column);
-  column->setAutoFillBackground(false);  // setWidget turns it on
-  auto* v = new QVBoxLayout(column);
-  v->setContentsMargins(24, 20, 24, 24);
-  v->setSpacing(14);
+  auto* v = makePageColumn(this, {QMargins(24, 20, 24, 24), 14});
+  QWidget* column = v->parentWidget();
 
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(10);

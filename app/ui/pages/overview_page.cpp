@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -27,11 +26,9 @@
 #include "ui/widgets/segmented_selector.h"
 #include "ui/widgets/stat_card.h"
 #include "ui/widgets/widget_clock.h"
-#include "ui/widgets/page_scroll.h"
+#include "ui/widgets/page_scaffold.h"
 
 namespace {
-constexpr QRgb kAmber = 0xFFFFC107;
-constexpr QRgb kDarkAmber = 0xFFFFA000;
 constexpr int kBannerHeight = 46;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -87,17 +84,8 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
   bannerTimer_->setInterval(3000);
   connect(bannerTimer_, &QTimer::timeout, this, [this] { setBanner(false); });
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  setUpPageScroll(scroll);
-  outer->addWidget(scroll);
-  auto* column = new QWidget(scroll);
-  scroll->setWidget(column);
-  column->setAutoFillBackground(false);  // setWidget turns it on
-  auto* v = new QVBoxLayout(column);
-  v->setContentsMargins(24, 20, 24, 24);
-  v->setSpacing(12);
+  auto* v = makePageColumn(this, {QMargins(24, 20, 24, 24), 12});
+  QWidget* column = v->parentWidget();
 
   // Banner.
   banner_ = new BannerStrip(column);

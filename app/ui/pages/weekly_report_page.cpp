@@ -138,9 +138,7 @@ WeeklyReportPage::WeeklyReportPage(OdrixStore* store, bool embedded, QWidget* pa
 
   // The report view: a scrolling column of cards.
   reportView_ = new QWidget(stackHost);
-  auto* col = makePageColumn(reportView_);
-  col->setContentsMargins(0, 12, 0, 24);
-  col->setSpacing(14);
+  auto* col = makePageColumn(reportView_, {QMargins(0, 12, 0, 24), 14});
   {
     auto* card = new AppCard(QMargins(20, 18, 20, 18), false, reportView_);
     auto* l = card->contentLayout();

@@ -9,7 +9,8 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 
-#include "ui/pages/history_range.h"
+#include "data/store.h"
+#include "ui/widgets/page_scaffold.h"
 
 class IconView;
 class QStackedLayout;

@@ -14,8 +14,6 @@
 #include "ui/widgets/widget_clock.h"
 
 namespace {
-constexpr QRgb kAmber = 0xFFFFC107;
-constexpr QRgb kDarkAmber = 0xFFFFA000;
 constexpr double kValueRow = 14, kGapAbove = 4, kGapBelow = 8, kAxisRow = 16;
 
 // Draws text in one line centred in rect, shrunk (never enlarged) to fit its width.

@@ -1,0 +1,158 @@
+#include "state/nimbrel_app.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "data/cloud.h"
+
+// ---- settings ----
+
+QCoro::Task<void> NimbrelAppState::_onConfigChanged() {
+  _applySensitivity();
+  _applyAutostart();
+  _applyTray();
+  _applyKeyCapture();
+  _applyMica();
+  _applyOverlay();
+  co_await _settleConfig();
+}
+
+namespace {
+
+// The settings the screens change: each change is saved and shown at once. The rest are
+// bookkeeping (written by the next save) or settled by whoever changed them (the theme,
+// the onboarding's end).
+constexpr std::string_view kSettledKeys[] = {
+    "goal_cm",         "active_profile_id",   "autostart",       "tray_enabled",
+    "key_stats_enabled", "mica_enabled",      "range_days",      "geocode_enabled",
+    "overlay_enabled", "overlay_click_through", "cloud_enabled", "quick_cpis",
+};
+
+}  // namespace
+
+void NimbrelAppState::_onConfigKeyChanged(std::string_view key) {
+  if (!_store) return;
+  if (key == "active_profile_id") {
+    _applySensitivity();
+  } else if (key == "autostart") {
+    _applyAutostart();
+  } else if (key == "tray_enabled") {
+    _applyTray();
+  } else if (key == "key_stats_enabled") {
+    _applyKeyCapture();
+  } else if (key == "mica_enabled") {
+    _applyMica();
+  } else if (key == "overlay_enabled" || key == "overlay_click_through") {
+    _applyOverlay();
+  }
+  // Before the shell shows (the onboarding), its end settles what it changed.
+  if (std::ranges::find(kSettledKeys, key) == std::end(kSettledKeys)) return;
+  if (home() != HomeScreen::shell) return;
+  rebuild();
+  _detach(_settleConfig(), QStringLiteral("[设置]"));
+}
+
+QCoro::Task<void> NimbrelAppState::_settleConfig() {
+  QPointer self(this);
+  co_await _persist();
+  if (!self) co_return;
+  rebuild();
+  const bool signedIn = _store && isSignedIn(_store->config);
+  const bool enabled = _store ? _store->config.cloudEnabled : false;
+  if (_store && ((_loginAdopted && signedIn) || (enabled && !_knownCloudEnabled))) {
+    _startCloudStartup(*_store);
+  }
+  _loginAdopted = false;
+  _knownCloudEnabled = enabled;
+}
+
+void NimbrelAppState::startConfigChanged() {
+  _detach(_onConfigChanged(), QStringLiteral("[设置]"));
+}
+
+void NimbrelAppState::_applySensitivity() {
+  if (_store && _engine) _engine->setSensitivity(_store->sensitivityX(), _store->sensitivityY());
+}
+
+void NimbrelAppState::_applyAutostart() {
+  if (_store && _engine) _engine->autostartSetEnabled(_store->config.autostart);
+}
+
+void NimbrelAppState::_applyTray() {
+  if (!_store || !_engine) return;
+  const bool on = _store->config.trayEnabled;
+  _engine->setCloseToTray(on);
+  if (on) {
+    if (!_engine->trayIsEnabled()) _engine->trayEnable();
+  } else if (_engine->trayIsEnabled()) {
+    _engine->trayDisable();
+  }
+}
+
+void NimbrelAppState::_applyKeyCapture() {
+  if (!_store || !_engine) return;
+  const bool on = _store->config.keyStatsEnabled;
+  if (on != _engine->keyCaptureEnabled()) _engine->setKeyCapture(on);
+  if (!on) _lastKeyCounts.clear();
+}
+
+void NimbrelAppState::_applyMica() {
+  if (!_store || !_engine) return;
+  _engine->setMicaEnabled(_store->config.micaEnabled, _effectiveDark());
+}
+
+void NimbrelAppState::_applyOverlay() {
+  if (!_store || !_engine) return;
+  const bool on = _store->config.overlayEnabled;
+  if (on != _engine->overlayIsEnabled()) _engine->setOverlayEnabled(on);
+  _engine->setOverlayClickThrough(on && _store->config.overlayClickThrough);
+}
+
+bool NimbrelAppState::_effectiveDark() const {
+  switch (_themeMode) {
+    case ThemeMode::dark:
+      return true;
+    case ThemeMode::light:
+      return false;
+    case ThemeMode::system:
+      return _systemDark.value_or(false);
+  }
+  return false;
+}
+
+void NimbrelAppState::_setThemeMode(ThemeMode mode) {
+  if (!_store) return;
+  _themeMode = mode;
+  if (mode == ThemeMode::system) _systemDark = _hooks.systemPrefersDark();
+  _watchBrightness();
+  rebuild();
+  _store->setConfig(&AppConfig::themeMode, std::string(mode == ThemeMode::dark     ? "dark"
+                                                        : mode == ThemeMode::system ? "system"
+                                                                                    : "light"));
+  _detach(_persist(), QStringLiteral("[数据]"));
+  _applyMica();
+}
+
+void NimbrelAppState::_setPalette(AppPalette palette) {
+  if (!_store) return;
+  _palette = palette;
+  rebuild();
+  _store->setConfig(&AppConfig::themePalette,
+                    std::string(static_cast<int>(palette) > 0 ? "green" : "classic"));
+  _detach(_persist(), QStringLiteral("[数据]"));
+}
+
+void NimbrelAppState::_toggleTheme() {
+  _setThemeMode(_themeMode == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark);
+}
+
+void NimbrelAppState::_restartOnboarding() {
+  if (!_store) return;
+  _store->setConfig(&AppConfig::onboarded, false);
+  _section = NavSection::overview;
+  rebuild();
+  _detach(_persist(), QStringLiteral("[数据]"));
+}

@@ -1,0 +1,112 @@
+#include "state/nimbrel_app.h"
+
+#include <string>
+
+#include "core/date_time.h"
+#include "core/format.h"
+#include "data/cloud.h"
+
+// ---- the tick ----
+
+TickDeltas NimbrelAppState::_foldCounters(OdrixStore& store) {
+  const Counters snap = _engine->snapshot();
+  const bool keyStats = store.config.keyStatsEnabled;
+  const OdrixEngine::KeyCounts current = keyStats ? _engine->keyCounts() : OdrixEngine::KeyCounts{};
+  TickDeltas d = tickDeltas(_lastCounters, snap, keyStats, current, _lastKeyCounts);
+  _lastCounters = snap;
+
+  IngestExtras extras;
+  extras.wheel = d.wheel;
+  extras.clicks = d.clicks;
+  extras.keys = d.keys;
+  store.ingest(d.cm, d.counts, extras);
+  return d;
+}
+
+void NimbrelAppState::_foldCountersBeforeQuit() {
+  // Movement since the last tick (up to one tick of it) would otherwise never be saved.
+  if (_store && _engine && _sampleTimer) _foldCounters(*_store);  // once collecting began
+}
+
+void NimbrelAppState::_sample() {
+  if (!_store || _quitting) return;
+  OdrixStore& store = *_store;
+  if (!_engine) {
+    _tickBookkeeping(store, false);
+    return;
+  }
+  const TickDeltas d = _foldCounters(store);
+
+  _pollTrayCommands();
+  _pollOverlayCommands();
+  if (_engine->overlayIsEnabled()) {
+    _engine->overlayUpdate(_effectiveDark(), store.todayView()->cm, store.config.goalCm);
+  }
+  const bool changed = d.changed();
+  _tickBookkeeping(store, changed);
+  // Rebuilt after the bookkeeping, so a goal crossed by this tick's movement shows at once.
+  if (_mounted && _visible && changed) rebuild();
+}
+
+void NimbrelAppState::_pollTrayCommands() {
+  if (!_engine) return;
+  switch (_engine->trayTakeCommand()) {
+    case 1:
+      if (_hooks.showWindow) _hooks.showWindow();
+      _engine->windowShow();
+      _visible = true;
+      rebuild();
+      break;
+    case 2:
+      _detach(_quitFromTray(), QStringLiteral("[退出]"));
+      break;
+    case 3:
+      if (_store) _store->setConfig(&AppConfig::overlayEnabled, !_store->config.overlayEnabled);
+      break;
+    default:
+      break;
+  }
+}
+
+void NimbrelAppState::_pollOverlayCommands() {
+  if (!_engine || !_store) return;
+  if (_engine->overlayTakeCommand() != 1) return;
+  _engine->setOverlayEnabled(false);
+  _store->setConfig(&AppConfig::overlayEnabled, false);
+}
+
+void NimbrelAppState::_tickBookkeeping(OdrixStore& store, bool changed) {
+  const double todayCm = store.todayView()->cm;
+  const std::string today = dateKey(now());
+  if (store.config.goalCm > 0) {
+    const double f = todayCm / store.config.goalCm;
+    if (_goalFraction < 1 && f >= 1 && _goalReachedDate != today) {
+      _goalReachedDate = today;
+      ++_goalHitCount;
+    }
+    _goalFraction = f;
+  }
+  if (_dayKey != today) {
+    if (cloudActive(store.config)) {
+      _detach(_callUploadDay(store, now() - std::chrono::seconds(86400)), QStringLiteral("[云端]"));
+    }
+    _dayKey = today;
+    const auto best = store.recordToBeat();
+    _recordToBeatCm = best ? best->cm : 0;
+  }
+  if (_recordToBeatCm > 0 && _recordBeatenDate != today && todayCm > _recordToBeatCm) {
+    _recordBeatenDate = today;
+    if (_visible && _mounted) _showRecordSnack(todayCm);
+  }
+  if (_hooks.maybeUploadTick)
+    _hooks.maybeUploadTick(store, changed);
+  else
+    _maybeUploadTick(store, changed);
+}
+
+void NimbrelAppState::_showRecordSnack(double cm) {
+  const QString text = QStringLiteral("新纪录！今天已走 ") +
+                       QString::fromStdString(formatDistance(cm)) +
+                       QStringLiteral("，超越了你的历史最佳");
+  emit recordSnackRequested(text);
+}
