@@ -12,7 +12,7 @@
 #include "ui/app_root/main_window.h"
 #include "ui/app_root/state_presenter.h"
 #include "ui/app_root/single_instance.h"
-#include "ui/cloud/cloud_shell_hooks.h"
+#include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/cloud/update_checker.h"
 #include "ui/qt_translations.h"
 #include "ui/widgets/control_accessible.h"

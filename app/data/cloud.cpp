@@ -7,6 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "data/cloud_session.h"
 #include "data/http_exchange.h"
 #include "data/http_reply.h"
 #include "data/json_util.h"
@@ -211,10 +212,6 @@ void cloudLog(const QString& line) {
 
 // ---- configuration and identifiers ----
 
-std::function<QCoro::Task<void>()> CloudApi::onAuthExpired{};
-std::function<std::string()> CloudApi::currentToken{};
-bool CloudApi::_authExpiredRunning = false;
-
 QString CloudApi::baseUrl() { return currentEndpoint().base.toString(QUrl::FullyEncoded); }
 
 CloudApi::Endpoint CloudApi::endpoint() { return currentEndpoint(); }
@@ -257,18 +254,6 @@ QString CloudApi::encode(std::string_view value) {
       QUrl::toPercentEncoding(QByteArray(value.data(), qsizetype(value.size()))));
 }
 
-// ---- the expired-login hook ----
-
-QCoro::Task<void> CloudApi::finishAuthExpired() {
-  if (_authExpiredRunning || !onAuthExpired) co_return;
-  _authExpiredRunning = true;
-  try {
-    co_await onAuthExpired();
-  } catch (...) {
-  }
-  _authExpiredRunning = false;
-}
-
 // ---- transport ----
 
 QCoro::Task<CloudResult> CloudApi::_get(QString path, Token token, qint64 maxAnswerBytes) {
@@ -309,12 +294,9 @@ CloudResult CloudApi::_read(int status, const QByteArray& body, bool isAuthCall,
     case 404:
       return CloudResult::failure(serviceText.value_or(statusText(status)), status);
     case 401: {
-      if (!isAuthCall) {
-        // Only the login that was sent is over: a newer one (or a request that carried no
-        // login at all) leaves the signed-in state alone.
-        const bool current = !currentToken || (sentToken && *sentToken == currentToken());
-        if (current) (void)finishAuthExpired();
-      }
+      // Only the login that was sent is over: a newer one (or a request that carried no
+      // login at all) leaves the signed-in state alone.
+      if (!isAuthCall && sentToken) CloudSession::announceRefused(*sentToken);
       const QString fallback =
           isAuthCall ? QStringLiteral("账号或密码不对") : QStringLiteral("登录已过期，请重新登录");
       return CloudResult::failure(serviceText.value_or(fallback), 401);

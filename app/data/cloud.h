@@ -100,14 +100,9 @@ class CloudApi {
   // A public account id "XXXX-XXXX" from "23456789ABCDEFGHJKLMNPQRSTUVWXYZ", secure source.
   static QString generateId();
 
-  // Run, at most once at a time and with errors swallowed, when a call other than the
-  // sign-in calls is answered 401. Installed once by start-up.
-  static std::function<QCoro::Task<void>()> onAuthExpired;
-  // The token signed in now. When installed, a 401 to a request sent with another token
-  // (an older login) or with none does not run the hook.
-  static std::function<std::string()> currentToken;
-  static bool _authExpiredRunning;
-  static QCoro::Task<void> finishAuthExpired();
+  // A 401 to a call other than the sign-in calls is told to the sessions
+  // (CloudSession::announceRefused): the one whose login was sent announces authExpired; a
+  // 401 for an older login, or for a call sent without one, ends nothing.
 
   // ---- transport ----
   // The most an answer may hold; a longer one is a failure and is read no further. The
@@ -119,14 +114,14 @@ class CloudApi {
                                        qint64 maxAnswerBytes = kMaxAnswerBytes);
   static QCoro::Task<CloudResult> _post(QString path, Json body, Token token = std::nullopt,
                                         bool isAuthCall = false);
-  // One received answer turned into the result (status table, error texts, the hook).
+  // One received answer turned into the result (status table, error texts, a refused login).
   static CloudResult _read(int status, const QByteArray& body, bool isAuthCall,
                            const Token& sentToken = std::nullopt);
 
   // A value placed into a path segment or a query: every reserved character encoded.
   static QString encode(std::string_view value);
 
-  // ---- sign-in and recovery (no token; a 401 never runs the hook) ----
+  // ---- sign-in and recovery (no token; a 401 is a wrong password, no refused login) ----
   static QCoro::Task<CloudResult> login(std::string account, std::string deviceId,
                                         std::string password);
   // The registration ("register" is a keyword here).

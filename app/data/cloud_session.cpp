@@ -1,15 +1,52 @@
 #include "data/cloud_session.h"
 
+#include <QPointer>
+#include <QThread>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "data/account_fields.h"
 #include "data/cloud.h"
 #include "data/owner.h"
 #include "data/store.h"
 
-CloudSession::CloudSession(OdrixStore& store) : _store(store) {}
+namespace {
+// Every session alive: a store may be opened on a worker thread, so the list is locked, and
+// a 401 reaches only the sessions of the thread that read it.
+struct LiveSessions {
+  std::mutex mutex;
+  std::vector<CloudSession*> all;
+};
+LiveSessions& live() {
+  static LiveSessions l;
+  return l;
+}
+}  // namespace
 
-CloudSession::~CloudSession() { _lifetime.end(); }
+CloudSession::CloudSession(OdrixStore& store) : _store(store) {
+  const std::lock_guard lock(live().mutex);
+  live().all.push_back(this);
+}
+
+CloudSession::~CloudSession() {
+  _lifetime.end();
+  const std::lock_guard lock(live().mutex);
+  std::erase(live().all, this);
+}
+
+void CloudSession::announceRefused(const std::string& token) {
+  if (token.empty()) return;
+  std::vector<QPointer<CloudSession>> here;
+  {
+    const std::lock_guard lock(live().mutex);
+    for (CloudSession* s : live().all)
+      if (s->thread() == QThread::currentThread()) here.emplace_back(s);
+  }
+  // A listener may end another session (a store closed) while this one is told.
+  for (const QPointer<CloudSession>& s : here)
+    if (s) s->noteRefused(token);
+}
 
 std::optional<CloudSession::Login> CloudSession::readLogin(const CloudResult& answer,
                                                            const std::string& account,

@@ -40,13 +40,23 @@ class CloudSession : public QObject {
   static std::optional<Login> readLogin(const CloudResult& answer, const std::string& account,
                                         bool registering, bool remember, bool autoLogin);
 
-  // The login in use: "" when signed out.
+  // The login in use: "" when signed out. A call reads it as it is sent, never earlier.
   const std::string& token() const;
   const std::string& accountId() const;
   // A stamp of the login in use; every sign-in and sign-out moves it on. A call made under
   // one stamp whose answer comes under another was made for a login that has ended.
   uint64_t generation() const { return _generation; }
   bool isCurrent(uint64_t generation) const { return generation == _generation; }
+  // The login a call goes out with, taken as it is sent. An answer that comes back after
+  // that login ended (a sign-out, another account) is a cancelled call: it changes nothing.
+  struct Call {
+    std::string token;
+    uint64_t generation = 0;
+  };
+  Call call() const { return {token(), _generation}; }
+  bool isCurrent(const Call& call) const {
+    return call.generation == _generation && call.token == token();
+  }
 
   // Whether adopting login replaces another account than the one stored (not a first one).
   bool replacesAccount(const Login& login) const;
@@ -71,6 +81,9 @@ class CloudSession : public QObject {
   // Tells the session the service answered 401 to token: when it is the login in use,
   // authExpired is announced (once per login).
   void noteRefused(const std::string& token);
+  // The cloud client's report of a 401 to a call sent with token: every session on this
+  // thread hears it, and only the one whose login it is announces authExpired.
+  static void announceRefused(const std::string& token);
 
   Guarded<CloudSession> guard() { return {this, _lifetime}; }
 

@@ -91,7 +91,7 @@ QCoro::Task<void> CloudSync::uploadDay(StoreGuard store, TimePoint at) {
       if (c.reportSeq < std::numeric_limits<int>::max()) c.reportSeq += 1;
     });
     const AppConfig& c = store->config;
-    const std::string token = c.cloudToken;
+    const std::string token = store->session().token();
     Json body = Json::object();
     body["date"] = key;
     body["device_id"] = c.deviceId;
@@ -166,9 +166,9 @@ QCoro::Task<void> CloudSync::cloudStartupBody(StoreGuard store) {
   if (gone() || !cloudActive(store->config)) co_return;
 
   // A. Pull other devices' days.
-  const std::string token = store->config.cloudToken;
-  const CloudResult pulled = co_await CloudApi::sync(token, store->config.syncSince);
-  if (gone() || store->config.cloudToken != token) co_return;
+  const CloudSession::Call login = store->session().call();
+  const CloudResult pulled = co_await CloudApi::sync(login.token, store->config.syncSince);
+  if (gone() || !store->session().isCurrent(login)) co_return;
   if (pulled.ok()) {
     if (!*_f.cloudMirror) {
       CloudMirror loaded = co_await CloudMirror::load(store->dir());
@@ -269,13 +269,13 @@ QCoro::Task<void> CloudSync::_backfill(StoreGuard store) {
     }
     Json body = Json::object();
     body["days"] = std::move(days);
-    const std::string token = c.cloudToken;
-    const CloudResult r = co_await CloudApi::report(token, std::move(body));
+    const CloudSession::Call login = store->session().call();
+    const CloudResult r = co_await CloudApi::report(login.token, std::move(body));
     if (!self) co_return;
     if (!r.ok()) {
       *_f.lastUploadError = *r.error;
       cloudLog(QStringLiteral("补报被拒：%1 %2").arg(r.status).arg(*r.error));
-    } else if (store && store->config.cloudToken == token) {
+    } else if (store && store->session().isCurrent(login)) {
       co_await store->recordUploaded(toSend);
       if (!self) co_return;
       if (store) {
@@ -339,8 +339,9 @@ QCoro::Task<std::optional<ReconcileReport>> CloudSync::reconcile(StoreGuard stor
   if (!store) co_return std::nullopt;
   const AppConfig& c = store->config;
   if (!cloudActive(c) || !dataBelongsTo(c.dataOwnerId, c.cloudId)) co_return std::nullopt;
-  const CloudResult r = co_await CloudApi::syncDates(c.cloudToken);
-  if (!r.ok() || !store) co_return std::nullopt;
+  const CloudSession::Call login = store->session().call();
+  const CloudResult r = co_await CloudApi::syncDates(login.token);
+  if (!r.ok() || !store || !store->session().isCurrent(login)) co_return std::nullopt;
   std::vector<std::string> cloudDates;
   for (const Json& e : r.objects("days"))
     if (cloudjson::isText(e, "date")) cloudDates.push_back(cloudjson::text(e, "date"));
@@ -352,9 +353,9 @@ QCoro::Task<std::optional<ReconcileReport>> CloudSync::reconcile(StoreGuard stor
 QCoro::Task<void> CloudSync::restoreSession(StoreGuard store) {
   const Guarded<CloudSync> self = _self();
   if (!store) co_return;
-  const std::string token = store->config.cloudToken;
-  const CloudResult r = co_await CloudApi::me(token);
-  if (!self || !store || store->config.cloudToken != token) co_return;
+  const CloudSession::Call login = store->session().call();
+  const CloudResult r = co_await CloudApi::me(login.token);
+  if (!self || !store || !store->session().isCurrent(login)) co_return;
   if (!_mounted() || !r.ok()) co_return;
   bool changed = false;
   const auto take = [&](const char* key, std::string AppConfig::*field, std::size_t limit) {
@@ -411,12 +412,21 @@ QCoro::Task<void> CloudSync::authExpired(StoreGuard store) {
   co_await promptRelogin(store);
 }
 
-void CloudSync::installAuthExpiredHook(OdrixStore& store) {
-  CloudApi::onAuthExpired = [self = _self(), s = store.guard()]() -> QCoro::Task<void> {
-    if (!self || !s) return []() -> QCoro::Task<void> { co_return; }();
-    return self->authExpired(s);
-  };
-  CloudApi::currentToken = [s = store.guard()] { return s ? s->config.cloudToken : std::string(); };
+void CloudSync::followSession(OdrixStore& store) {
+  QObject::connect(&store.session(), &CloudSession::authExpired, &store.session(),
+                   [self = _self(), s = store.guard()] {
+                     if (!self || !s || self->_expiring) return;
+                     self->_expiring = true;
+                     detach([](Guarded<CloudSync> self, StoreGuard s) -> QCoro::Task<void> {
+                       try {
+                         co_await self->authExpired(s);
+                       } catch (...) {
+                         if (self) self->_expiring = false;
+                         throw;
+                       }
+                       if (self) self->_expiring = false;
+                     }(self, s));
+                   });
 }
 
 QCoro::Task<void> CloudSync::clearCloudMirror(StoreGuard store) {
@@ -453,9 +463,10 @@ QCoro::Task<bool> syncAccountFromCloud(StoreGuard store, std::function<bool()> s
   // An answer for a login that has ended meanwhile (a sign-out, another account signed in)
   // must not land in the fields of whoever is signed in now. The caller is asked first: one
   // that has gone may have taken the store with it.
-  const std::string token = store->config.cloudToken;
+  const CloudSession::Call login = store->session().call();
+  const std::string& token = login.token;
   auto current = [&] {
-    return (!stillWanted || stillWanted()) && store && store->config.cloudToken == token;
+    return (!stillWanted || stillWanted()) && store && store->session().isCurrent(login);
   };
   // A profile edit the service refused is sent again first; while it still fails, the
   // account's answer must not put the old texts back over the user's.

@@ -104,10 +104,12 @@ class CloudSync {
   // ---- the login ----
   QCoro::Task<void> restoreSession(StoreGuard store);
   QCoro::Task<void> promptRelogin(StoreGuard store);
-  // The expired-login hook's work: sign out locally, then offer the login again.
+  // What follows a refused login: sign out locally, then offer the login again.
   QCoro::Task<void> authExpired(StoreGuard store);
-  // Installs authExpired as CloudApi's hook and the store's token as the current one.
-  void installAuthExpiredHook(OdrixStore& store);
+  // Runs authExpired whenever the store's session announces authExpired, one run at a time.
+  void followSession(OdrixStore& store);
+  // An authExpired run is under way.
+  bool expiring() const { return _expiring; }
 
   // Deletes cloud_mirror.json and empties the mirror held here, so another account's
   // days never reach the next start-up.
@@ -134,6 +136,7 @@ class CloudSync {
   Guarded<CloudSync> _self() { return {this, _lifetime}; }
 
   CloudSyncFields _f;
+  bool _expiring = false;
   Lifetime _lifetime;
 };
 

@@ -43,8 +43,6 @@ QString errorText(const std::exception_ptr& error) {
   return QStringLiteral("未知错误");
 }
 
-QCoro::Task<void> nothing() { co_return; }
-
 QCoro::Task<void> timerSleep(std::chrono::milliseconds ms) {
   if (ms.count() <= 0) co_return;
   co_await QCoro::sleepFor(ms);
@@ -202,10 +200,13 @@ QCoro::Task<void> NimbrelAppState::_boot() {
             &NimbrelAppState::_onConfigKeyChanged);
     // A login adopted (or ended) by the session: the next settling starts the cloud for it.
     connect(&store.session(), &CloudSession::accountChanged, this, [this] { _loginAdopted = true; });
-    // Held by the cloud client for the life of the process.
-    CloudApi::onAuthExpired = [self = QPointer(this)] {
-      return self ? self->_authExpired() : nothing();
-    };
+    // The service refused the login in use: sign out here and offer the login again, one
+    // run at a time.
+    connect(&store.session(), &CloudSession::authExpired, this, [this] {
+      if (_expiring) return;
+      _expiring = true;
+      _detach(_authExpired(), QStringLiteral("[云端]"));
+    });
 
     _setPhase(QStringLiteral("读取历史记录…"), 0.45);
     _themeMode = parseThemeMode(store.config.themeMode);
@@ -572,5 +573,4 @@ void NimbrelAppState::dispose() {
   }
   if (_engine) _engine->stop();
   _mounted = false;
-  if (CloudApi::onAuthExpired) CloudApi::onAuthExpired = {};
 }

@@ -23,6 +23,7 @@
 #include "data/owner.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
+#include "state/app_dialogs.h"
 #include "state/nav_section.h"
 #include "theme/theme.h"
 
@@ -97,19 +98,6 @@ struct AppStateHooks {
   std::function<void(OdrixStore&, bool)> maybeUploadTick{};
   std::function<QCoro::Task<void>(OdrixStore&)> cloudStartup{};
   std::function<QCoro::Task<void>(OdrixStore&)> restoreSession{};
-};
-
-// The dialogs the state waits on. Whatever window shows the state provides them; while
-// none does, the state asks for none.
-class AppDialogs {
- public:
-  // The sign-in dialog (expired: the login ran out); true once the user signed in.
-  virtual QCoro::Task<bool> signIn(bool expired) = 0;
-  // The one-time prompt to bind an e-mail address; true once one was bound.
-  virtual QCoro::Task<bool> bindEmail() = 0;
-
- protected:
-  ~AppDialogs() = default;
 };
 
 class NimbrelAppState : public QObject {
@@ -255,6 +243,7 @@ class NimbrelAppState : public QObject {
   QCoro::Task<void> _restoreSession(OdrixStore& store);
   QCoro::Task<void> _promptRelogin(OdrixStore& store);
   // The expired-login routine: the local sign-out, then the login offered again.
+  // Signs out after the session announced a refused login and offers the login again.
   QCoro::Task<void> _authExpired();
   // The state's CloudSync, made at the first cloud operation.
   CloudSync& _cloudSync();
@@ -299,6 +288,7 @@ class NimbrelAppState : public QObject {
   bool _foreignNoticeShown = false;
   // The session announced a new login since the settings last settled.
   bool _loginAdopted = false;
+  bool _expiring = false;  // _authExpired runs
   bool _knownCloudEnabled = false;
   bool _bindPromptOpen = false;
   bool _reloginOpen = false;

@@ -63,10 +63,6 @@ CloudSync& NimbrelAppState::_cloudSync() {
     co_return bound;
   };
   slot = std::make_unique<CloudSync>(f, std::move(h));
-  // A 401 for a token that is no longer the signed-in one leaves the new login alone.
-  CloudApi::currentToken = [self]() -> std::string {
-    return self && self->_store ? self->_store->config.cloudToken : std::string();
-  };
   setCloudLogSink([self](const QString& line) {
     if (self) self->_log(line);
   });
@@ -75,8 +71,12 @@ CloudSync& NimbrelAppState::_cloudSync() {
 }
 
 QCoro::Task<void> NimbrelAppState::_authExpired() {
-  if (!_store) co_return;
   QPointer self(this);
+  // However it ends (a throw included), the next refusal may run it again.
+  const std::shared_ptr<void> done(nullptr, [self](void*) {
+    if (self) self->_expiring = false;
+  });
+  if (!_store) co_return;
   const StoreGuard store = _store->guard();
   co_await _hooks.signOutExpired(*_store);
   if (!self || !store || !_mounted) co_return;

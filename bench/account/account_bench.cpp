@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/app_root/page_factory.h"
 #include "ui/bench_store.h"
 #include "data/cloud.h"
 #include "data/store.h"
@@ -147,6 +148,7 @@ BENCHMARK(BM_ProfileDialogAfterOneLine)->Unit(benchmark::kMillisecond)->UseManua
 
 void BM_ProfileDialogOverTheShell(benchmark::State& state) {
   ShellArgs args;
+  args.buildPage = &buildPage;
   args.store = &signedInStore();
   CloudApi::setEndpointForTesting({.base = QUrl(QStringLiteral("http://127.0.0.1:9"))});
   AppShell shell(args);

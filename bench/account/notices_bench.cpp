@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "data/store.h"
+#include "ui/app_root/page_factory.h"
 #include "ui/bench_store.h"
 #include "ui/cloud/notifications_panel.h"
 #include "ui/shell/app_shell.h"
@@ -66,6 +67,7 @@ QCoro::Task<void> open(QWidget* over, bool* done) {
 void BM_NoticesFirstFrameOverTheShell(benchmark::State& state) {
   std::unique_ptr<OdrixStore> store = openTenYearStore(false, 1);
   ShellArgs args;
+  args.buildPage = &buildPage;
   args.store = store.get();
   AppShell shell(args);
   shell.resize(1100, 720);

@@ -13,6 +13,7 @@
 
 #include "bench_store.h"
 #include "data/store.h"
+#include "ui/app_root/page_factory.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/sidebar_button.h"
 #include "ui/widgets/daily_bar_chart.h"
@@ -39,6 +40,7 @@ OdrixStore& tenYearStore() { return storeOfYears(10); }
 // The shell over the store, shown at a common window size.
 std::unique_ptr<AppShell> shownShell(int years = 10) {
   ShellArgs args;
+  args.buildPage = &buildPage;
   args.store = &storeOfYears(years);
   auto shell = std::make_unique<AppShell>(args);
   shell->resize(1100, 720);

@@ -1,11 +1,12 @@
-// The cloud client: the answer table, the failure conversions of the transport, the
-// expired-login hook, the wire form of every operation and the identifier generators.
+// The cloud client: the answer table, the failure conversions of the transport, a refused
+// login reaching the session, the wire form of every operation and the identifier generators.
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <set>
 
 #include "data/cloud.h"
+#include "data/cloud_session.h"
+#include "data/store.h"
 #include "data/json_util.h"
 #include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
@@ -30,17 +33,22 @@ CloudResult run(QCoro::Task<CloudResult> task) {
   return *out.value;
 }
 
-// Waits until the expired-login hook has finished its run.
-QCoro::Task<CloudResult> hookEnded() {
-  while (CloudApi::_authExpiredRunning) {
-    QTimer t;
-    t.start(20);
-    co_await qCoro(t).waitForTimeout();
-  }
-  co_return CloudResult{};
-}
-
 using namespace std::chrono_literals;
+
+// A store whose session holds token, and the count of its authExpired announcements.
+struct RefusedLogin {
+  explicit RefusedLogin(const std::string& token) {
+    auto opened = runTask(OdrixStore::open(dir.filePath("data")));
+    if (opened.error) std::rethrow_exception(opened.error);
+    store = std::move(*opened.value);
+    store->config.cloudToken = token;
+    QObject::connect(&store->session(), &CloudSession::authExpired, [this] { ++expired; });
+  }
+  QTemporaryDir dir;
+  std::unique_ptr<OdrixStore> store;
+  int expired = 0;
+};
+
 
 const QString kUnreachable = QStringLiteral("连不上服务器，请检查网络");
 const QString kTimedOut = QStringLiteral("连接超时，请稍后再试");
@@ -57,12 +65,8 @@ class CloudClient : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureQtApp();
-    CloudApi::onAuthExpired = {};
-    CloudApi::currentToken = {};
   }
   void TearDown() override {
-    CloudApi::onAuthExpired = {};
-    CloudApi::currentToken = {};
     CloudApi::resetEndpoint();
   }
   // The real limits of 10 s; with a clock the test moves it, without one they are real
@@ -420,18 +424,14 @@ TEST_F(CloudClient, AnswersPastTheCapAreFailuresReadNoFurther) {
     FakeHttpServer server;
     useServer(server);
     server.enqueue(c.reply);
-    bool hookRan = false;
-    CloudApi::onAuthExpired = [&hookRan]() -> QCoro::Task<void> {
-      hookRan = true;
-      co_return;
-    };
+    RefusedLogin held("t");
     const CloudResult r = run(CloudApi::me("t"));
     EXPECT_EQ(r.ok(), c.ok) << r.error.value_or("").toStdString();
     if (!c.ok) {
       EXPECT_EQ(r.error, QStringLiteral("服务器的回答太大，已停止读取"));
       EXPECT_EQ(r.status, 0);
       EXPECT_FALSE(r.hasData());
-      EXPECT_FALSE(hookRan);  // an unreadable refusal is no proof that the login ended
+      EXPECT_EQ(held.expired, 0);  // an unreadable refusal is no proof that the login ended
     }
   }
   // The pull has more room: two megabytes of other devices' days still arrive.
@@ -569,20 +569,13 @@ TEST_F(CloudClient, OnlyLoopbackBasesReplaceTheServiceAddress) {
   EXPECT_EQ(CloudApi::baseUrl(), production);
 }
 
-// ---- the expired-login hook ----
+// ---- a refused login ----
 
-TEST_F(CloudClient, BurstOf401RunsTheHookOnceAndSignInCallsNever) {
+TEST_F(CloudClient, ABurstOf401EndsTheLoginInUseOnceAndSignInCallsNever) {
   FakeHttpServer server;
   useServer(server);
   server.setHandler([](const RecordedRequest&) { return FakeReply::json(401, ""); });
-  int runs = 0;
-  CloudApi::onAuthExpired = [&runs]() -> QCoro::Task<void> {
-    ++runs;
-    QTimer t;
-    t.setSingleShot(true);
-    t.start(300);
-    co_await qCoro(t).waitForTimeout();
-  };
+  RefusedLogin held("t");
   auto both = []() -> QCoro::Task<CloudResult> {
     auto a = CloudApi::me("t");
     auto b = CloudApi::notifications("t");
@@ -591,54 +584,52 @@ TEST_F(CloudClient, BurstOf401RunsTheHookOnceAndSignInCallsNever) {
   };
   const CloudResult r = run(both());
   EXPECT_EQ(r.status, 401);
-  EXPECT_EQ(runs, 1);
-  EXPECT_TRUE(CloudApi::_authExpiredRunning);
-  // While it still runs, another 401 does not start it again.
+  EXPECT_EQ(held.expired, 1);
   run(CloudApi::messagesUnread("t"));
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(held.expired, 1);
 
   // A sign-in call's 401 is a wrong password, not an expired login.
   const CloudResult login = run(CloudApi::login("a", "", "wrong"));
   EXPECT_EQ(login.error, QStringLiteral("账号或密码不对"));
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(held.expired, 1);
 
-  // Once it has ended, the next 401 runs it again.
-  run(hookEnded());
+  // A new login (the same token given again) can be refused once more.
+  CloudSession::Login again;
+  again.token = "t";
+  again.accountId = "ANNA-2345";
+  held.store->session().adopt(again, std::nullopt);
   run(CloudApi::me("t"));
-  EXPECT_EQ(runs, 2);
-  run(hookEnded());
+  EXPECT_EQ(held.expired, 2);
 }
 
-TEST_F(CloudClient, A401ForAnOlderLoginLeavesTheNewOneAlone) {
+TEST_F(CloudClient, A401ForAnOlderLoginOrNoneLeavesTheLoginInUseAlone) {
   FakeHttpServer server;
   useServer(server);
   server.setHandler([](const RecordedRequest&) { return FakeReply::json(401, ""); });
-  int runs = 0;
-  CloudApi::onAuthExpired = [&runs]() -> QCoro::Task<void> {
-    ++runs;
-    co_return;
-  };
-  std::string current = "new-token";
-  CloudApi::currentToken = [&current] { return current; };
+  RefusedLogin held("new-token");
+  RefusedLogin other("other-token");  // another store's login hears only its own token
   run(CloudApi::me("old-token"));
-  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(held.expired, 0);
   run(CloudApi::publicProfile("ABCD-EFGH"));  // sent without a login
-  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(held.expired, 0);
   run(CloudApi::me("new-token"));
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(held.expired, 1);
+  EXPECT_EQ(other.expired, 0);
 }
 
-TEST_F(CloudClient, HookFailuresAreSwallowed) {
+TEST_F(CloudClient, AStoreClosedWhileAnotherHearsOfThe401IsToldNothing) {
   FakeHttpServer server;
   useServer(server);
   server.setHandler([](const RecordedRequest&) { return FakeReply::json(401, ""); });
-  CloudApi::onAuthExpired = []() -> QCoro::Task<void> {
-    throw std::runtime_error("boom");
-    co_return;
-  };
-  const CloudResult r = run(CloudApi::me("t"));
-  EXPECT_EQ(r.status, 401);
-  EXPECT_FALSE(CloudApi::_authExpiredRunning);
+  RefusedLogin first("t");
+  RefusedLogin second("t");
+  // The first store's listener closes the second before the second is told.
+  QObject::connect(&first.store->session(), &CloudSession::authExpired,
+                   [&second] { second.store.reset(); });
+  EXPECT_EQ(run(CloudApi::me("t")).status, 401);
+  EXPECT_EQ(first.expired, 1);
+  EXPECT_FALSE(second.store);
+  EXPECT_EQ(second.expired, 0);
 }
 
 // ---- the wire form of every operation ----

@@ -85,8 +85,6 @@ class CloudSyncTest : public ::testing::Test {
     sync = std::make_unique<CloudSync>(book.fields(), hooks);
   }
   void TearDown() override {
-    CloudApi::onAuthExpired = {};
-    CloudApi::currentToken = {};
     CloudApi::resetEndpoint();
   }
 
@@ -540,7 +538,7 @@ TEST_F(CloudSyncTest, ExpiredLoginSignsOutOnceAndOffersTheLoginOnce) {
     co_await pause(100);
     co_return false;
   };
-  sync->installAuthExpiredHook(*store);
+  sync->followSession(*store);
   store->config.autoLogin = true;
   service.expire(token);
 
@@ -555,7 +553,7 @@ TEST_F(CloudSyncTest, ExpiredLoginSignsOutOnceAndOffersTheLoginOnce) {
     co_return ra.status + rb.status;
   };
   EXPECT_EQ(run(both(sync.get(), store.get(), token)), 802);
-  ASSERT_TRUE(spinUntil([&] { return !CloudApi::_authExpiredRunning; }));
+  ASSERT_TRUE(spinUntil([&] { return !sync->expiring(); }));
   EXPECT_EQ(prompts, 1);
   EXPECT_TRUE(store->config.cloudToken.empty());
   EXPECT_FALSE(store->config.cloudEnabled);
@@ -573,10 +571,10 @@ TEST_F(CloudSyncTest, ExpiredLoginSignsOutOnceAndOffersTheLoginOnce) {
 TEST_F(CloudSyncTest, AStartUpStopsWhenThePullSignsOut) {
   putRecord(today(), 5);
   putRecord(dayKey(1), 7);
-  sync->installAuthExpiredHook(*store);
+  sync->followSession(*store);
   service.expire(token);
   run(sync->cloudStartup(*store));
-  ASSERT_TRUE(spinUntil([&] { return !CloudApi::_authExpiredRunning; }));
+  ASSERT_TRUE(spinUntil([&] { return !sync->expiring(); }));
   EXPECT_FALSE(cloudActive(store->config));
   EXPECT_EQ(service.requestsTo("/v1/sync").size(), 1);
   EXPECT_TRUE(reports().isEmpty());
@@ -594,11 +592,11 @@ TEST_F(CloudSyncTest, SigningInAgainFromThePromptStartsTheCloudAgain) {
     store->config.cloudEnabled = true;
     co_return true;
   };
-  sync->installAuthExpiredHook(*store);
+  sync->followSession(*store);
   service.expire(token);
   run(CloudApi::me(token));
   ASSERT_TRUE(spinUntil([&] {
-    return !CloudApi::_authExpiredRunning && !book.cloudStartupRunning && !reports().isEmpty();
+    return !sync->expiring() && !book.cloudStartupRunning && !reports().isEmpty();
   }));
   EXPECT_FALSE(book.loginAdopted);
   EXPECT_TRUE(book.knownCloudEnabled);

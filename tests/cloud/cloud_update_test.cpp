@@ -17,7 +17,7 @@
 #include "support/run_task.h"
 #include "support/spin_until.h"
 #include "support/ui_app.h"
-#include "ui/cloud/cloud_shell_hooks.h"
+#include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/open_external_link.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/cloud/update_checker.h"

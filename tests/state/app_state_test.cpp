@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/format.h"
+#include "data/cloud_session.h"
 #include "support/clock_waits.h"
 #include "support/manual_clock.h"
 #include "support/open_gate.h"
@@ -550,9 +551,13 @@ TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) 
   EXPECT_EQ(cloudStarts, 1);
 
   state_->store()->config.cloudToken = "tok";
-  ASSERT_TRUE(CloudApi::onAuthExpired);
   QSignalSpy rebuilt(state_.get(), &NimbrelAppState::rebuilt);
-  runTask(CloudApi::onAuthExpired());
+  // The cloud client's report of a 401 to the login in use reaches the state through the
+  // session.
+  CloudSession::announceRefused("tok");
+  // Signed out at once, then written and shown afresh.
+  EXPECT_TRUE(state_->store()->config.cloudToken.empty());
+  ASSERT_TRUE(spinUntil([&] { return rebuilt.count() >= 1; }));
   const AppConfig& c = state_->store()->config;
   EXPECT_TRUE(c.cloudToken.empty());
   EXPECT_FALSE(c.autoLogin);

@@ -12,6 +12,7 @@
 
 #include "data/app_links.h"
 #include "data/cloud.h"
+#include "data/cloud_session.h"
 #include "data/store.h"
 #include "theme/theme.h"
 #include "ui/about/about_log.h"
@@ -637,10 +638,10 @@ QCoro::Task<void> AboutPage::_loadPersona() {
   const StoreGuard store = guardOf(_store);
   if (!store || !cloudActive(store->config)) co_return;
   QPointer<AboutPage> self(this);
-  const std::string token = store->config.cloudToken;
-  const std::optional<PersonaState> state = co_await fetchPersona(token);
+  const CloudSession::Call login = store->session().call();
+  const std::optional<PersonaState> state = co_await fetchPersona(login.token);
   // Gone, or another login since: the answer is not the signed-in account's.
-  if (!self || !state || !store || store->config.cloudToken != token) co_return;
+  if (!self || !state || !store || !store->session().isCurrent(login)) co_return;
   _unlocked = state->frames;
   _wear = state->wear;
   refresh();
@@ -653,9 +654,9 @@ QCoro::Task<void> AboutPage::_toggleWear(FrameDef frame) {
   const StoreGuard store = guardOf(_store);
   if (!store) co_return;
   const QString send = _wear == frame.id ? QString() : frame.id;
-  const std::string token = store->config.cloudToken;
-  const WearAnswer r = co_await sendWearFrame(token, send.toStdString());
-  if (!self || !store || store->config.cloudToken != token) co_return;
+  const CloudSession::Call login = store->session().call();
+  const WearAnswer r = co_await sendWearFrame(login.token, send.toStdString());
+  if (!self || !store || !store->session().isCurrent(login)) co_return;
   if (!r.ok) {
     _flash(r.error.value_or(QStringLiteral("操作失败，稍后再试")));
     co_return;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/app_root/error_screen.h"
+#include "ui/app_root/page_factory.h"
 #include "ui/app_root/splash_screen.h"
 #include "ui/app_root/state_presenter.h"
 
@@ -167,6 +168,8 @@ ShellArgs shellArgsFor(NimbrelAppState& state) {
   ShellArgs a;
   a.store = state.store();
   a.engine = state.engine();
+  a.dialogs = guardOf(state.dialogs());
+  a.buildPage = &buildPage;
   a.themeMode = state.themeMode();
   a.palette = state.palette();
   QPointer self(&state);

@@ -10,7 +10,7 @@
 #include "state/nimbrel_app.h"
 #include "theme/theme.h"
 #include "ui/app_root/screens.h"
-#include "ui/shell/shell_args.h"
+#include "ui/widgets/shell_args.h"
 
 class SplashScreen;
 class StatePresenter;

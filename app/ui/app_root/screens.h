@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/shell/shell_args.h"
+#include "ui/widgets/shell_args.h"
 
 class OdrixStore;
 

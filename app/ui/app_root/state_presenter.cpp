@@ -2,6 +2,7 @@
 
 #include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/bind_email_dialog.h"
+#include "ui/cloud/profile_dialog.h"
 #include "ui/widgets/dialog_host.h"
 
 StatePresenter::StatePresenter(NimbrelAppState& state, QWidget* context)
@@ -19,6 +20,7 @@ StatePresenter::StatePresenter(NimbrelAppState& state, QWidget* context)
 }
 
 StatePresenter::~StatePresenter() {
+  endDialogs();
   if (state_ && state_->dialogs() == this) state_->setDialogs(nullptr);
 }
 
@@ -32,4 +34,9 @@ QCoro::Task<bool> StatePresenter::signIn(bool expired) {
 QCoro::Task<bool> StatePresenter::bindEmail() {
   if (!shows() || !state_->store()) co_return false;
   co_return co_await showBindEmailDialog(context_, *state_->store());
+}
+
+QCoro::Task<bool> StatePresenter::profile() {
+  if (!shows() || !state_->store()) co_return false;
+  co_return co_await showProfileDialog(context_, state_->engine(), *state_->store());
 }

@@ -1,5 +1,5 @@
 // Shows what the application state asks for over one widget's window: its snack bars, the
-// sign-in and bind-e-mail dialogs and the update check. The root makes one over itself; a
+// account dialogs (for the state and, through ShellArgs, every page) and the update check. The root makes one over itself; a
 // screen shown without the root (in tests) may have one of its own. It lives as long as
 // that widget, and only the one the state holds shows anything.
 #pragma once
@@ -22,6 +22,7 @@ class StatePresenter : public QObject, public AppDialogs {
 
   QCoro::Task<bool> signIn(bool expired) override;
   QCoro::Task<bool> bindEmail() override;
+  QCoro::Task<bool> profile() override;
 
  private:
   bool shows() const;

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "data/cloud.h"
+#include "data/cloud_session.h"
 #include "data/detached_task.h"
 #include "data/store.h"
 #include "theme/theme.h"
@@ -54,13 +55,13 @@ QCoro::Task<void> BindEmailDialog::submit() {
   QPointer<BindEmailDialog> self(this);
   const StoreGuard store = store_.guard();
   const std::string address = email_->text().trimmed().toStdString();
-  const std::string token = store->config.cloudToken;
+  const CloudSession::Call login = store->session().call();
   setError(std::nullopt);
   setBusy(true);
   const CloudResult r =
-      co_await CloudApi::bindEmail(token, code_->text().trimmed().toStdString(), address);
+      co_await CloudApi::bindEmail(login.token, code_->text().trimmed().toStdString(), address);
   // The address belongs to the login it was bound for, not to whoever is signed in now.
-  if (!self || !store || store->config.cloudToken != token || !settled(r)) co_return;
+  if (!self || !store || !store->session().isCurrent(login) || !settled(r)) co_return;
   store->changeConfig([&](AppConfig& c) {
     c.cloudEmail = address;
     c.emailBindPromptDismissed = true;

@@ -196,7 +196,7 @@ FriendsPage::~FriendsPage() {
   setIme(false);
 }
 
-std::string FriendsPage::token() const { return store_ ? store_->config.cloudToken : std::string(); }
+std::string FriendsPage::token() const { return store_ ? store_->session().token() : std::string(); }
 
 bool FriendsPage::stillCurrent(const QPointer<FriendsPage>& self, const std::string& token) {
   return self && self->token() == token;

@@ -24,7 +24,7 @@
 #include "engine/odrix_ffi.h"
 #include "ui/cloud/friends_poller.h"
 #include "ui/cloud/friends_records.h"
-#include "ui/shell/shell_args.h"
+#include "ui/widgets/shell_args.h"
 
 class OdrixStore;
 class OdrixEngine;

@@ -23,7 +23,6 @@
 #include "core/format.h"
 #include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card.h"
-#include "ui/shell/cloud_hooks.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/control_accessible.h"
@@ -730,16 +729,17 @@ QCoro::Task<void> LeaderboardPage::_fetch(bool force) {
     _loading = true;
     _error.reset();
     _showState();
-    const AppConfig& c = store_->config;
+    const CloudSession::Call login = store_->session().call();
     const CloudApi::Token token =
-        cloudActive(c) ? CloudApi::Token(c.cloudToken) : CloudApi::Token(std::nullopt);
+        cloudActive(store_->config) ? CloudApi::Token(login.token) : CloudApi::Token(std::nullopt);
     // One await per statement: g++ 12 mishandles a co_await inside a conditional.
     CloudResult r;
     if (const Fetch& f = fetchOverride())
       r = co_await f(date, board.toStdString(), token);
     else
       r = co_await CloudApi::leaderboard(date, board.toStdString(), token);
-    if (!self || !store_) co_return;
+    // Made for a login that has ended: the next account's own fetch is on its way.
+    if (!self || !store_ || !store_->session().isCurrent(login)) co_return;
     if (r.ok()) {
       LeaderboardAnswer a = readLeaderboardAnswer(r);
       _cache[key] = CacheEntry{a.rows, a.live, store_->now(), a.me};
@@ -772,9 +772,9 @@ QCoro::Task<void> LeaderboardPage::_enableCloud() {
     const StoreGuard store = store_;
     if (!store) co_return;
     if (!isSignedIn(store->config)) {
-      const auto dialog = shellCloudHooks().showAuthDialog;
+      const Guarded<AppDialogs> dialogs = dialogs_;
       bool ok = false;
-      if (dialog) ok = co_await dialog(this, store.get(), engine_.get(), false);
+      if (dialogs) ok = co_await dialogs->signIn(false);
       if (!ok || !self || !store) co_return;
     }
     store->config.cloudEnabled = true;
@@ -835,7 +835,7 @@ void LeaderboardPage::_openRow(int index) {
   args.bio = r.bio;
   args.av = r.av;
   args.myId = active ? qs(c.cloudId) : QString();
-  if (active) args.token = qs(c.cloudToken);
+  if (active) args.token = qs(store_->session().token());
   showUserProfileCard(this, std::move(args));
 }
 
@@ -848,7 +848,7 @@ void LeaderboardPage::_openOwn() {
   args.bio = qs(c.bio);
   args.av = _me->av;
   args.myId = qs(c.cloudId);
-  args.token = qs(c.cloudToken);
+  args.token = qs(store_->session().token());
   showUserProfileCard(this, std::move(args));
 }
 

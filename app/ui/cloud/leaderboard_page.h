@@ -24,6 +24,7 @@
 
 #include "core/lifetime.h"
 #include "data/cloud.h"
+#include "state/app_dialogs.h"
 
 class OdrixStore;
 class OdrixEngine;
@@ -78,6 +79,9 @@ class LeaderboardPage : public QWidget {
   LeaderboardPage(OdrixStore* store, OdrixEngine* engine, std::function<void()> onConfigChanged,
                   QWidget* parent = nullptr);
   ~LeaderboardPage() override;
+
+  // The account dialogs: "去开启" signs in through them first when needed.
+  void setDialogs(Guarded<AppDialogs> dialogs) { dialogs_ = dialogs; }
 
   // A rebuild: re-reads the configuration (banner, own row, own-rank line) and leaves the
   // list alone unless the own row moved.
@@ -157,6 +161,7 @@ class LeaderboardPage : public QWidget {
   // Guards: the page may outlive the store and the engine binding of a state that went.
   Guarded<OdrixStore> store_;
   Guarded<OdrixEngine> engine_;
+  Guarded<AppDialogs> dialogs_;
   std::function<void()> onConfigChanged_;
 
   int _dayOffset = 0;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
+#include "data/cloud_session.h"
 #include "data/store.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
@@ -189,8 +190,8 @@ QCoro::Task<void> showNotifications(QPointer<QWidget> context, StoreGuard store)
       showSnackBar(context, QStringLiteral("开启云功能并登录后才能查看通知"), 2000);
       co_return;
     }
-    const std::string token = store->config.cloudToken;
-    const CloudResult r = co_await CloudApi::notifications(token);
+    const CloudSession::Call login = store->session().call();
+    const CloudResult r = co_await CloudApi::notifications(login.token);
     if (!context) co_return;
     // A refusal is told even when it ended the login (the expired one signs out at once).
     if (!r.ok()) {
@@ -201,12 +202,12 @@ QCoro::Task<void> showNotifications(QPointer<QWidget> context, StoreGuard store)
       co_return;
     }
     // Gone, or the login asked for has ended: nothing of it to show.
-    if (!store || store->config.cloudToken != token) co_return;
+    if (!store || !store->session().isCurrent(login)) co_return;
     std::vector<Notice> items = readNotices(r);
     const std::optional<int64_t> first = items.empty() ? std::nullopt : items.front().id;
     // Seen only once the user can see them: the mark-read goes out when the dialog shows.
     // A named callback: g++ 12 destroys a temporary lambda argument of an await twice.
-    std::function<void()> markRead = [token, first] {
+    std::function<void()> markRead = [token = login.token, first] {
       if (first) markReadLater(token, *first);
     };
     co_await showNoticeDialog(context, std::move(items), markRead);

@@ -532,11 +532,12 @@ QCoro::Task<void> ProfileDialog::_save() {
   });
   if (!co_await _saveOrReport(store, self)) co_return;
   if (isSignedIn(store->config)) {
-    const std::string token = store->config.cloudToken;
+    const CloudSession::Call login = store->session().call();
+    const std::string& token = login.token;
     const CloudResult r =
         co_await CloudApi::updateProfile(token, bio, intro, nick, statusMode, statusText);
     // Gone with the store, or another login since: the answer is not this one's to apply.
-    if (!store || store->config.cloudToken != token) co_return;
+    if (!store || !store->session().isCurrent(login)) co_return;
     if (!r.ok()) {
       // Saved here but not on the service: say so, and keep the edit from being reverted
       // by the next refresh.
@@ -577,7 +578,8 @@ QCoro::Task<void> ProfileDialog::_signOut() {
   const StoreGuard store = _store.guard();
   ++_generation;
   _setBusy(true);
-  const std::string token = store->config.cloudToken;
+  const CloudSession::Call login = store->session().call();
+  const std::string& token = login.token;
   bool ok = true;
   if (!token.empty()) {
     try {
@@ -588,7 +590,7 @@ QCoro::Task<void> ProfileDialog::_signOut() {
   }
   if (!store) co_return;
   // Signed out here whatever the service said (unless another login came meanwhile).
-  if (store->config.cloudToken == token) store->session().end(CloudSession::Ending::signedOut);
+  if (store->session().isCurrent(login)) store->session().end(CloudSession::Ending::signedOut);
   try {
     co_await store->clearCloudMirror();
   } catch (...) {
@@ -609,7 +611,7 @@ QCoro::Task<void> ProfileDialog::_openDevices() {
     if (store) store->session().end(CloudSession::Ending::revokedHere);
   };
   const QPointer<QWidget> context(this);
-  const std::string token = _store.config.cloudToken;
+  const std::string token = _store.session().token();
   const std::function<void()> signedOutHere = onSignedOut;
   const bool signedOut = co_await SessionsPage::open(context, token, _store, signedOutHere);
   if (!self || !self->_shown()) co_return;
@@ -622,7 +624,7 @@ QCoro::Task<void> ProfileDialog::_openDevices() {
 QCoro::Task<void> ProfileDialog::_openRecoveryCodes() {
   if (_busy || !isSignedIn(_store.config)) co_return;
   const QPointer<QWidget> context(this);
-  const std::string token = _store.config.cloudToken;
+  const std::string token = _store.session().token();
   co_await showRecoveryCodesDialog(context, token);
 }
 
@@ -655,9 +657,9 @@ QCoro::Task<void> ProfileDialog::_changeAvatar() {
   };
   std::optional<CloudResult> result;
   std::optional<QString> failure;
-  const std::string token = store->config.cloudToken;
+  const CloudSession::Call login = store->session().call();
   try {
-    result = co_await pickCompressAndUpload(token, choose);
+    result = co_await pickCompressAndUpload(login.token, choose);
   } catch (const AvatarFormatError& e) {
     failure = e.message();
   } catch (...) {
@@ -681,7 +683,7 @@ QCoro::Task<void> ProfileDialog::_changeAvatar() {
   // An opening refresh still under way asked before the upload: it would clear the flag.
   ++self->_generation;
   // An upload of a login that has ended is not the signed-in account's picture.
-  if (store->config.cloudToken != token) {
+  if (!store->session().isCurrent(login)) {
     self->_setBusy(false);
     co_return;
   }
@@ -783,10 +785,10 @@ QCoro::Task<void> ProfileDialog::_deleteAccount() {
 
   // 3–4. The request.
   _setBusy(true);
-  const std::string token = store->config.cloudToken;
+  const CloudSession::Call login = store->session().call();
   const std::string typed = password->toStdString();
-  const CloudResult r = co_await CloudApi::deleteAccount(token, typed);
-  if (!r.ok() || !store || store->config.cloudToken != token) {
+  const CloudResult r = co_await CloudApi::deleteAccount(login.token, typed);
+  if (!r.ok() || !store || !store->session().isCurrent(login)) {
     if (self && self->_shown()) {
       self->_busy = false;
       self->_setError(r.ok() ? std::nullopt : r.error);

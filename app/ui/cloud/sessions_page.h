@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/cloud_session.h"
 #include "data/store.h"
 
 class OdrixStore;
@@ -71,7 +72,7 @@ class SessionsPage : public QWidget {
 
   // After a wait: the store is still there and the login the page was opened for is still
   // the signed-in one; otherwise the answer changes nothing.
-  bool _live() const { return _storeGuard && _storeGuard->config.cloudToken == token; }
+  bool _live() const { return _storeGuard && _storeGuard->session().token() == token; }
 
   StoreGuard _storeGuard;
   std::vector<Json> _sessions;

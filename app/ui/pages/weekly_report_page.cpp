@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
+#include "data/cloud_session.h"
 #include "data/weekly_report.h"
 #include "core/format.h"
 #include "theme/theme.h"
@@ -235,7 +236,7 @@ QCoro::Task<void> WeeklyReportPage::_load() {
   QPointer<WeeklyReportPage> self(this);
   try {
     if (cloudActive(store_->config)) {
-      const std::string token = store_->config.cloudToken;
+      const std::string token = store_->session().token();
       const StoreGuard store = guardOf(store_);
       const CloudResult r = co_await CloudApi::weekly(token);
       if (!self || !store) co_return;

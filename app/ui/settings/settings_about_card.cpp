@@ -47,14 +47,14 @@ QWidget* SettingsPage::_buildAboutCard() {
 QCoro::Task<void> SettingsPage::_openAccount() {
   QPointer<SettingsPage> self(this);
   try {
-    const SettingsPlatform& p = SettingsPlatform::current();
     const StoreGuard store = guardOf(_store);
+    const Guarded<AppDialogs> dialogs = _dialogs;
+    if (!store || !dialogs) co_return;
     bool changed = false;
-    if (isSignedIn(_store->config)) {
-      if (p.showProfileDialog) changed = co_await p.showProfileDialog(this, _store, _engine);
-    } else if (p.showAuthDialog) {
-      changed = co_await p.showAuthDialog(this, _store, _engine);
-    }
+    if (isSignedIn(store->config))
+      changed = co_await dialogs->profile();
+    else
+      changed = co_await dialogs->signIn(false);
     if (!self || !store) co_return;
     refresh();
     if (changed && _onConfigChanged) _onConfigChanged();

@@ -16,6 +16,7 @@
 
 #include "data/cloud.h"
 #include "data/owner.h"
+#include "state/app_dialogs.h"
 #include "theme/theme.h"
 
 class OdrixStore;
@@ -54,8 +55,8 @@ class SettingsPage : public QWidget {
                std::function<void()> onRestartOnboarding, QWidget* parent = nullptr);
   ~SettingsPage() override;
 
-  // The engine the account dialogs switch the input method on; none leaves it alone.
-  void setEngine(OdrixEngine* engine) { _engine = engine; }
+  // The account dialogs the account row and the cloud switch open; none opens nothing.
+  void setDialogs(Guarded<AppDialogs> dialogs) { _dialogs = dialogs; }
 
   // Reads the store again and updates the shown controls (the text fields keep their text).
   void refresh();
@@ -138,7 +139,7 @@ class SettingsPage : public QWidget {
 
   // ---- constructor fields ----
   OdrixStore* _store;
-  OdrixEngine* _engine = nullptr;
+  Guarded<AppDialogs> _dialogs;
   ThemeMode _themeModeInput;
   AppPalette _paletteInput;
   std::function<void(ThemeMode)> _onSetThemeMode;

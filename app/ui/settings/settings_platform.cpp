@@ -9,12 +9,8 @@
 #include <QUrl>
 
 #include "core/platform.h"
-// The account dialogs and the policy page come from their own screens; until those are in
-// the tree the page uses the stand-ins below.
-#if __has_include("ui/shell/cloud_hooks.h")
-#include "ui/shell/cloud_hooks.h"
-#define NIMBREL_SETTINGS_SHELL_HOOKS 1
-#endif
+// The policy page comes from its own screen; until it is in the tree the page uses the
+// stand-in below.
 #if __has_include("ui/first_run/privacy_policy_page.h")
 #include "ui/first_run/privacy_policy_page.h"
 #define NIMBREL_SETTINGS_POLICY_PAGE 1
@@ -63,13 +59,6 @@ QFileDialog* makeDialog(QWidget* context) {
   return dialog;
 }
 
-#ifndef NIMBREL_SETTINGS_SHELL_HOOKS
-QCoro::Task<bool> placeholderAccountDialog(QWidget* context, OdrixStore*) {
-  showSnackBar(context, QStringLiteral("云账号功能还没有就绪"), 2000);
-  co_return false;
-}
-#endif
-
 }  // namespace
 
 SettingsPlatform SettingsPlatform::defaults() {
@@ -111,28 +100,6 @@ SettingsPlatform SettingsPlatform::defaults() {
     return QStringLiteral("没有能打开文件夹的文件管理器");
   };
   p.shareFile = [](const QString&, const QString&, const QString&) { return false; };
-#ifdef NIMBREL_SETTINGS_SHELL_HOOKS
-  // Through the shell's hooks, as its account card goes: not the expired prompt.
-  p.showAuthDialog = [](QWidget* context, OdrixStore* store,
-                        OdrixEngine* engine) -> QCoro::Task<bool> {
-    const auto dialog = shellCloudHooks().showAuthDialog;
-    if (!dialog) co_return false;
-    co_return co_await dialog(context, store, engine, false);
-  };
-  p.showProfileDialog = [](QWidget* context, OdrixStore* store,
-                           OdrixEngine* engine) -> QCoro::Task<bool> {
-    const auto dialog = shellCloudHooks().showProfileDialog;
-    if (!dialog) co_return false;
-    co_return co_await dialog(context, engine, store);
-  };
-#else
-  p.showAuthDialog = [](QWidget* context, OdrixStore* store, OdrixEngine*) {
-    return placeholderAccountDialog(context, store);
-  };
-  p.showProfileDialog = [](QWidget* context, OdrixStore* store, OdrixEngine*) {
-    return placeholderAccountDialog(context, store);
-  };
-#endif
 #ifdef NIMBREL_SETTINGS_POLICY_PAGE
   p.openPrivacyPolicy = [](QWidget* context) { PrivacyPolicyPage::open(context); };
 #else

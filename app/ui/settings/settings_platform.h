@@ -1,5 +1,6 @@
 // What the settings page asks of the desktop and of other screens: file and folder
-// choosers, opening a folder, sharing a file, the account dialogs and the privacy page.
+// choosers, opening a folder, sharing a file and the privacy page (the account dialogs come
+// through the page's AppDialogs).
 // The defaults use the real facilities; tests put their own in place.
 #pragma once
 
@@ -9,8 +10,6 @@
 #include <optional>
 
 class QWidget;
-class OdrixStore;
-class OdrixEngine;
 
 struct SettingsPlatform {
   // A folder chosen with the given confirm text, or none when cancelled.
@@ -27,11 +26,6 @@ struct SettingsPlatform {
   std::function<std::optional<QString>(const QString& folder)> openFolder;
   // Offers one file to the system share sheet; false where there is none.
   std::function<bool(const QString& file, const QString& subject, const QString& text)> shareFile;
-  // The account dialogs: true after a sign-in, a save or a sign-out.
-  std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store, OdrixEngine* engine)>
-      showAuthDialog;
-  std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store, OdrixEngine* engine)>
-      showProfileDialog;
   // The full privacy policy over the window.
   std::function<void(QWidget* context)> openPrivacyPolicy;
 

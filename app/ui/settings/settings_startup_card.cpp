@@ -70,10 +70,10 @@ QCoro::Task<void> SettingsPage::_toggleCloud(bool value) {
   try {
     if (value) {
       if (!isSignedIn(_store->config)) {
-        auto dialog = SettingsPlatform::current().showAuthDialog;
+        const Guarded<AppDialogs> dialogs = _dialogs;
         const StoreGuard store = guardOf(_store);
         bool ok = false;
-        if (dialog) ok = co_await dialog(this, _store, _engine);
+        if (dialogs) ok = co_await dialogs->signIn(false);
         if (!self || !store) co_return;
         if (!ok) {
           refresh();

@@ -17,6 +17,7 @@
 #include "ui/shell/account_card.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/nav_entries.h"
+#include "ui/shell/placeholder_page.h"
 #include "ui/shell/sidebar_button.h"
 #include "ui/shell/weekly_banner.h"
 #include "ui/widgets/app_icon.h"
@@ -341,10 +342,17 @@ void AppShell::updateSidebar() {
   collapse_->setCollapsed(collapsed_);
 }
 
+ShellPage AppShell::buildPage(NavSection section, QWidget* parent) {
+  if (args_.buildPage) return args_.buildPage(section, pageContext(), parent);
+  auto* page = new PlaceholderPage(navLabel(section), parent);
+  return {page, [page] { page->refresh(); }, {}, {}};
+}
+
 PageContext AppShell::pageContext() {
   PageContext ctx;
   ctx.store = args_.store;
   ctx.engine = args_.engine;
+  ctx.dialogs = args_.dialogs;
   ctx.themeMode = args_.themeMode;
   ctx.palette = args_.palette;
   ctx.goalHitCount = goalHitCount_;
@@ -378,7 +386,7 @@ void AppShell::showSection() {
   delete page_.widget;
   page_ = {};
   QWidget* column = banner_->parentWidget();
-  page_ = buildPage(section_, pageContext(), column);
+  page_ = buildPage(section_, column);
   pageSection_ = section_;
   ++pagesBuilt_;
   if (page_.widget) {
@@ -401,7 +409,7 @@ void AppShell::startUnreadRefresh() { _refreshUnread(); }
 void AppShell::startAccountRefresh() { _refreshAccount(); }
 
 bool AppShell::_stillSignedInAs(const std::string& token) const {
-  return storeGuard_ && storeGuard_->config.cloudToken == token;
+  return storeGuard_ && storeGuard_->session().token() == token;
 }
 
 QCoro::Task<void> AppShell::_refreshUnread() {
@@ -410,7 +418,7 @@ QCoro::Task<void> AppShell::_refreshUnread() {
     OdrixStore* store = args_.store;
     if (!store) co_return;
     if (cloudActive(store->config)) {
-      const std::string sentWith = store->config.cloudToken;
+      const std::string sentWith = store->session().token();
       const QString token = QString::fromStdString(sentWith);
       auto& hooks = shellCloudHooks();
       if (hooks.unreadNotifications) {
@@ -472,15 +480,13 @@ QCoro::Task<void> AppShell::_openAccount() {
   try {
     const StoreGuard store = storeGuard_;
     if (!store) co_return;
-    auto& hooks = shellCloudHooks();
+    const Guarded<AppDialogs> dialogs = args_.dialogs;
+    if (!dialogs) co_return;
     bool result = false;
-    if (isSignedIn(store->config)) {
-      if (hooks.showProfileDialog)
-        result = co_await hooks.showProfileDialog(this, args_.engine, store.get());
-    } else {
-      if (hooks.showAuthDialog)
-        result = co_await hooks.showAuthDialog(this, store.get(), args_.engine, false);
-    }
+    if (isSignedIn(store->config))
+      result = co_await dialogs->profile();
+    else
+      result = co_await dialogs->signIn(false);
     if (!self || !store) co_return;
     refresh();
     if (result && args_.onConfigChanged) args_.onConfigChanged();

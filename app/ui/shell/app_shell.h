@@ -4,11 +4,12 @@
 // the Sunday weekly banner over the page of the selected section.
 //
 // The shell owns navigation only: the section, the collapsed sidebar and the two unread
-// counters, none of them stored. It builds only the selected section's page (through
-// buildPage), so a page's state lives while its section is shown. refresh() is a rebuild:
+// counters, none of them stored. It builds only the selected section's page (through the
+// root's ShellArgs::buildPage), so a page's state lives while its section is shown. refresh() is a rebuild:
 // it re-reads the configuration, updates the sidebar and banner in place and refreshes the
 // shown page. The unread counts and the account profile are refreshed at creation and every
-// 600 s (through shellCloudHooks()).
+// 600 s (through shellCloudHooks()); the account card opens the account dialogs of
+// ShellArgs::dialogs.
 //
 //   auto* shell = new AppShell(args, rootWidget);
 //   shell->refresh();               // after a tick that saw input
@@ -23,8 +24,7 @@
 #include <map>
 
 #include "core/lifetime.h"
-#include "ui/shell/page_factory.h"
-#include "ui/shell/shell_args.h"
+#include "ui/widgets/shell_args.h"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -38,6 +38,9 @@ class AppShell : public QWidget {
  public:
   explicit AppShell(ShellArgs args, QWidget* parent = nullptr);
   ~AppShell() override;
+
+  // The account dialogs, when they come after the shell (pages built from now on get them).
+  void setDialogs(Guarded<AppDialogs> dialogs) { args_.dialogs = dialogs; }
 
   void refresh();
   void setGoalHitCount(int count);
@@ -87,6 +90,8 @@ class AppShell : public QWidget {
   void updateSidebar();
   bool bannerDue() const;
   PageContext pageContext();
+  // The page of section: the root's builder's, or a placeholder naming it.
+  ShellPage buildPage(NavSection section, QWidget* parent);
   void startUnreadRefresh();
   void startAccountRefresh();
 

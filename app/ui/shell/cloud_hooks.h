@@ -1,7 +1,8 @@
-// The cloud operations the shell calls: its account card, bell, badges and account refresh.
-// Each is a slot holding a placeholder until the cloud code installs the real one at
-// start-up (shellCloudHooks().showNotifications = …), so the shell never changes when the
-// cloud features arrive. Tests install fakes the same way.
+// The cloud operations the shell calls: its bell, badges and account refresh (the account
+// card opens the account dialogs of ShellArgs::dialogs). Each is a slot holding a
+// placeholder until the root installs the real one at start-up
+// (ui/app_root/cloud_shell_hooks.h), so the shell never includes the cloud screens. Tests
+// install fakes the same way.
 #pragma once
 
 #include <QCoro/QCoroTask>
@@ -28,13 +29,6 @@ struct ShellCloudHooks {
   std::function<QCoro::Task<bool>(Guarded<OdrixStore> store)> syncAccountFromCloud;
   // The notifications panel over the window of context; completes when it closes.
   std::function<QCoro::Task<void>(QWidget* context, OdrixStore* store)> showNotifications;
-  // The signed-in user's account dialog; true when it saved the profile or signed out.
-  std::function<QCoro::Task<bool>(QWidget* context, OdrixEngine* engine, OdrixStore* store)>
-      showProfileDialog;
-  // The sign-in and registration dialog; true after a sign-in or registration.
-  std::function<QCoro::Task<bool>(QWidget* context, OdrixStore* store, OdrixEngine* engine,
-                                  bool expired)>
-      showAuthDialog;
 };
 
 // The hooks in use; every slot starts with its placeholder.

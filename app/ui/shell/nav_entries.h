@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "ui/shell/shell_args.h"
+#include "ui/widgets/shell_args.h"
 
 struct NavEntry {
   NavSection section;

@@ -23,11 +23,13 @@
 #include "data/cloud.h"
 #include "data/store.h"
 #include "support/fake_cloud_service.h"
+#include "support/fake_dialogs.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
 #include "support/ui_app.h"
+#include "ui/app_root/page_factory.h"
 #include "ui/cloud/auth_dialog.h"
-#include "ui/cloud/cloud_shell_hooks.h"
+#include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/cloud/profile_dialog.h"
 #include "ui/first_run/big_choice.h"
 #include "ui/first_run/onboarding_page.h"
@@ -383,6 +385,15 @@ class Accessibility : public ::testing::Test {
     screen_.reset();
     if (signedIn) signIn();
     ShellArgs args;
+    args.buildPage = &buildPage;
+    // The account card opens the real dialogs over the shell, as the root's would.
+    dialogs_.onSignIn = [this](bool expired) {
+      return showAuthDialog(QPointer<QWidget>(screen_.get()), *store_, nullptr, expired);
+    };
+    dialogs_.onProfile = [this] {
+      return showProfileDialog(QPointer<QWidget>(screen_.get()), nullptr, *store_);
+    };
+    args.dialogs = dialogs_.guard();
     args.store = store_.get();
     args.themeMode = ThemeMode::light;
     args.initialSection = section == NavSection::friends ? NavSection::overview : section;
@@ -446,12 +457,14 @@ class Accessibility : public ::testing::Test {
   FakeCloudService cloud_;
   QTemporaryDir dir_;
   std::unique_ptr<OdrixStore> store_;
+  FakeDialogs dialogs_;
   std::unique_ptr<QWidget> screen_;
 };
 
 TEST_F(Accessibility, EveryShellSection) {
   signIn();
   ShellArgs args;
+  args.buildPage = &buildPage;
   args.store = store_.get();
   args.themeMode = ThemeMode::light;
   args.initialSection = NavSection::overview;

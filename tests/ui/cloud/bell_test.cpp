@@ -6,7 +6,7 @@
 #include "data/store.h"
 #include "ui/app_root/app_root.h"
 #include "ui/app_root/state_presenter.h"
-#include "ui/cloud/cloud_shell_hooks.h"
+#include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/sidebar_button.h"
@@ -29,7 +29,8 @@ class Bell : public UiStateTest {
     shell_ = std::make_unique<AppShell>(shellArgsFor(*state_));
     shell_->resize(1100, 720);
     shell_->show();
-    new StatePresenter(*state_, shell_.get());  // the shell is the window here
+    // The shell is the window here.
+    shell_->setDialogs((new StatePresenter(*state_, shell_.get()))->guard());
     ASSERT_TRUE(spinUntil([&] { return shell_->unreadNotices() == 2; }));
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 
 #include "board_fixture.h"
 #include "data/cloud_session.h"
+#include "support/fake_dialogs.h"
 #include "support/time_zone.h"
 #include "ui/app_root/app_root.h"
 #include "ui/cloud/user_profile_card_view.h"
@@ -31,6 +32,7 @@ class Leaderboard : public BoardTest {
   }
   LeaderboardPage& open() {
     page_ = new LeaderboardPage(store.get(), nullptr, [this] { ++changed_; }, host_.get());
+    page_->setDialogs(accountDialogs_.guard());
     host_->layout()->addWidget(page_);
     host_->show();
     settle();
@@ -49,6 +51,7 @@ class Leaderboard : public BoardTest {
   }
 
   LeaderboardPage* page_ = nullptr;
+  FakeDialogs accountDialogs_;
   int changed_ = 0;
 };
 
@@ -318,12 +321,10 @@ TEST_F(Leaderboard, ARowOpensItsCardWithoutATokenAndTheFriendRequestCarriesIt) {
 
 TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheToken) {
   int dialogsShown = 0;
-  OdrixEngine* engineSeen = reinterpret_cast<OdrixEngine*>(1);
   bool signInWorks = false;
-  shellCloudHooks().showAuthDialog = [&](QWidget*, OdrixStore* s, OdrixEngine* e,
-                                         bool expired) -> QCoro::Task<bool> {
+  accountDialogs_.onSignIn = [&](bool expired) -> QCoro::Task<bool> {
+    OdrixStore* s = store.get();
     ++dialogsShown;
-    engineSeen = e;
     EXPECT_FALSE(expired);
     if (!signInWorks) co_return false;
     s->config.cloudToken = token_ = cloud_.signIn("ANNA-2345");
@@ -336,7 +337,6 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
   page.enableButton()->click();
   QTest::qWait(20);
   EXPECT_EQ(dialogsShown, 1);
-  EXPECT_EQ(engineSeen, nullptr);
   EXPECT_FALSE(store->config.cloudEnabled) << "a cancelled sign-in changes nothing";
   EXPECT_EQ(changed_, 0);
 

@@ -1,10 +1,12 @@
 // Every kind of cloud call a screen makes, left waiting at the service while what started
-// it goes: the screen or dialog, or the store (the state freed it at a quit). The answer
+// it goes: the screen or dialog, the store, or the application state that owns the store
+// (a quit: the state's last save takes the store with it). The answer
 // then arrives and must touch nothing of what went (the sanitized build reports any read)
 // and write nothing: the configuration held and the files in the data folder stay as they
 // were.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include "data/cloud_sync.h"
 #include "data/detached_task.h"
 #include "data/store.h"
+#include "state/nimbrel_app.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
@@ -39,7 +42,7 @@ namespace {
 constexpr const char* kId = "ANNA-2345";
 constexpr const char* kFriend = "BOBB-2345";
 
-enum class Gone { screen, store };
+enum class Gone { screen, store, state };
 
 // A dialog's task run on its own, its answer dropped.
 QCoro::Task<void> dropped(QCoro::Task<bool> dialog) { co_await std::move(dialog); }
@@ -65,9 +68,15 @@ class PendingCalls : public ::testing::TestWithParam<std::tuple<int, Gone>> {
     service.addAccount("bob", "pw", kFriend).nickname = "鲍勃";
     service.befriend(kId, kFriend);
     dir = tmp.filePath("data");
-    auto opened = runTask(OdrixStore::open(dir));
-    ASSERT_TRUE(opened.ok()) << opened.what();
-    store = std::move(*opened.value);
+    if (std::get<1>(GetParam()) == Gone::state) {
+      startState();
+      if (HasFatalFailure()) return;
+    } else {
+      auto opened = runTask(OdrixStore::open(dir));
+      ASSERT_TRUE(opened.ok()) << opened.what();
+      ownStore = std::move(*opened.value);
+      store = ownStore.get();
+    }
     win = std::make_unique<QWidget>();
     win->resize(1000, 760);
     win->show();
@@ -80,9 +89,40 @@ class PendingCalls : public ::testing::TestWithParam<std::tuple<int, Gone>> {
   }
   void TearDown() override {
     win.reset();
+    if (state) state->dispose();
+    state.reset();
     spinRounds();
     SettingsPlatform::current().chooseAvatarFile = {};
     CloudApi::resetEndpoint();
+  }
+
+  // A state whose store is the one the screens get, with no engine and none of its own
+  // cloud work: what it adds is the owner that frees the store at a quit.
+  void startState() {
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile config(dir + "/config.json");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true})");
+    config.close();
+    AppStateHooks h;
+    h.openStore = [folder = dir] { return OdrixStore::open(folder); };
+    h.openEngine = []() -> std::unique_ptr<OdrixEngine> {
+      throw std::runtime_error("no engine in this test");
+    };
+    h.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+    h.exitProcess = [](int) {};
+    h.systemPrefersDark = [] { return std::optional<bool>(); };
+    h.log = [](const QString&) {};
+    h.cloudStartup = [](OdrixStore&) -> QCoro::Task<void> { co_return; };
+    h.restoreSession = [](OdrixStore&) -> QCoro::Task<void> { co_return; };
+    h.uploadDay = [](OdrixStore&, OdrixStore::TimePoint) -> QCoro::Task<void> { co_return; };
+    h.maybeUploadTick = [](OdrixStore&, bool) {};
+    state = std::make_unique<NimbrelAppState>(h);
+    state->initState();
+    ASSERT_TRUE(spinUntil([&] { return state->ready() || state->fatal().has_value(); }));
+    ASSERT_FALSE(state->fatal().has_value()) << state->fatal()->toStdString();
+    store = state->store();
+    ASSERT_TRUE(store);
   }
 
   void signIn() {
@@ -132,7 +172,9 @@ class PendingCalls : public ::testing::TestWithParam<std::tuple<int, Gone>> {
   QTemporaryDir tmp;
   QString dir;
   QString picture;
-  std::unique_ptr<OdrixStore> store;
+  std::unique_ptr<NimbrelAppState> state;
+  std::unique_ptr<OdrixStore> ownStore;
+  OdrixStore* store = nullptr;  // the state's or ownStore
   std::unique_ptr<QWidget> win;
 };
 
@@ -162,14 +204,14 @@ const std::vector<CallKind>& kinds() {
        }},
       {"friends fetch", "GET", "/v1/friends",
        [](PendingCalls& t) -> QWidget* {
-         auto* page = new FriendsPage(t.store.get(), {}, t.win.get());
+         auto* page = new FriendsPage(t.store, {}, t.win.get());
          page->show();
          return page;
        },
        R"({"friends":[],"incoming":[],"outgoing":[]})"},
       {"chat send", "POST", "/v1/messages",
        [](PendingCalls& t) -> QWidget* {
-         auto* page = new FriendsPage(t.store.get(), {.startPoller = false}, t.win.get());
+         auto* page = new FriendsPage(t.store, {.startPoller = false}, t.win.get());
          page->show();
          page->setTab(1);
          page->_openChat(QString::fromLatin1(kFriend));
@@ -179,7 +221,7 @@ const std::vector<CallKind>& kinds() {
        }},
       {"leaderboard", "GET", "/v1/leaderboard",
        [](PendingCalls& t) -> QWidget* {
-         auto* page = new LeaderboardPage(t.store.get(), nullptr, {}, t.win.get());
+         auto* page = new LeaderboardPage(t.store, nullptr, {}, t.win.get());
          page->show();
          return page;
        },
@@ -247,10 +289,18 @@ TEST_P(PendingCalls, AnAnswerAfterItsStarterWentTouchesAndWritesNothing) {
   const AppConfig held = store->config;
   const QByteArray config = file("config.json"), credential = file("credential.enc");
 
-  if (gone == Gone::screen)
-    delete starter.data();
-  else
-    store.reset();
+  switch (gone) {
+    case Gone::screen: delete starter.data(); break;
+    case Gone::store:
+      ownStore.reset();
+      store = nullptr;
+      break;
+    case Gone::state:
+      state->dispose();
+      state.reset();
+      store = nullptr;
+      break;
+  }
   spinRounds();
 
   service.http().sendHeld("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -270,12 +320,17 @@ TEST_P(PendingCalls, AnAnswerAfterItsStarterWentTouchesAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     EveryCall, PendingCalls,
     ::testing::Combine(::testing::Range(0, int(kinds().size())),
-                       ::testing::Values(Gone::screen, Gone::store)),
+                       ::testing::Values(Gone::screen, Gone::store, Gone::state)),
     [](const ::testing::TestParamInfo<std::tuple<int, Gone>>& info) {
       std::string name = kinds()[size_t(std::get<0>(info.param))].name;
       for (char& ch : name)
         if (ch == ' ' || ch == '-') ch = '_';
-      return name + (std::get<1>(info.param) == Gone::screen ? "_screenGone" : "_storeGone");
+      switch (std::get<1>(info.param)) {
+        case Gone::screen: return name + "_screenGone";
+        case Gone::store: return name + "_storeGone";
+        case Gone::state: return name + "_stateGone";
+      }
+      return name;
     });
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "support/ui_fixture.h"
 #include "ui/app_root/app_root.h"
 #include "ui/app_root/state_presenter.h"
-#include "ui/cloud/cloud_shell_hooks.h"
+#include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/cloud/friends_page.h"
 #include "ui/cloud/profile_dialog.h"
 #include "ui/shell/account_card.h"
@@ -34,7 +34,8 @@ class FriendsIme : public UiStateTest {
     shell_ = std::make_unique<AppShell>(shellArgsFor(*state_));
     shell_->resize(1100, 720);
     shell_->show();
-    new StatePresenter(*state_, shell_.get());  // the shell is the window here
+    // The shell is the window here.
+    shell_->setDialogs((new StatePresenter(*state_, shell_.get()))->guard());
     shell_->refresh();
   }
   void TearDown() override {

@@ -4,6 +4,7 @@
 
 #include "data/store.h"
 #include "screen_registry.h"
+#include "ui/app_root/page_factory.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/sidebar_button.h"
@@ -19,6 +20,7 @@ QWidget* shell(ScreenContext& ctx, bool signedIn, NavSection section) {
   hooks.unreadNotifications = [](QString) -> QCoro::Task<std::optional<int>> { co_return 7; };
   hooks.unreadMessages = [](QString) -> QCoro::Task<std::optional<int>> { co_return 120; };
   ShellArgs args;
+  args.buildPage = &buildPage;
   args.store = ctx.store;
   args.themeMode = ctx.brightness == AppBrightness::dark ? ThemeMode::dark : ThemeMode::light;
   args.palette = ctx.palette;

@@ -26,6 +26,7 @@
 #include "data/models.h"
 #include "data/secure_store.h"
 #include "data/store.h"
+#include "support/fake_dialogs.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
 #include "support/temp_dir.h"
@@ -117,13 +118,12 @@ class SettingsPageTest : public ::testing::Test {
       return openFolderError;
     };
     p.shareFile = [](const QString&, const QString&, const QString&) { return false; };
-    p.showAuthDialog = [this](QWidget*, OdrixStore* s, OdrixEngine*) -> QCoro::Task<bool> {
+    dialogs.onSignIn = [this](bool) -> QCoro::Task<bool> {
       ++calls.authDialog;
-      if (authSignsIn) s->config.cloudToken = "token-from-dialog";
+      if (authSignsIn) store->config.cloudToken = "token-from-dialog";
       co_return authSignsIn;
     };
-    p.showProfileDialog = [this](QWidget*, OdrixStore*, OdrixEngine* e) -> QCoro::Task<bool> {
-      profileEngine = e;
+    dialogs.onProfile = [this]() -> QCoro::Task<bool> {
       ++calls.profileDialog;
       co_return profileAnswer;
     };
@@ -172,6 +172,7 @@ class SettingsPageTest : public ::testing::Test {
           co_return answer;
         },
         [this] { ++calls.restartOnboarding; }, window.get());
+    page->setDialogs(dialogs.guard());
     page->resize(window->size());
   }
 
@@ -290,7 +291,7 @@ class SettingsPageTest : public ::testing::Test {
   QString lastSuggestedName;
   bool authSignsIn = false;
   bool profileAnswer = false;
-  OdrixEngine* profileEngine = nullptr;
+  FakeDialogs dialogs;
   ResendResult resendAnswer{};
   std::optional<ReconcileReport> reconcileAnswer;
   std::function<void()> duringReconcile;

@@ -20,6 +20,7 @@
 #include "data/store.h"
 #include "core/format.h"
 #include "data/deadline_wait.h"
+#include "support/fake_dialogs.h"
 #include "support/clock_waits.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
@@ -27,6 +28,7 @@
 #include "ui/shell/account_card.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/count_badge.h"
+#include "ui/app_root/page_factory.h"
 #include "ui/shell/nav_entries.h"
 #include "ui/shell/placeholder_page.h"
 #include "ui/shell/sidebar_button.h"
@@ -74,6 +76,8 @@ class Shell : public ::testing::Test {
 
   std::unique_ptr<AppShell> makeShell(NavSection initial = NavSection::overview) {
     ShellArgs args;
+    args.buildPage = &buildPage;
+    args.dialogs = dialogs_.guard();
     args.store = store_.get();
     args.themeMode = themeMode_;
     args.initialSection = initial;
@@ -95,6 +99,7 @@ class Shell : public ::testing::Test {
   QTemporaryDir dir_;
   system_clock::time_point now_;
   std::unique_ptr<OdrixStore> store_;
+  FakeDialogs dialogs_;
   ThemeMode themeMode_ = ThemeMode::light;
   std::optional<int> notices_ = 0;
   std::optional<int> messages_ = 0;
@@ -336,13 +341,12 @@ TEST_F(Shell, ThemeAndCollapseButtons) {
 TEST_F(Shell, AccountDialogsAndTheirAftermath) {
   int auths = 0, profiles = 0;
   bool answer = true;
-  auto& h = shellCloudHooks();
-  h.showAuthDialog = [&](QWidget*, OdrixStore*, OdrixEngine*, bool expired) -> QCoro::Task<bool> {
+  dialogs_.onSignIn = [&](bool expired) -> QCoro::Task<bool> {
     ++auths;
     EXPECT_FALSE(expired);
     co_return answer;
   };
-  h.showProfileDialog = [&](QWidget*, OdrixEngine*, OdrixStore*) -> QCoro::Task<bool> {
+  dialogs_.onProfile = [&]() -> QCoro::Task<bool> {
     ++profiles;
     co_return answer;
   };

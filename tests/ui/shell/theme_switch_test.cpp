@@ -12,6 +12,7 @@
 #include "data/store.h"
 #include "support/run_task.h"
 #include "theme/theme.h"
+#include "ui/app_root/page_factory.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/widgets/widget_test_app.h"
@@ -67,6 +68,7 @@ class ThemeSwitch : public ::testing::TestWithParam<NavSection> {
 
   std::unique_ptr<AppShell> makeShell(ThemeMode mode) {
     ShellArgs args;
+    args.buildPage = &buildPage;
     args.store = store_.get();
     args.themeMode = mode;
     args.initialSection = GetParam();

@@ -1,4 +1,4 @@
-#include "ui/cloud/cloud_shell_hooks.h"
+#include "ui/app_root/cloud_shell_hooks.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,9 +8,7 @@
 #include "data/cloud.h"
 #include "data/cloud_sync.h"
 #include "data/store.h"
-#include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/notifications_panel.h"
-#include "ui/cloud/profile_dialog.h"
 #include "ui/shell/cloud_hooks.h"
 
 namespace {
@@ -21,8 +19,6 @@ QCoro::Task<std::optional<int>> unreadOf(QCoro::Task<CloudResult> call) {
   if (!r.ok()) co_return std::nullopt;
   co_return static_cast<int>(std::clamp<int64_t>(r.integer("unread", 0), 0, INT32_MAX));
 }
-
-QCoro::Task<bool> answered(bool value) { co_return value; }
 
 }  // namespace
 
@@ -38,11 +34,5 @@ void installCloudShellHooks() {
   // Not coroutines themselves: what waits holds guards, not these pointers.
   h.showNotifications = [](QWidget* context, OdrixStore* store) {
     return showNotifications(context, guardOf(store));
-  };
-  h.showProfileDialog = [](QWidget* context, OdrixEngine* engine, OdrixStore* store) {
-    return store ? showProfileDialog(context, engine, *store) : answered(false);
-  };
-  h.showAuthDialog = [](QWidget* context, OdrixStore* store, OdrixEngine* engine, bool expired) {
-    return store ? showAuthDialog(context, *store, engine, expired) : answered(false);
   };
 }

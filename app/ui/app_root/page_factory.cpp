@@ -1,4 +1,4 @@
-#include "ui/shell/page_factory.h"
+#include "ui/app_root/page_factory.h"
 
 #include "ui/about/about_page.h"
 #include "ui/calibration/calibration_page.h"
@@ -28,7 +28,7 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
                                     context.onSetThemeMode, context.onSetPalette, context.onChanged,
                                     context.onResendAllDays, context.onReconcile,
                                     context.onRestartOnboarding, parent);
-      page->setEngine(context.engine);
+      page->setDialogs(context.dialogs);
       return {page, [page] { page->refresh(); }, {},
               [page](ThemeMode mode, AppPalette palette) { page->setThemeInputs(mode, palette); }};
     }
@@ -67,6 +67,7 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
     }
     case NavSection::leaderboard: {
       auto* page = new LeaderboardPage(context.store, context.engine, context.onChanged, parent);
+      page->setDialogs(context.dialogs);
       return {page, [page] { page->refresh(); }, {}, {}};
     }
     case NavSection::friends: {
