@@ -23,6 +23,7 @@
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/choice_chip.h"
+#include "ui/widgets/field_style.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scaffold.h"
 #include "ui/widgets/role_label.h"
@@ -262,7 +263,7 @@ QWidget* OnboardingPage::_buildMouse() {
   _dpiController->setObjectName(QStringLiteral("dpiField"));
   _dpiController->setAccessibleName(QStringLiteral("每英寸计数（DPI）"));
   _dpiController->setFixedWidth(100);
-  _dpiController->setFont(appFont(14));
+  field_style::apply(_dpiController);
   _dpiController->setInputMethodHints(Qt::ImhDigitsOnly);
   // Typing and pasting let only ASCII digits in; the forward button checks again.
   _dpiController->setValidator(
@@ -273,9 +274,12 @@ QWidget* OnboardingPage::_buildMouse() {
                              {appFont(12.5), &AppColors::textMuted}, _manualRow);
   hint->setWordWrap(true);
   row->addWidget(hint, 1);
+  // The row keeps its room while hidden, so the step is as tall with it as without it and
+  // the buttons below stay put when it shows.
+  QSizePolicy keep = _manualRow->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  _manualRow->setSizePolicy(keep);
   col->addWidget(_manualRow);
-  _applyFieldColors();
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, &OnboardingPage::_applyFieldColors);
   return page;
 }
 
@@ -423,17 +427,6 @@ void OnboardingPage::_refresh() {
   for (auto& [chip, cm] : _goalChips) chip->setSelected(goal == cm);
   _goalLine->setText(goal > 0 ? QStringLiteral("当前目标 ") + QString::fromStdString(formatDistance(goal))
                               : QStringLiteral("不设目标：圆环会隐藏，只显示当天距离"));
-}
-
-void OnboardingPage::_applyFieldColors() {
-  if (!_dpiController) return;
-  const AppColors& c = appColors();
-  auto css = [](QRgb rgba) { return QColor::fromRgba(rgba).name(QColor::HexArgb); };
-  _dpiController->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                                               " border-radius: 8px; padding: 6px 8px; selection-background-color: %4;"
-                                               " selection-color: #ffffff; }"
-                                               "QLineEdit:focus { border: 1px solid %4; }")
-                                    .arg(css(c.bg), css(c.textMain), css(c.border), css(c.accent)));
 }
 
 void OnboardingPage::paintEvent(QPaintEvent*) {

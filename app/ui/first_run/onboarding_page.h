@@ -51,7 +51,6 @@ class OnboardingPage : public QWidget {
   void _mouseStepForward();
   void _setGoal(double goalCm);
   void _pickCloud(bool enabled);
-  void _applyFieldColors();
 
   OdrixStore* _store;
   std::function<void(bool)> _onDone;

@@ -31,6 +31,7 @@
 #include "ui/cloud/auth_dialog.h"
 #include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/cloud/profile_dialog.h"
+#include "ui/cloud/sessions_page.h"
 #include "ui/first_run/big_choice.h"
 #include "ui/first_run/onboarding_page.h"
 #include "ui/first_run/privacy_gate_page.h"
@@ -48,6 +49,7 @@
 #include "ui/widgets/choice_chip.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/full_window_route.h"
+#include "ui/widgets/safe_alert_dialog.h"
 
 namespace {
 
@@ -452,6 +454,50 @@ class Accessibility : public ::testing::Test {
   QWidget* openSignIn() {
     return openOver([this](QWidget* host) { showAuthDialog(host, *store_, nullptr, false); });
   }
+  QWidget* openRegistration() {
+    QWidget* host = openSignIn();
+    if (auto* dialog = host->findChild<AuthDialog*>()) dialog->setRegistering(true);
+    settle();
+    return host;
+  }
+  bool registrationIntact() const {
+    auto* dialog = screen_ ? screen_->findChild<AuthDialog*>() : nullptr;
+    return dialogIntact() && dialog && dialog->registering();
+  }
+  QWidget* openNotifications() {
+    signIn();
+    return openOver([this](QWidget* host) { shellCloudHooks().showNotifications(host, store_.get()); });
+  }
+  QWidget* openCustomDestination() {
+    return openOver([this](QWidget* host) { showCustomLegDialog(host, store_.get()); });
+  }
+  QWidget* openDatePicker() {
+    return openOver([](QWidget* host) {
+      const QDateTime first(QDate(2024, 4, 2), QTime(0, 0));
+      const QDateTime last(QDate(2024, 5, 15), QTime(0, 0));
+      auto* picker = new DatePickerDialog(last, first, last, QDate(2024, 5, 15));
+      SafeAlertDialog::open(host, picker->frame());
+    });
+  }
+  // The login devices page over a window, loaded.
+  QWidget* openDevices() {
+    screen_.reset();
+    signIn();
+    auto* host = new QWidget;
+    screen_.reset(host);
+    showWindow(host, {900, 820});
+    SessionsPage::open(host, store_->config.cloudToken, *store_, [] {});
+    EXPECT_TRUE(spinUntil([&] {
+      auto* page = host->findChild<SessionsPage*>();
+      return page && !page->loading();
+    }));
+    settle(300);
+    return host;
+  }
+  bool devicesIntact() const {
+    return screen_ && screen_->findChild<FullWindowRoute*>() &&
+           DialogHost::openDialogs(screen_.get()).isEmpty();
+  }
   bool dialogIntact() const { return screen_ && DialogHost::openDialogs(screen_.get()).size() == 1; }
 
   FakeCloudService cloud_;
@@ -640,7 +686,15 @@ TEST_F(Accessibility, EveryActionOfEveryScreenRunsTheClickOnce) {
                          return page && page->step() == step;
                        }});
   screens.push_back({"sign-in", [this] { return openSignIn(); }, [this] { return dialogIntact(); }});
+  screens.push_back({"registration", [this] { return openRegistration(); },
+                     [this] { return registrationIntact(); }});
   screens.push_back({"profile", [this] { return openProfile(); }, [this] { return dialogIntact(); }});
+  screens.push_back({"login devices", [this] { return openDevices(); }, [this] { return devicesIntact(); }});
+  screens.push_back({"notifications", [this] { return openNotifications(); },
+                     [this] { return dialogIntact(); }});
+  screens.push_back({"custom destination", [this] { return openCustomDestination(); },
+                     [this] { return dialogIntact(); }});
+  screens.push_back({"date picker", [this] { return openDatePicker(); }, [this] { return dialogIntact(); }});
   QSet<QString> sidebarDone[2];
   for (const Screen& screen : screens)
     EXPECT_EQ(walkActions(screen, sidebarDone[screen.name.contains("signed in")]), QStringList())
@@ -765,6 +819,7 @@ TEST_F(Accessibility, SidebarGroupTitlesAreHeadingsBeforeTheirEntries) {
 // Tab from the first control visits the controls in the order the tree reads them (one
 // lap, the window's frame aside), on every screen; inside a dialog it stays in the dialog.
 TEST_F(Accessibility, TabFollowsTheReadingOrder) {
+  installCloudShellHooks();
   struct Case {
     QString name;
     std::function<QWidget*()> open;
@@ -782,10 +837,16 @@ TEST_F(Accessibility, TabFollowsTheReadingOrder) {
   for (int step = 0; step < 4; ++step)
     cases.push_back({QStringLiteral("guide step %1").arg(step), [this, step] { return openOnboarding(step); }});
   cases.push_back({"sign-in", [this] { return openSignIn(); }});
+  cases.push_back({"registration", [this] { return openRegistration(); }});
   cases.push_back({"profile", [this] { return openProfile(); }});
+  cases.push_back({"login devices", [this] { return openDevices(); }});
+  cases.push_back({"notifications", [this] { return openNotifications(); }});
+  cases.push_back({"custom destination", [this] { return openCustomDestination(); }});
+  cases.push_back({"date picker", [this] { return openDatePicker(); }});
   for (const Case& c : cases) {
     QWidget* window = c.open();
     QWidget* scope = DialogHost::openDialogs(window).value(0, window);
+    if (auto* route = window->findChild<FullWindowRoute*>(QString(), Qt::FindDirectChildrenOnly)) scope = route;
     QList<QWidget*> order;  // the tree's Tab stops
     for (const QPointer<QWidget>& w : treeWidgets(scope))
       if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->isVisible()) order << w;
@@ -816,9 +877,10 @@ TEST_F(Accessibility, TabFollowsTheReadingOrder) {
   }
 }
 
-// Esc closes the topmost dialog, also after moving inside it between its views: the
-// profile after its devices page and back, the sign-in after registration and back, and
-// the notifications panel.
+// Esc closes the topmost dialog or page, also after moving inside it between its views:
+// the profile after its devices page and back, the sign-in after registration and back,
+// the date picker after another month; and the notifications panel, the devices page, the
+// custom destination.
 TEST_F(Accessibility, EscClosesEveryDialogAlsoAfterChangingItsView) {
   installCloudShellHooks();
   const auto press = [](QWidget* scope, const QString& name) {
@@ -829,7 +891,9 @@ TEST_F(Accessibility, EscClosesEveryDialogAlsoAfterChangingItsView) {
   const auto escape = [](QWidget* window) {
     QWidget* to = QApplication::focusWidget();
     QTest::keyClick(to && to->window() == window ? to : window, Qt::Key_Escape);
-    return spinUntil([&] { return DialogHost::openDialogs(window).isEmpty(); });
+    return spinUntil([&] {
+      return DialogHost::openDialogs(window).isEmpty() && !window->findChild<FullWindowRoute*>();
+    });
   };
   struct Case {
     QString name;
@@ -859,6 +923,19 @@ TEST_F(Accessibility, EscClosesEveryDialogAlsoAfterChangingItsView) {
       {"profile after its devices page", [this] { return openProfile(); }, devicesAndBack},
       {"sign-in", [this] { return openSignIn(); }, {}},
       {"sign-in after registration", [this] { return openSignIn(); }, registrationAndBack},
+      {"registration", [this] { return openRegistration(); }, {}},
+      {"login devices", [this] { return openDevices(); }, {}},
+      {"custom destination", [this] { return openCustomDestination(); }, {}},
+      {"date picker", [this] { return openDatePicker(); }, {}},
+      // The month moved forth and back inside the picker.
+      {"date picker after changing the month",
+       [this] { return openDatePicker(); },
+       [](QWidget* window) {
+         auto* picker = window->findChild<DatePickerDialog*>();
+         ASSERT_NE(picker, nullptr);
+         act(picker->previousButton(), QAccessibleActionInterface::pressAction());
+         act(picker->nextButton(), QAccessibleActionInterface::pressAction());
+       }},
       {"notifications",
        [this] {
          auto* shell = static_cast<AppShell*>(openShell(NavSection::overview, true));
@@ -871,7 +948,10 @@ TEST_F(Accessibility, EscClosesEveryDialogAlsoAfterChangingItsView) {
   };
   for (const Case& c : cases) {
     QWidget* window = c.open();
-    ASSERT_EQ(DialogHost::openDialogs(window).size(), 1) << c.name.toStdString();
+    ASSERT_EQ(DialogHost::openDialogs(window).size() +
+                  window->findChildren<FullWindowRoute*>(Qt::FindDirectChildrenOnly).size(),
+              1)
+        << c.name.toStdString();
     if (c.move) c.move(window);
     EXPECT_TRUE(escape(window)) << c.name.toStdString();
   }

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -107,6 +108,36 @@ TEST_F(DialogLooks, ProfileFitsTheDefaultAndTheMinimumWindowWithSaveEndingTheAct
     EXPECT_EQ(saveAt.y(), remove->mapTo(d->content(), remove->rect().center()).y());
     EXPECT_GT(saveAt.x(), remove->mapTo(d->content(), remove->rect().center()).x());
     DialogHost::close(d);
+    QCoreApplication::processEvents();
+  }
+}
+
+// The deletion warning, opened from inside the profile dialog, measures against the window,
+// not the profile: at the default and the minimum size each bullet stays on one line, so
+// none ends on a lone word or wraps without its indent.
+TEST_F(DialogLooks, DeletionWarningOverTheProfileTakesTheWindowsWidth) {
+  for (QSize size : {kDefaultWindow, kMinimumWindow}) {
+    SCOPED_TRACE(size.height());
+    show(size);
+    start(showProfileDialog(&window, nullptr, *store));
+    SafeAlertDialog* profile = top();
+    ASSERT_TRUE(profile);
+    auto* remove = profile->findChild<QAbstractButton*>(QStringLiteral("deleteAccount"));
+    ASSERT_TRUE(remove);
+    remove->click();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    SafeAlertDialog* warning = top();
+    ASSERT_TRUE(warning && warning != profile);
+    EXPECT_EQ(warning->title(), QStringLiteral("注销账号"));
+    expectFits(warning, size);
+    int bullets = 0;
+    for (auto* l : warning->content()->findChildren<QLabel*>()) {
+      if (!l->text().startsWith(QStringLiteral("· "))) continue;
+      ++bullets;
+      EXPECT_EQ(l->height(), l->heightForWidth(QWIDGETSIZE_MAX)) << l->text().toStdString();
+    }
+    EXPECT_EQ(bullets, 5);
+    for (QWidget* d : DialogHost::openDialogs(&window)) DialogHost::close(d);
     QCoreApplication::processEvents();
   }
 }

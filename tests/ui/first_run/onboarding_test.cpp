@@ -11,6 +11,7 @@
 #include "ui/first_run/onboarding_page.h"
 #include "ui/first_run/step_dots.h"
 #include "ui/widgets/choice_chip.h"
+#include "ui/widgets/field_style.h"
 
 using namespace firstrun;
 
@@ -270,6 +271,8 @@ TEST(Onboarding, EachStepShowsItsTitleAndButtons) {
   EXPECT_EQ(g.field(), nullptr);
   g.tap("我知道确切数值");
   ASSERT_NE(g.field(), nullptr);
+  EXPECT_EQ(forwardAt(), firstAt) << "the manual row moved the buttons";
+  EXPECT_EQ(g.field()->styleSheet(), field_style::editSheet(appColors())) << "the one field look";
   EXPECT_EQ(g.field()->text(), QStringLiteral("800"));
   EXPECT_TRUE(g.field()->hasFocus());
   g.type("1800");

@@ -1,7 +1,8 @@
 // The account screens over a plain window, against the test service on 127.0.0.1: the
 // profile dialog (plain, with the detailed status and review notes), the deletion's
 // warning, password step and closing notice, the recovery codes (their count, and a new
-// batch) and the login devices page with the claim card.
+// batch), the login devices page with the claim card and its rename dialog, and the
+// question about local records over the sign-in dialog.
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,9 +13,11 @@
 #include <functional>
 
 #include "data/cloud.h"
+#include "data/detached_task.h"
 #include "data/store.h"
 #include "screen_registry.h"
 #include "support/fake_cloud_service.h"
+#include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/profile_dialog.h"
 #include "ui/cloud/recovery_codes_dialog.h"
 #include "ui/cloud/sessions_page.h"
@@ -30,6 +33,7 @@ FakeCloudService& service() {
     a.nickname = "晨跑的鼠标";
     a.bio = "每天一公里";
     fake->issueRecoveryCodes("K7QM-4XPA");
+    fake->addAccount("anna_01", "secret-pass", "ANNA-2345");  // signs in on a signed-out store
     return fake;
   }();
   return *s;
@@ -211,7 +215,7 @@ NIMBREL_DIALOG_SCREEN("account-sessions", [](ScreenContext& ctx) {
                        });
 });
 
-NIMBREL_SCREEN("account-sessions-rename", {900, 720}, [](ScreenContext& ctx) {
+NIMBREL_DIALOG_SCREEN("account-sessions-rename", [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore* store) {
     scriptSessions(*store);
     SessionsPage::open(window, token(), *store, [] {});
@@ -220,4 +224,32 @@ NIMBREL_SCREEN("account-sessions-rename", {900, 720}, [](ScreenContext& ctx) {
     until([window] { return !DialogHost::openDialogs(window).isEmpty(); });
     if (auto* f = window->findChild<QLineEdit*>(QStringLiteral("renameField"))) f->clear();
   });
+});
+
+// Signing in on a store with records of its own asks whether to take them into the account:
+// the question over the sign-in dialog.
+NIMBREL_DIALOG_SCREEN("auth-claim-question", [](ScreenContext& ctx) {
+  service();
+  OdrixStore* store = ctx.store;
+  // Signed out, the records owned by nobody: the login asks before it takes them.
+  const AppConfig saved = store->config;
+  store->config.cloudToken.clear();
+  store->config.cloudId.clear();
+  store->config.cloudAccount.clear();
+  store->config.dataOwnerId.clear();
+  auto* window = new QWidget;
+  QObject::connect(window, &QObject::destroyed, [store, saved] { store->config = saved; });
+  QTimer::singleShot(0, window, [window, store] {
+    runDetached([](QWidget* h, OdrixStore* s) -> QCoro::Task<void> {
+      co_await showAuthDialog(h, *s, nullptr, false);
+    }(window, store), {});
+    until([window] { return window->findChild<AuthDialog*>() != nullptr; });
+    auto* form = window->findChild<AuthDialog*>();
+    if (!form) return;
+    form->accountField()->setText(QStringLiteral("anna_01"));
+    form->passwordField()->setText(QStringLiteral("secret-pass"));
+    form->_submit();
+    until([window] { return DialogHost::openDialogs(window).size() == 2; });
+  });
+  return window;
 });
