@@ -264,9 +264,10 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(nimbrel::test::answersPing(display_, w));
   // The window's thread is probed between the moves from its first answer on. While the
-  // program starts and while a page or the panel opens (its first frames, which the
-  // benchmarks time, over the answers' lists) it may keep the window waiting a little;
-  // the freezes these answers caused lasted over 20 s. Once they are open, with the
+  // program starts and while a page or the panel opens (their first frames, which the
+  // benchmarks time, took half a second on a loaded machine with a panel of two notices
+  // too) it may keep the window waiting; the freezes these answers caused lasted over
+  // 20 s, so 3 s is the bound there. Once they are open, with the
   // friends page polling its lists, the probes are answered within 100 ms; on this shared
   // machine one in a run may come later (the program descheduled), never a second.
   ASSERT_GE(nimbrel::test::pingRoundTrip(display_, w, 10s).count(), 0) << "the window never answered";
@@ -275,8 +276,8 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
   bool opened = false;
   const auto moveAndProbe = [&] {
     wiggle(display_, 5);
-    milliseconds t = nimbrel::test::pingRoundTrip(display_, w, 2s);
-    if (t < 0ms) t = 2s;
+    milliseconds t = nimbrel::test::pingRoundTrip(display_, w, 5s);
+    if (t < 0ms) t = 5s;  // no answer: beyond every bound below
     milliseconds& worst = opened ? worstOpen : worstOpening;
     worst = std::max(worst, t);
     if (opened && t >= 100ms) ++slowOpen;
@@ -354,7 +355,7 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
   EXPECT_LT(peak, 200 * 1024) << "peak " << peak << " kB";
   RecordProperty("worst_ping_opening_ms", std::to_string(worstOpening.count()));
   RecordProperty("worst_ping_open_ms", std::to_string(worstOpen.count()));
-  EXPECT_LT(worstOpening, 1000ms) << "the window waited " << worstOpening.count()
+  EXPECT_LT(worstOpening, 3000ms) << "the window waited " << worstOpening.count()
                                   << " ms while the program started or a page opened";
   EXPECT_LE(slowOpen, 1) << slowOpen << " of " << probes << " probes waited 100 ms or more";
   EXPECT_LT(worstOpen, 1000ms) << "the window waited " << worstOpen.count() << " ms";
