@@ -16,6 +16,7 @@
 #include "theme/theme.h"
 #include "ui/widgets/control_accessible.h"
 #include "ui/widgets/icon_tile.h"
+#include "ui/widgets/elided_label.h"
 
 namespace settings_parts {
 
@@ -108,7 +109,9 @@ Section::Section(const QString& title, const QString& subtitle, QWidget* parent)
     : AppCard(QMargins(18, 16, 18, 18), false, parent) {
   QVBoxLayout* column = contentLayout();
   column->setSpacing(0);
-  _title = textLabel(title, 13.5, QFont::DemiBold, this);
+  // A label of the program's own: for Qt's QLabel, Qt's interface answers first and the
+  // heading mark would not be read.
+  _title = new ElidedLabel(title, {appFont(13.5, QFont::DemiBold), &AppColors::textMain}, this);
   _title->setObjectName(QStringLiteral("sectionTitle"));
   markAsHeading(_title);
   column->addWidget(_title);
@@ -127,7 +130,6 @@ Section::Section(const QString& title, const QString& subtitle, QWidget* parent)
 }
 
 void Section::_restyle() {
-  setLabelColor(_title, appColors().textMain);
   setLabelColor(_subtitle, appColors().textMuted);
   update();
 }

@@ -18,6 +18,7 @@
 #include "ui/widgets/choice_chip.h"
 #include "ui/widgets/glide.h"
 
+class ElidedLabel;
 class IconTile;
 class QLabel;
 class QPainter;
@@ -63,7 +64,7 @@ class Section : public AppCard {
 
  private:
   void _restyle();
-  QLabel* _title;
+  ElidedLabel* _title;
   QLabel* _subtitle;
   QVBoxLayout* _body;
 };

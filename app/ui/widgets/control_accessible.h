@@ -9,7 +9,7 @@
 // Texts: an ElidedLabel is a static text named by what it shows; a heading is marked.
 //
 //   auto* chip = new ChoiceChip(...);   // its constructor calls markAsChoice(this)
-//   markAsHeading(groupTitle);          // a QLabel or an ElidedLabel
+//   markAsHeading(groupTitle);          // an ElidedLabel
 #pragma once
 
 class QAbstractButton;
@@ -19,7 +19,8 @@ class QWidget;
 // well as toggle, and its owner decides what is chosen, so a chosen one stays chosen.
 void markAsChoice(QAbstractButton* button);
 
-// The text titles what follows it (a group of the sidebar, a section of a page).
+// The text titles what follows it (a group of the sidebar, a section of a page). An
+// ElidedLabel: for Qt's QLabel and its subclasses Qt's own interface answers.
 void markAsHeading(QWidget* label);
 
 // Makes sure these interfaces are used, once the application exists; the functions above

@@ -199,11 +199,14 @@ void DailyBarChart::paintEvent(QPaintEvent*) {
       p.setPen(v.tone == Tone::highlighted ? QColor::fromRgba(kDarkAmber)
                : v.tone == Tone::today     ? QColor::fromRgba(c.accent)
                                            : QColor::fromRgba(c.textMuted));
-      // Between two columns without a value label it may use their room too: in a narrow
-      // month column the peak's label would otherwise shrink out of reading.
-      const bool leftFree = i > 0 && columns_[size_t(i - 1)].view.valueText.isEmpty();
-      const bool rightFree = i + 1 < n && columns_[size_t(i + 1)].view.valueText.isEmpty();
-      const double w = r.width() * (leftFree && rightFree ? 3 : 1);
+      // Between two columns without a value label (or one and the chart's edge) it may use
+      // their room too, kept inside the chart as the axis labels are: in a narrow month
+      // column the peak's or today's label would otherwise shrink out of reading. It takes
+      // no more room than its text needs, so it stays over its bar where that fits.
+      const bool leftFree = i == 0 || columns_[size_t(i - 1)].view.valueText.isEmpty();
+      const bool rightFree = i + 1 == n || columns_[size_t(i + 1)].view.valueText.isEmpty();
+      const double room = r.width() * (leftFree && rightFree ? 3 : 1);
+      const double w = std::max(r.width(), std::min(room, valueFm.horizontalAdvance(v.valueText)));
       const double left = std::clamp(r.center().x() - w / 2, 0.0, std::max(0.0, width() - w));
       drawShrunk(p, QRectF(left, 0, std::min(w, double(width())), kValueRow), valueFont, valueFm,
                  v.valueText);

@@ -38,6 +38,7 @@
 #include "ui/pages/history_page.h"
 #include "ui/open_external_link.h"
 #include "ui/pages/journey_leg_dialog.h"
+#include "ui/settings/settings_parts.h"
 #include "ui/settings/settings_platform.h"
 #include "ui/shell/account_card.h"
 #include "ui/shell/app_shell.h"
@@ -814,6 +815,43 @@ TEST_F(Accessibility, SidebarGroupTitlesAreHeadingsBeforeTheirEntries) {
     for (const NavEntry& e : g.entries) expected << e.label;
   }
   EXPECT_EQ(read, expected);
+}
+
+// The settings page reads as headed sections: each section's title is a heading in the
+// tree, in the order shown, before every control of its section.
+TEST_F(Accessibility, SettingsSectionTitlesAreHeadingsBeforeTheirControls) {
+  auto* shell = static_cast<AppShell*>(openShell(NavSection::settings, false));
+  QWidget* page = shell->currentPage();
+  ASSERT_NE(page, nullptr);
+  for (int i = 0; i < 5; ++i) {  // the lower sections come after the first frames
+    page->grab();
+    settle(50);
+  }
+  using settings_parts::Section;
+  QList<Section*> sections;
+  for (Section* s : page->findChildren<Section*>())
+    if (s->isVisibleTo(page)) sections << s;
+  std::sort(sections.begin(), sections.end(), [page](Section* a, Section* b) {
+    return a->mapTo(page, QPoint()).y() < b->mapTo(page, QPoint()).y();
+  });
+  ASSERT_GE(sections.size(), 3);
+  const QList<QPointer<QWidget>> tree = treeWidgets(page);
+  QStringList headings, titles;
+  for (const QPointer<QWidget>& w : tree)
+    if (QAccessible::queryAccessibleInterface(w)->role() == QAccessible::Heading)
+      headings << nameOf(w);
+  for (Section* s : sections) {
+    auto* title = s->findChild<QWidget*>(QStringLiteral("sectionTitle"));
+    ASSERT_NE(title, nullptr);
+    const QString name = nameOf(title);
+    titles << name;
+    const qsizetype at = tree.indexOf(title);
+    EXPECT_GE(at, 0) << name.toStdString();
+    for (qsizetype i = 0; i < tree.size(); ++i)
+      if (tree[i] && s->isAncestorOf(tree[i]) && actionable(tree[i]))
+        EXPECT_LT(at, i) << name.toStdString() << ": " << who(tree[i]).toStdString();
+  }
+  EXPECT_EQ(headings, titles);
 }
 
 // Tab from the first control visits the controls in the order the tree reads them (one

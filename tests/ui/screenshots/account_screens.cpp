@@ -147,6 +147,17 @@ NIMBREL_DIALOG_SCREEN("account-profile-detailed", [](ScreenContext& ctx) {
       openProfile);
 });
 
+// An avatar upload running: the dark disc with its ring over the picture, whose image is
+// still loading from the service.
+NIMBREL_DIALOG_SCREEN("account-profile-uploading", [](ScreenContext& ctx) {
+  return accountWindow(
+      ctx, [](AppConfig& c) { c.avatarVersion = 3; },
+      [](QWidget* window, OdrixStore* store) {
+        openProfile(window, store);
+        if (auto* disc = window->findChild<QWidget*>(QStringLiteral("avatarBusy"))) disc->show();
+      });
+});
+
 NIMBREL_DIALOG_SCREEN("account-delete", [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore* store) {
     openProfile(window, store);

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "settings_fixture.h"
+#include "ui/widgets/elided_label.h"
 
 namespace settingstest {
 namespace {
@@ -415,10 +416,9 @@ TEST_F(SettingsControlsTest, TheCardsBelowTheFirstFrameFollowItInOrderAndFocusCh
     ASSERT_EQ(all.size(), 7u);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin()));
     for (size_t i = 1; i < all.size(); ++i) EXPECT_GT(all[i]->y(), all[i - 1]->y());
-    const auto labels = all.back()->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                            [](QLabel* l) { return l->text() == QStringLiteral("关于"); }))
-        << "the last card is the about card";
+    auto* lastTitle = all.back()->findChild<ElidedLabel*>(QStringLiteral("sectionTitle"));
+    ASSERT_NE(lastTitle, nullptr);
+    EXPECT_EQ(lastTitle->text(), QStringLiteral("关于")) << "the last card is the about card";
     // Every focusable control once, in the cards' order.
     const auto cardOf = [&](QWidget* w) {
       for (size_t i = 0; i < all.size(); ++i)
