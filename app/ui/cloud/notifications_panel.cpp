@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
 #include "data/cloud_session.h"
 #include "data/store.h"
+#include "ui/pages/after_first_paint.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
@@ -59,6 +61,9 @@ QWidget* noticeRow(const Notice& n, QWidget* parent) {
   return row;
 }
 
+// More rows than the 400 px list shows at once (a row is at least 56 px tall).
+constexpr size_t kRowsInFirstFrame = 8;
+
 // The 400 × 400 list of the items, or "还没有通知".
 QWidget* noticeList(const std::vector<Notice>& items) {
   auto* scroll = new QScrollArea;
@@ -77,11 +82,23 @@ QWidget* noticeList(const std::vector<Notice>& items) {
     none->setAlignment(Qt::AlignCenter);
     col->addWidget(none, 1);
   } else {
-    for (size_t i = 0; i < items.size(); ++i) {
+    // The rows the list's first frame shows are built with it, the rest right after that
+    // frame: each wrapped row costs a text layout, and sixty of them took two frames.
+    const size_t first = std::min(items.size(), kRowsInFirstFrame);
+    for (size_t i = 0; i < first; ++i) {
       if (i > 0) col->addWidget(new NoticeDivider(body));
       col->addWidget(noticeRow(items[i], body));
     }
     col->addStretch(1);
+    if (first < items.size())
+      afterFirstPaint(scroll->viewport(), [body, col, rest = std::vector<Notice>(items.begin() + first, items.end())] {
+        const int stretch = col->count() - 1;
+        int at = stretch;
+        for (const Notice& n : rest) {
+          col->insertWidget(at++, new NoticeDivider(body));
+          col->insertWidget(at++, noticeRow(n, body));
+        }
+      });
   }
   scroll->setWidget(body);
   body->setAutoFillBackground(false);  // setWidget turns it on

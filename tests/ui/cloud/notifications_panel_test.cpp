@@ -123,7 +123,10 @@ TEST_F(Notifications, AHundredThousandItemsShowTheNewestWithinTheBound) {
                 FakeReply::json(200, QByteArray::fromStdString("{\"items\":" + items + "]}")));
   auto task = openPanel();
   ASSERT_TRUE(dialogShown());
-  EXPECT_EQ(dialogs().front()->findChildren<QWidget*>("noticeRow").size(), qsizetype(kMaxNotices));
+  // The rows below the list's first frame follow right after it.
+  EXPECT_TRUE(spinUntil([&] {
+    return dialogs().front()->findChildren<QWidget*>("noticeRow").size() == qsizetype(kMaxNotices);
+  }));
   EXPECT_EQ(shownTexts("noticeText").front(), "最新");
   ASSERT_TRUE(spinUntil([&] { return markReads().size() == 1; }));
   EXPECT_EQ(FakeCloudService::bodyOf(markReads().front())["id"], 100000);

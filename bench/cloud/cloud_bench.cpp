@@ -1,0 +1,237 @@
+// The cloud screens as a signed-in person opens them from the shell over the ten-year,
+// two-owner store, against the test service on 127.0.0.1 seeded with a full leaderboard
+// (200 accounts with a distance today), 500 friends and 60 notifications: a click on a
+// row, the bell or the account card, until the first frame that shows its result has been
+// painted. For the dialogs that is the dialog's first frame after the service's answer;
+// for the pages the frame of the click (the page made, laid out and painted), with the
+// frame that shows the service's answer as the counter answer_ms. first_open_ms is the
+// process's first opening, which also pays one-time costs: run one benchmark per process
+// (--benchmark_filter) for it.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QImage>
+#include <QPointer>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "data/cloud.h"
+#include "data/store.h"
+#include "support/fake_cloud_service.h"
+#include "ui/bench_store.h"
+#include "ui/cloud/cloud_shell_hooks.h"
+#include "ui/cloud/friends_page.h"
+#include "ui/cloud/leaderboard_page.h"
+#include "ui/cloud/profile_dialog.h"
+#include "ui/shell/account_card.h"
+#include "ui/shell/app_shell.h"
+#include "ui/shell/cloud_hooks.h"
+#include "ui/shell/sidebar_button.h"
+#include "ui/widgets/dialog_host.h"
+#include "ui/widgets/safe_alert_dialog.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A public id of the service's form from a number.
+std::string idOf(int n) {
+  static const char kAlphabet[] = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+  std::string id = "P";
+  for (int i = 0; i < 3; ++i, n /= 32) id += kAlphabet[n % 32];
+  return id + "-2345";
+}
+
+// The service, the signed-in store and the shell over it, once per process.
+struct World {
+  FakeCloudService cloud;
+  std::unique_ptr<OdrixStore> store;
+  std::unique_ptr<AppShell> shell;
+
+  World() {
+    benchApp();
+    if (!cloud.start()) qFatal("the test service did not start");
+    store = openTenYearStore(false, 10);
+    FakeCloudService::Account& me = cloud.addAccount("alice", "pw", kBenchAccount);
+    me.nickname = "跑步的猫";
+    me.bio = "每天走一万步";
+    me.intro = "周末去爬山，工作日骑车上班。";
+    me.statusMode = 2;
+    me.statusText = "专注工作中";
+    const std::string today = dateKey(store->now());
+    for (int i = 0; i < 500; ++i) {
+      FakeCloudService::Account& a = cloud.addAccount("u" + std::to_string(i), "pw", idOf(i));
+      a.nickname = "好友" + std::to_string(i);
+      a.bio = "每天都在动";
+      cloud.befriend(kBenchAccount, a.id);
+      if (i < 220) cloud.putDay(a.id, today, "dev", Json{{"cm", 50000.0 - i * 97}});
+    }
+    for (int i = 0; i < 60; ++i)
+      cloud.addNotification(kBenchAccount,
+                            "第 " + std::to_string(i + 1) +
+                                " 条通知：你的资料已通过审核，好友“跑步的猫”向你发来了好友请求。",
+                            i % 2 ? "friend" : "system");
+    AppConfig& c = store->config;
+    c.cloudEnabled = true;
+    c.cloudToken = cloud.signIn(kBenchAccount, "dev-bench");
+    c.cloudId = kBenchAccount;
+    c.cloudAccount = "alice";
+    c.nickname = me.nickname;
+    installCloudShellHooks();
+    ShellArgs args;
+    args.store = store.get();
+    shell = std::make_unique<AppShell>(args);
+    shell->resize(1100, 720);
+    shell->show();
+    settle();
+  }
+  ~World() {
+    shell.reset();
+    shellCloudHooks() = placeholderCloudHooks();
+  }
+  // Until the service has answered everything asked so far (the shell's unread and account
+  // refreshes, a page's calls).
+  void settle() {
+    QElapsedTimer quiet;
+    quiet.start();
+    qsizetype seen = cloud.requests().size();
+    while (quiet.elapsed() < 150) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      if (cloud.requests().size() != seen) {
+        seen = cloud.requests().size();
+        quiet.restart();
+      }
+    }
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+// Notes the first paint of any widget inside a dialog frame.
+class PaintWatch : public QObject {
+ public:
+  bool painted = false;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
+      if (qobject_cast<SafeAlertDialog*>(w)) painted = true;
+    return false;
+  }
+};
+
+void closeDialogs(World& w) {
+  for (QWidget* d : DialogHost::openDialogs(w.shell.get()))
+    if (auto* frame = qobject_cast<SafeAlertDialog*>(d)) frame->closeWith(false);
+  w.settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A click on `button` of the shell until a dialog's first frame has been painted.
+void clickUntilDialog(benchmark::State& state, QAbstractButton* button) {
+  World& w = world();
+  PaintWatch watch;
+  qApp->installEventFilter(&watch);
+  double firstMs = -1, firstCpuMs = -1;
+  for (auto _ : state) {
+    watch.painted = false;
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuStart = threadCpuMs();
+    button->click();
+    while (!watch.painted) QCoreApplication::processEvents();
+    state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    if (firstMs < 0) {
+      firstMs = clock.nsecsElapsed() / 1e6;
+      firstCpuMs = threadCpuMs() - cpuStart;
+    }
+    state.PauseTiming();
+    closeDialogs(w);
+    state.ResumeTiming();
+  }
+  qApp->removeEventFilter(&watch);
+  state.counters["first_open_ms"] = firstMs;
+  state.counters["first_open_cpu_ms"] = firstCpuMs;
+}
+
+void BM_NotificationsPanelClick(benchmark::State& state) {
+  clickUntilDialog(state, world().shell->bellButton());
+}
+BENCHMARK(BM_NotificationsPanelClick)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The yardstick under the panel: the notifications call alone, until its answer is read.
+void BM_NotificationsCall(benchmark::State& state) {
+  World& w = world();
+  const std::string token = w.store->config.cloudToken;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    const CloudResult r = QCoro::waitFor(CloudApi::notifications(token));
+    state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    if (!r.ok()) state.SkipWithError("the notifications call failed");
+  }
+}
+BENCHMARK(BM_NotificationsCall)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ProfileDialogClick(benchmark::State& state) {
+  clickUntilDialog(state, world().shell->accountCard());
+}
+BENCHMARK(BM_ProfileDialogClick)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A click on a page's row from the overview: the frame of the click, and (answer_ms) from
+// the click until the frame that shows the service's answer.
+template <typename Page>
+void clickPage(benchmark::State& state, SidebarButton* target) {
+  World& w = world();
+  SidebarButton* away = w.shell->navRow(NavSection::overview);
+  double answerMs = 0, firstMs = -1;
+  int runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    away->click();
+    w.settle();
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    target->click();
+    QImage frame(w.shell->size(), QImage::Format_ARGB32_Premultiplied);
+    w.shell->render(&frame);
+    benchmark::DoNotOptimize(frame.bits());
+    state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    if (firstMs < 0) firstMs = clock.nsecsElapsed() / 1e6;
+    state.PauseTiming();
+    auto* page = qobject_cast<Page*>(w.shell->currentPage());
+    while (page && page->loading()) QCoreApplication::processEvents();
+    w.shell->render(&frame);
+    answerMs += clock.nsecsElapsed() / 1e6;
+    ++runs;
+    w.settle();
+    state.ResumeTiming();
+  }
+  state.counters["answer_ms"] = runs ? answerMs / runs : 0;
+  state.counters["first_open_ms"] = firstMs;
+}
+
+void BM_LeaderboardClick(benchmark::State& state) {
+  clickPage<LeaderboardPage>(state, world().shell->navRow(NavSection::leaderboard));
+}
+BENCHMARK(BM_LeaderboardClick)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_FriendsClick(benchmark::State& state) {
+  clickPage<FriendsPage>(state, world().shell->friendsButton());
+}
+BENCHMARK(BM_FriendsClick)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
