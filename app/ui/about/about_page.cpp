@@ -20,7 +20,7 @@
 #include "ui/about/persona_calls.h"
 #include "ui/about/sponsor_card.h"
 #include "ui/about/wrap_row.h"
-#include "ui/pages/after_first_paint.h"
+#include "ui/widgets/after_first_paint.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/open_external_link.h"
 #include "ui/widgets/accent_square.h"

@@ -13,7 +13,7 @@
 #include "data/cloud.h"
 #include "data/cloud_session.h"
 #include "data/store.h"
-#include "ui/pages/after_first_paint.h"
+#include "ui/widgets/after_first_paint.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"

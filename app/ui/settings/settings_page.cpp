@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "data/store.h"
-#include "ui/pages/after_first_paint.h"
+#include "ui/widgets/after_first_paint.h"
 #include "ui/settings/settings_card_kit.h"
 #include "ui/settings/settings_parts.h"
 #include "ui/widgets/dialog_host.h"

@@ -1,4 +1,4 @@
-#include "ui/pages/after_first_paint.h"
+#include "ui/widgets/after_first_paint.h"
 
 #include <QEvent>
 #include <QTimer>
