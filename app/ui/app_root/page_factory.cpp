@@ -24,10 +24,11 @@ ShellPage placeholder(NavSection section, QWidget* parent) {
 ShellPage buildPage(NavSection section, const PageContext& context, QWidget* parent) {
   switch (section) {
     case NavSection::settings: {
+      SettingsActions actions{context.onSetThemeMode, context.onSetPalette,
+                              context.onChanged,      context.onResendAllDays,
+                              context.onReconcile,    context.onRestartOnboarding};
       auto* page = new SettingsPage(context.store, context.themeMode, context.palette,
-                                    context.onSetThemeMode, context.onSetPalette, context.onChanged,
-                                    context.onResendAllDays, context.onReconcile,
-                                    context.onRestartOnboarding, parent);
+                                    std::move(actions), parent);
       page->setDialogs(context.dialogs);
       return {page, [page] { page->refresh(); }, {},
               [page](ThemeMode mode, AppPalette palette) { page->setThemeInputs(mode, palette); }};

@@ -1,8 +1,9 @@
-#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_about_card.h"
 
 #include <QPointer>
 #include <exception>
 
+#include "data/cloud.h"
 #include "data/store.h"
 #include "ui/settings/settings_platform.h"
 #include "ui/widgets/dialog_host.h"
@@ -12,20 +13,23 @@
 
 using namespace settings_parts;
 
-QWidget* SettingsPage::_buildAboutCard() {
-  auto* card = new Section(QString::fromUtf8("关于"), {});
+SettingsAboutCard::SettingsAboutCard(OdrixStore* store, std::function<void()> refreshPage,
+                                     std::function<void()> configChanged,
+                                     std::function<void()> restartOnboarding)
+    : SettingsCard(QString::fromUtf8("关于"), {}, store, std::move(refreshPage)),
+      _onConfigChanged(std::move(configChanged)),
+      _onRestartOnboarding(std::move(restartOnboarding)) {
+  auto* card = this;
   auto* body = card->body();
   auto* heading =
-      makeLabel(QString::fromUtf8("Nimbrel · 开发版"), 12.5, QFont::DemiBold, card, "main");
-  _labels.push_back(heading);
+      _label(QString::fromUtf8("Nimbrel · 开发版"), 12.5, QFont::DemiBold, card, "main");
   body->addWidget(heading);
   body->addSpacing(6);
-  auto* lines = makeLabel(
+  auto* lines = _label(
       QString::fromUtf8("· 只记录鼠标移动的距离，不记录你点了什么、打了什么字\n"
                         "· 默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容\n"
                         "· 数据留在这台电脑上；登录云账号后只上传每日汇总与资料，不上传操作内容"),
       11.5, QFont::Normal, card);
-  _labels.push_back(lines);
   body->addWidget(lines);
   body->addSpacing(12);
   for (auto* b : {rowButton(QString::fromUtf8("privacy"), QString::fromUtf8("隐私政策"),
@@ -40,12 +44,10 @@ QWidget* SettingsPage::_buildAboutCard() {
     body->addLayout(row);
     body->addSpacing(8);
   }
-  return card;
 }
 
-
-QCoro::Task<void> SettingsPage::_openAccount() {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsAboutCard::_openAccount() {
+  QPointer<SettingsAboutCard> self(this);
   try {
     const StoreGuard store = guardOf(_store);
     const Guarded<AppDialogs> dialogs = _dialogs;
@@ -56,14 +58,14 @@ QCoro::Task<void> SettingsPage::_openAccount() {
     else
       changed = co_await dialogs->signIn(false);
     if (!self || !store) co_return;
-    refresh();
+    _refreshPage();
     if (changed && _onConfigChanged) _onConfigChanged();
   } catch (const std::exception& e) {
     qDebug("[云端] %s", e.what());
   }
 }
 
-QCoro::Task<void> SettingsPage::_confirmRestartOnboarding() {
+QCoro::Task<void> SettingsAboutCard::_confirmRestartOnboarding() {
   const auto onRestart = _onRestartOnboarding;
   const QString dlgTitle8 = QString::fromUtf8("重新运行首次引导？");
   QWidget* dlgContent8 = dialogText(

@@ -1,4 +1,4 @@
-#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_appearance_card.h"
 
 #include <tuple>
 
@@ -8,9 +8,19 @@
 
 using namespace settings_parts;
 
-QWidget* SettingsPage::_buildAppearanceCard() {
-  auto* card =
-      new Section(QString::fromUtf8("外观"), QString::fromUtf8("切换后立即生效，并记住你的选择"));
+SettingsAppearanceCard::SettingsAppearanceCard(OdrixStore* store, std::function<void()> refreshPage,
+                                               ThemeMode themeMode, AppPalette palette,
+                                               std::function<void(ThemeMode)> setThemeMode,
+                                               std::function<void(AppPalette)> setPalette)
+    : SettingsCard(QString::fromUtf8("外观"), QString::fromUtf8("切换后立即生效，并记住你的选择"),
+                   store, std::move(refreshPage)),
+      _onSetThemeMode(std::move(setThemeMode)),
+      _onSetPalette(std::move(setPalette)),
+      _themeModeInput(themeMode),
+      _paletteInput(palette),
+      _themeMode(themeMode),
+      _palette(palette) {
+  auto* card = this;
   auto* themes = hrow();
   for (const auto& [mode, label] : std::vector<std::pair<ThemeMode, QString>>{
            {ThemeMode::light, QString::fromUtf8("浅色")},
@@ -43,28 +53,33 @@ QWidget* SettingsPage::_buildAppearanceCard() {
                         "以上，不支持时会静默保持纯色背景"),
       [this](bool v) { _set(&AppConfig::micaEnabled, v); }, card);
   card->body()->addWidget(_micaRow);
-  return card;
 }
 
+void SettingsAppearanceCard::setThemeInputs(ThemeMode themeMode, AppPalette palette) {
+  if (themeMode != _themeModeInput) _themeMode = themeMode;
+  if (palette != _paletteInput) _palette = palette;
+  _themeModeInput = themeMode;
+  _paletteInput = palette;
+}
 
-void SettingsPage::_refreshAppearanceCard() {
+void SettingsAppearanceCard::refresh() {
   for (auto& [mode, chip] : _themeChips) chip->setSelected(mode == _themeMode);
   for (auto& [pal, chip] : _paletteChips) chip->setSelected(pal == _palette);
   _micaRow->setValue(_store->config.micaEnabled);
 }
 
-void SettingsPage::_pickThemeMode(ThemeMode mode) {
+void SettingsAppearanceCard::_pickThemeMode(ThemeMode mode) {
   if (mode != _themeMode) {
     _themeMode = mode;
-    refresh();
+    _refreshPage();
   }
   if (_onSetThemeMode) _onSetThemeMode(mode);
 }
 
-void SettingsPage::_pickPalette(AppPalette palette) {
+void SettingsAppearanceCard::_pickPalette(AppPalette palette) {
   if (palette != _palette) {
     _palette = palette;
-    refresh();
+    _refreshPage();
   }
   if (_onSetPalette) _onSetPalette(palette);
 }

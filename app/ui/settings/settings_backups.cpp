@@ -1,4 +1,4 @@
-#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_data_card.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -33,8 +33,8 @@ QString localStamp(std::chrono::system_clock::time_point t) {
 
 }  // namespace
 
-QCoro::Task<void> SettingsPage::_exportAndShare() {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsDataCard::_exportAndShare() {
+  QPointer<SettingsDataCard> self(this);
   QString file;
   try {
     const QString folder = shareBackupFolder();
@@ -58,8 +58,8 @@ QCoro::Task<void> SettingsPage::_exportAndShare() {
   }
 }
 
-QCoro::Task<void> SettingsPage::_exportBackup() {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsDataCard::_exportBackup() {
+  QPointer<SettingsDataCard> self(this);
   try {
     const QString file = co_await exportBackup(*_store);
     if (self) _toast(QString::fromUtf8("已备份：") + fileNameOf(file));
@@ -68,8 +68,8 @@ QCoro::Task<void> SettingsPage::_exportBackup() {
   }
 }
 
-QCoro::Task<void> SettingsPage::_exportAs() {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsDataCard::_exportAs() {
+  QPointer<SettingsDataCard> self(this);
   try {
     const QString suggested = QString::fromUtf8("nimbrel_backup_") + localStamp(_store->now()) +
                               QString::fromUtf8(".json");
@@ -84,8 +84,8 @@ QCoro::Task<void> SettingsPage::_exportAs() {
   }
 }
 
-QCoro::Task<void> SettingsPage::_restoreBackup() {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsDataCard::_restoreBackup() {
+  QPointer<SettingsDataCard> self(this);
   std::vector<QString> files;
   try {
     files = co_await listBackups(_store->dir());
@@ -138,8 +138,8 @@ QCoro::Task<void> SettingsPage::_restoreBackup() {
   }
 }
 
-QCoro::Task<void> SettingsPage::_restoreFromFile() {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsDataCard::_restoreFromFile() {
+  QPointer<SettingsDataCard> self(this);
   try {
     const auto choose = SettingsPlatform::current().chooseOpenFile;
     std::optional<QString> file;
@@ -151,8 +151,8 @@ QCoro::Task<void> SettingsPage::_restoreFromFile() {
   }
 }
 
-QCoro::Task<void> SettingsPage::_restoreFrom(QString file, QString name) {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsDataCard::_restoreFrom(QString file, QString name) {
+  QPointer<SettingsDataCard> self(this);
   const StoreGuard store = guardOf(_store);
   const auto onConfigChanged = _onConfigChanged;
   const QString dlgTitle4 = QString::fromUtf8("从备份恢复");
@@ -182,7 +182,7 @@ QCoro::Task<void> SettingsPage::_restoreFrom(QString file, QString name) {
   if (!self || !store) co_return;
   if (onConfigChanged) onConfigChanged();
   if (!self) co_return;
-  refresh();
+  _refreshPage();
   if (saveError) {
     // The records are in memory and reach the disk with the next save that succeeds.
     _toast(QString::fromUtf8("已恢复，但保存失败：") + *saveError);

@@ -13,7 +13,7 @@
 #include "data/store.h"
 #include "core/format.h"
 #include "theme/theme.h"
-#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_card.h"
 
 namespace settings_parts {
 
@@ -60,7 +60,7 @@ inline QHBoxLayout* hrow(int spacing = 8) {
 // A setting takes value through the store, which announces it (the state applies and saves
 // it); the page shows it.
 template <typename T, typename V>
-void SettingsPage::_set(T AppConfig::*field, V value) {
+void SettingsCard::_set(T AppConfig::*field, V value) {
   _store->setConfig(field, std::move(value));
-  refresh();
+  _refreshPage();
 }

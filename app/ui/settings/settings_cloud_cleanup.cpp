@@ -1,4 +1,4 @@
-#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_data_card.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -28,7 +28,7 @@ std::vector<std::string> cleanupDates(const OdrixStore& store, int keep) {
   return out;
 }
 
-QString SettingsPage::_preview(const std::vector<std::string>& dates) {
+QString reportDatePreview(const std::vector<std::string>& dates) {
   QStringList shown;
   for (size_t i = 0; i < dates.size() && i < 6; ++i) shown << q(dates[i]);
   QString text = shown.join(QString::fromUtf8("、"));
@@ -36,8 +36,8 @@ QString SettingsPage::_preview(const std::vector<std::string>& dates) {
   return text;
 }
 
-QCoro::Task<void> SettingsPage::_reconcile() {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsDataCard::_reconcile() {
+  QPointer<SettingsDataCard> self(this);
   const StoreGuard store = guardOf(_store);
   std::optional<ReconcileReport> report;
   try {
@@ -65,12 +65,12 @@ QCoro::Task<void> SettingsPage::_reconcile() {
     if (!report->localOnly.empty()) {
       col->addWidget(dialogText(
           QString::fromUtf8("本机有、云端没有：%1 天").arg(report->localOnly.size()), true, false));
-      col->addWidget(dialogText(_preview(report->localOnly)));
+      col->addWidget(dialogText(reportDatePreview(report->localOnly)));
     }
     if (!report->cloudOnly.empty()) {
       col->addWidget(dialogText(
           QString::fromUtf8("云端有、本机没有：%1 天").arg(report->cloudOnly.size()), true, false));
-      col->addWidget(dialogText(_preview(report->cloudOnly)));
+      col->addWidget(dialogText(reportDatePreview(report->cloudOnly)));
       col->addWidget(dialogText(QString::fromUtf8("可能是另一台设备的记录，不必处理。")));
     }
   }
@@ -85,8 +85,8 @@ QCoro::Task<void> SettingsPage::_reconcile() {
   if (answer == kYes && self) co_await _resendAllDays();
 }
 
-QCoro::Task<void> SettingsPage::_resendAllDays() {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsDataCard::_resendAllDays() {
+  QPointer<SettingsDataCard> self(this);
   const StoreGuard store = guardOf(_store);
   const size_t n = _store->dayBuckets().size();
   if (n == 0) {
@@ -114,8 +114,8 @@ QCoro::Task<void> SettingsPage::_resendAllDays() {
   _toast(result.message);
 }
 
-QCoro::Task<void> SettingsPage::_confirmCleanup(int keep) {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsDataCard::_confirmCleanup(int keep) {
+  QPointer<SettingsDataCard> self(this);
   const StoreGuard store = guardOf(_store);
   // The date shown is the one the pruning itself stops at (a day in the data's calendar).
   const QString cutoff = q(cleanupCutoffKey(_store->now(), keep));
@@ -147,7 +147,7 @@ QCoro::Task<void> SettingsPage::_confirmCleanup(int keep) {
   if (answer != kYes || !self || !store) co_return;
   const int removed = _store->pruneOlderThan(keep);
   // The records changed, not a setting: the shell and the state refresh and save.
-  refresh();
+  _refreshPage();
   if (_onConfigChanged) _onConfigChanged();
   if (self) _toast(QString::fromUtf8("已清理 %1 天记录").arg(removed));
 }

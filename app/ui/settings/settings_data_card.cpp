@@ -1,4 +1,4 @@
-#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_data_card.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -26,12 +26,17 @@ QString absoluteOf(const QString& path) {
 
 }  // namespace
 
-QWidget* SettingsPage::_buildDataCard() {
-  auto* card =
-      new Section(QString::fromUtf8("数据"),
-                   QString::fromUtf8("绿色版：整个文件夹拷走就能带走全部数据，不写系统目录"));
+SettingsDataCard::SettingsDataCard(OdrixStore* store, std::function<void()> refreshPage,
+                                   const SettingsActions& actions)
+    : SettingsCard(QString::fromUtf8("数据"),
+                   QString::fromUtf8("绿色版：整个文件夹拷走就能带走全部数据，不写系统目录"), store,
+                   std::move(refreshPage)),
+      _onConfigChanged(actions.configChanged),
+      _onResendAllDays(actions.resendAllDays),
+      _onReconcile(actions.reconcile) {
+  auto* card = this;
   auto* body = card->body();
-  _dirLabel = makeLabel({}, 11.5, QFont::Normal, card);
+  _dirLabel = _label({}, 11.5, QFont::Normal, card);
   _dirLabel->setObjectName(QString::fromUtf8("dataDirPath"));
   QFont mono = _dirLabel->font();
   mono.setFamilies({QString::fromUtf8("Consolas"), QString::fromUtf8("DejaVu Sans Mono"),
@@ -39,7 +44,6 @@ QWidget* SettingsPage::_buildDataCard() {
   mono.setPixelSize(12);
   _dirLabel->setFont(mono);
   _dirLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  _labels.push_back(_dirLabel);
   body->addWidget(_dirLabel);
   body->addSpacing(10);
 
@@ -57,22 +61,17 @@ QWidget* SettingsPage::_buildDataCard() {
                 [this] { _changeDataDir(); }),
   }));
   body->addSpacing(10);
-  _dayCountLabel = makeLabel({}, 11.5, QFont::Normal, card);
+  _dayCountLabel = _label({}, 11.5, QFont::Normal, card);
   _dayCountLabel->setObjectName(QString::fromUtf8("dayCount"));
-  _labels.push_back(_dayCountLabel);
   body->addWidget(_dayCountLabel);
 
   auto heading = [&](QWidget* parent, QVBoxLayout* into, const QString& text) {
     into->addSpacing(16);
-    auto* h = makeLabel(text, 12.5, QFont::DemiBold, parent, "main");
-    _labels.push_back(h);
-    into->addWidget(h);
+    into->addWidget(_label(text, 12.5, QFont::DemiBold, parent, "main"));
     into->addSpacing(6);
   };
   auto explain = [&](QWidget* parent, QVBoxLayout* into, const QString& text) {
-    auto* t = makeLabel(text, 11.5, QFont::Normal, parent);
-    _labels.push_back(t);
-    into->addWidget(t);
+    into->addWidget(_label(text, 11.5, QFont::Normal, parent));
     into->addSpacing(10);
   };
 
@@ -130,11 +129,9 @@ QWidget* SettingsPage::_buildDataCard() {
   cleanFlow->addWidget(rowButton(QString::fromUtf8("delete"), QString::fromUtf8("清理全部数据"),
                                  [this] { _confirmCleanup(0); }));
   body->addWidget(cleanBox);
-  return card;
 }
 
-
-void SettingsPage::_refreshDataCard() {
+void SettingsDataCard::refresh() {
   const AppConfig& c = _store->config;
   _dirLabel->setText(_store->dir());
   _dayCountLabel->setText(QString::fromUtf8("共 %1 天记录，累计 %2")
@@ -145,7 +142,7 @@ void SettingsPage::_refreshDataCard() {
 
 // ---------------------------------------------------------------- data folder
 
-QCoro::Task<void> SettingsPage::_openFolder(QString path) {
+QCoro::Task<void> SettingsDataCard::_openFolder(QString path) {
   const auto open = SettingsPlatform::current().openFolder;
   const std::optional<QString> error =
       open ? open(path) : QString::fromUtf8("没有能打开文件夹的文件管理器");
@@ -153,14 +150,14 @@ QCoro::Task<void> SettingsPage::_openFolder(QString path) {
   co_return;
 }
 
-QCoro::Task<void> SettingsPage::_copyPath() {
+QCoro::Task<void> SettingsDataCard::_copyPath() {
   QGuiApplication::clipboard()->setText(_store->dir());
   _toast(QString::fromUtf8("路径已复制"));
   co_return;
 }
 
-QCoro::Task<void> SettingsPage::_changeDataDir() {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsDataCard::_changeDataDir() {
+  QPointer<SettingsDataCard> self(this);
   const StoreGuard store = guardOf(_store);
   if (!store) co_return;
   const auto onConfigChanged = _onConfigChanged;
@@ -198,7 +195,7 @@ QCoro::Task<void> SettingsPage::_changeDataDir() {
     if (!store) co_return;
     if (onConfigChanged) onConfigChanged();
     if (!self) co_return;
-    refresh();
+    _refreshPage();
     const QString dlgTitle2 = QString::fromUtf8("已搬好");
     QWidget* dlgContent2 = dialogText(
         QString::fromUtf8("%1 个文件（%2）已搬到\n").arg(result.fileCount).arg(result.sizeText()) +
@@ -210,7 +207,7 @@ QCoro::Task<void> SettingsPage::_changeDataDir() {
   } catch (const DataMoveException& e) {
     if (store && store->dir() != startDir && onConfigChanged) onConfigChanged();
     if (self) {
-      refresh();
+      _refreshPage();
       _toast(e.message);
     }
   } catch (const std::exception& e) {
@@ -218,7 +215,7 @@ QCoro::Task<void> SettingsPage::_changeDataDir() {
     // application state still hears of it.
     if (store && store->dir() != startDir && onConfigChanged) onConfigChanged();
     if (self) {
-      refresh();
+      _refreshPage();
       _toast(QString::fromUtf8("搬迁失败：") + errorText(e));
     }
   }

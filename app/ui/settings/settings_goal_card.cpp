@@ -1,4 +1,4 @@
-#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_goal_card.h"
 
 #include <cmath>
 
@@ -8,9 +8,10 @@
 
 using namespace settings_parts;
 
-QWidget* SettingsPage::_buildGoalCard() {
-  auto* card =
-      new Section(QString::fromUtf8("每日目标"), QString::fromUtf8("完成度会显示在概览的圆环上"));
+SettingsGoalCard::SettingsGoalCard(OdrixStore* store, std::function<void()> refreshPage)
+    : SettingsCard(QString::fromUtf8("每日目标"), QString::fromUtf8("完成度会显示在概览的圆环上"),
+                   store, std::move(refreshPage)) {
+  auto* card = this;
   auto* chipsBox = new QWidget(card);
   auto* flow = new FlowLayout(chipsBox, 8);
   static const std::vector<std::pair<QString, double>> goals = {
@@ -31,9 +32,8 @@ QWidget* SettingsPage::_buildGoalCard() {
   card->body()->addWidget(chipsBox);
   card->body()->addSpacing(14);
   auto* row = hrow(10);
-  auto* label = makeLabel(QString::fromUtf8("自定义："), 12.5, QFont::Normal, card, "main");
+  auto* label = _label(QString::fromUtf8("自定义："), 12.5, QFont::Normal, card, "main");
   label->setWordWrap(false);
-  _labels.push_back(label);
   row->addWidget(label);
   _goalField = new NumberField(
       QString::fromUtf8("米"), [this](const QString& t) { _submitGoal(t); }, card);
@@ -41,23 +41,23 @@ QWidget* SettingsPage::_buildGoalCard() {
   _goalField->edit()->setAccessibleName(QString::fromUtf8("自定义"));
   _goalField->setFixedWidth(110);
   row->addWidget(_goalField);
-  _goalStatus = makeLabel({}, 12, QFont::Normal, card);
+  _goalStatus = _label({}, 12, QFont::Normal, card);
   _goalStatus->setObjectName(QString::fromUtf8("goalStatus"));
-  _labels.push_back(_goalStatus);
   row->addWidget(_goalStatus, 1);
   card->body()->addLayout(row);
-  return card;
+  _quietOnClose(_goalField->edit());
+  // Filled once, when made, and afterwards only by its own handlers.
+  _goalField->edit()->setText(noDecimals(_store->config.goalCm / 100));
 }
 
-
-void SettingsPage::_refreshGoalCard() {
+void SettingsGoalCard::refresh() {
   const AppConfig& c = _store->config;
   for (auto& [value, chip] : _goalChips) chip->setSelected(c.goalCm == value);
   _goalStatus->setText(c.goalCm > 0 ? QString::fromUtf8("当前 ") + q(formatDistance(c.goalCm))
                                     : QString::fromUtf8("当前未设目标"));
 }
 
-void SettingsPage::_submitGoal(const QString& text) {
+void SettingsGoalCard::_submitGoal(const QString& text) {
   // A text that is no finite number leaves the goal as it was: an infinite goal could not
   // even be written to the configuration file.
   const std::optional<double> metres = parseFiniteNumber(text);

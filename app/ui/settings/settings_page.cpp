@@ -2,70 +2,57 @@
 
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <charconv>
-#include <cmath>
 
 #include "data/store.h"
 #include "ui/widgets/after_first_paint.h"
+#include "ui/settings/settings_about_card.h"
+#include "ui/settings/settings_appearance_card.h"
 #include "ui/settings/settings_card_kit.h"
+#include "ui/settings/settings_goal_card.h"
 #include "ui/settings/settings_parts.h"
+#include "ui/settings/settings_precision_card.h"
+#include "ui/settings/settings_range_card.h"
+#include "ui/settings/settings_startup_card.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/page_scroll.h"
 
 using namespace settings_parts;
 
-std::optional<double> parseFiniteNumber(const QString& text) {
-  const std::string s = text.toStdString();
-  if (s.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-
+namespace {
+constexpr size_t kCardCount = 7;
+}  // namespace
 
 SettingsPage::SettingsPage(OdrixStore* store, ThemeMode themeMode, AppPalette palette,
-                           std::function<void(ThemeMode)> onSetThemeMode,
-                           std::function<void(AppPalette)> onSetPalette,
-                           std::function<void()> onConfigChanged,
-                           std::function<QCoro::Task<ResendResult>()> onResendAllDays,
-                           std::function<QCoro::Task<std::optional<ReconcileReport>>()> onReconcile,
-                           std::function<void()> onRestartOnboarding, QWidget* parent)
+                           SettingsActions actions, QWidget* parent)
     : QWidget(parent),
       _store(store),
+      _actions(std::move(actions)),
       _themeModeInput(themeMode),
-      _paletteInput(palette),
-      _onSetThemeMode(std::move(onSetThemeMode)),
-      _onSetPalette(std::move(onSetPalette)),
-      _onConfigChanged(std::move(onConfigChanged)),
-      _onResendAllDays(std::move(onResendAllDays)),
-      _onReconcile(std::move(onReconcile)),
-      _onRestartOnboarding(std::move(onRestartOnboarding)),
-      _themeMode(themeMode),
-      _palette(palette) {
+      _paletteInput(palette) {
   setObjectName(QString::fromUtf8("settingsPage"));
   _build();
   refresh();
   // Colours follow the theme; a refresh (every tick's rebuild) leaves them alone.
   const auto recolor = [this] {
-    for (QLabel* label : _labels) colorLabel(label);
+    colorLabel(_title);
+    for (SettingsCard* card : _cards) card->colorLabels();
   };
   recolor();
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, recolor);
 }
 
 SettingsPage::~SettingsPage() {
-  // The fields lose the focus while the children go; that is no submission.
-  for (QWidget* edit : {static_cast<QWidget*>(_goalField ? _goalField->edit() : nullptr),
-                        static_cast<QWidget*>(_cpiField ? _cpiField->edit() : nullptr),
-                        static_cast<QWidget*>(_cpiAddField)})
-    if (edit) edit->blockSignals(true);
+  for (SettingsCard* card : _cards) card->quiet();
+}
+
+void SettingsPage::setDialogs(Guarded<AppDialogs> dialogs) {
+  _dialogs = dialogs;
+  if (_startupCard) _startupCard->setDialogs(dialogs);
+  if (_aboutCard) _aboutCard->setDialogs(dialogs);
 }
 
 void SettingsPage::setThemeInputs(ThemeMode themeMode, AppPalette palette) {
-  if (themeMode != _themeModeInput) _themeMode = themeMode;
-  if (palette != _paletteInput) _palette = palette;
+  if (_appearanceCard) _appearanceCard->setThemeInputs(themeMode, palette);
   _themeModeInput = themeMode;
   _paletteInput = palette;
   refresh();
@@ -86,24 +73,23 @@ void SettingsPage::_build() {
   _column = new QVBoxLayout(content);
   _column->setContentsMargins(28, 24, 28, 24);
   _column->setSpacing(14);
-  auto* title = makeLabel(QString::fromUtf8("设置"), 20, QFont::Bold, content, "main");
-  _labels.push_back(title);
-  _column->addWidget(title);
+  _title = makeLabel(QString::fromUtf8("设置"), 20, QFont::Bold, content, "main");
+  _column->addWidget(_title);
   _column->addSpacing(4);
   // Cards until the window's height is covered, each measured at the window's width (no
   // less than the column's, so no taller than laid out): the first frame shows only built
   // cards; the rest follow it.
   const QWidget* frame = window();
-  int bottom = 24 + title->sizeHint().height() + 4;
-  while (_cardsBuilt < 7 && bottom < frame->height()) {
-    _addCard(_cardsBuilt);
-    const QWidget* card = _column->itemAt(_column->count() - 1)->widget();
+  int bottom = 24 + _title->sizeHint().height() + 4;
+  while (_cards.size() < kCardCount && bottom < frame->height()) {
+    _addCard(_cards.size());
+    const QWidget* card = _cards.back();
     bottom += 14 + (card->hasHeightForWidth() ? card->heightForWidth(frame->width())
                                               : card->sizeHint().height());
   }
   _column->addStretch(1);
   scroll->setWidget(content);
-  if (_cardsBuilt < 7) {
+  if (_cards.size() < kCardCount) {
     // The scroll bar the whole page has, shown from the first frame.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     afterFirstPaint(this, [this, scroll] {
@@ -114,52 +100,45 @@ void SettingsPage::_build() {
 }
 
 void SettingsPage::_addCard(size_t index) {
-  QWidget* card = nullptr;
+  const auto refreshPage = [this] { refresh(); };
+  SettingsCard* card = nullptr;
   switch (index) {
-    case 0: card = _buildGoalCard(); break;
-    case 1: card = _buildAppearanceCard(); break;
-    case 2: card = _buildRangeCard(); break;
-    case 3: card = _buildStartupCard(); break;
-    case 4: card = _buildPrecisionCard(); break;
-    case 5: card = _buildDataCard(); break;
-    default: card = _buildAboutCard(); break;
+    case 0: card = new SettingsGoalCard(_store, refreshPage); break;
+    case 1:
+      card = _appearanceCard =
+          new SettingsAppearanceCard(_store, refreshPage, _themeModeInput, _paletteInput,
+                                     _actions.setThemeMode, _actions.setPalette);
+      break;
+    case 2: card = new SettingsRangeCard(_store, refreshPage); break;
+    case 3:
+      card = _startupCard = new SettingsStartupCard(_store, refreshPage);
+      _startupCard->setDialogs(_dialogs);
+      break;
+    case 4: card = new SettingsPrecisionCard(_store, refreshPage); break;
+    case 5: card = new SettingsDataCard(_store, refreshPage, _actions); break;
+    default:
+      card = _aboutCard = new SettingsAboutCard(_store, refreshPage, _actions.configChanged,
+                                                _actions.restartOnboarding);
+      _aboutCard->setDialogs(_dialogs);
+      break;
   }
   // Before the stretch once the page is built.
   _column->insertWidget(2 + int(index), card);
-  _cardsBuilt = index + 1;
-  // The two fields are filled once, when made, and afterwards only by their own handlers.
-  if (index == 0) _goalField->edit()->setText(noDecimals(_store->config.goalCm / 100));
-  if (index == 4) _cpiField->edit()->setText(noDecimals(_store->sensitivityX()));
+  _cards.push_back(card);
 }
 
 void SettingsPage::_buildRest() {
   // The rest goes right behind the built part in the focus chain, as if built with it,
   // whatever the window made meanwhile.
   QWidget* last = lastFocusableIn(_column->parentWidget());
-  const size_t firstNew = _cardsBuilt;
-  const size_t labelsBefore = _labels.size();
-  while (_cardsBuilt < 7) _addCard(_cardsBuilt);
-  for (size_t i = firstNew; i < _cardsBuilt; ++i)
-    last = chainAfter(last, _column->itemAt(int(2 + i))->widget());
+  const size_t firstNew = _cards.size();
+  while (_cards.size() < kCardCount) _addCard(_cards.size());
+  for (size_t i = firstNew; i < _cards.size(); ++i) last = chainAfter(last, _cards[i]);
   refresh();
-  for (size_t i = labelsBefore; i < _labels.size(); ++i) colorLabel(_labels[i]);
+  for (size_t i = firstNew; i < _cards.size(); ++i) _cards[i]->colorLabels();
 }
 
 void SettingsPage::refresh() {
-  // Only the cards built so far (the about card has nothing to refresh).
-  for (size_t i = 0; i < _cardsBuilt; ++i) {
-    switch (i) {
-      case 0: _refreshGoalCard(); break;
-      case 1: _refreshAppearanceCard(); break;
-      case 2: _refreshRangeCard(); break;
-      case 3: _refreshStartupCard(); break;
-      case 4: _refreshPrecisionCard(); break;
-      case 5: _refreshDataCard(); break;
-      default: break;
-    }
-  }
+  // Only the cards built so far.
+  for (SettingsCard* card : _cards) card->refresh();
 }
-
-// ---------------------------------------------------------------- shared routines
-
-void SettingsPage::_toast(const QString& text) { showSnackBar(this, text, 2000); }

@@ -1,4 +1,4 @@
-#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_precision_card.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -35,10 +35,12 @@ std::vector<double> _presetValues() {
 
 }  // namespace
 
-QWidget* SettingsPage::_buildPrecisionCard() {
-  auto* card = new Section(
-      QString::fromUtf8("鼠标精度"),
-      QString::fromUtf8("决定移动多少距离如何换算。系统读不到这个值，只能选、填或实测"));
+SettingsPrecisionCard::SettingsPrecisionCard(OdrixStore* store, std::function<void()> refreshPage)
+    : SettingsCard(
+          QString::fromUtf8("鼠标精度"),
+          QString::fromUtf8("决定移动多少距离如何换算。系统读不到这个值，只能选、填或实测"), store,
+          std::move(refreshPage)) {
+  auto* card = this;
   _cpiChipBox = new QWidget(card);
   _cpiChipBox->setObjectName(QString::fromUtf8("cpiChips"));
   _cpiFlow = new FlowLayout(_cpiChipBox, 8);
@@ -58,9 +60,8 @@ QWidget* SettingsPage::_buildPrecisionCard() {
   card->body()->addWidget(_cpiChipBox);
   card->body()->addSpacing(14);
   auto* row = hrow(10);
-  auto* label = makeLabel(QString::fromUtf8("手动输入："), 12.5, QFont::Normal, card, "main");
+  auto* label = _label(QString::fromUtf8("手动输入："), 12.5, QFont::Normal, card, "main");
   label->setWordWrap(false);
-  _labels.push_back(label);
   row->addWidget(label);
   _cpiField = new NumberField(
       {}, [this](const QString& t) { _submitCpi(t); }, card);
@@ -69,8 +70,7 @@ QWidget* SettingsPage::_buildPrecisionCard() {
   _cpiField->setFixedWidth(110);
   row->addWidget(_cpiField);
   auto* hint =
-      makeLabel(QString::fromUtf8("包装盒或官网参数里通常写着 DPI"), 11.5, QFont::Normal, card);
-  _labels.push_back(hint);
+      _label(QString::fromUtf8("包装盒或官网参数里通常写着 DPI"), 11.5, QFont::Normal, card);
   row->addWidget(hint, 1);
   card->body()->addLayout(row);
   card->body()->addSpacing(14);
@@ -78,11 +78,13 @@ QWidget* SettingsPage::_buildPrecisionCard() {
       QString::fromUtf8("ruler"),
       QString::fromUtf8("用尺子实测一次可以获得最准确的精度。前往「精确测量」页面按向导操作即可。"),
       card));
-  return card;
+  _quietOnClose(_cpiField->edit());
+  _quietOnClose(_cpiAddField);
+  // Filled once, when made, and afterwards only by its own handlers.
+  _cpiField->edit()->setText(noDecimals(_store->sensitivityX()));
 }
 
-
-void SettingsPage::_rebuildQuickChips() {
+void SettingsPrecisionCard::_rebuildQuickChips() {
   const std::vector<double> quick = dropPresetDuplicates(_store->config.quickCpis, _presetValues());
   if (quick == _shownQuick && _quickChips.size() == quick.size()) return;
   for (auto& [value, chip] : _quickChips) {
@@ -108,7 +110,7 @@ void SettingsPage::_rebuildQuickChips() {
 }
 
 
-void SettingsPage::_refreshPrecisionCard() {
+void SettingsPrecisionCard::refresh() {
   _rebuildQuickChips();
   const Profile* active = _store->activeProfile();
   const double cpi = active ? active->cpiX : 800.0;
@@ -119,40 +121,40 @@ void SettingsPage::_refreshPrecisionCard() {
   _cpiFlow->invalidate();
 }
 
-QCoro::Task<void> SettingsPage::_changeSensitivity(double value) {
+QCoro::Task<void> SettingsPrecisionCard::_changeSensitivity(double value) {
   const Profile* active = _store->setActiveProfileCpi(value, value, ProfileSource::manual);
   // Without an active profile nothing holds the value: the field shows what is in use.
   _cpiField->edit()->setText(noDecimals(active ? value : _store->sensitivityX()));
-  refresh();
+  _refreshPage();
   _toast(active ? QString::fromUtf8("已更新，只影响以后的记录")
                 : QString::fromUtf8("没有正在使用的鼠标档案，精度没有改动，仍按 %1 换算")
                       .arg(noDecimals(_store->sensitivityX())));
   co_return;
 }
 
-void SettingsPage::_submitCpi(const QString& text) {
+void SettingsPrecisionCard::_submitCpi(const QString& text) {
   const std::optional<double> value = parseFiniteNumber(text);
   if (!value || *value < kCpiMin || *value > kCpiMax) return;
   _changeSensitivity(*value);
 }
 
-void SettingsPage::_beginAddCpi() {
+void SettingsPrecisionCard::_beginAddCpi() {
   _addingCpi = true;
   _cpiAddField->clear();
-  refresh();
-  QPointer<SettingsPage> self(this);
+  _refreshPage();
+  QPointer<SettingsPrecisionCard> self(this);
   QTimer::singleShot(0, this, [self] {
     if (self && self->_addingCpi) self->_cpiAddField->setFocus(Qt::OtherFocusReason);
   });
 }
 
-void SettingsPage::_cancelAddCpi() {
+void SettingsPrecisionCard::_cancelAddCpi() {
   _addingCpi = false;
   _cpiAddField->clear();
-  refresh();
+  _refreshPage();
 }
 
-void SettingsPage::_commitAddCpi() {
+void SettingsPrecisionCard::_commitAddCpi() {
   if (!_addingCpi) return;
   const QString text = _cpiAddField->text().trimmed();
   if (text.isEmpty()) {
@@ -185,8 +187,8 @@ void SettingsPage::_commitAddCpi() {
   _set(&AppConfig::quickCpis, addQuickCpi(_store->config.quickCpis, *value));
 }
 
-QCoro::Task<void> SettingsPage::_showQuickCpiMenu(QPoint globalPos, double value) {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsPrecisionCard::_showQuickCpiMenu(QPoint globalPos, double value) {
+  QPointer<SettingsPrecisionCard> self(this);
   auto* menu = new QMenu(this);
   menu->setObjectName(QString::fromUtf8("quickCpiMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,4 +1,4 @@
-#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_range_card.h"
 
 #include "data/store.h"
 #include "ui/settings/settings_card_kit.h"
@@ -6,9 +6,11 @@
 
 using namespace settings_parts;
 
-QWidget* SettingsPage::_buildRangeCard() {
-  auto* card = new Section(QString::fromUtf8("图表默认范围"),
-                            QString::fromUtf8("打开应用时概览默认显示多少天"));
+SettingsRangeCard::SettingsRangeCard(OdrixStore* store, std::function<void()> refreshPage)
+    : SettingsCard(QString::fromUtf8("图表默认范围"),
+                   QString::fromUtf8("打开应用时概览默认显示多少天"), store,
+                   std::move(refreshPage)) {
+  auto* card = this;
   auto* row = hrow();
   for (int days : {7, 14, 30}) {
     auto* chip = new ChoiceChip(QString::fromUtf8("%1 天").arg(days),
@@ -18,10 +20,8 @@ QWidget* SettingsPage::_buildRangeCard() {
   }
   row->addStretch(1);
   card->body()->addLayout(row);
-  return card;
 }
 
-
-void SettingsPage::_refreshRangeCard() {
+void SettingsRangeCard::refresh() {
   for (auto& [days, chip] : _rangeChips) chip->setSelected(_store->config.rangeDays == days);
 }

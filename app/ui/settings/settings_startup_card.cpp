@@ -1,8 +1,9 @@
-#include "ui/settings/settings_page.h"
+#include "ui/settings/settings_startup_card.h"
 
 #include <QPointer>
 #include <exception>
 
+#include "data/cloud.h"
 #include "data/store.h"
 #include "ui/settings/settings_platform.h"
 #include "ui/settings/settings_card_kit.h"
@@ -10,10 +11,11 @@
 
 using namespace settings_parts;
 
-QWidget* SettingsPage::_buildStartupCard() {
-  auto* card =
-      new Section(QString::fromUtf8("启动与托盘"),
-                   QString::fromUtf8("这软件的价值在于\"一直在后台默默记\"，所以托盘默认开启"));
+SettingsStartupCard::SettingsStartupCard(OdrixStore* store, std::function<void()> refreshPage)
+    : SettingsCard(QString::fromUtf8("启动与托盘"),
+                   QString::fromUtf8("这软件的价值在于\"一直在后台默默记\"，所以托盘默认开启"),
+                   store, std::move(refreshPage)) {
+  auto* card = this;
   auto add = [&](const char* icon, const QString& title, const QString& subtitle,
                  std::function<void(bool)> onChanged) {
     auto* row =
@@ -49,11 +51,9 @@ QWidget* SettingsPage::_buildStartupCard() {
       "eye_off", QString::fromUtf8("鼠标穿透"),
       QString::fromUtf8("开启后悬浮窗对鼠标完全透明，不挡任何操作；想再调整它请回到这里或托盘菜单"),
       [this](bool v) { _set(&AppConfig::overlayClickThrough, v); });
-  return card;
 }
 
-
-void SettingsPage::_refreshStartupCard() {
+void SettingsStartupCard::refresh() {
   const AppConfig& c = _store->config;
   _trayRow->setValue(c.trayEnabled);
   _autostartRow->setValue(c.autostart);
@@ -65,8 +65,8 @@ void SettingsPage::_refreshStartupCard() {
   _clickThroughRow->setVisible(c.overlayEnabled);
 }
 
-QCoro::Task<void> SettingsPage::_toggleCloud(bool value) {
-  QPointer<SettingsPage> self(this);
+QCoro::Task<void> SettingsStartupCard::_toggleCloud(bool value) {
+  QPointer<SettingsStartupCard> self(this);
   try {
     if (value) {
       if (!isSignedIn(_store->config)) {
@@ -76,7 +76,7 @@ QCoro::Task<void> SettingsPage::_toggleCloud(bool value) {
         if (dialogs) ok = co_await dialogs->signIn(false);
         if (!self || !store) co_return;
         if (!ok) {
-          refresh();
+          _refreshPage();
           co_return;
         }
       }

@@ -22,18 +22,22 @@ QWidget* settingsPage(ScreenContext& ctx, std::function<void(AppConfig&)> setup 
   OdrixStore* store = ctx.store;
   const AppConfig saved = store->config;
   if (setup) setup(store->config);
+  SettingsActions actions;
+  actions.setThemeMode = [](ThemeMode) {};
+  actions.setPalette = [](AppPalette) {};
+  actions.configChanged = [] {};
+  actions.resendAllDays = []() -> QCoro::Task<ResendResult> { co_return ResendResult{}; };
+  actions.reconcile = []() -> QCoro::Task<std::optional<ReconcileReport>> {
+    ReconcileReport report;
+    report.localOnly = {"2026-01-03", "2026-01-04", "2026-01-09", "2026-01-10",
+                        "2026-01-11", "2026-01-17", "2026-01-18", "2026-02-01"};
+    report.cloudOnly = {"2025-12-30"};
+    co_return report;
+  };
+  actions.restartOnboarding = [] {};
   auto* page = new SettingsPage(
       store, ctx.brightness == AppBrightness::dark ? ThemeMode::dark : ThemeMode::light,
-      ctx.palette, [](ThemeMode) {}, [](AppPalette) {}, [] {},
-      []() -> QCoro::Task<ResendResult> { co_return ResendResult{}; },
-      []() -> QCoro::Task<std::optional<ReconcileReport>> {
-        ReconcileReport report;
-        report.localOnly = {"2026-01-03", "2026-01-04", "2026-01-09", "2026-01-10",
-                            "2026-01-11", "2026-01-17", "2026-01-18", "2026-02-01"};
-        report.cloudOnly = {"2025-12-30"};
-        co_return report;
-      },
-      [] {});
+      ctx.palette, std::move(actions));
   QObject::connect(page, &QObject::destroyed, [store, saved] {
     store->config = saved;
     SettingsPlatform::current() = SettingsPlatform::defaults();

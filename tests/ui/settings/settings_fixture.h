@@ -157,21 +157,24 @@ class SettingsPageTest : public ::testing::Test {
     if (!store) openStore();
     window = std::make_unique<QWidget>();
     window->resize(900, height);
-    page = std::make_unique<SettingsPage>(
-        store.get(), mode, palette, [this](ThemeMode m) { calls.themeModes.push_back(m); },
-        [this](AppPalette p) { calls.palettes.push_back(p); }, [this] { ++calls.configChanged; },
-        [this]() -> QCoro::Task<ResendResult> {
-          ++calls.resend;
-          ResendResult answer = resendAnswer;
-          co_return answer;
-        },
-        [this]() -> QCoro::Task<std::optional<ReconcileReport>> {
-          ++calls.reconcile;
-          if (duringReconcile) duringReconcile();
-          std::optional<ReconcileReport> answer = reconcileAnswer;
-          co_return answer;
-        },
-        [this] { ++calls.restartOnboarding; }, window.get());
+    SettingsActions actions;
+    actions.setThemeMode = [this](ThemeMode m) { calls.themeModes.push_back(m); };
+    actions.setPalette = [this](AppPalette p) { calls.palettes.push_back(p); };
+    actions.configChanged = [this] { ++calls.configChanged; };
+    actions.resendAllDays = [this]() -> QCoro::Task<ResendResult> {
+      ++calls.resend;
+      ResendResult answer = resendAnswer;
+      co_return answer;
+    };
+    actions.reconcile = [this]() -> QCoro::Task<std::optional<ReconcileReport>> {
+      ++calls.reconcile;
+      if (duringReconcile) duringReconcile();
+      std::optional<ReconcileReport> answer = reconcileAnswer;
+      co_return answer;
+    };
+    actions.restartOnboarding = [this] { ++calls.restartOnboarding; };
+    page = std::make_unique<SettingsPage>(store.get(), mode, palette, std::move(actions),
+                                          window.get());
     page->setDialogs(dialogs.guard());
     page->resize(window->size());
   }
