@@ -12,7 +12,7 @@ namespace nimbrel::test {
 
 // Runs the event loop until condition holds or ms pass; whether it holds. Objects deleted
 // with deleteLater() are gone after each pass, as in the program's own event loop.
-inline bool spinUntil(const std::function<bool()>& condition, int ms = 10000) {
+inline bool spinUntil(const std::function<bool()>& condition, int ms = 10000 * kDefaultWaitScale) {
   return waitFor(condition, ms, [] {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
