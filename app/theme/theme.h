@@ -43,6 +43,12 @@ inline constexpr QRgb kAmber = 0xFFFFC107;
 inline constexpr QRgb kDarkAmber = 0xFFFFA000;
 // A calibration's warning that its samples disagree.
 inline constexpr QRgb kWarningRed = 0xFFE0533D;
+// A friend who is online: the dot by the avatar and the status line.
+inline constexpr QRgb kOnlineGreen = 0xFF3DBE5B;
+// The friends page's caution line against strangers' links.
+inline constexpr QRgb kWarningOrange = 0xFFF08C00;
+// The box around one-time recovery codes that are shown only once.
+inline constexpr QRgb kCautionOrange = 0xFFF57C00;
 
 // The font family list for Chinese text: the Windows face first, the Noto fallback on Linux.
 QStringList appFontFamilies();

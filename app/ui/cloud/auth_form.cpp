@@ -20,8 +20,6 @@ namespace {
 
 QString css(QRgb c) { return QColor::fromRgba(c).name(QColor::HexArgb); }
 
-constexpr QRgb kErrorRed = 0xFFE53935;
-
 }  // namespace
 
 // ---- the checks ----
@@ -240,7 +238,7 @@ AuthErrorLine::AuthErrorLine(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setWordWrap(true);
   setFont(appFont(12));
-  setStyleSheet(QStringLiteral("color: %1;").arg(css(kErrorRed)));
+  setStyleSheet(QStringLiteral("color: %1;").arg(css(kDangerRed)));
   setAccessibleName(QStringLiteral("错误"));
   hide();
 }

@@ -1,8 +1,6 @@
 #include "ui/cloud/claim_data_card.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -12,39 +10,14 @@
 #include "ui/cloud/account_parts.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
-
-namespace {
-
-// The tinted box: accent at a low alpha with a thin accent border.
-class TintedBox : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const QColor accent = QColor::fromRgba(appColors().accent);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    QColor fill = accent;
-    fill.setAlphaF(0.08);
-    p.fillPath(path, fill);
-    QColor line = accent;
-    line.setAlphaF(0.35);
-    p.setPen(QPen(line, 1));
-    p.drawPath(path);
-  }
-};
-
-}  // namespace
+#include "ui/widgets/tint_box.h"
 
 ClaimDataCard::ClaimDataCard(OdrixStore& store, bool compact, QWidget* parent)
     : QWidget(parent), _store(store), _compact(compact) {
   setObjectName(QStringLiteral("claimDataCard"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, compact ? 10 : 8, 0, 0);
-  _box = new TintedBox(this);
+  _box = new TintBox({&AppColors::accent, 0.08}, {&AppColors::accent, 0.35}, 12, this);
   outer->addWidget(_box);
   auto* rows = new QVBoxLayout(_box);
   rows->setContentsMargins(14, 12, 14, 12);

@@ -17,9 +17,6 @@ class AppButton;
 
 namespace friends {
 
-inline constexpr QRgb kOnlineGreen = 0xFF3DBE5B;
-inline constexpr QRgb kWarningOrange = 0xFFF08C00;
-
 // An avatar with the online dot over its bottom-right corner (reaching 1 px beyond it).
 class DotAvatar : public UserAvatar {
   Q_OBJECT

@@ -21,11 +21,10 @@
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "core/format.h"
-#include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
-#include "ui/widgets/control_accessible.h"
+#include "ui/widgets/choice_chip.h"
 #include "ui/widgets/avatar_url.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
@@ -80,47 +79,6 @@ QString rankText(int rank) {
 }  // namespace
 
 // ---------------------------------------------------------------- pieces
-
-// One board to choose: filled with the accent when chosen, outlined otherwise.
-class BoardChip : public CloudPaintedButton {
- public:
-  BoardChip(const QString& label, const QString& tooltip, QWidget* parent)
-      : CloudPaintedButton(false, parent) {
-    setText(label);
-    setToolTip(tooltip);
-    setCheckable(true);
-    markAsChoice(this);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedHeight(30);
-  }
-  QSize sizeHint() const override {
-    const QFontMetrics fm(appFont(12.5, QFont::DemiBold));
-    return {std::min(fm.horizontalAdvance(text()) + 28, 140), 30};
-  }
-  QSize minimumSizeHint() const override { return {40, 30}; }
-
- protected:
-  // The page decides the choice; a tap never flips the checked state itself.
-  void nextCheckState() override {}
-  void paintEvent(QPaintEvent*) override {
-    const AppColors& c = appColors();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool on = isChecked();
-    p.setPen(QPen(QColor::fromRgba(on ? c.accent : (hasFocus() ? c.accent : c.border)), 1));
-    p.setBrush(on ? QColor::fromRgba(c.accent)
-                  : (underMouse() ? QColor::fromRgba(c.hover) : QColor(Qt::transparent)));
-    p.drawRoundedRect(r, 15, 15);
-    const QFont f = appFont(12.5, on ? QFont::DemiBold : QFont::Normal);
-    p.setFont(f);
-    p.setPen(on ? QColor::fromRgba(kOnAccent) : QColor::fromRgba(c.textMuted));
-    const QRectF tr = QRectF(rect()).adjusted(14, 0, -14, 0);
-    p.drawText(tr, Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(tr.width())));
-  }
-};
 
 // A centred card of at most 420 px: an icon, a title, a text and an optional action.
 class LeaderboardHintCard : public QWidget {
@@ -364,12 +322,11 @@ class RankList : public QListView {
 };
 
 // The own-rank line when the user has a rank: avatar, label, rank and distance; a tap opens
-// the own card.
-class OwnRankButton : public CloudPaintedButton {
+// the own card. A text button that shows its line through its children, lit under the
+// pointer, outlined in the accent with focus; its size is its line's.
+class OwnRankButton : public AppButton {
  public:
-  explicit OwnRankButton(QWidget* parent) : CloudPaintedButton(true, parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+  explicit OwnRankButton(QWidget* parent) : AppButton({}, Kind::text, look(), parent) {
     setFixedHeight(36);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 10, 0);
@@ -395,24 +352,23 @@ class OwnRankButton : public CloudPaintedButton {
     rank_->setText(rank);
     distance_->setText(distance);
     const QString all = label + QLatin1Char(' ') + rank + QLatin1Char(' ') + distance;
-    if (all != text()) {
-      setText(all);
-      setAccessibleName(all);
-    }
+    if (all != accessibleName()) setAccessibleName(all);
   }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const AppColors& c = appColors();
-    if (!underMouse() && !hasFocus()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(hasFocus() ? QPen(QColor::fromRgba(c.accent), 1) : Qt::NoPen);
-    p.setBrush(underMouse() ? QColor::fromRgba(c.hover) : QColor(Qt::transparent));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  }
+  QSize sizeHint() const override { return QAbstractButton::sizeHint(); }
+  QSize minimumSizeHint() const override { return QAbstractButton::minimumSizeHint(); }
 
  private:
+  static Look look() {
+    Look l;
+    l.radius = 8;
+    l.accentHover = false;
+    l.ringWidth = 1;
+    l.ringInset = 0.5;
+    l.ringRadius = 8;
+    l.enterClicks = true;
+    return l;
+  }
+
   UserAvatar* avatar_;
   ElidedLabel* label_;
   ElidedLabel* rank_;
@@ -542,7 +498,8 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   chips->setSpacing(8);
   for (const BoardDef& b : kBoards) {
     const QString key = QString::fromUtf8(b.key);
-    auto* chip = new BoardChip(QString::fromUtf8(b.label), QString::fromUtf8(b.tooltip), main);
+    auto* chip = new ChoiceChip(QString::fromUtf8(b.label), {}, ChoiceChip::Look::pill(), {}, main);
+    chip->setToolTip(QString::fromUtf8(b.tooltip));
     connect(chip, &QAbstractButton::clicked, this, [this, key] { _selectBoard(key); });
     chips->addWidget(chip);
     chips_.emplace_back(key, chip);
@@ -901,7 +858,7 @@ QAbstractButton* LeaderboardPage::boardChip(const QString& key) const {
 AppButton* LeaderboardPage::retryButton() const { return errorCard_->action(); }
 
 QString LeaderboardPage::bottomText() const {
-  return ownButton_->isHidden() ? bottomLabel_->text() : ownButton_->text();
+  return ownButton_->isHidden() ? bottomLabel_->text() : ownButton_->accessibleName();
 }
 
 void LeaderboardPage::_showState() {
@@ -913,7 +870,7 @@ void LeaderboardPage::_showState() {
   dayLabel_->setText(dayLabel());
   refresh_->setEnabled(!_loading);
   for (const auto& [key, chip] : chips_)
-    if (chip->isChecked() != (key == _board)) chip->setChecked(key == _board);
+    chip->setSelected(key == _board);
   if (banner_->isHidden() == !active) banner_->setVisible(!active);
 
   const Body b = body();

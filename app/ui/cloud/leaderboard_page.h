@@ -38,7 +38,7 @@ class RankList;
 class RoundIconButton;
 class RankListModel;
 class OwnRankButton;
-class BoardChip;
+class ChoiceChip;
 class LeaderboardHintCard;
 
 // One ranked user as the service sent it.
@@ -182,7 +182,7 @@ class LeaderboardPage : public QWidget {
   RoundIconButton* newer_ = nullptr;
   ElidedLabel* dayLabel_ = nullptr;
   RoundIconButton* refresh_ = nullptr;
-  std::vector<std::pair<QString, BoardChip*>> chips_;
+  std::vector<std::pair<QString, ChoiceChip*>> chips_;
   QWidget* banner_ = nullptr;
   AppButton* enable_ = nullptr;
   QStackedLayout* bodyStack_ = nullptr;

@@ -29,7 +29,7 @@
 #include "ui/settings/settings_platform.h"
 #include "ui/widgets/activatable.h"
 #include "ui/widgets/app_button.h"
-#include "ui/widgets/control_accessible.h"
+#include "ui/widgets/choice_chip.h"
 #include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
@@ -56,53 +56,6 @@ const StatusModeText kModes[3] = {
 };
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// A segment of the status row or a preset chip: checkable, accent when selected.
-class Chip : public QPushButton {
- public:
-  Chip(const QString& text, bool wide, QWidget* parent) : QPushButton(text, parent), wide_(wide) {
-    setCheckable(true);
-    markAsChoice(this);
-    setAutoDefault(false);
-    setCursor(Qt::PointingHandCursor);
-    setFont(appFont(12.5));
-  }
-  QSize sizeHint() const override {
-    const QFontMetrics fm(appFont(12.5, QFont::Bold));
-    return {fm.horizontalAdvance(text()) + (wide_ ? 24 : 20), fm.height() + (wide_ ? 14 : 10)};
-  }
-
- protected:
-  // The dialog decides the choice (refresh() checks the chosen one); a tap never flips it.
-  void nextCheckState() override {}
-  void paintEvent(QPaintEvent*) override {
-    const AppColors& c = appColors();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    const double radius = wide_ ? 8 : r.height() / 2;
-    QColor accent = QColor::fromRgba(c.accent);
-    if (isChecked()) {
-      QColor soft = accent;
-      soft.setAlphaF(0.12);
-      p.setBrush(soft);
-      p.setPen(QPen(accent, 1.2));
-    } else {
-      p.setBrush(Qt::NoBrush);
-      p.setPen(QPen(QColor::fromRgba(hasFocus() ? c.accent : c.border), 1));
-    }
-    p.drawRoundedRect(r, radius, radius);
-    QFont f = appFont(12.5, isChecked() ? QFont::Bold : QFont::Normal);
-    p.setFont(f);
-    QColor text = QColor::fromRgba(isChecked() ? c.accent : c.textMuted);
-    if (!isEnabled()) text.setAlphaF(0.5);
-    p.setPen(text);
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, this->text());
-  }
-
- private:
-  bool wide_;
-};
 
 // The dark translucent disc with a white ring over the avatar while it is busy: it shows
 // over the picture, the initial and an avatar whose picture is still loading alike.
@@ -264,7 +217,7 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   auto* segRow = new QHBoxLayout;
   segRow->setSpacing(8);
   for (int mode = 0; mode < 3; ++mode) {
-    auto* seg = new Chip(kModes[mode].label, true, _statusSection);
+    auto* seg = new ChoiceChip(kModes[mode].label, {}, ChoiceChip::Look::option(true), {}, _statusSection);
     seg->setObjectName(QStringLiteral("statusMode%1").arg(mode));
     connect(seg, &QPushButton::clicked, this, [this, mode] { _setStatusMode(mode); });
     segRow->addWidget(seg, 1);
@@ -279,7 +232,7 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   chips->setSpacing(6);
   for (int i = 0; i < statusPresets().size(); ++i) {
     const QString preset = statusPresets()[i];
-    auto* chip = new Chip(preset, false, _presetBox);
+    auto* chip = new ChoiceChip(preset, {}, ChoiceChip::Look::option(false), {}, _presetBox);
     chip->setObjectName(QStringLiteral("statusPreset"));
     connect(chip, &QPushButton::clicked, this, [this, preset] {
       _statusText->setText(preset);
@@ -398,11 +351,11 @@ void ProfileDialog::refresh() {
 
   _statusSection->setVisible(signedIn);
   for (int i = 0; i < _segments.size(); ++i) {
-    _segments[i]->setChecked(i == _statusMode);
+    _segments[i]->setSelected(i == _statusMode);
     _segments[i]->setEnabled(!_busy);
   }
   _presetBox->setVisible(_statusMode == 2);
-  for (QPushButton* chip : _presets) chip->setChecked(_statusText->text() == chip->text());
+  for (ChoiceChip* chip : _presets) chip->setSelected(_statusText->text() == chip->text());
   _statusHelp->setText(kModes[std::clamp(_statusMode, 0, 2)].help);
 
   setError(_errorLine, _error);

@@ -1,8 +1,6 @@
 #include "ui/cloud/recovery_codes_dialog.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -13,32 +11,7 @@
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/spinner.h"
-
-namespace {
-
-constexpr QRgb kWarningOrange = 0xFFF57C00;
-
-class WarningBox : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    QColor fill = QColor::fromRgba(kWarningOrange);
-    fill.setAlphaF(0.12);
-    p.fillPath(path, fill);
-    QColor line = QColor::fromRgba(kWarningOrange);
-    line.setAlphaF(0.5);
-    p.setPen(line);
-    p.drawPath(path);
-  }
-};
-
-}  // namespace
+#include "ui/widgets/tint_box.h"
 
 RecoveryCodesDialog::RecoveryCodesDialog(std::string token, QWidget* parent)
     : QWidget(parent), _token(std::move(token)) {
@@ -52,13 +25,14 @@ RecoveryCodesDialog::RecoveryCodesDialog(std::string token, QWidget* parent)
   _spinner = new Spinner(22.0, this);
   rows->addWidget(_spinner, 0, Qt::AlignHCenter);
 
-  _warning = new WarningBox(this);
+  _warning = new TintBox(TintBox::Paint::of(kCautionOrange, 0.12),
+                         TintBox::Paint::of(kCautionOrange, 0.5), 10, this);
   auto* warnRows = new QVBoxLayout(_warning);
   warnRows->setContentsMargins(12, 10, 12, 10);
   auto* warnText = label(QStringLiteral("现在抄下来。**关掉这个窗口就再也看不到了**——服务器只存它的哈希，我们也还原不出来。"),
                          &AppColors::textMain, appFont(13), _warning);
   QPalette pal = warnText->palette();
-  pal.setColor(QPalette::WindowText, QColor::fromRgba(kWarningOrange).darker(115));
+  pal.setColor(QPalette::WindowText, QColor::fromRgba(kCautionOrange).darker(115));
   warnText->setPalette(pal);
   warnRows->addWidget(warnText);
   rows->addWidget(_warning);

@@ -4,8 +4,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,34 +30,15 @@ using namespace account_parts;
 
 namespace {
 
-// A rounded box: the card colour with a border, or a red tint for the error.
-class Box : public QWidget {
- public:
-  enum class Look { card, current, error };
-  Box(Look look, QWidget* parent) : QWidget(parent), look_(look) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const AppColors& c = appColors();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
-    if (look_ == Look::error) {
-      QColor fill = QColor::fromRgba(kDangerRed);
-      fill.setAlphaF(0.1);
-      p.fillPath(path, fill);
-      return;
-    }
-    p.fillPath(path, QColor::fromRgba(c.card));
-    p.setPen(look_ == Look::current ? QPen(QColor::fromRgba(c.accent), 1.5)
-                                    : QPen(QColor::fromRgba(c.border), 1));
-    p.drawPath(path);
-  }
-
- private:
-  Look look_;
-};
+// A session's card: the card colour in a border, the accent's for the current login.
+TintBox* sessionBox(bool current, QWidget* parent) {
+  auto* box = new TintBox({&AppColors::card},
+                          current ? TintBox::Paint{&AppColors::accent, 1, 1.5}
+                                  : TintBox::Paint{&AppColors::border},
+                          12, parent);
+  box->setInset(0.75);
+  return box;
+}
 
 // What a field's text has around it: the 8 px padding each side, the border and the
 // line edit's own margins, with room to spare.
@@ -115,7 +94,9 @@ SessionsPage::SessionsPage(std::string token_, OdrixStore& store_,
   list->setSpacing(10);
   list->addWidget(label(QStringLiteral("这些设备正在使用你的账号。发现不认识的设备，踢掉它并改密码。"),
                         &AppColors::textMuted, appFont(13), _column));
-  _errorBox = new Box(Box::Look::error, _column);
+  auto* errorBox = new TintBox(TintBox::Paint::of(kDangerRed, 0.1), {&AppColors::border, 0}, 12, _column);
+  errorBox->setInset(0.75);
+  _errorBox = errorBox;
   auto* errRow = new QVBoxLayout(_errorBox);
   errRow->setContentsMargins(12, 10, 12, 10);
   _errorText = label(QString(), &AppColors::textMain, appFont(13), _errorBox);
@@ -201,7 +182,7 @@ QString SessionsPage::_ago(int64_t ms, std::chrono::system_clock::time_point now
 QWidget* SessionsPage::_sessionCard(const Json& entry, int position) {
   const bool current = isCurrent(entry);
   const int64_t id = cloudjson::integer(entry, "id");
-  auto* card = new Box(current ? Box::Look::current : Box::Look::card, _column);
+  auto* card = sessionBox(current, _column);
   card->setObjectName(QStringLiteral("sessionCard"));
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(14, 12, 8, 12);

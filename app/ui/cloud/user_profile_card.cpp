@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -12,14 +11,13 @@
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
-#include "ui/cloud/cloud_controls.h"
 #include "ui/cloud/user_profile_card_view.h"
 #include "ui/widgets/app_button.h"
-#include "ui/widgets/app_icon.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
+#include "ui/widgets/painted_icon.h"
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
@@ -27,8 +25,6 @@
 #include "ui/widgets/spinner.h"
 
 namespace {
-
-constexpr QRgb kOnlineGreen = 0xFF3DBE5B;
 
 UserProfileCardView::Fetch& fetchOverride() {
   static UserProfileCardView::Fetch f;
@@ -44,37 +40,29 @@ void showBusy(AppButton* button, bool busy) {
   button->setEnabled(!busy);
 }
 
-// "ID " and the id with a copy icon; the whole of it copies the id.
-class IdButton : public CloudPaintedButton {
- public:
-  IdButton(const QString& id, QWidget* parent) : CloudPaintedButton(true, parent) {
-    setText(QStringLiteral("ID ") + id);
-    setAccessibleName(QStringLiteral("复制 ID ") + id);
-    setToolTip(QStringLiteral("复制 ID"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setFont(spacedFont(11, QFont::Normal, 0.6));
-  }
-  QSize sizeHint() const override {
-    return {QFontMetrics(font()).horizontalAdvance(text()) + 4 + 13 + 4, 20};
-  }
-  QSize minimumSizeHint() const override { return {40, 20}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const AppColors& c = appColors();
-    QPainter p(this);
-    const QColor fg = QColor::fromRgba(underMouse() || hasFocus() ? c.accent : c.textMuted);
-    p.setFont(font());
-    p.setPen(fg);
-    const QFontMetrics fm(font());
-    const int room = std::max(0, width() - 4 - 13 - 4);
-    const QString shown = fm.elidedText(text(), Qt::ElideRight, room);
-    p.drawText(QRect(0, 0, room + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
-    const int x = fm.horizontalAdvance(shown) + 4;
-    AppIcon::paint(p, QRectF(x, (height() - 13) / 2.0, 13, 13), QStringLiteral("content_copy"), fg);
-  }
-};
+// "ID " and the id in small muted letter-spaced text with a copy icon after it, in the
+// accent under the pointer and with focus; Enter copies as Space does.
+AppButton::Look idLook() {
+  AppButton::Look l;
+  l.fontPx = 11;
+  l.fontWeight = QFont::Normal;
+  l.letterSpacing = 0.6;
+  l.padX = 4;
+  l.padLeft = 0;
+  l.minWidth = 0;
+  l.minHeight = 20;
+  l.padY = 0;
+  l.ceilMetrics = false;
+  l.iconSize = 13;
+  l.iconGap = 4;
+  l.alignLeft = true;
+  l.signAfter = true;
+  l.hoverFill = false;
+  l.restRole = &AppColors::textMuted;
+  l.focusRing = AppButton::Look::FocusRing::none;
+  l.enterClicks = true;
+  return l;
+}
 
 // The profile line's box: the page background, a 3 px accent bar on the left, corners of 8.
 class BioBox : public QWidget {
@@ -143,7 +131,10 @@ UserProfileCardView::UserProfileCardView(UserProfileCardArgs args, QWidget* pare
   name_ = new ElidedLabel({}, {appFont(16.5, QFont::Bold), &AppColors::textMain}, this);
   name_->setObjectName(QStringLiteral("profileName"));
   who->addWidget(name_);
-  auto* id = new IdButton(args_.id, this);
+  auto* id = new AppButton(QStringLiteral("ID ") + args_.id, AppButton::Kind::text, idLook(), this);
+  id->setSign(PaintedIcon::shared(QStringLiteral("content_copy")));
+  id->setAccessibleName(QStringLiteral("复制 ID ") + args_.id);
+  id->setToolTip(QStringLiteral("复制 ID"));
   idButton_ = id;
   connect(id, &QAbstractButton::clicked, this, [this] { _copyId(); });
   who->addWidget(id, 0, Qt::AlignLeft);

@@ -13,6 +13,7 @@
 #include "data/cloud.h"
 #include "ui/cloud/user_profile_card.h"
 
+class QAbstractButton;
 class QLabel;
 class QScrollArea;
 class ElidedLabel;

@@ -4,12 +4,14 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 #include <cmath>
 
 #include "ui/widgets/control_accessible.h"
 #include "ui/widgets/spinner.h"
+#include "ui/widgets/text_style.h"
 
 namespace {
 QColor faded(const QColor& color, double alpha) {
@@ -126,12 +128,12 @@ AppButton::AppButton(const QString& text, Kind kind, const Look& look, QWidget* 
   setAttribute(Qt::WA_Hover);
   setAutoDefault(false);
   setFlat(true);
-  setFont(appFont(look_.fontPx, look_.fontWeight));
+  setFont(spacedFont(look_.fontPx, look_.fontWeight, look_.letterSpacing));
 }
 
 void AppButton::setLook(const Look& look) {
   look_ = look;
-  setFont(appFont(look_.fontPx, look_.fontWeight));
+  setFont(spacedFont(look_.fontPx, look_.fontWeight, look_.letterSpacing));
   updateGeometry();
   update();
 }
@@ -173,7 +175,7 @@ QSize AppButton::sizeHint() const {
   int w = textW;
   if (hasSign()) w += look_.iconSize + (textW ? look_.iconGap : 0);
   const int padX = !textW && look_.iconOnlyPadX >= 0 ? look_.iconOnlyPadX : look_.padX;
-  w = qMax(look_.minWidth, w + 2 * padX);
+  w = qMax(look_.minWidth, w + (look_.alignLeft && look_.padLeft >= 0 ? look_.padLeft : padX) + padX);
   int h = look_.minHeight;
   if (look_.padY > 0) {
     const int fontH = look_.ceilMetrics ? int(std::ceil(QFontMetricsF(font()).height()))
@@ -223,6 +225,14 @@ void AppButton::changeEvent(QEvent* e) {
   QPushButton::changeEvent(e);
 }
 
+void AppButton::keyPressEvent(QKeyEvent* e) {
+  if (look_.enterClicks && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(e);
+}
+
 void AppButton::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
@@ -256,7 +266,8 @@ void AppButton::paintEvent(QPaintEvent*) {
       break;
     case Kind::outlined:
     case Kind::text:
-      if (hot) {
+      if (look_.restRole && live && !hot && !hasFocus()) fg = QColor::fromRgba(c.*look_.restRole);
+      if (hot && look_.hoverFill) {
         p.setBrush(look_.accentHover ? faded(accent, isDown() ? 0.16 : 0.08)
                                      : QColor::fromRgba(c.hover));
         p.drawRoundedRect(box, radius, radius);
@@ -286,7 +297,8 @@ void AppButton::paintEvent(QPaintEvent*) {
     p.setPen(QPen(faded(color, look_.ringAlpha), look_.ringWidth));
     p.setBrush(Qt::NoBrush);
     const double in = look_.ringInset;
-    p.drawRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), radius - 1, radius - 1);
+    const double ringRadius = look_.ringRadius >= 0 ? look_.ringRadius : radius - 1;
+    p.drawRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), ringRadius, ringRadius);
   }
 
   const bool spinSign = busy_ && look_.busySign;
@@ -309,16 +321,18 @@ void AppButton::paintEvent(QPaintEvent*) {
   const double textW = textWidth();
   const double is = look_.iconSize;
   const double contentW = textW + (slot ? is + (textW > 0 ? look_.iconGap : 0) : 0);
-  double x = look_.alignLeft ? look_.padX : (width() - contentW) / 2.0;
+  double x = look_.alignLeft ? padLeft() : (width() - contentW) / 2.0;
+  const double gap = textW > 0 ? look_.iconGap : 0;
   if (slot) {
-    const QRectF place(x, (height() - is) / 2.0, is, is);
+    const double signX = look_.signAfter ? x + textW + gap : x;
+    const QRectF place(signX, (height() - is) / 2.0, is, is);
     if (spinSign) {
       const double in = is * 3 / 32;  // 13 px of a 16 px sign
       paintSpinnerArc(p, place.adjusted(in, in, -in, -in), signColor, spin_);
     } else {
       sign_.paint(p, place, signColor);
     }
-    x += is + (textW > 0 ? look_.iconGap : 0);
+    if (!look_.signAfter) x += is + gap;
   }
   if (textW > 0) {
     p.setPen(fg);

@@ -4,7 +4,7 @@
 // - outlined: accent text inside a border;
 // - text: accent text only, tinted on hover;
 // - plain: main-colour text with a muted sign on the page background, bordered.
-// A sign (setSign) stands before the text, or alone, in the text's colour. A tone replaces
+// A sign (setSign) stands before the text (or after it), or alone, in the text's colour. A tone replaces
 // the accent (a red for destructive actions). While busy a button shows a small spinner in
 // place of its text, or with busySign in its sign's place beside the text. The sizes,
 // corners and disabled look are the button's Look; the presets are the looks the screens
@@ -43,11 +43,18 @@ class AppButton : public QPushButton {
     bool ceilMetrics = true;  // text measured in fractions and rounded up, else whole pixels
     int iconSize = 16;
     int iconGap = 6;
-    bool alignLeft = false;    // the content from padX, else centred
+    bool alignLeft = false;    // the content from padX (or padLeft), else centred
+    int padLeft = -1;          // left of the content when aligned left; -1: padX
+    bool signAfter = false;    // the sign after the text, else before it
+    double letterSpacing = 0;  // between letters, in pixels
     int hoverLighter = 106;    // fill of a filled button under the mouse (QColor::lighter)
     int pressLighter = 89;     // and pressed (below 100 darkens)
     double tonalAlpha = 0.12;  // a tonal button's fill (more under the mouse and pressed)
     bool accentHover = true;   // a text button's hover: an accent tint, else the hover role
+    bool hoverFill = true;     // a text or outlined button's fill under the mouse at all
+    // A text button's colour away from the pointer and the focus, which then take the
+    // accent; else always the accent.
+    QRgb AppColors::*restRole = nullptr;
     double outlineAlpha = 0;  // an outlined button's border: the accent at this, 0: the border role
     // Disabled: the accent's place is taken by this role, a filled button's fill drawn at
     // disabledFillAlpha, the text kinds' text at disabledTextAlpha (the plain kind's content
@@ -62,6 +69,8 @@ class AppButton : public QPushButton {
     double ringWidth = 1.5;
     double ringAlpha = 1.0;
     double ringInset = 1;
+    double ringRadius = -1;  // -1: one less than the corners
+    bool enterClicks = false;  // Enter and Return click it as Space does
     // Busy: with busySign the spinner takes the sign's place (or where one would stand)
     // and the text stays, else the spinner stands alone in the text's place. A busy filled
     // button's fill is drawn at busyFillAlpha, and the pointer no longer lightens it.
@@ -110,9 +119,11 @@ class AppButton : public QPushButton {
   void focusInEvent(QFocusEvent*) override;
   void focusOutEvent(QFocusEvent*) override;
   void changeEvent(QEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   double textWidth() const;
+  int padLeft() const { return look_.padLeft >= 0 ? look_.padLeft : look_.padX; }
 
   Kind kind_;
   Look look_;

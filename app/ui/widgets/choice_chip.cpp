@@ -21,6 +21,41 @@ ChoiceChip::Look ChoiceChip::Look::large() {
   return l;
 }
 
+ChoiceChip::Look ChoiceChip::Look::pill() {
+  Look l;
+  l.radius = 15;
+  l.height = 30;
+  l.selectedTint = 1;
+  l.mixedTint = false;
+  l.plainFill = false;
+  l.focusBorder = true;
+  l.textRole = &AppColors::textMuted;
+  l.onAccentText = true;
+  l.centred = true;
+  l.animated = false;
+  return l;
+}
+
+ChoiceChip::Look ChoiceChip::Look::option(bool wide) {
+  Look l;
+  l.radius = wide ? 8 : -1;
+  l.padX = wide ? 12 : 10;
+  l.height = QFontMetrics(appFont(l.fontPx, QFont::Bold)).height() + (wide ? 14 : 10);
+  l.selectedTint = 0.12;
+  l.mixedTint = false;
+  l.selectedBorder = 1.2;
+  l.inset = 0.75;
+  l.plainFill = false;
+  l.hoverFill = false;
+  l.focusBorder = true;
+  l.textRole = &AppColors::textMuted;
+  l.selectedWeight = QFont::Bold;
+  l.disabledTextAlpha = 0.5;
+  l.centred = true;
+  l.animated = false;
+  return l;
+}
+
 ChoiceChip::ChoiceChip(const QString& label, std::function<void()> onTap, const Look& look,
                        std::optional<QRgb> dot, QWidget* parent)
     : QAbstractButton(parent), look_(look), onTap_(std::move(onTap)), dot_(dot) {
@@ -60,7 +95,8 @@ void ChoiceChip::setSelected(bool selected) {
 }
 
 QSize ChoiceChip::sizeHint() const {
-  const int textW = QFontMetrics(appFont(look_.fontPx, QFont::DemiBold)).horizontalAdvance(text());
+  const int textW =
+      QFontMetrics(appFont(look_.fontPx, look_.selectedWeight)).horizontalAdvance(text());
   return {textW + 2 * look_.padX + (dot_ ? 17 : 0), look_.height};
 }
 
@@ -68,23 +104,31 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const double in = look_.inset;
+  const QRectF r = QRectF(rect()).adjusted(in, in, -in, -in);
+  const double radius = look_.radius < 0 ? r.height() / 2 : look_.radius;
   const double sel = selectedAmount_.current();
-  const double hov = hoverAmount_.current() * (1 - sel);
-  const QColor plain = mixColors(QColor::fromRgba(c.bg), QColor::fromRgba(c.hover), hov);
-  const QColor tinted = mixColors(QColor::fromRgba(c.bg), QColor::fromRgba(c.accent), look_.selectedTint);
-  p.setPen(QPen(mixColors(QColor::fromRgba(c.border), QColor::fromRgba(c.accent), sel),
-                1 + (look_.selectedBorder - 1) * sel));
+  const double hov = look_.hoverFill ? hoverAmount_.current() * (1 - sel) : 0;
+  const QColor accent = QColor::fromRgba(c.accent);
+  const QColor hover = QColor::fromRgba(c.hover);
+  const QColor plain =
+      mixColors(look_.plainFill ? QColor::fromRgba(c.bg) : withAlpha(hover, 0), hover, hov);
+  const QColor tinted = look_.mixedTint
+                            ? mixColors(QColor::fromRgba(c.bg), accent, look_.selectedTint)
+                            : withAlpha(accent, look_.selectedTint);
+  const QColor plainBorder =
+      look_.focusBorder && hasFocus() ? accent : QColor::fromRgba(c.border);
+  p.setPen(QPen(mixColors(plainBorder, accent, sel), 1 + (look_.selectedBorder - 1) * sel));
   p.setBrush(mixColors(plain, tinted, sel));
-  p.drawRoundedRect(r, look_.radius, look_.radius);
+  p.drawRoundedRect(r, radius, radius);
   if (focusRingShown()) {
-    QColor ring = QColor::fromRgba(c.accent);
+    QColor ring = accent;
     ring.setAlphaF(0.45);
     p.setPen(QPen(ring, 2));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), look_.radius - 1.5, look_.radius - 1.5);
+    p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, radius - 1.5);
   }
-  p.setFont(appFont(look_.fontPx, selected_ ? QFont::DemiBold : QFont::Normal));
+  p.setFont(appFont(look_.fontPx, selected_ ? look_.selectedWeight : QFont::Normal));
   int x = look_.padX;
   if (dot_) {
     p.setPen(QPen(QColor::fromRgba(c.border), 1));
@@ -92,7 +136,10 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(x, height() / 2.0 - 5, 10, 10));
     x += 17;
   }
-  p.setPen(mixColors(QColor::fromRgba(c.textMain), QColor::fromRgba(c.accent), sel));
+  const QColor selectedText = look_.onAccentText ? QColor::fromRgba(kOnAccent) : accent;
+  QColor label = mixColors(QColor::fromRgba(c.*look_.textRole), selectedText, sel);
+  if (!isEnabled()) label = withAlpha(label, look_.disabledTextAlpha);
+  p.setPen(label);
   if (look_.centred)
     p.drawText(rect(), Qt::AlignCenter, text());
   else

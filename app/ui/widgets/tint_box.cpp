@@ -5,12 +5,17 @@
 TintBox::TintBox(Paint fill, Paint border, double radius, QWidget* parent)
     : QWidget(parent), fill_(fill), border_(border), radius_(radius) {}
 
+void TintBox::setInset(double inset) {
+  inset_ = inset;
+  update();
+}
+
 void TintBox::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  p.setPen(border_.alpha > 0 ? QPen(withAlpha(c.*border_.role, border_.alpha), 1) : Qt::NoPen);
-  p.setBrush(withAlpha(c.*fill_.role, fill_.alpha));
+  const QRectF r = QRectF(rect()).adjusted(inset_, inset_, -inset_, -inset_);
+  p.setPen(border_.alpha > 0 ? QPen(border_.color(c), border_.width) : Qt::NoPen);
+  p.setBrush(fill_.color(c));
   p.drawRoundedRect(r, radius_, radius_);
 }

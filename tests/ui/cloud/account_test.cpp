@@ -163,10 +163,10 @@ TEST_F(AccountTest, SaveSendsNicknameAndDetailedStatusAndStoresThem) {
   ProfileDialog* d = openProfile();
   ASSERT_TRUE(d);
   d->findChild<QLineEdit*>("nicknameField")->setText(QStringLiteral("  跑步的猫  "));
-  d->findChild<QPushButton*>("statusMode2")->click();
-  for (QPushButton* chip : d->findChildren<QPushButton*>("statusPreset"))
+  d->findChild<QAbstractButton*>("statusMode2")->click();
+  for (QAbstractButton* chip : d->findChildren<QAbstractButton*>("statusPreset"))
     if (chip->text() == QStringLiteral("离开")) chip->click();
-  EXPECT_TRUE(d->findChild<QPushButton*>("statusMode2")->isChecked());
+  EXPECT_TRUE(d->findChild<QAbstractButton*>("statusMode2")->isChecked());
   d->findChild<QPushButton*>("saveProfile")->click();
   ASSERT_TRUE(closed());
   EXPECT_TRUE(*result);
