@@ -22,6 +22,7 @@
 #include "ui/widgets/field_style.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friend_list.h"
+#include "ui/cloud/friends_feed.h"
 #include "ui/cloud/friends_rows.h"
 #include "ui/cloud/user_profile_card.h"
 #include "ui/widgets/app_button.h"
@@ -574,29 +575,21 @@ QCoro::Task<bool> FriendsPage::_fetch(bool forceFull) {
   if (!store_ || !cloudActive(store_->config)) co_return true;
   const std::string tok = token();
   const std::optional<QString> peer = _tab == 1 ? _chatPeer : std::nullopt;
+  const friends::StillWanted current = [self, tok] { return stillCurrent(self, tok); };
   if (!forceFull) {
     if (!peer) co_return true;
-    const std::string peerId = peer->toStdString();
-    const CloudResult r = co_await CloudApi::conversation(tok, peerId);
-    if (!stillCurrent(self, tok) || !r.ok()) co_return false;
-    co_return _applyLight(r, *peer);
+    const std::optional<CloudResult> r = co_await friends::fetchConversation(tok, *peer, current);
+    if (!r || !stillCurrent(self, tok) || !r->ok()) co_return false;
+    co_return _applyLight(*r, *peer);
   }
 
-  const CloudResult friendsAnswer = co_await CloudApi::friends(tok);
-  if (!stillCurrent(self, tok)) co_return false;
-  if (!friendsAnswer.ok()) {
-    _failFull(friendsAnswer);
+  const std::optional<friends::FullAnswers> got = co_await friends::fetchFull(tok, peer, current);
+  if (!got || !stillCurrent(self, tok)) co_return false;
+  if (!got->friends.ok()) {
+    _failFull(got->friends);
     co_return false;
   }
-  const CloudResult convosAnswer = co_await CloudApi::conversations(tok);
-  if (!stillCurrent(self, tok)) co_return false;
-  std::optional<CloudResult> conversation;
-  if (peer) {
-    const std::string peerId = peer->toStdString();
-    conversation = co_await CloudApi::conversation(tok, peerId);
-    if (!stillCurrent(self, tok)) co_return false;
-  }
-  co_return _applyFull(friendsAnswer, convosAnswer, conversation, peer);
+  co_return _applyFull(got->friends, *got->convos, got->conversation, peer);
 }
 
 void FriendsPage::_failFull(const CloudResult& friendsAnswer) {

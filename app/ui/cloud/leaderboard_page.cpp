@@ -1,6 +1,5 @@
 #include "ui/cloud/leaderboard_page.h"
 
-#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -8,19 +7,18 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <QSet>
 #include <QStackedLayout>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <climits>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud_session.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "core/format.h"
+#include "ui/cloud/leaderboard_parts.h"
+#include "ui/cloud/rank_delegate.h"
+#include "ui/cloud/rank_list.h"
 #include "ui/cloud/user_profile_card.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
@@ -36,14 +34,9 @@
 #include "ui/widgets/user_avatar.h"
 #include "ui/widgets/spinner.h"
 
-using Json = nlohmann::ordered_json;
 using namespace std::chrono;
 
 namespace {
-
-constexpr int kRowHeight = 54;
-constexpr int kAvatar = 26;
-constexpr auto kTodayFresh = seconds(30);
 
 struct BoardDef {
   const char* key;
@@ -61,17 +54,6 @@ const BoardDef kBoards[] = {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-int clampInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
-
-LeaderboardPage::Fetch& fetchOverride() {
-  static LeaderboardPage::Fetch f;
-  return f;
-}
-
-QString shownName(const QString& nickname) {
-  return nickname.isEmpty() ? QStringLiteral("匿名用户") : nickname;
-}
-
 QString rankText(int rank) {
   return rank > 200 ? QStringLiteral("200+") : QStringLiteral("第 %1 名").arg(rank);
 }
@@ -79,247 +61,6 @@ QString rankText(int rank) {
 }  // namespace
 
 // ---------------------------------------------------------------- pieces
-
-// A centred card of at most 420 px: an icon, a title, a text and an optional action.
-class LeaderboardHintCard : public QWidget {
- public:
-  LeaderboardHintCard(const QString& icon, AppButton* action, QWidget* parent) : QWidget(parent) {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 24, 0, 24);
-    auto* card = new AppCard(QMargins(24, 28, 24, 28), false, this);
-    card->setMaximumWidth(420);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    auto* col = card->contentLayout();
-    col->setSpacing(8);
-    icon_ = new IconView(icon, 34, &AppColors::textMuted, card);
-    col->addWidget(icon_, 0, Qt::AlignHCenter);
-    title_ = new RoleLabel({}, {appFont(15, QFont::DemiBold), &AppColors::textMain}, card);
-    title_->setAlignment(Qt::AlignCenter);
-    title_->setWordWrap(true);
-    col->addWidget(title_);
-    text_ = new RoleLabel({}, {appFont(12.5), &AppColors::textMuted}, card);
-    text_->setAlignment(Qt::AlignCenter);
-    text_->setWordWrap(true);
-    col->addWidget(text_);
-    if (action) {
-      col->addSpacing(6);
-      col->addWidget(action, 0, Qt::AlignHCenter);
-      action_ = action;
-    }
-    outer->addStretch(1);
-    outer->addWidget(card, 4, Qt::AlignTop);
-    outer->addStretch(1);
-  }
-  void setTexts(const QString& title, const QString& text) {
-    title_->setText(title);
-    text_->setText(text);
-  }
-  QString title() const { return title_->text(); }
-  QString text() const { return text_->text(); }
-  AppButton* action() const { return action_; }
-
- private:
-  IconView* icon_;
-  RoleLabel* title_;
-  RoleLabel* text_;
-  AppButton* action_ = nullptr;
-};
-
-// The ranking as a list model: one item per row, the own row marked.
-class RankListModel : public QAbstractListModel {
- public:
-  using QAbstractListModel::QAbstractListModel;
-  void setRows(const std::vector<RankRow>& rows, int own) {
-    beginResetModel();
-    rows_ = rows;
-    own_ = own;
-    endResetModel();
-  }
-  const RankRow& row(int i) const { return rows_[size_t(i)]; }
-  int own() const { return own_; }
-  int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : int(rows_.size());
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-    const RankRow& r = rows_[size_t(index.row())];
-    if (role == Qt::DisplayRole) return shownName(r.nickname);
-    if (role == Qt::AccessibleTextRole)
-      return QStringLiteral("第 %1 名，%2%3，%4")
-          .arg(index.row() + 1)
-          .arg(shownName(r.nickname), index.row() == own_ ? QStringLiteral("（我）") : QString(),
-               qs(formatDistance(r.cm)));
-    if (role == Qt::ToolTipRole) return r.bio.isEmpty() ? r.id : r.bio;
-    return {};
-  }
-
- private:
-  std::vector<RankRow> rows_;
-  int own_ = -1;
-};
-
-namespace {
-
-// Paints one 54 px row; avatars are asked for only when their row is painted.
-class RankDelegate : public QStyledItemDelegate {
- public:
-  RankDelegate(RankListModel* model, QAbstractItemView* view)
-      : QStyledItemDelegate(view), model_(model), view_(view) {}
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    return {option.rect.width(), kRowHeight};
-  }
-
-  void paint(QPainter* p, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    const AppColors& c = appColors();
-    const RankRow& r = model_->row(index.row());
-    const int rank = index.row() + 1;
-    const bool own = index.row() == model_->own();
-    const QRectF box = QRectF(option.rect).adjusted(4, 2, -4, -2);
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    if (own) {
-      p->setPen(QPen(withAlpha(c.accent, 0.35), 1));
-      p->setBrush(withAlpha(c.accent, 0.1));
-      p->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    } else if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
-      p->setPen(Qt::NoPen);
-      p->setBrush(QColor::fromRgba(c.hover));
-      p->drawRoundedRect(box, 8, 8);
-    }
-    if ((option.state & QStyle::State_HasFocus) && view_->hasFocus()) {
-      p->setPen(QPen(QColor::fromRgba(c.accent), 1));
-      p->setBrush(Qt::NoBrush);
-      p->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-
-    double x = box.left() + 10;
-    const double mid = box.center().y();
-    // The rank mark.
-    const QRectF mark(x, mid - 12, 24, 24);
-    if (rank <= 3) {
-      static const QRgb medals[] = {0xFFE8A93D, 0xFF9AA5AF, 0xFFC88A5A};
-      p->setPen(Qt::NoPen);
-      p->setBrush(QColor::fromRgba(medals[rank - 1]));
-      p->drawEllipse(mark);
-      p->setPen(QColor::fromRgba(kOnAccent));
-      p->setFont(appFont(12, QFont::Bold));
-    } else {
-      p->setPen(QColor::fromRgba(c.textMuted));
-      p->setFont(appFont(12.5));
-    }
-    p->drawText(mark, Qt::AlignCenter | Qt::TextSingleLine, QString::number(rank));
-    x += 24 + 12;
-
-    // The avatar (with room for its frame).
-    const double avatarBox = kAvatar * 1.33;
-    paintAvatar(*p, QRectF(x - (avatarBox - kAvatar) / 2, mid - avatarBox / 2, avatarBox, avatarBox),
-                r);
-    x += kAvatar + 12;
-
-    // The distance at the right end.
-    const QString distance = qs(formatDistance(r.cm));
-    const QFont distFont = appFont(13.5, QFont::Bold);
-    const double distW = QFontMetricsF(distFont).horizontalAdvance(distance);
-    const double right = box.right() - 14;
-    p->setFont(distFont);
-    p->setPen(QColor::fromRgba(c.textMain));
-    p->drawText(QRectF(right - distW, box.top(), distW + 1, box.height()),
-                Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, distance);
-
-    // Name (with the own badge) over the profile line.
-    const double textRight = right - distW - 16;
-    const QFont nameFont = appFont(13, QFont::DemiBold);
-    const QFontMetricsF nfm(nameFont);
-    const QString badge = QStringLiteral("我");
-    const QFont badgeFont = appFont(10.5, QFont::DemiBold);
-    const double badgeW = own ? QFontMetricsF(badgeFont).horizontalAdvance(badge) + 10 + 6 : 0;
-    const double nameRoom = std::max(0.0, textRight - x - badgeW);
-    const QString name = nfm.elidedText(shownName(r.nickname), Qt::ElideRight, nameRoom);
-    const double nameW = nfm.horizontalAdvance(name);
-    const double nameTop = mid - 18;
-    p->setFont(nameFont);
-    p->setPen(QColor::fromRgba(c.textMain));
-    p->drawText(QRectF(x, nameTop, nameRoom + 1, 20), Qt::AlignVCenter | Qt::AlignLeft, name);
-    if (own) {
-      const QRectF b(x + nameW + 6, nameTop + 2, badgeW - 6, 16);
-      p->setPen(Qt::NoPen);
-      p->setBrush(QColor::fromRgba(c.accent));
-      p->drawRoundedRect(b, 5, 5);
-      p->setFont(badgeFont);
-      p->setPen(QColor::fromRgba(kOnAccent));
-      p->drawText(b, Qt::AlignCenter, badge);
-    }
-    const QFont lineFont = appFont(11.5);
-    const QString line = QFontMetricsF(lineFont).elidedText(
-        r.bio.isEmpty() ? r.id : r.bio, Qt::ElideRight, std::max(0.0, textRight - x));
-    p->setFont(lineFont);
-    p->setPen(QColor::fromRgba(c.textMuted));
-    p->drawText(QRectF(x, mid + 1, std::max(0.0, textRight - x) + 1, 18),
-                Qt::AlignVCenter | Qt::AlignLeft, line);
-    p->restore();
-  }
-
- private:
-  void paintAvatar(QPainter& p, const QRectF& area, const RankRow& r) const {
-    NetworkImageCache::ListPicture picture;
-    if (const std::optional<QUrl> url = avatarUrl(r.id, r.av))
-      picture = NetworkImageCache::instance().forList(*url, 2 * kAvatar, view_, asked_);
-    UserAvatar::paintAvatar(p, area, kAvatar, shownName(r.nickname), picture.image, picture.initial, r.frame);
-  }
-
-  RankListModel* model_;
-  QAbstractItemView* view_;
-  mutable QSet<QString> asked_;
-};
-
-}  // namespace
-
-// The list view: a click, Enter or Space on a row chooses it.
-class RankList : public QListView {
- public:
-  explicit RankList(QWidget* parent) : QListView(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setMouseTracking(true);
-    setAttribute(Qt::WA_Hover);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("榜单"));
-  }
-  std::function<void(int)> onChosen;
-  // The row's rectangle in viewport coordinates (for tests that click a row).
-  QRect rowRect(int row) const { return visualRect(model()->index(row, 0)); }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    pressed_ = indexAt(e->position().toPoint()).row();
-    QListView::mousePressEvent(e);
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    QListView::mouseReleaseEvent(e);
-    const int row = indexAt(e->position().toPoint()).row();
-    if (e->button() == Qt::LeftButton && row >= 0 && row == pressed_ && onChosen) onChosen(row);
-    pressed_ = -1;
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    const int k = e->key();
-    if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) &&
-        currentIndex().isValid() && onChosen) {
-      onChosen(currentIndex().row());
-      return;
-    }
-    QListView::keyPressEvent(e);
-  }
-
- private:
-  int pressed_ = -1;
-};
 
 // The own-rank line when the user has a rank: avatar, label, rank and distance; a tap opens
 // the own card. A text button that shows its line through its children, lit under the
@@ -377,51 +118,12 @@ class OwnRankButton : public AppButton {
   int av_ = -1;
 };
 
-namespace {
-
-// A full-width strip with a 1 px line in the border colour along its top.
-class TopLineStrip : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(QRect(0, 0, width(), 1), QColor::fromRgba(appColors().border));
-  }
-};
-
-}  // namespace
-
-// ---------------------------------------------------------------- answer
-
-LeaderboardAnswer readLeaderboardAnswer(const CloudResult& result) {
-  LeaderboardAnswer out;
-  for (const Json& item : result.objects("top")) {
-    RankRow r;
-    r.id = qs(cloudjson::text(item, "id"));
-    r.nickname = qs(cloudjson::text(item, "nickname"));
-    r.bio = qs(cloudjson::text(item, "bio"));
-    r.frame = qs(cloudjson::text(item, "frame"));
-    r.cm = cloudjson::number(item, "cm").value_or(0.0);
-    r.av = clampInt(cloudjson::integer(item, "av", 0));
-    out.rows.push_back(std::move(r));
-  }
-  out.live = result.flag("live");
-  const Json& data = result.data();
-  if (const auto it = data.find("me"); it != data.end() && it->is_object()) {
-    OwnStanding me;
-    if (const auto rank = cloudjson::number(*it, "rank"))
-      me.rank = clampInt(int64_t(std::clamp(*rank, double(INT_MIN), double(INT_MAX))));
-    me.cm = cloudjson::number(*it, "cm").value_or(0.0);
-    me.av = clampInt(cloudjson::integer(*it, "av", 0));
-    out.me = me;
-  }
-  return out;
-}
 
 // ---------------------------------------------------------------- page
 
-void LeaderboardPage::setFetchOverride(Fetch fetch) { fetchOverride() = std::move(fetch); }
+void LeaderboardPage::setFetchOverride(Fetch fetch) {
+  LeaderboardFeed::setFetchOverride(std::move(fetch));
+}
 
 const std::vector<QString>& LeaderboardPage::boardKeys() {
   static const std::vector<QString> keys = [] {
@@ -449,7 +151,8 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
     : QWidget(parent),
       store_(guardOf(store)),
       engine_(guardOf(engine)),
-      onConfigChanged_(std::move(onConfigChanged)) {
+      onConfigChanged_(std::move(onConfigChanged)),
+      _feed(store) {
   setObjectName(QStringLiteral("leaderboardPage"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -459,8 +162,25 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   col->setContentsMargins(28, 22, 28, 12);
   col->setSpacing(12);
   outer->addWidget(main, 1);
+  _buildHeader(main, col);
+  _buildBanner(main, col);
+  _buildBody(main, col);
+  _buildOwnLine(outer);
 
-  // Header: title and subtitle, the day navigation, refresh.
+  styleListScrollBar();
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
+    styleListScrollBar();
+    list_->viewport()->update();
+  });
+  _showRows();
+  _showState();
+  _fetch();
+  // The own line and the cache follow the account signed in.
+  if (store_) connect(&store_->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
+}
+
+// Title and subtitle, the day navigation, refresh; the board chips under them.
+void LeaderboardPage::_buildHeader(QWidget* main, QVBoxLayout* col) {
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
   auto* titles = new QVBoxLayout;
@@ -506,8 +226,10 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   }
   chips->addStretch(1);
   col->addLayout(chips);
+}
 
-  // The banner while the cloud is off.
+// The banner while the cloud is off.
+void LeaderboardPage::_buildBanner(QWidget* main, QVBoxLayout* col) {
   banner_ = new TintBox({&AppColors::accent, 0.1}, {&AppColors::accent, 0.25}, 10, main);
   auto* bannerRow = new QHBoxLayout(banner_);
   bannerRow->setContentsMargins(14, 8, 8, 8);
@@ -524,8 +246,10 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   bannerRow->addWidget(enable_);
   col->addWidget(banner_);
   connect(enable_, &QAbstractButton::clicked, this, [this] { _enableCloud(); });
+}
 
-  // The body.
+// The body: loading, the empty day, the list or the error.
+void LeaderboardPage::_buildBody(QWidget* main, QVBoxLayout* col) {
   auto* bodyHost = new QWidget(main);
   bodyStack_ = new QStackedLayout(bodyHost);
   loadingView_ = new QWidget(bodyHost);
@@ -559,8 +283,10 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   errorCard_ = new LeaderboardHintCard(QStringLiteral("wifi_off"), retry, bodyHost);
   bodyStack_->addWidget(errorCard_);
   col->addWidget(bodyHost, 1);
+}
 
-  // The own-rank line.
+// The own-rank line along the bottom.
+void LeaderboardPage::_buildOwnLine(QVBoxLayout* outer) {
   auto* strip = new TopLineStrip(this);
   auto* stripRow = new QHBoxLayout(strip);
   stripRow->setContentsMargins(22, 9, 22, 9);
@@ -573,17 +299,6 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   connect(ownButton_, &QAbstractButton::clicked, this, [this] { _openOwn(); });
   stripRow->addWidget(ownButton_, 1);
   outer->addWidget(strip);
-
-  styleListScrollBar();
-  connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
-    styleListScrollBar();
-    list_->viewport()->update();
-  });
-  _showRows();
-  _showState();
-  _fetch();
-  // The own line and the cache follow the account signed in.
-  if (store_) connect(&store_->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
 }
 
 LeaderboardPage::~LeaderboardPage() = default;
@@ -617,14 +332,9 @@ void LeaderboardPage::refresh() {
   _showState();
 }
 
-QString LeaderboardPage::_ownId() const {
-  const AppConfig& c = store_->config;
-  return cloudActive(c) ? qs(c.cloudId) : QString();
-}
+QString LeaderboardPage::_ownId() const { return _feed.account(); }
 
-std::string LeaderboardPage::_dateFor(int offset) const {
-  return dateKey(store_->now() - hours(24) * offset);
-}
+std::string LeaderboardPage::_dateFor(int offset) const { return _feed.dateFor(offset); }
 
 QString LeaderboardPage::_labelFor(int offset) const {
   if (offset == 0) return QStringLiteral("今日");
@@ -633,13 +343,8 @@ QString LeaderboardPage::_labelFor(int offset) const {
   return QStringLiteral("%1月%2日").arg(key.mid(5, 2).toInt()).arg(key.mid(8, 2).toInt());
 }
 
-std::string LeaderboardPage::_cacheKey(const QString& account, const std::string& date,
-                                       const QString& board) {
-  return account.toStdString() + "|" + date + "|" + board.toStdString();
-}
-
 std::string LeaderboardPage::_shownKey() const {
-  return _cacheKey(_ownId(), _dateFor(_dayOffset), _board);
+  return LeaderboardFeed::cacheKey(_ownId(), _dateFor(_dayOffset), _board);
 }
 
 void LeaderboardPage::_shift(int delta) {
@@ -674,40 +379,25 @@ QCoro::Task<void> LeaderboardPage::_fetch(bool force) {
   try {
     if (!store_) co_return;
     const std::string date = _dateFor(_dayOffset);
-    const std::string today = _dateFor(0);
-    const QString board = _board;
     const std::string key = _shownKey();
-    if (const auto it = _cache.find(key);
-        !force && it != _cache.end() && (date != today || store_->now() - it->second.at < kTodayFresh)) {
-      const CacheEntry& e = it->second;
-      _applyRows(e.rows, e.live, e.me);
+    if (const LeaderboardFeed::Entry* e = force ? nullptr : _feed.cached(key, date == _dateFor(0))) {
+      _applyRows(e->answer.rows, e->answer.live, e->answer.me);
       co_return;
     }
     _loading = true;
     _error.reset();
     _showState();
-    const CloudSession::Call login = store_->session().call();
-    const CloudApi::Token token =
-        cloudActive(store_->config) ? CloudApi::Token(login.token) : CloudApi::Token(std::nullopt);
-    // One await per statement: g++ 12 mishandles a co_await inside a conditional.
-    CloudResult r;
-    if (const Fetch& f = fetchOverride())
-      r = co_await f(date, board.toStdString(), token);
-    else
-      r = co_await CloudApi::leaderboard(date, board.toStdString(), token);
-    // Made for a login that has ended: the next account's own fetch is on its way.
-    if (!self || !store_ || !store_->session().isCurrent(login)) co_return;
-    if (r.ok()) {
-      LeaderboardAnswer a = readLeaderboardAnswer(r);
-      _cache[key] = CacheEntry{a.rows, a.live, store_->now(), a.me};
-      // An answer for a day or board no longer shown stays in the cache only.
-      if (_shownKey() != key) co_return;
-      _applyRows(std::move(a.rows), a.live, a.me);
+    std::optional<LeaderboardFeed::Fetched> got = co_await _feed.fetch(date, _board, key);
+    // None: made for a login that has ended; the next account's own fetch is on its way.
+    if (!self || !got) co_return;
+    // An answer for a day or board no longer shown stays in the cache only.
+    if (_shownKey() != key) co_return;
+    if (got->answer) {
+      _applyRows(std::move(got->answer->rows), got->answer->live, got->answer->me);
     } else {
-      if (_shownKey() != key) co_return;
       _loading = false;
-      _error = r.error && !r.error->isEmpty() ? *r.error : QStringLiteral("加载失败");
-      _status = r.status;
+      _error = got->error;
+      _status = got->status;
       _showState();
     }
   } catch (const std::exception& e) {
@@ -734,9 +424,10 @@ QCoro::Task<void> LeaderboardPage::_enableCloud() {
       if (dialogs) ok = co_await dialogs->signIn(false);
       if (!ok || !self || !store) co_return;
     }
-    store->config.cloudEnabled = true;
-    store->config.cloudPromptDismissed = false;
-    store->markConfigDirty();
+    store->changeConfig([](AppConfig& c) {
+      c.cloudEnabled = true;
+      c.cloudPromptDismissed = false;
+    });
     // The own account now: its answer, with its own standing, is asked for here.
     refresh();
     // What the settings page's switch runs: the shell rebuilds, then the application saves
@@ -788,7 +479,7 @@ void LeaderboardPage::_openRow(int index) {
   const bool active = cloudActive(c);
   UserProfileCardArgs args;
   args.id = r.id;
-  args.nickname = shownName(r.nickname);
+  args.nickname = rankShownName(r.nickname);
   args.bio = r.bio;
   args.av = r.av;
   args.myId = active ? qs(c.cloudId) : QString();

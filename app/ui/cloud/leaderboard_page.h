@@ -3,10 +3,9 @@
 // cloud is active. It works without an account (no token is sent, a banner says the user
 // only browses) and carries the invitation to turn the cloud on.
 //
-// Answers are cached per date and board for the page's life: a past day is never asked
-// again, today at most every 30 s unless the user refreshes. An answer is applied only
-// while its date and board are still the ones shown, so a late answer for an earlier
-// choice never replaces the rows on screen.
+// Its feed (data/leaderboard_feed.h) fetches, reads and keeps the answers for the page's
+// life. An answer is applied only while its date and board are still the ones shown, so a
+// late answer for an earlier choice never replaces the rows on screen.
 //
 //   auto* page = new LeaderboardPage(store, engine, onConfigChanged, parent);
 //   page->refresh();   // a shell rebuild: re-reads the configuration, keeps the list
@@ -17,13 +16,13 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/lifetime.h"
 #include "data/cloud.h"
+#include "data/leaderboard_feed.h"
 #include "state/app_dialogs.h"
 
 class OdrixStore;
@@ -32,6 +31,7 @@ class QLabel;
 class QListView;
 class QAbstractButton;
 class QStackedLayout;
+class QVBoxLayout;
 class ElidedLabel;
 class AppButton;
 class RankList;
@@ -41,38 +41,10 @@ class OwnRankButton;
 class ChoiceChip;
 class LeaderboardHintCard;
 
-// One ranked user as the service sent it.
-struct RankRow {
-  QString id;
-  QString nickname;
-  QString bio;
-  double cm = 0;
-  int av = 0;  // 0 or less: no picture
-  QString frame;
-};
-
-// The requesting account's own standing in one answer.
-struct OwnStanding {
-  std::optional<int> rank;  // none when unranked
-  double cm = 0;
-  int av = 0;
-};
-
-struct LeaderboardAnswer {
-  std::vector<RankRow> rows;
-  bool live = false;
-  std::optional<OwnStanding> me;
-};
-
-// Reads a successful answer: "top" (non-objects skipped, the service's order kept), "live"
-// (only the literal true) and "me" (only an object). Wrong kinds read as their defaults.
-LeaderboardAnswer readLeaderboardAnswer(const CloudResult& result);
-
 class LeaderboardPage : public QWidget {
   Q_OBJECT
  public:
-  using Fetch = std::function<QCoro::Task<CloudResult>(std::string date, std::string board,
-                                                       CloudApi::Token token)>;
+  using Fetch = LeaderboardFeed::Fetch;
 
   // onConfigChanged: the shell's settings-changed handler (rebuild, then the application's
   // handling: save, cloud start-up), run after "去开启" turned the cloud on.
@@ -129,10 +101,6 @@ class LeaderboardPage : public QWidget {
   // "今日", "昨天", else "M月D日" of the date key asked for that offset, so the label always
   // names the day whose data is shown.
   QString _labelFor(int offset) const;
-  // Answers are kept per account: an answer with another account's own line never shows
-  // for the one signed in now.
-  static std::string _cacheKey(const QString& account, const std::string& date,
-                               const QString& board);
   void _shift(int delta);
   QCoro::Task<void> _enableCloud();
   QCoro::Task<void> _maybePromptCloud();
@@ -143,13 +111,10 @@ class LeaderboardPage : public QWidget {
   void showEvent(QShowEvent*) override;
 
  private:
-  struct CacheEntry {
-    std::vector<RankRow> rows;
-    bool live = false;
-    std::chrono::system_clock::time_point at{};
-    std::optional<OwnStanding> me;
-  };
-
+  void _buildHeader(QWidget* main, QVBoxLayout* col);
+  void _buildBanner(QWidget* main, QVBoxLayout* col);
+  void _buildBody(QWidget* main, QVBoxLayout* col);
+  void _buildOwnLine(QVBoxLayout* outer);
   void _selectBoard(const QString& key);
   std::string _shownKey() const;
   void _applyRows(std::vector<RankRow> rows, bool live, std::optional<OwnStanding> me);
@@ -163,6 +128,7 @@ class LeaderboardPage : public QWidget {
   Guarded<OdrixEngine> engine_;
   Guarded<AppDialogs> dialogs_;
   std::function<void()> onConfigChanged_;
+  LeaderboardFeed _feed;
 
   int _dayOffset = 0;
   bool _loading = true;
@@ -172,7 +138,6 @@ class LeaderboardPage : public QWidget {
   std::vector<RankRow> _rows;
   QString _board = QStringLiteral("all");
   std::optional<OwnStanding> _me;
-  std::map<std::string, CacheEntry> _cache;
   bool prompted_ = false;
   QString shownOwnId_;
   int listBuilds_ = 0;

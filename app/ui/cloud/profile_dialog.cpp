@@ -22,6 +22,7 @@
 #include "data/cloud_sync.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
+#include "ui/cloud/account_deletion.h"
 #include "ui/cloud/account_parts.h"
 #include "ui/cloud/claim_data_card.h"
 #include "ui/cloud/recovery_codes_dialog.h"
@@ -122,8 +123,27 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(12);
+  _buildAvatarRow(rows);
+  _buildFields(rows);
+  _buildStatus(rows);
+  // 9. Error line; 10. claim card.
+  _errorLine = errorLine(this);
+  rows->addWidget(_errorLine);
+  _claim = new ClaimDataCard(_store, true, this);
+  rows->addWidget(_claim);
+  _buildActions(rows);
 
-  // 1. Avatar row.
+  // A login ended or replaced elsewhere (an expired one, the devices page): the dialog
+  // shows what is signed in now. Its own actions refresh when they are done.
+  connect(&_store.session(), &CloudSession::accountChanged, this, [this] {
+    if (!_busy && _shown()) refresh();
+  });
+  refresh();
+}
+
+// 1. Avatar row.
+void ProfileDialog::_buildAvatarRow(QVBoxLayout* rows) {
+  const AppConfig& c = _store.config;
   _avatarRow = new QWidget(this);
   auto* avatarLine = new QHBoxLayout(_avatarRow);
   avatarLine->setContentsMargins(0, 0, 0, 0);
@@ -151,8 +171,11 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   avatarText->addWidget(_avatarHint);
   avatarLine->addLayout(avatarText, 1);
   rows->addWidget(_avatarRow);
+}
 
-  // 2. Id box.
+// 2. Id box; 3. account line; 4–6. the three text fields; 7. e-mail row.
+void ProfileDialog::_buildFields(QVBoxLayout* rows) {
+  const AppConfig& c = _store.config;
   auto* idRow = new QHBoxLayout;
   idRow->setSpacing(8);
   idRow->addWidget(label(QStringLiteral("ID"), &AppColors::textMuted, appFont(12), this));
@@ -207,8 +230,11 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   connect(_bind, &QPushButton::clicked, this, [this] { _bindEmail(); });
   emailLine->addWidget(_bind);
   rows->addWidget(_emailRow);
+}
 
-  // 8. Status section.
+// 8. Status section.
+void ProfileDialog::_buildStatus(QVBoxLayout* rows) {
+  const AppConfig& c = _store.config;
   _statusSection = new QWidget(this);
   auto* status = new QVBoxLayout(_statusSection);
   status->setContentsMargins(0, 0, 0, 0);
@@ -252,14 +278,10 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   _statusHelp->setObjectName(QStringLiteral("statusHelp"));
   status->addWidget(_statusHelp);
   rows->addWidget(_statusSection);
+}
 
-  // 9. Error line; 10. claim card.
-  _errorLine = errorLine(this);
-  rows->addWidget(_errorLine);
-  _claim = new ClaimDataCard(_store, true, this);
-  rows->addWidget(_claim);
-
-  // 11. Actions: the account's four, then "保存" at the right.
+// 11. Actions: the account's four, then "保存" at the right.
+void ProfileDialog::_buildActions(QVBoxLayout* rows) {
   _accountButtons = new QWidget(this);
   auto* actions = new QHBoxLayout(_accountButtons);
   actions->setContentsMargins(0, 0, 0, 0);
@@ -291,13 +313,6 @@ ProfileDialog::ProfileDialog(OdrixStore& store, QWidget* parent) : QWidget(paren
   actions->addSpacing(6);
   actions->addWidget(_saveButton);
   rows->addWidget(_accountButtons);
-
-  // A login ended or replaced elsewhere (an expired one, the devices page): the dialog
-  // shows what is signed in now. Its own actions refresh when they are done.
-  connect(&_store.session(), &CloudSession::accountChanged, this, [this] {
-    if (!_busy && _shown()) refresh();
-  });
-  refresh();
 }
 
 SafeAlertDialog* ProfileDialog::frame() {
@@ -521,249 +536,6 @@ void ProfileDialog::_copyId() {
   if (id.isEmpty()) return;
   QApplication::clipboard()->setText(id);
   if (_shown()) showSnackBar(this, QStringLiteral("ID 已复制"), 2000);
-}
-
-// ---------------------------------------------------------------- sign-out, devices, codes
-
-QCoro::Task<void> ProfileDialog::_signOut() {
-  QPointer<ProfileDialog> self(this);
-  if (_busy) co_return;
-  const StoreGuard store = _store.guard();
-  ++_generation;
-  _setBusy(true);
-  const CloudSession::Call login = store->session().call();
-  const std::string& token = login.token;
-  bool ok = true;
-  if (!token.empty()) {
-    try {
-      ok = (co_await CloudApi::logout(token)).ok();
-    } catch (...) {
-      ok = false;
-    }
-  }
-  if (!store) co_return;
-  // Signed out here whatever the service said (unless another login came meanwhile).
-  if (store->session().isCurrent(login)) store->session().end(CloudSession::Ending::signedOut);
-  try {
-    co_await store->clearCloudMirror();
-  } catch (...) {
-  }
-  if (!store) co_return;
-  if (!co_await _saveOrReport(store, self)) co_return;
-  if (!self || !self->_shown()) co_return;
-  if (!ok)
-    showSnackBar(self, QStringLiteral("已在本机退出。网络不通，服务端那次登录可能仍然有效——联网后可到「登录设备」里把它踢掉"),
-                 4000);
-  self->_close(true);
-}
-
-QCoro::Task<void> ProfileDialog::_openDevices() {
-  QPointer<ProfileDialog> self(this);
-  if (_busy || !isSignedIn(_store.config)) co_return;
-  auto onSignedOut = [store = _store.guard()] {
-    if (store) store->session().end(CloudSession::Ending::revokedHere);
-  };
-  const QPointer<QWidget> context(this);
-  const std::string token = _store.session().token();
-  const std::function<void()> signedOutHere = onSignedOut;
-  const bool signedOut = co_await SessionsPage::open(context, token, _store, signedOutHere);
-  if (!self || !self->_shown()) co_return;
-  if (signedOut)
-    self->_close(true);
-  else
-    self->refresh();
-}
-
-QCoro::Task<void> ProfileDialog::_openRecoveryCodes() {
-  if (_busy || !isSignedIn(_store.config)) co_return;
-  const QPointer<QWidget> context(this);
-  const std::string token = _store.session().token();
-  co_await showRecoveryCodesDialog(context, token);
-}
-
-QCoro::Task<void> ProfileDialog::_bindEmail() {
-  QPointer<ProfileDialog> self(this);
-  if (_busy) co_return;
-#ifdef NIMBREL_BIND_EMAIL_DIALOG
-  const QPointer<QWidget> context(this);
-  const bool bound = co_await showBindEmailDialog(context, _store);
-  if (bound && self && self->_shown()) self->refresh();
-#else
-  showSnackBar(this, QStringLiteral("绑定邮箱对话框即将上线"), 2000);
-#endif
-}
-
-// ---------------------------------------------------------------- avatar
-
-QCoro::Task<void> ProfileDialog::_changeAvatar() {
-  QPointer<ProfileDialog> self(this);
-  const StoreGuard store = _store.guard();
-  if (_busy || !isSignedIn(store->config)) co_return;
-  _error.reset();
-  _setBusy(true);
-  QPointer<QWidget> context(this);
-  AvatarFileChooser choose = [context]() -> QCoro::Task<std::optional<QString>> {
-    const auto chooser = SettingsPlatform::current().chooseAvatarFile;
-    if (!chooser || !context) co_return std::nullopt;
-    QWidget* over = context;
-    co_return co_await chooser(over);
-  };
-  std::optional<CloudResult> result;
-  std::optional<QString> failure;
-  const CloudSession::Call login = store->session().call();
-  try {
-    result = co_await pickCompressAndUpload(login.token, choose);
-  } catch (const AvatarFormatError& e) {
-    failure = e.message();
-  } catch (...) {
-    failure = QStringLiteral("选图失败，请重试");
-  }
-  if (!self || !self->_shown() || !store) co_return;
-  if (failure) {
-    self->_busy = false;
-    self->_setError(failure);
-    co_return;
-  }
-  if (!result) {
-    self->_setBusy(false);
-    co_return;
-  }
-  if (!result->ok()) {
-    self->_busy = false;
-    self->_setError(result->error);
-    co_return;
-  }
-  // An opening refresh still under way asked before the upload: it would clear the flag.
-  ++self->_generation;
-  // An upload of a login that has ended is not the signed-in account's picture.
-  if (!store->session().isCurrent(login)) {
-    self->_setBusy(false);
-    co_return;
-  }
-  store->setConfig(&AppConfig::avatarPending, true);
-  if (!co_await _saveOrReport(store, self)) co_return;
-  if (!self || !self->_shown()) co_return;
-  self->_setBusy(false);
-  showSnackBar(self, QStringLiteral("头像已提交，审核通过后展示给大家"), 3000);
-}
-
-// ---------------------------------------------------------------- deletion
-
-QString ProfileDialog::_deletedText(int graceDays, int64_t graceUntilMs) {
-  QString text = QStringLiteral("云端数据已进入 %1 天冷静期，").arg(graceDays);
-  if (graceUntilMs > 0) {
-    const QDate d = QDateTime::fromMSecsSinceEpoch(graceUntilMs).toLocalTime().date();
-    text += QStringLiteral("将于 %1-%2-%3 之后彻底删除。")
-                .arg(d.year())
-                .arg(d.month(), 2, 10, QChar('0'))
-                .arg(d.day(), 2, 10, QChar('0'));
-  } else {
-    // No date from the service: promise none.
-    text += QStringLiteral("期满后彻底删除。");
-  }
-  return text + QStringLiteral("这期间用原账号 + 密码登录即可恢复；本机记录已清空。");
-}
-
-QCoro::Task<void> ProfileDialog::_showDeletedNotice(QWidget* context, int graceDays,
-                                                    int64_t graceUntilMs) {
-  auto* body = label(_deletedText(graceDays, graceUntilMs), &AppColors::textMain, appFont(14));
-  auto* ok = new AppButton(QStringLiteral("知道了"), AppButton::Kind::filled);
-  auto* dialog = new SafeAlertDialog(QStringLiteral("已注销"), body, {ok});
-  dialog->setObjectName(QStringLiteral("deletedNotice"));
-  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
-  co_await showSafeDialog<bool>(context, dialog);
-}
-
-QCoro::Task<void> cleanUpDeletedAccount(StoreGuard store) {
-  if (!store) co_return;
-  store->session().end(CloudSession::Ending::deleted);
-  co_await store->save();
-}
-
-QCoro::Task<void> ProfileDialog::_deleteAccount() {
-  QPointer<ProfileDialog> self(this);
-  const StoreGuard store = _store.guard();
-  if (_busy || !isSignedIn(store->config)) co_return;
-
-  // 1. What happens.
-  {
-    auto* body = new QWidget;
-    auto* rows = new QVBoxLayout(body);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
-    rows->addWidget(label(QStringLiteral("注销后会发生什么："), &AppColors::textMain, appFont(14, QFont::Bold), body));
-    for (const QString& line :
-         {QStringLiteral("· 所有设备立即退出登录，账号与资料对外不再可见"),
-          QStringLiteral("· 云端数据保留 3 天，这期间用原账号+密码还能恢复"),
-          QStringLiteral("· 3 天之后云端彻底删除，不可恢复"),
-          QStringLiteral("· 本机（这台电脑）上的里程记录也会一并清空"),
-          QStringLiteral("· 想留底请先「取消」，用设置里的备份导出")})
-      rows->addWidget(label(line, &AppColors::textMain, appFont(13.5), body));
-    auto* cancel = new AppButton(QStringLiteral("取消"));
-    auto* go = new AppButton(QStringLiteral("继续注销"), AppButton::Kind::filled);
-    go->setTone(kDangerRed);
-    auto* dialog = new SafeAlertDialog(QStringLiteral("注销账号"), body, {cancel, go});
-    dialog->setObjectName(QStringLiteral("deleteWarning"));
-    connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
-    connect(go, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
-    QWidget* context = this;
-    const std::optional<bool> yes = co_await showSafeDialog<bool>(context, dialog);
-    if (yes != true || !self || !self->_shown()) co_return;
-  }
-
-  // 2. The password.
-  std::optional<QString> password;
-  {
-    auto* body = new QWidget;
-    auto* rows = new QVBoxLayout(body);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(10);
-    rows->addWidget(label(QStringLiteral("输入登录密码以确认。密码不对不会执行任何操作。"), &AppColors::textMain, appFont(14), body));
-    auto* field = lineField(QStringLiteral("登录密码"), 256, body);
-    field->setObjectName(QStringLiteral("deletePassword"));
-    field->setEchoMode(QLineEdit::Password);
-    rows->addWidget(field);
-    auto* cancel = new AppButton(QStringLiteral("取消"));
-    auto* go = new AppButton(QStringLiteral("确认注销"), AppButton::Kind::filled);
-    go->setTone(kDangerRed);
-    auto* dialog = new SafeAlertDialog(QStringLiteral("最后确认"), body, {cancel, go});
-    dialog->setObjectName(QStringLiteral("deletePasswordDialog"));
-    connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(QVariant()); });
-    connect(go, &QPushButton::clicked, dialog, [dialog, field] { dialog->closeWith(field->text()); });
-    QTimer::singleShot(0, field, [field] { field->setFocus(); });
-    QWidget* context = this;
-    password = co_await showSafeDialog<QString>(context, dialog);
-  }
-  if (!password || password->isEmpty() || !self || !self->_shown() || !store) co_return;
-
-  // 3–4. The request.
-  _setBusy(true);
-  const CloudSession::Call login = store->session().call();
-  const std::string typed = password->toStdString();
-  const CloudResult r = co_await CloudApi::deleteAccount(login.token, typed);
-  if (!r.ok() || !store || !store->session().isCurrent(login)) {
-    if (self && self->_shown()) {
-      self->_busy = false;
-      self->_setError(r.ok() ? std::nullopt : r.error);
-    }
-    co_return;
-  }
-  // The account is gone on the service: this device lets go of it too, dialog or not.
-  const int graceDays = int(std::clamp<int64_t>(r.integer("grace_days", 3), 0, 36500));
-  const int64_t graceUntil = r.number("grace_until") ? r.integer("grace_until") : 0;
-  std::optional<QString> saveError;
-  try {
-    co_await cleanUpDeletedAccount(store);
-  } catch (const UserError& e) {
-    saveError = QStringLiteral("保存失败：") + e.message();
-  }
-  if (!self || !self->_shown()) co_return;
-  self->_busy = false;
-  self->refresh();
-  if (saveError) showSnackBar(self, *saveError, 4000);
-  QWidget* context = self;
-  co_await _showDeletedNotice(context, graceDays, graceUntil);
-  if (self) self->_close(false);
 }
 
 // ---------------------------------------------------------------- opening

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QHBoxLayout;
+class QVBoxLayout;
 class RoundIconButton;
 class AppButton;
 class ChoiceChip;
@@ -68,6 +69,10 @@ class ProfileDialog : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  void _buildAvatarRow(QVBoxLayout* rows);
+  void _buildFields(QVBoxLayout* rows);
+  void _buildStatus(QVBoxLayout* rows);
+  void _buildActions(QVBoxLayout* rows);
   bool _shown() const;
   void _close(bool value);
   void _setBusy(bool busy);
