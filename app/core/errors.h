@@ -31,5 +31,5 @@ class InternalError : public std::runtime_error {
   explicit InternalError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
-// The text a failed save shows: a UserError's own text, any other error's description.
+// The text a failure shows the user: a UserError's own text, any other error's description.
 QString saveErrorText(const std::exception_ptr& error);

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "core/date_time.h"
+#include "core/errors.h"
 #include "data/deadline_wait.h"
 #include "data/detached_task.h"
 #include "core/format.h"
@@ -30,18 +31,6 @@ constexpr auto kSplashFloor = 550ms;
 constexpr auto kUpdateCheckDelay = 2000ms;
 constexpr auto kQuitUploadLimit = 2000ms;
 constexpr const char* kPolicyVersion = "1.3";
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const StoreError& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("未知错误");
-}
 
 QCoro::Task<void> timerSleep(std::chrono::milliseconds ms) {
   if (ms.count() <= 0) co_return;
@@ -138,7 +127,7 @@ void NimbrelAppState::_log(const QString& line) const {
 
 void NimbrelAppState::_detach(QCoro::Task<void> task, const QString& area) {
   runDetached(std::move(task), [self = QPointer(this), area](std::exception_ptr error) {
-    if (self) self->_log(area + QStringLiteral(" ") + errorText(error));
+    if (self) self->_log(area + QStringLiteral(" ") + saveErrorText(error));
   });
 }
 
@@ -244,7 +233,7 @@ QCoro::Task<void> NimbrelAppState::_boot() {
     _saveOnExit = true;
     co_await _startCollecting(*_store, t0);
   } catch (...) {
-    _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
+    _setFatal(QStringLiteral("启动失败：") + saveErrorText(std::current_exception()));
   }
 }
 
@@ -371,7 +360,7 @@ QCoro::Task<void> NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint
     const AppConfig& c = _store->config;
     if (c.autoLogin && !c.cloudToken.empty()) _startRestoreSession(*_store);
   } catch (...) {
-    _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
+    _setFatal(QStringLiteral("启动失败：") + saveErrorText(std::current_exception()));
   }
 }
 
@@ -381,7 +370,7 @@ void NimbrelAppState::_onPrivacyAgreed() {
   try {
     store.makeFolders();
   } catch (...) {
-    _setFatal(QStringLiteral("启动失败：") + errorText(std::current_exception()));
+    _setFatal(QStringLiteral("启动失败：") + saveErrorText(std::current_exception()));
     return;
   }
   _saveOnExit = true;
@@ -443,7 +432,7 @@ QCoro::Task<void> NimbrelAppState::_persist() {
     if (!self) co_return;
     _updateTrayTooltip();
   } catch (...) {
-    if (self) _log(QStringLiteral("[数据] 落盘失败: ") + errorText(std::current_exception()));
+    if (self) _log(QStringLiteral("[数据] 落盘失败: ") + saveErrorText(std::current_exception()));
   }
 }
 

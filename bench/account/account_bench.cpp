@@ -29,6 +29,7 @@
 #include "ui/shell/app_shell.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
+#include "ui/first_frame_watch.h"
 
 namespace {
 
@@ -43,12 +44,6 @@ class PaintWatch : public QObject {
     return false;
   }
 };
-
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 OdrixStore& signedInStore() {
   static QTemporaryDir dir;

@@ -22,26 +22,9 @@
 #include "ui/shell/app_shell.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
+#include "ui/first_frame_watch.h"
 
 namespace {
-
-// Notes the first paint of any widget inside a dialog frame.
-class PaintWatch : public QObject {
- public:
-  bool painted = false;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
-    for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
-      if (qobject_cast<SafeAlertDialog*>(w)) painted = true;
-    return false;
-  }
-};
-
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 std::vector<Notice> sixtyNotices() {
   static const QString kinds[] = {QStringLiteral("profile"), QStringLiteral("moderation"),
@@ -73,7 +56,7 @@ void BM_NoticesFirstFrameOverTheShell(benchmark::State& state) {
   shell.resize(1100, 720);
   shell.show();
   QCoreApplication::processEvents();
-  PaintWatch watch;
+  DialogPaintWatch watch;
   qApp->installEventFilter(&watch);
   static double firstMs = -1, firstCpuMs = -1;  // the process's first opening
   for (auto _ : state) {

@@ -33,16 +33,11 @@
 #include "ui/shell/sidebar_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
+#include "ui/first_frame_watch.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // A public id of the service's form from a number.
 std::string idOf(int n) {
@@ -120,18 +115,6 @@ World& world() {
   return w;
 }
 
-// Notes the first paint of any widget inside a dialog frame.
-class PaintWatch : public QObject {
- public:
-  bool painted = false;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
-    for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
-      if (qobject_cast<SafeAlertDialog*>(w)) painted = true;
-    return false;
-  }
-};
-
 void closeDialogs(World& w) {
   for (QWidget* d : DialogHost::openDialogs(w.shell.get()))
     if (auto* frame = qobject_cast<SafeAlertDialog*>(d)) frame->closeWith(false);
@@ -142,7 +125,7 @@ void closeDialogs(World& w) {
 // A click on `button` of the shell until a dialog's first frame has been painted.
 void clickUntilDialog(benchmark::State& state, QAbstractButton* button) {
   World& w = world();
-  PaintWatch watch;
+  DialogPaintWatch watch;
   qApp->installEventFilter(&watch);
   double firstMs = -1, firstCpuMs = -1;
   for (auto _ : state) {
