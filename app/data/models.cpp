@@ -111,10 +111,10 @@ size_t KeyCounts::_countAt(std::string_view label) const {
   return std::string::npos;
 }
 
-void KeyCounts::appendNew(std::string_view label, int64_t n) {
-  const size_t at = _bytes.size();
-  _bytes.resize(at + entrySize(label, n));
-  char* out = _bytes.data() + at;
+namespace {
+
+// Writes one entry at out; returns where the next begins.
+char* putEntry(char* out, std::string_view label, int64_t n) {
   if (label.size() < kLongLabel) {
     *out++ = static_cast<char>(label.size());
   } else {
@@ -124,8 +124,30 @@ void KeyCounts::appendNew(std::string_view label, int64_t n) {
     out += sizeof size;
   }
   std::memcpy(out, label.data(), label.size());
-  putCount(out + label.size(), n);
+  out += label.size();
+  uint64_t u = zigzag(n);
+  for (; u >= 0x80; u >>= 7) *out++ = static_cast<char>((u & 0x7F) | 0x80);
+  *out++ = static_cast<char>(u);
+  return out;
+}
+
+}  // namespace
+
+void KeyCounts::appendNew(std::string_view label, int64_t n) {
+  const size_t at = _bytes.size();
+  _bytes.resize(at + entrySize(label, n));
+  putEntry(_bytes.data() + at, label, n);
   ++_count;
+}
+
+void KeyCounts::appendNew(const Entry* entries, size_t n) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < n; ++i) bytes += entrySize(entries[i].first, entries[i].second);
+  const size_t at = _bytes.size();
+  _bytes.resize(at + bytes);
+  char* out = _bytes.data() + at;
+  for (size_t i = 0; i < n; ++i) out = putEntry(out, entries[i].first, entries[i].second);
+  _count += uint32_t(n);
 }
 
 void KeyCounts::add(std::string_view label, int64_t n) {

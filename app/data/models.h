@@ -64,6 +64,8 @@ class KeyCounts {
   static size_t entrySize(std::string_view label, int64_t n);
   void reserve(size_t bytes) { _bytes.reserve(_bytes.size() + bytes); }
   void appendNew(std::string_view label, int64_t n);
+  // The same for a run of entries, with one growth of the bytes.
+  void appendNew(const Entry* entries, size_t n);
   // Presses under label, 0 when it has none.
   int64_t get(std::string_view label) const;
   bool contains(std::string_view label) const;

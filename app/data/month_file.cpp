@@ -1,8 +1,11 @@
 #include "data/month_file.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 #include <utility>
@@ -46,23 +49,55 @@ class Reader {
   bool string(std::string& out) {
     out.clear();
     if (!eat('"')) return false;
-    while (true) {
-      const char* run = _p;
-      while (_p < _end && kPlain[static_cast<unsigned char>(*_p)]) ++_p;
-      out.append(run, size_t(_p - run));
-      if (_p == _end) return false;
-      const unsigned char c = static_cast<unsigned char>(*_p);
-      if (c == '"') {
-        ++_p;
-        return true;
-      }
-      if (c < 0x20) return false;
-      if (c == '\\') {
-        if (!escape(out)) return false;
-      } else if (!utf8(out)) {
-        return false;
-      }
+    return rest(out);
+  }
+  // The same as a view: into the text when the string is plain (as nearly all are), else
+  // onto its decoding in buffer.
+  bool string(std::string_view& out, std::string& buffer) {
+    if (!eat('"')) return false;
+    const char* const start = _p;
+    plainRun();
+    if (_p < _end && *_p == '"') {
+      out = std::string_view(start, size_t(_p - start));
+      ++_p;
+      return true;
     }
+    buffer.assign(start, size_t(_p - start));
+    if (!rest(buffer)) return false;
+    out = buffer;
+    return true;
+  }
+
+  // The plain forms the files write (an optional minus, at most 15 digits, a fraction but
+  // no exponent) read in one pass: the same values as number() and a conversion give.
+  // False, with nothing passed, for any other form.
+  bool plainNumber(uint64_t& mantissa, int& fraction, bool& negative) {
+    space();
+    const char* p = _p;
+    negative = p < _end && *p == '-';
+    if (negative) ++p;
+    if (p == _end) return false;
+    uint64_t m = 0;
+    int digits = 0;
+    if (*p == '0') {
+      ++p;
+      digits = 1;
+    } else {
+      for (; p < _end && *p >= '0' && *p <= '9'; ++p, ++digits) m = m * 10 + uint64_t(*p - '0');
+      if (digits == 0) return false;
+    }
+    int f = 0;
+    if (p < _end && *p == '.') {
+      ++p;
+      for (; p < _end && *p >= '0' && *p <= '9'; ++p, ++f) m = m * 10 + uint64_t(*p - '0');
+      if (f == 0) return false;
+      digits += f;
+    }
+    if (digits > 15 || (p < _end && (*p == 'e' || *p == 'E'))) return false;
+    _p = p;
+    mantissa = m;
+    fraction = f;
+    return true;
   }
 
   // A number; integral when it has neither fraction nor exponent.
@@ -139,6 +174,48 @@ class Reader {
   }
 
  private:
+  // The rest of a string after its opening quote, appended to out.
+  bool rest(std::string& out) {
+    while (true) {
+      const char* run = _p;
+      plainRun();
+      out.append(run, size_t(_p - run));
+      if (_p == _end) return false;
+      const unsigned char c = static_cast<unsigned char>(*_p);
+      if (c == '"') {
+        ++_p;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (!escape(out)) return false;
+      } else if (!utf8(out)) {
+        return false;
+      }
+    }
+  }
+
+  // Passes over plain string bytes, eight at a time while eight are left.
+  void plainRun() {
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+      // The lowest flagged byte of each term is exact (a borrow only reaches higher bytes).
+      const auto zero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+      while (_end - _p >= 8) {
+        uint64_t x = 0;
+        std::memcpy(&x, _p, sizeof x);
+        const uint64_t special = (x & kHigh) | ((x - kOnes * 0x20) & ~x & kHigh) |
+                                 zero(x ^ (kOnes * '"')) | zero(x ^ (kOnes * '\\'));
+        if (special) {
+          _p += std::countr_zero(special) / 8;
+          return;
+        }
+        _p += 8;
+      }
+    }
+    while (_p < _end && kPlain[static_cast<unsigned char>(*_p)]) ++_p;
+  }
+
   bool word(std::string_view w) {
     space();
     if (size_t(_end - _p) < w.size() || std::string_view(_p, w.size()) != w) return false;
@@ -242,10 +319,11 @@ class Reader {
 
 // A plain decimal of at most 15 digits and 22 fraction digits is exact as an integer over a
 // power of ten, and one division rounds it correctly: the same double as a full conversion.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool shortDecimal(std::string_view token, double& out) {
-  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   size_t i = 0;
   const bool negative = token[0] == '-';
   if (negative) ++i;
@@ -293,6 +371,18 @@ bool toInt64(std::string_view token, int64_t& out) {
 // A number as the general reader gives it to a counter: integers as they are, fractions
 // clamped into range.
 bool readCount(Reader& r, int64_t& out) {
+  uint64_t mantissa = 0;
+  int fraction = 0;
+  bool negative = false;
+  if (r.plainNumber(mantissa, fraction, negative)) {
+    if (fraction == 0) {
+      out = negative ? -int64_t(mantissa) : int64_t(mantissa);
+    } else {
+      const double v = double(mantissa) / kPow10[fraction];
+      out = jsonio::clampToInt64(negative ? -v : v);
+    }
+    return true;
+  }
   std::string_view token;
   bool integral = false;
   if (!r.number(token, integral)) return false;
@@ -304,6 +394,19 @@ bool readCount(Reader& r, int64_t& out) {
 }
 
 bool readAmount(Reader& r, double& out) {
+  uint64_t mantissa = 0;
+  int fraction = 0;
+  bool negative = false;
+  if (r.plainNumber(mantissa, fraction, negative)) {
+    if (fraction == 0) {
+      // As an integer first: "-0" is 0, not -0.0.
+      out = double(negative ? -int64_t(mantissa) : int64_t(mantissa));
+    } else {
+      const double v = double(mantissa) / kPow10[fraction];
+      out = negative ? -v : v;
+    }
+    return true;
+  }
   std::string_view token;
   bool integral = false;
   if (!r.number(token, integral)) return false;
@@ -318,8 +421,9 @@ bool readAmount(Reader& r, double& out) {
 
 // What reading records reuses from one record to the next.
 struct Scratch {
-  std::string name;
-  std::vector<std::pair<std::string, int64_t>> keys;
+  std::string name;  // a member name's decoding, when it has escapes
+  std::vector<KeyCounts::Entry> keys;  // labels viewed in the text, or in decoded
+  std::deque<std::string> decoded;  // the labels that had escapes (a deque: views stay)
 };
 
 // Whether label is among the first n keys read; a 64-bit filter of the labels' hashes
@@ -339,7 +443,7 @@ bool repeated(const Scratch& s, size_t n, std::string_view label, uint64_t& filt
 
 // The members of one record's object, after its "{".
 bool readRecord(Reader& r, DayRecord& rec, Scratch& scratch) {
-  std::string& name = scratch.name;
+  std::string_view name;
   if (r.eat('}')) return true;
   uint32_t seen = 0;
   const auto once = [&seen](int bit) {
@@ -348,7 +452,7 @@ bool readRecord(Reader& r, DayRecord& rec, Scratch& scratch) {
     return true;
   };
   do {
-    if (!r.string(name) || !r.eat(':')) return false;
+    if (!r.string(name, scratch.name) || !r.eat(':')) return false;
     double* amount = nullptr;
     int64_t* count = nullptr;
     std::string* text = nullptr;
@@ -423,20 +527,19 @@ bool readRecord(Reader& r, DayRecord& rec, Scratch& scratch) {
       if (r.eat('}')) continue;
       size_t n = 0;
       uint64_t filter = 0;
+      scratch.decoded.clear();
       do {
         if (scratch.keys.size() == n) scratch.keys.emplace_back();
         auto& [label, count] = scratch.keys[n];
-        if (!r.string(label) || !r.eat(':')) return false;
+        if (!r.string(label, scratch.name) || !r.eat(':')) return false;
+        if (label.data() == scratch.name.data()) label = scratch.decoded.emplace_back(label);
         if (!r.startsNumber() || !readCount(r, count) || repeated(scratch, n, label, filter)) {
           return false;
         }
         ++n;
       } while (r.eat(','));
       if (!r.eat('}')) return false;
-      size_t bytes = 0;
-      for (size_t i = 0; i < n; ++i) bytes += KeyCounts::entrySize(scratch.keys[i].first, scratch.keys[i].second);
-      rec.keys.reserve(bytes);
-      for (size_t i = 0; i < n; ++i) rec.keys.appendNew(scratch.keys[i].first, scratch.keys[i].second);
+      rec.keys.appendNew(scratch.keys.data(), n);
     }
   } while (r.eat(','));
   return r.eat('}');
@@ -448,12 +551,12 @@ bool readMonthDays(std::string_view text, std::vector<DayRecord>& out) {
   out.clear();
   Reader r(text);
   Scratch scratch;
-  std::string& name = scratch.name;
+  std::string_view name;
   if (!r.eat('{')) return false;
   if (r.eat('}')) return r.atEnd();
   bool daysSeen = false;
   do {
-    if (!r.string(name) || !r.eat(':')) return false;
+    if (!r.string(name, scratch.name) || !r.eat(':')) return false;
     if (name != "days") {
       if (!r.skip()) return false;
       continue;
@@ -467,7 +570,7 @@ bool readMonthDays(std::string_view text, std::vector<DayRecord>& out) {
     if (!r.eat('{')) return false;
     if (r.eat('}')) continue;
     do {
-      if (!r.string(name) || !r.eat(':') || !r.eat('{')) return false;
+      if (!r.string(name, scratch.name) || !r.eat(':') || !r.eat('{')) return false;
       auto [owner, date] = splitRecordMemberName(name);
       if (!isDateKey(date)) return false;
       DayRecord& rec = out.emplace_back(DayRecord{.date = std::move(date)});

@@ -61,7 +61,7 @@ void readFileInto(const QString& path, std::string& text) {
     throw StoreError(QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
   };
   if (!file.open(QIODevice::ReadOnly)) fail();
-  text.clear();
+  // Not cleared first: what the last file left is overwritten, not filled with zeros again.
   size_t filled = 0;
   // The size may change while reading: read until the end, whatever it said.
   for (size_t want = size_t(std::max<qint64>(file.size(), 0)) + 1;; want = filled + 65536) {

@@ -3,6 +3,7 @@
 // what it declines goes to the general reader, so declining is always safe.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -103,6 +104,71 @@ TEST(MonthFile, DirectReaderAgreesWithTheGeneralOne) {
   ASSERT_EQ(direct.size(), 2u);
   EXPECT_EQ(direct[0].keys.get("\\"), 2);
   EXPECT_EQ(direct[0].profileId, "p_默认");
+}
+
+// The forms the direct reader reads in its own fast ways (plain decimals, strings without
+// escapes, eight bytes at a time) next to the ones it hands to a full conversion: the values
+// are the general reader's to the bit, and written again they give the general reader's text
+// (the writer drops some tiny values, so not always the first text).
+TEST(MonthFile, NumbersAndStringsRoundTrip) {
+  const std::vector<double> amounts = {-0.0, 0.0, 5.0, -5.0, 0.1, 81.25, 1e-7, 1.5e-300,
+                                       123456789012345.0, 1234567890123456.0, 0.30000000000000004,
+                                       1e21, 6.02214076e23, -987654.321, 4503599627370497.0};
+  const std::vector<std::string> labels = {
+      "A", "LongerThanEight", "seven\\7", "quote\"in the middle", "tab\tand newline\n",
+      "\x01" "control", "Ctrl+Alt+Shift+F12", "é", "键盘上的一个键", "emoji 😀 after eight",
+      "12345678\"", "1234567\\", std::string("nul\0inside", 10)};
+  nlohmann::ordered_json file = {{"schema", 1}, {"month", "2024-05"}};
+  file["days"] = nlohmann::ordered_json::object();
+  for (size_t i = 0; i < amounts.size(); ++i) {
+    const std::string date = "2024-05-" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1);
+    DayRecord r{.date = date, .counts = amounts[i], .cm = amounts[i], .wheel = -amounts[i],
+                .clicks = int64_t(i) * 1000 - 3, .videoCm = amounts[i],
+                .profileId = labels[i % labels.size()], .ownerId = "owner with a long id"};
+    r.byHour[i] = amounts[i];
+    for (size_t k = 0; k < labels.size(); ++k) r.keys.add(labels[(k + i) % labels.size()], int64_t(k) - 4);
+    file["days"][recordMemberName(r.ownerId, date)] = r.toJson();
+  }
+  const std::string text = file.dump(2);
+
+  std::vector<DayRecord> direct;
+  ASSERT_TRUE(readMonthDays(text, direct));
+  const std::optional<std::vector<DayRecord>> general = generalRead(text);
+  ASSERT_TRUE(general.has_value());
+  ASSERT_EQ(direct, *general);
+  nlohmann::ordered_json again = {{"schema", 1}, {"month", "2024-05"}};
+  again["days"] = nlohmann::ordered_json::object();
+  nlohmann::ordered_json expected = again;
+  for (size_t i = 0; i < direct.size(); ++i) {
+    SCOPED_TRACE(i);
+    const DayRecord& d = direct[i];
+    const DayRecord& g = (*general)[i];
+    for (const auto& [ours, theirs] : {std::pair{d.counts, g.counts}, {d.cm, g.cm}, {d.wheel, g.wheel},
+                                       {d.videoCm, g.videoCm}, {d.byHour[i], g.byHour[i]}}) {
+      EXPECT_EQ(std::signbit(ours), std::signbit(theirs));  // -0.0 stays -0.0
+    }
+    EXPECT_EQ(d.keys.size(), labels.size());
+    again["days"][recordMemberName(d.ownerId, d.date)] = d.toJson();
+    expected["days"][recordMemberName(g.ownerId, g.date)] = g.toJson();
+  }
+  EXPECT_EQ(again.dump(2), expected.dump(2));
+
+  // Numbers as other writers may give them: exponents, many digits, a minus zero.
+  for (const char* number : {"-0", "-0.0", "5.0", "1E2", "1.5e-3", "-2.5E+2", "0.1000000000000000055511",
+                             "123456789012345.6", "999999999999999", "1000000000000000", "0.000000000000001",
+                             "00.5"}) {
+    SCOPED_TRACE(number);
+    const std::string one = std::string(R"({"days": {"|2024-05-01": {"cm": )") + number +
+                            R"(, "clicks": )" + number + R"(, "by_hour": [)" + number + "]}}}";
+    std::vector<DayRecord> read;
+    const bool taken = readMonthDays(one, read);
+    const std::optional<std::vector<DayRecord>> expected = generalRead(one);
+    EXPECT_EQ(taken, expected.has_value());
+    if (!taken || !expected) continue;
+    ASSERT_EQ(read, *expected);
+    EXPECT_EQ(std::signbit(read[0].cm), std::signbit((*expected)[0].cm));
+    EXPECT_EQ(std::signbit(read[0].byHour[0]), std::signbit((*expected)[0].byHour[0]));
+  }
 }
 
 }  // namespace
