@@ -23,7 +23,7 @@
 #include "data/store.h"
 #include "support/fake_cloud_service.h"
 #include "ui/bench_store.h"
-#include "ui/cloud/cloud_shell_hooks.h"
+#include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/cloud/friends_page.h"
 #include "ui/cloud/leaderboard_page.h"
 #include "ui/cloud/profile_dialog.h"

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoro/QCoroSignal>
-#include <QTimer>
+#include <QCoro/QCoroTimer>
 #include <nlohmann/json.hpp>
 
 #include "core/format.h"
@@ -21,10 +20,7 @@ QCoro::Task<CloudResult> ready(CloudResult r) { co_return r; }
 
 // The answer after a turn of the event loop.
 QCoro::Task<CloudResult> later(CloudResult r) {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(5);
-  co_await qCoro(&timer, &QTimer::timeout);
+  co_await QCoro::sleepFor(5ms);
   co_return r;
 }
 
