@@ -112,124 +112,130 @@ void UserProfileCardView::setFetchOverride(Fetch fetch) { fetchOverride() = std:
 
 UserProfileCardView::UserProfileCardView(UserProfileCardArgs args, QWidget* parent)
     : QWidget(parent),
-      args_(std::move(args)),
-      _nickname(args_.nickname),
-      _bio(args_.bio),
-      _av(args_.av) {
+      _args(std::move(args)),
+      _nickname(_args.nickname),
+      _bio(_args.bio),
+      _av(_args.av) {
   setObjectName(QStringLiteral("userProfileCardView"));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(14);
+  _buildHead(col);
+  _buildBio(col);
+  col->addWidget(new Divider(this));
+  _buildIntro(col);
+  if (_canAddFriend()) {
+    _addFriendButton = new AppButton(QStringLiteral("加为好友"), AppButton::Kind::filled,
+                                     &AppButton::Look::card, this);
+    _addFriendButton->setSign(PaintedIcon::shared(QStringLiteral("person_add")));
+    _addFriendButton->setAutoDefault(true);  // Enter clicks it too
+    _addFriendButton->setObjectName(QStringLiteral("addFriendButton"));
+    connect(_addFriendButton, &QAbstractButton::clicked, this, [this] { _addFriend(); });
+    col->addWidget(_addFriendButton);
+  }
 
+  _closeButton = new RoundIconButton(QStringLiteral("close"), QStringLiteral("关闭"),
+                                     {.side = 30, .iconSize = 18}, this);
+  _closeButton->setObjectName(QStringLiteral("closeButton"));
+  connect(_closeButton, &QAbstractButton::clicked, this, [this] {
+    if (onClose) onClose();
+  });
+  _closeButton->raise();
+
+  _showHead();
+  _load();
+}
+
+// The avatar beside the name, the copyable id and the status line.
+void UserProfileCardView::_buildHead(QVBoxLayout* col) {
   auto* head = new QHBoxLayout;
   head->setSpacing(14);
-  avatar_ = new UserAvatar(args_.id, _av, _nickname, 64, {}, this);
-  head->addWidget(avatar_, 0, Qt::AlignTop);
+  _avatar = new UserAvatar(_args.id, _av, _nickname, 64, {}, this);
+  head->addWidget(_avatar, 0, Qt::AlignTop);
   auto* who = new QVBoxLayout;
   who->setSpacing(4);
   who->setContentsMargins(0, 4, 28, 0);  // room for the close button
-  name_ = new ElidedLabel({}, {appFont(16.5, QFont::Bold), &AppColors::textMain}, this);
-  name_->setObjectName(QStringLiteral("profileName"));
-  who->addWidget(name_);
-  auto* id = new AppButton(QStringLiteral("ID ") + args_.id, AppButton::Kind::text, idLook(), this);
+  _name = new ElidedLabel({}, {appFont(16.5, QFont::Bold), &AppColors::textMain}, this);
+  _name->setObjectName(QStringLiteral("profileName"));
+  who->addWidget(_name);
+  auto* id = new AppButton(QStringLiteral("ID ") + _args.id, AppButton::Kind::text, idLook(), this);
   id->setSign(PaintedIcon::shared(QStringLiteral("content_copy")));
-  id->setAccessibleName(QStringLiteral("复制 ID ") + args_.id);
+  id->setAccessibleName(QStringLiteral("复制 ID ") + _args.id);
   id->setToolTip(QStringLiteral("复制 ID"));
-  idButton_ = id;
   connect(id, &QAbstractButton::clicked, this, [this] { _copyId(); });
   who->addWidget(id, 0, Qt::AlignLeft);
-  statusRow_ = new QWidget(this);
-  auto* statusLine = new QHBoxLayout(statusRow_);
+  _statusRow = new QWidget(this);
+  auto* statusLine = new QHBoxLayout(_statusRow);
   statusLine->setContentsMargins(0, 0, 0, 0);
   statusLine->setSpacing(6);
-  statusLine->addWidget(new Dot(statusRow_), 0, Qt::AlignVCenter);
-  status_ = new RoleLabel({}, {appFont(11), &AppColors::textMain, QColor::fromRgba(kOnlineGreen)},
-                          statusRow_);
-  status_->setObjectName(QStringLiteral("profileStatus"));
-  statusLine->addWidget(status_, 1);
-  who->addWidget(statusRow_);
+  statusLine->addWidget(new Dot(_statusRow), 0, Qt::AlignVCenter);
+  _status = new RoleLabel({}, {appFont(11), &AppColors::textMain, QColor::fromRgba(kOnlineGreen)},
+                          _statusRow);
+  _status->setObjectName(QStringLiteral("profileStatus"));
+  statusLine->addWidget(_status, 1);
+  who->addWidget(_statusRow);
   who->addStretch(1);
   head->addLayout(who, 1);
   col->addLayout(head);
+}
 
-  bioBox_ = new BioBox(this);
-  auto* bioLayout = new QVBoxLayout(bioBox_);
+void UserProfileCardView::_buildBio(QVBoxLayout* col) {
+  _bioBox = new BioBox(this);
+  auto* bioLayout = new QVBoxLayout(_bioBox);
   bioLayout->setContentsMargins(14, 9, 12, 9);
-  bioText_ = new RoleLabel({}, {appFont(12.5), &AppColors::textMain}, bioBox_);
-  bioText_->setObjectName(QStringLiteral("profileBio"));
-  bioText_->setWordWrap(true);
-  bioLayout->addWidget(bioText_);
-  col->addWidget(bioBox_);
+  _bioText = new RoleLabel({}, {appFont(12.5), &AppColors::textMain}, _bioBox);
+  _bioText->setObjectName(QStringLiteral("profileBio"));
+  _bioText->setWordWrap(true);
+  bioLayout->addWidget(_bioText);
+  col->addWidget(_bioBox);
+}
 
-  col->addWidget(new Divider(this));
-
-  auto* introTitle =
-      new ElidedLabel(QStringLiteral("简介"), {appFont(11, QFont::DemiBold), &AppColors::textMuted}, this);
-  col->addWidget(introTitle);
+// "简介" over a scroll of at most 220 px: the loading row, the failure row or the text.
+void UserProfileCardView::_buildIntro(QVBoxLayout* col) {
+  col->addWidget(new ElidedLabel(QStringLiteral("简介"),
+                                 {appFont(11, QFont::DemiBold), &AppColors::textMuted}, this));
   auto* scroll = new QScrollArea(this);
   setUpPageScroll(scroll);
   scroll->setWidgetResizable(true);
   scroll->setMaximumHeight(220);
   auto* introBody = new QWidget;
-  introBody->setAutoFillBackground(false);
   auto* introCol = new QVBoxLayout(introBody);
   introCol->setContentsMargins(0, 0, 0, 0);
   introCol->setSpacing(0);
-  loadingRow_ = new QWidget(introBody);
+  _loadingRow = new QWidget(introBody);
   {
-    auto* l = new QHBoxLayout(loadingRow_);
+    auto* l = new QHBoxLayout(_loadingRow);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
-    l->addWidget(new Spinner(14.0, loadingRow_));
+    l->addWidget(new Spinner(14.0, _loadingRow));
     l->addWidget(new RoleLabel(QStringLiteral("正在加载资料…"), {appFont(12.5), &AppColors::textMuted},
-                               loadingRow_),
+                               _loadingRow),
                  1);
   }
-  introCol->addWidget(loadingRow_);
-  failedRow_ = new QWidget(introBody);
+  introCol->addWidget(_loadingRow);
+  _failedRow = new QWidget(introBody);
   {
-    auto* l = new QHBoxLayout(failedRow_);
+    auto* l = new QHBoxLayout(_failedRow);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
-    l->addWidget(new IconView(QStringLiteral("info_outline"), 16, &AppColors::textMuted, failedRow_));
-    failedText_ = new RoleLabel({}, {appFont(12.5), &AppColors::textMuted}, failedRow_);
-    failedText_->setWordWrap(true);
-    l->addWidget(failedText_, 1);
+    l->addWidget(new IconView(QStringLiteral("info_outline"), 16, &AppColors::textMuted, _failedRow));
+    _failedText = new RoleLabel({}, {appFont(12.5), &AppColors::textMuted}, _failedRow);
+    _failedText->setWordWrap(true);
+    l->addWidget(_failedText, 1);
   }
-  failedRow_->hide();
-  introCol->addWidget(failedRow_);
-  introLabel_ = new RoleLabel({}, {appFont(13), &AppColors::textMain}, introBody);
-  introLabel_->setObjectName(QStringLiteral("profileIntro"));
-  introLabel_->setWordWrap(true);
-  introLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  introLabel_->hide();
-  introCol->addWidget(introLabel_);
+  _failedRow->hide();
+  introCol->addWidget(_failedRow);
+  _introLabel = new RoleLabel({}, {appFont(13), &AppColors::textMain}, introBody);
+  _introLabel->setObjectName(QStringLiteral("profileIntro"));
+  _introLabel->setWordWrap(true);
+  _introLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  _introLabel->hide();
+  introCol->addWidget(_introLabel);
   introCol->addStretch(1);
   scroll->setWidget(introBody);
   introBody->setAutoFillBackground(false);  // setWidget turns it on
   scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   col->addWidget(scroll);
-
-  if (_canAddFriend()) {
-    addFriend_ = new AppButton(QStringLiteral("加为好友"), AppButton::Kind::filled,
-                               &AppButton::Look::card, this);
-    addFriend_->setSign(PaintedIcon::shared(QStringLiteral("person_add")));
-    addFriend_->setAutoDefault(true);  // Enter clicks it too
-    addFriend_->setObjectName(QStringLiteral("addFriendButton"));
-    connect(addFriend_, &QAbstractButton::clicked, this, [this] { _addFriend(); });
-    col->addWidget(addFriend_);
-  }
-
-  close_ = new RoundIconButton(QStringLiteral("close"), QStringLiteral("关闭"),
-                               {.side = 30, .iconSize = 18}, this);
-  close_->setObjectName(QStringLiteral("closeButton"));
-  connect(close_, &QAbstractButton::clicked, this, [this] {
-    if (onClose) onClose();
-  });
-  close_->raise();
-
-  _showHead();
-  _load();
 }
 
 UserProfileCardView::~UserProfileCardView() = default;
@@ -240,38 +246,20 @@ QSize UserProfileCardView::sizeHint() const {
 
 void UserProfileCardView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  close_->move(width() - close_->width(), 0);
+  _closeButton->move(width() - _closeButton->width(), 0);
 }
 
 bool UserProfileCardView::_canAddFriend() const {
-  return args_.token && !args_.token->isEmpty() && !args_.myId.isEmpty() && args_.myId != args_.id;
-}
-
-QString UserProfileCardView::shownName() const { return name_->text(); }
-
-QAbstractButton* UserProfileCardView::idButton() const {
-  return static_cast<QAbstractButton*>(idButton_);
-}
-
-QString UserProfileCardView::introText() const {
-  switch (intro_) {
-    case Intro::loading:
-      return QStringLiteral("正在加载资料…");
-    case Intro::failed:
-      return failedText_->text();
-    case Intro::loaded:
-      return introLabel_->text();
-  }
-  return {};
+  return _args.token && !_args.token->isEmpty() && !_args.myId.isEmpty() && _args.myId != _args.id;
 }
 
 void UserProfileCardView::_showHead() {
-  name_->setText(_nickname.isEmpty() ? QStringLiteral("匿名用户") : _nickname);
-  avatar_->setData(args_.id, _av, _nickname, 64, _frame);
-  status_->setText(_st);
-  statusRow_->setVisible(!_st.isEmpty());
-  bioText_->setText(_bio);
-  bioBox_->setVisible(!_bio.isEmpty());
+  _name->setText(_nickname.isEmpty() ? QStringLiteral("匿名用户") : _nickname);
+  _avatar->setData(_args.id, _av, _nickname, 64, _frame);
+  _status->setText(_st);
+  _statusRow->setVisible(!_st.isEmpty());
+  _bioText->setText(_bio);
+  _bioBox->setVisible(!_bio.isEmpty());
 }
 
 QCoro::Task<void> UserProfileCardView::_load() {
@@ -279,9 +267,9 @@ QCoro::Task<void> UserProfileCardView::_load() {
   CloudResult r;
   try {
     if (const Fetch& f = fetchOverride())
-      r = co_await f(args_.id.toStdString());
+      r = co_await f(_args.id.toStdString());
     else
-      r = co_await CloudApi::publicProfile(args_.id.toStdString());
+      r = co_await CloudApi::publicProfile(_args.id.toStdString());
   } catch (const std::exception& e) {
     cloudLog(QStringLiteral("资料卡加载失败：") + QString::fromUtf8(e.what()));
     r = CloudResult::failure(QStringLiteral("加载失败"), 0);
@@ -290,21 +278,19 @@ QCoro::Task<void> UserProfileCardView::_load() {
   }
   if (!self) co_return;
   if (!r.ok()) {
-    intro_ = Intro::failed;
-    failedText_->setText(r.status == 404 ? QStringLiteral("该用户暂时不可见。")
+    _failedText->setText(r.status == 404 ? QStringLiteral("该用户暂时不可见。")
                                          : QStringLiteral("资料加载失败，请稍后再试。"));
-    loadingRow_->hide();
-    failedRow_->show();
+    _loadingRow->hide();
+    _failedRow->show();
     co_return;
   }
   const QString intro = qs(r.text("intro"));
-  intro_ = Intro::loaded;
   const bool empty = intro.isEmpty();
-  introLabel_->setText(empty ? QStringLiteral("TA 还没有写简介。") : intro);
-  static_cast<RoleLabel*>(introLabel_)
+  _introLabel->setText(empty ? QStringLiteral("TA 还没有写简介。") : intro);
+  static_cast<RoleLabel*>(_introLabel)
       ->setStyle({appFont(13), empty ? &AppColors::textMuted : &AppColors::textMain});
-  loadingRow_->hide();
-  introLabel_->show();
+  _loadingRow->hide();
+  _introLabel->show();
 
   const QString nickname = qs(r.text("nickname"));
   const QString bio = qs(r.text("bio"));
@@ -325,21 +311,21 @@ QCoro::Task<void> UserProfileCardView::_load() {
 }
 
 void UserProfileCardView::_copyId() {
-  if (QClipboard* clip = QGuiApplication::clipboard()) clip->setText(args_.id);
+  if (QClipboard* clip = QGuiApplication::clipboard()) clip->setText(_args.id);
   showSnackBar(this, QStringLiteral("ID 已复制"), 2000);
 }
 
 QCoro::Task<void> UserProfileCardView::_addFriend() {
-  if (!args_.token || args_.token->isEmpty() || _busy) co_return;
+  if (!_args.token || _args.token->isEmpty() || _busy) co_return;
   QPointer<UserProfileCardView> self(this);
   try {
     _busy = true;
-    showBusy(addFriend_, true);
+    showBusy(_addFriendButton, true);
     const CloudResult r =
-        co_await CloudApi::friendRequest(args_.token->toStdString(), args_.id.toStdString());
+        co_await CloudApi::friendRequest(_args.token->toStdString(), _args.id.toStdString());
     if (!self) co_return;
     _busy = false;
-    showBusy(addFriend_, false);
+    showBusy(_addFriendButton, false);
     QString text;
     if (r.ok()) {
       text = qs(r.text("text"));
@@ -352,7 +338,7 @@ QCoro::Task<void> UserProfileCardView::_addFriend() {
     cloudLog(QStringLiteral("好友请求失败：") + QString::fromUtf8(e.what()));
     if (self) {
       _busy = false;
-      showBusy(addFriend_, false);
+      showBusy(_addFriendButton, false);
     }
   }
 }

@@ -13,9 +13,8 @@
 #include "data/cloud.h"
 #include "ui/cloud/user_profile_card.h"
 
-class QAbstractButton;
 class QLabel;
-class QScrollArea;
+class QVBoxLayout;
 class ElidedLabel;
 class UserAvatar;
 class AppButton;
@@ -32,25 +31,6 @@ class UserProfileCardView : public QWidget {
   explicit UserProfileCardView(UserProfileCardArgs args, QWidget* parent = nullptr);
   ~UserProfileCardView() override;
 
-  // True when a token is present and not empty, the viewer has an id and it is not the
-  // shown account's.
-  bool _canAddFriend() const;
-  void _copyId();
-  QCoro::Task<void> _addFriend();
-
-  // What a person sees, for tests.
-  enum class Intro { loading, failed, loaded };
-  Intro introState() const { return intro_; }
-  QString shownName() const;
-  QString shownBio() const { return _bio; }
-  QString shownStatus() const { return _st; }
-  QString shownFrame() const { return _frame; }
-  int shownAv() const { return _av; }
-  QString introText() const;  // the text under "简介" as shown
-  bool busy() const { return _busy; }
-  AppButton* addFriendButton() const { return addFriend_; }
-  QAbstractButton* idButton() const;
-  RoundIconButton* closeButton() const { return close_; }
   std::function<void()> onClose;
 
   QSize sizeHint() const override;
@@ -59,30 +39,35 @@ class UserProfileCardView : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  // True when a token is present and not empty, the viewer has an id and it is not the
+  // shown account's.
+  bool _canAddFriend() const;
+  void _copyId();
+  QCoro::Task<void> _addFriend();
+  void _buildHead(QVBoxLayout* col);
+  void _buildBio(QVBoxLayout* col);
+  void _buildIntro(QVBoxLayout* col);
   QCoro::Task<void> _load();
   void _showHead();
 
-  UserProfileCardArgs args_;
+  UserProfileCardArgs _args;
   QString _nickname;
   QString _bio;
   int _av = 0;
   QString _st;
   QString _frame;
   bool _busy = false;
-  Intro intro_ = Intro::loading;
-  QString introShown_;
 
-  RoundIconButton* close_;
-  UserAvatar* avatar_;
-  ElidedLabel* name_;
-  QWidget* idButton_;
-  QWidget* statusRow_;
-  QLabel* status_;
-  QWidget* bioBox_;
-  QLabel* bioText_;
-  QWidget* loadingRow_;
-  QWidget* failedRow_;
-  QLabel* failedText_;
-  QLabel* introLabel_;
-  AppButton* addFriend_ = nullptr;
+  RoundIconButton* _closeButton;
+  UserAvatar* _avatar;
+  ElidedLabel* _name;
+  QWidget* _statusRow;
+  QLabel* _status;
+  QWidget* _bioBox;
+  QLabel* _bioText;
+  QWidget* _loadingRow;
+  QWidget* _failedRow;
+  QLabel* _failedText;
+  QLabel* _introLabel;
+  AppButton* _addFriendButton = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "ui/shell/sidebar_button.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/round_icon_button.h"
+#include "ui/widgets/visible_texts.h"
 
 using namespace std::chrono;
 
@@ -294,28 +295,29 @@ TEST_F(Leaderboard, ARowOpensItsCardWithoutATokenAndTheFriendRequestCarriesIt) {
   ASSERT_EQ(dialogs().size(), 1);
   auto* card = dialogContent<UserProfileCardView>();
   ASSERT_NE(card, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return card->introState() != UserProfileCardView::Intro::loading; }));
+  ASSERT_TRUE(spinUntil([&] { return !visibleTexts(card).contains("正在加载资料…"); }));
   ASSERT_EQ(cloud_.requestsTo("/v1/user/CATT-2345").size(), 1);
   EXPECT_TRUE(cloud_.requestsTo("/v1/user/CATT-2345").front().header("authorization").isEmpty());
-  ASSERT_NE(card->addFriendButton(), nullptr);
-  card->addFriendButton()->click();
-  ASSERT_TRUE(spinUntil([&] { return !card->busy(); }));
+  auto* request = card->findChild<AppButton*>("addFriendButton");
+  ASSERT_NE(request, nullptr);
+  request->click();
+  ASSERT_TRUE(spinUntil([&] { return !request->isBusy(); }));
   const auto sent = cloud_.requestsTo("/v1/friends/request");
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent.front().header("authorization"), "Bearer " + QByteArray::fromStdString(token_));
   EXPECT_EQ(FakeCloudService::bodyOf(sent.front())["id"], "CATT-2345");
-  card->closeButton()->click();
+  card->findChild<QAbstractButton*>("closeButton")->click();
   ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
 
   // The own row and the own-rank line open the own card, which offers no request.
   clickRow(0);
   ASSERT_NE(dialogContent<UserProfileCardView>(), nullptr);
-  EXPECT_EQ(dialogContent<UserProfileCardView>()->addFriendButton(), nullptr);
-  dialogContent<UserProfileCardView>()->closeButton()->click();
+  EXPECT_EQ(dialogContent<UserProfileCardView>()->findChild<AppButton*>("addFriendButton"), nullptr);
+  dialogContent<UserProfileCardView>()->findChild<QAbstractButton*>("closeButton")->click();
   ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
   page.ownRankButton()->click();
   ASSERT_NE(dialogContent<UserProfileCardView>(), nullptr);
-  EXPECT_EQ(dialogContent<UserProfileCardView>()->addFriendButton(), nullptr);
+  EXPECT_EQ(dialogContent<UserProfileCardView>()->findChild<AppButton*>("addFriendButton"), nullptr);
   EXPECT_EQ(cloud_.requestsTo("/v1/friends/request").size(), 1);
 }
 

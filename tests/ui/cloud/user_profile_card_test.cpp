@@ -9,10 +9,47 @@
 #include "board_fixture.h"
 #include "ui/cloud/user_profile_card_view.h"
 #include "ui/widgets/app_button.h"
+#include "ui/widgets/avatar_url.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/role_label.h"
 #include "ui/widgets/round_icon_button.h"
+#include "ui/widgets/user_avatar.h"
 #include "ui/widgets/visible_texts.h"
 
 namespace {
+
+const QString kLoading = QStringLiteral("正在加载资料…");
+
+// What the card shows, read off the widgets a person sees: the name line, the status line
+// ("" while it is hidden), the avatar's picture address and frame, and every visible text.
+struct Shown {
+  QString name, status, frame;
+  std::optional<QUrl> picture;
+  QStringList texts;
+};
+
+Shown shown(const UserProfileCardView* card) {
+  Shown s;
+  if (auto* name = card->findChild<ElidedLabel*>("profileName")) s.name = name->text();
+  auto* status = card->findChild<RoleLabel*>("profileStatus");
+  if (status && status->isVisibleTo(card)) s.status = status->plainText();
+  if (auto* avatar = card->findChild<UserAvatar*>()) {
+    s.frame = avatar->framePicture();
+    s.picture = avatar->address();
+  }
+  s.texts = visibleTexts(card);
+  return s;
+}
+
+bool loading(const UserProfileCardView* card) { return visibleTexts(card).contains(kLoading); }
+
+AppButton* addFriendButton(const UserProfileCardView* card) {
+  return card->findChild<AppButton*>("addFriendButton");
+}
+
+void closeCard(const UserProfileCardView* card) {
+  card->findChild<RoundIconButton*>("closeButton")->click();
+}
 
 class ProfileCard : public BoardTest {
  protected:
@@ -26,7 +63,7 @@ class ProfileCard : public BoardTest {
     UserProfileCardView* card = dialogContent<UserProfileCardView>();
     EXPECT_NE(card, nullptr);
     if (!card) return nullptr;
-    EXPECT_TRUE(spinUntil([&] { return card->introState() != UserProfileCardView::Intro::loading; }));
+    EXPECT_TRUE(spinUntil([&] { return !loading(card); }));
     return card;
   }
   static UserProfileCardArgs args(const QString& id, const QString& myId = {},
@@ -52,8 +89,7 @@ TEST_F(ProfileCard, TheFriendButtonOnlyForAnotherAccountWithALogin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UserProfileCardView view(args("CATT-2345", c.myId, c.token));
-    EXPECT_EQ(view._canAddFriend(), c.offered);
-    EXPECT_EQ(view.addFriendButton() != nullptr, c.offered);
+    EXPECT_EQ(addFriendButton(&view) != nullptr, c.offered);
   }
 }
 
@@ -67,21 +103,26 @@ TEST_F(ProfileCard, TheHeadShowsTheCallersValuesThenTheServicesFromTheNextFrame)
   showUserProfileCard(host_.get(), args("CATT-2345"));
   UserProfileCardView* card = dialogContent<UserProfileCardView>();
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->shownName(), "调用者的名字");
-  EXPECT_EQ(card->shownBio(), "调用者的签名");
-  EXPECT_EQ(card->shownStatus(), "") << "no status line before the answer";
-  EXPECT_EQ(card->shownFrame(), "");
-  EXPECT_EQ(card->introText(), "正在加载资料…");
-  ASSERT_TRUE(spinUntil([&] { return card->introState() == UserProfileCardView::Intro::loaded; }));
-  EXPECT_EQ(card->introText(), "<b>不是</b>富文本");
+  Shown first = shown(card);
+  EXPECT_EQ(first.name, "调用者的名字");
+  EXPECT_TRUE(first.texts.contains("调用者的签名")) << first.texts.join(" | ").toStdString();
+  EXPECT_EQ(first.status, "") << "no status line before the answer";
+  EXPECT_EQ(first.frame, "");
+  EXPECT_EQ(first.picture, avatarUrl("CATT-2345", 3));
+  EXPECT_TRUE(first.texts.contains(kLoading));
+  ASSERT_TRUE(spinUntil([&] { return !loading(card); }));
+  EXPECT_TRUE(visibleTexts(card).contains("<b>不是</b>富文本"));
   auto* intro = card->findChild<QLabel*>("profileIntro");
   ASSERT_NE(intro, nullptr);
   EXPECT_EQ(intro->textFormat(), Qt::PlainText);
-  ASSERT_TRUE(spinUntil([&] { return card->shownStatus() == "在线 · 写代码"; }));
-  EXPECT_EQ(card->shownName(), "匿名用户");
-  EXPECT_EQ(card->shownBio(), "每天都在动");
-  EXPECT_EQ(card->shownFrame(), "quillo");
-  EXPECT_EQ(card->shownAv(), 7);
+  ASSERT_TRUE(spinUntil([&] { return shown(card).status == "在线 · 写代码"; }));
+  const Shown after = shown(card);
+  EXPECT_EQ(after.name, "匿名用户");
+  EXPECT_TRUE(after.texts.contains("每天都在动"));
+  EXPECT_FALSE(after.texts.contains("调用者的签名"));
+  EXPECT_EQ(after.frame, UserAvatar::frameResource("quillo"));
+  EXPECT_FALSE(after.frame.isEmpty());
+  EXPECT_EQ(after.picture, avatarUrl("CATT-2345", 7));
   EXPECT_EQ(cloud_.requestsTo("/v1/user/CATT-2345").size(), 1) << "one request for the card's life";
 }
 
@@ -91,11 +132,12 @@ TEST_F(ProfileCard, AnswersWithoutAvatarOrIntroAndTheTwoFailures) {
   cloud_.script("GET", "/v1/user/CATT-2345", FakeReply::json(200, QByteArray::fromStdString(answer.dump())));
   UserProfileCardView* card = open(args("CATT-2345"));
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->introText(), "TA 还没有写简介。");
-  ASSERT_TRUE(spinUntil([&] { return card->shownName() == "猫"; }));
-  EXPECT_EQ(card->shownAv(), 3);
-  EXPECT_EQ(card->shownBio(), "") << "the service's empty profile line removes the box";
-  card->closeButton()->click();
+  EXPECT_TRUE(visibleTexts(card).contains("TA 还没有写简介。"));
+  ASSERT_TRUE(spinUntil([&] { return shown(card).name == "猫"; }));
+  const Shown s = shown(card);
+  EXPECT_EQ(s.picture, avatarUrl("CATT-2345", 3));
+  EXPECT_FALSE(s.texts.contains("调用者的签名")) << "the service's empty profile line removes the box";
+  closeCard(card);
   ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
 
   struct Case {
@@ -107,13 +149,13 @@ TEST_F(ProfileCard, AnswersWithoutAvatarOrIntroAndTheTwoFailures) {
     cloud_.script("GET", "/v1/user/CATT-2345", FakeReply::json(c.status, R"({"error":"x"})"));
     UserProfileCardView* failed = open(args("CATT-2345"));
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->introState(), UserProfileCardView::Intro::failed);
-    EXPECT_EQ(failed->introText(), QString::fromUtf8(c.text));
+    EXPECT_TRUE(visibleTexts(failed).contains(QString::fromUtf8(c.text)));
     QTest::qWait(20);
-    EXPECT_EQ(failed->shownName(), "调用者的名字");
-    EXPECT_EQ(failed->shownBio(), "调用者的签名");
-    EXPECT_EQ(failed->shownAv(), 3);
-    failed->closeButton()->click();
+    const Shown s = shown(failed);
+    EXPECT_EQ(s.name, "调用者的名字");
+    EXPECT_TRUE(s.texts.contains("调用者的签名"));
+    EXPECT_EQ(s.picture, avatarUrl("CATT-2345", 3));
+    closeCard(failed);
     ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
   }
 }
@@ -132,7 +174,7 @@ TEST_F(ProfileCard, TheFriendRequestShowsTheServicesTextOrTheDefault) {
     UserProfileCardView* card =
         open(args("CATT-2345", "ANNA-2345", QString::fromStdString(token)));
     ASSERT_NE(card, nullptr);
-    AppButton* button = card->addFriendButton();
+    AppButton* button = addFriendButton(card);
     ASSERT_NE(button, nullptr);
     if (c.byEnter) {
       button->setFocus();
@@ -143,11 +185,10 @@ TEST_F(ProfileCard, TheFriendRequestShowsTheServicesTextOrTheDefault) {
     EXPECT_TRUE(button->isBusy());
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(button->text(), "加为好友") << "the text stays beside the spinner";
-    ASSERT_TRUE(spinUntil([&] { return !card->busy(); }));
+    ASSERT_TRUE(spinUntil([&] { return !button->isBusy(); }));
     EXPECT_EQ(currentSnackBarText(host_.get()), QString::fromUtf8(c.shown));
-    EXPECT_FALSE(button->isBusy());
     EXPECT_TRUE(button->isEnabled()) << "the button stays for another try";
-    card->closeButton()->click();
+    closeCard(card);
     ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
   }
 }
@@ -155,8 +196,12 @@ TEST_F(ProfileCard, TheFriendRequestShowsTheServicesTextOrTheDefault) {
 TEST_F(ProfileCard, TappingTheIdCopiesExactlyTheId) {
   UserProfileCardView* card = open(args("CATT-2345"));
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->idButton()->text(), "ID CATT-2345");
-  card->idButton()->click();
+  QAbstractButton* id = nullptr;
+  for (auto* b : card->findChildren<QAbstractButton*>())
+    if (b->accessibleName() == "复制 ID CATT-2345") id = b;
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(id->text(), "ID CATT-2345");
+  id->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "CATT-2345");
   EXPECT_EQ(currentSnackBarText(host_.get()), "ID 已复制");
 }
@@ -168,7 +213,7 @@ TEST_F(ProfileCard, ClosingWhileTheRequestRunsDropsTheAnswer) {
   auto task = showUserProfileCard(host_.get(), args("CATT-2345"));
   QPointer<UserProfileCardView> card = dialogContent<UserProfileCardView>();
   ASSERT_NE(card, nullptr);
-  card->closeButton()->click();
+  closeCard(card);
   auto done = runTask(std::move(task));
   EXPECT_TRUE(done.ok());
   EXPECT_TRUE(dialogs().isEmpty());
