@@ -29,6 +29,7 @@
 #include "ui/app_root/state_presenter.h"
 #include "ui/shell/app_shell.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/visible_texts.h"
 
 using namespace std::chrono;
 
@@ -202,7 +203,7 @@ TEST_F(Root, TheShellIsMadeWhileTheSplashWaitsOutItsFloor) {
 TEST_F(Root, TheSplashShowsThePhaseAndItsBarGlidesByItsClock) {
   SplashScreen splash;
   splash.setPhase("读取历史记录…", 0.45);
-  EXPECT_EQ(splash.phaseText(), "读取历史记录…");
+  EXPECT_TRUE(visibleTexts(&splash).contains("读取历史记录…"));
   EXPECT_DOUBLE_EQ(splash.shownProgress(), 0);
   QVariantAnimation* anim = splash.progressAnimation();
   anim->pause();

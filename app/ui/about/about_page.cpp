@@ -1,9 +1,6 @@
 #include "ui/about/about_page.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -16,6 +13,7 @@
 #include "data/store.h"
 #include "theme/theme.h"
 #include "ui/about/about_log.h"
+#include "ui/about/about_pieces.h"
 #include "ui/about/frame_card.h"
 #include "ui/about/persona_calls.h"
 #include "ui/about/sponsor_card.h"
@@ -23,151 +21,24 @@
 #include "ui/widgets/after_first_paint.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/open_external_link.h"
-#include "ui/widgets/accent_square.h"
-#include "ui/widgets/activatable.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/app_icon.h"
-#include "ui/widgets/icon_tile.h"
 #include "ui/widgets/icon_view.h"
-#include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/segmented_selector.h"
 #include "ui/widgets/tint_box.h"
 
+using namespace about_pieces;
+
 namespace {
 
-constexpr int kColumnWidth = 560;
-
-RoleLabel* paragraph(const QString& text, double px, QWidget* parent, double lineHeight,
-                     QRgb AppColors::*role = &AppColors::textMuted) {
-  auto* l = new RoleLabel(text, {appFont(px), role}, lineHeight, parent);
-  l->setWordWrap(true);
-  return l;
+// The about tab's pieces go in before the column's closing stretch.
+QWidget* addPiece(QVBoxLayout* v, QWidget* w, Qt::Alignment align = {}) {
+  v->insertWidget(v->count() - 1, w, 0, align);
+  return w;
 }
-
-// A scrolling page column, centred and at most 560 wide; the column's layout is returned.
-QVBoxLayout* centredColumn(QScrollArea* scroll, QMargins margins) {
-  setUpPageScroll(scroll);
-  scroll->setAutoFillBackground(false);
-  auto* inner = new QWidget(scroll);
-  inner->setAutoFillBackground(false);
-  auto* row = new QHBoxLayout(inner);
-  row->setContentsMargins(margins);
-  auto* column = new QWidget(inner);
-  column->setMaximumWidth(kColumnWidth);
-  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  // The column takes the room up to its limit; the two stretches share the rest.
-  row->addStretch(1);
-  row->addWidget(column, 1000);
-  row->addStretch(1);
-  scroll->setWidget(inner);
-  auto* v = new QVBoxLayout(column);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(14);
-  return v;
-}
-
-// The accent tile with the line-chart mark at the top of the about tab.
-class LogoTile : public AccentSquare {
- public:
-  explicit LogoTile(QWidget* parent)
-      : AccentSquare(64, 16, PaintedIcon::shared(QStringLiteral("show_chart")), 15, parent) {
-    _glow = new QGraphicsDropShadowEffect(this);
-    _glow->setOffset(0, 10);
-    _glow->setBlurRadius(34);
-    setGraphicsEffect(_glow);
-    recolour();
-    connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] { recolour(); });
-  }
-
- private:
-  void recolour() {
-    QColor c = QColor::fromRgba(appColors().accent);
-    c.setAlphaF(0.32);
-    _glow->setColor(c);
-    update();
-  }
-  QGraphicsDropShadowEffect* _glow;
-};
-
-// A small round dot before a bulleted line.
-class Dot : public QWidget {
- public:
-  explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(4, 4); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor c = QColor::fromRgba(appColors().textMuted);
-    c.setAlphaF(0.6);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawEllipse(QRectF(rect()));
-  }
-};
-
-// The contact address: accent text with an accent underline at 45 %, hand cursor.
-class MailLink : public QWidget {
- public:
-  MailLink(const QString& address, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), _text(address), _onTap(std::move(onTap)) {
-    setObjectName(QStringLiteral("contactLink"));
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(_text);
-    makeActivatable(
-        this,
-        [this] {
-          if (_onTap) _onTap();
-        },
-        QAccessible::Link);
-    setFont(appFont(13));
-    const QFontMetrics fm(font());
-    setFixedSize(fm.horizontalAdvance(_text) + 2, fm.height() + 3);
-  }
-  QString text() const { return _text; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const QColor accent = QColor::fromRgba(appColors().accent);
-    p.setPen(accent);
-    p.setFont(font());
-    const QFontMetrics fm(font());
-    p.drawText(QPoint(0, fm.ascent()), _text);
-    QColor line = accent;
-    line.setAlphaF(0.45);
-    p.fillRect(QRectF(0, fm.ascent() + 2, fm.horizontalAdvance(_text), 1), line);
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
-  }
-
- private:
-  QString _text;
-  std::function<void()> _onTap;
-};
-
-// A card that reacts to a tap anywhere on it.
-class TapCard : public AppCard {
- public:
-  TapCard(std::function<void()> onTap, QWidget* parent)
-      : AppCard(QMargins(16, 14, 16, 14), true, parent), _onTap(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    makeActivatable(this, [this] {
-      if (_onTap) _onTap();
-    });
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
-  }
-
- private:
-  std::function<void()> _onTap;
-};
+void addRoom(QVBoxLayout* v, int px) { v->insertSpacing(v->count() - 1, px); }
 
 }  // namespace
 
@@ -252,57 +123,6 @@ const AboutPage& AboutPage::_complete() const {
   return *this;
 }
 
-QWidget* AboutPage::_section(const QString& icon, const QStringList& lines, const QString& title,
-                             QWidget* parent, bool bullets) {
-  auto* w = new QWidget(parent);
-  auto* v = new QVBoxLayout(w);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(8);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(8);
-  head->addWidget(new IconView(icon, 16, &AppColors::accent, w));
-  head->addWidget(new RoleLabel(title, {appFont(13.5, QFont::DemiBold)}, w));
-  head->addStretch(1);
-  v->addLayout(head);
-  for (const QString& line : lines) {
-    if (!bullets) {
-      v->addWidget(paragraph(line, 12.5, w, 1.65));
-      continue;
-    }
-    auto* row = new QHBoxLayout;
-    row->setSpacing(9);
-    auto* dotBox = new QVBoxLayout;
-    dotBox->setContentsMargins(0, 9, 0, 0);
-    dotBox->addWidget(new Dot(w));
-    dotBox->addStretch(1);
-    row->addLayout(dotBox);
-    row->addWidget(paragraph(line, 12.5, w, 1.65), 1);
-    v->addLayout(row);
-  }
-  return w;
-}
-
-QWidget* AboutPage::_entry(const QString& icon, const QString& subtitle, const QString& title, QWidget* parent,
-                           QWidget* trailing) {
-  auto* w = new QWidget(parent);
-  w->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
-  row->addWidget(new IconTile(PaintedIcon::shared(icon), 38, 20, 10, &AppColors::accent, w), 0,
-                 Qt::AlignVCenter);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  texts->addWidget(new RoleLabel(title, {appFont(13.5, QFont::DemiBold)}, w));
-  texts->addWidget(paragraph(subtitle, 12, w, 1.5));
-  row->addLayout(texts, 1);
-  if (trailing) {
-    trailing->setParent(w);
-    row->addWidget(trailing, 0, Qt::AlignVCenter);
-  }
-  return w;
-}
-
 void AboutPage::_link(const QString& address) {
   // The result is ignored: nothing is shown when the system cannot open it.
   [](std::function<QCoro::Task<bool>(QString)> open, QString address) -> QCoro::Task<void> {
@@ -336,123 +156,14 @@ QWidget* AboutPage::_about() {
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("aboutTab"));
   QVBoxLayout* v = centredColumn(scroll, QMargins(28, 8, 28, 32));
-  QWidget* col = v->parentWidget();
   v->addStretch(1);
-  // Each piece goes in before the closing stretch.
-  const auto add = [v](QWidget* w, Qt::Alignment align = {}) {
-    v->insertWidget(v->count() - 1, w, 0, align);
-    return w;
-  };
-  const auto space = [v](int px) { v->insertSpacing(v->count() - 1, px); };
-
-  space(12);
-  add(new LogoTile(col), Qt::AlignHCenter);
-  space(10);
-  auto* name = new RoleLabel(QStringLiteral("Nimbrel"), {appFont(24, QFont::Bold)}, col);
-  QFont nameFont = name->font();
-  nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-  name->setFont(nameFont);
-  name->setAlignment(Qt::AlignHCenter);
-  add(name);
-  auto* version = new RoleLabel(QStringLiteral("v") + QLatin1String(kVersion),
-                                {appFont(12), &AppColors::textMuted}, col);
-  QFont versionFont = version->font();
-  versionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-  version->setFont(versionFont);
-  version->setAlignment(Qt::AlignHCenter);
-  add(version);
-  auto* tagline = paragraph(
-      QStringLiteral("把你移动鼠标和键盘的每一段距离，\n累积成属于你的里程。"), 13, col, 1.7);
-  tagline->setAlignment(Qt::AlignHCenter);
-  add(tagline);
-  space(6);
-
-  const auto card = [col](QWidget* content) {
-    auto* c = new AppCard(QMargins(18, 16, 18, 16), false, col);
-    content->setParent(c);
-    c->contentLayout()->addWidget(content);
-    return c;
-  };
-  std::vector<std::function<QWidget*()>> pieces;
-  pieces.push_back([=, this] {
-    return add(card(
-        _section(QStringLiteral("route_outlined"),
-                 {QStringLiteral("Nimbrel在后台安静地记录鼠标和键盘的移动距离，换算成里程——设一个每"
-                                 "日目标，看历史趋势，和排行榜上的其他人比比谁走得远。")},
-                 QStringLiteral("这是什么"), col)));
-  });
-  pieces.push_back([=, this] {
-    return add(card(_section(
-        QStringLiteral("shield_outlined"),
-        {QStringLiteral("本地采集的数据默认只存在这台电脑上，只有你可以打开查看、导出或删除。"),
-         QStringLiteral("记录的内容只有两类汇总量：移动的距离，以及滚动/"
-                        "点击的次数；不采集触摸坐标、不记录滑动轨迹、不读取屏幕内容与文本。"),
-         QStringLiteral("云功能（排行榜、好友、私信）需要你自愿登录云账号才会启用。"),
-         QStringLiteral("登录后也只上传每日汇总和你的资料，不上传任何具体操作内容。")},
-        QStringLiteral("数据与隐私"), col, true)));
-  });
-  pieces.push_back([=, this] {
-    auto* policy = new AppCard(QMargins(18, 16, 18, 16), false, col);
-    policy->contentLayout()->addWidget(_section(
-        QStringLiteral("privacy_tip_outlined"),
-        {QStringLiteral(
-            "v1.3 · 生效日期 2026-11-08。首次启动时需阅读并同意；政策改版后会再次征求同意。")},
-        QStringLiteral("隐私政策"), policy));
-    policy->contentLayout()->addSpacing(12);
-    auto* buttons = new WrapRow(10, policy);
-    auto* read = new AppButton(QStringLiteral("阅读完整政策"), AppButton::Kind::outlined,
-                               &AppButton::Look::compact);
-    read->setSign(PaintedIcon::shared(QStringLiteral("description_outlined")));
-    auto* online = new AppButton(QStringLiteral("官网在线版"), AppButton::Kind::outlined,
-                                 &AppButton::Look::compact);
-    online->setSign(PaintedIcon::shared(QStringLiteral("open_in_new")));
-    connect(read, &QPushButton::clicked, this, [this] {
-      [](std::function<QCoro::Task<void>(QWidget*)> open,
-         QPointer<AboutPage> page) -> QCoro::Task<void> {
-        try {
-          if (open && page) co_await open(page);
-        } catch (...) {
-        }
-      }(policyOpener, this);
-    });
-    connect(online, &QPushButton::clicked, this, [this] { _link(AppLinks::privacyPolicyUrl()); });
-    buttons->addWidget(read);
-    buttons->addWidget(online);
-    policy->contentLayout()->addWidget(buttons);
-    return add(policy);
-  });
-  pieces.push_back([=, this] {
-    return add(card(_section(
-        QStringLiteral("block"),
-        {QStringLiteral("不记录你点了什么、打了什么字。"),
-         QStringLiteral("默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容。"),
-         QStringLiteral("没有广告，没有捆绑。")},
-        QStringLiteral("不做什么"), col, true)));
-  });
-  pieces.push_back([=, this] { return add(_contact(col)); });
-  pieces.push_back([=, this] {
-    _sponsor = new SponsorCard(col);
-    _sponsor->opener = [this](QString address) -> QCoro::Task<bool> {
-      auto open = opener;
-      co_return open ? co_await open(std::move(address)) : false;
-    };
-    space(-14);  // the card keeps its own room above and below
-    add(_sponsor);
-    space(-14);
-    return _sponsor;
-  });
-  pieces.push_back([=] {
-    auto* footer =
-        new RoleLabel(QStringLiteral("Nimbrel · v%1 · Windows").arg(QLatin1String(kVersion)),
-                      {appFont(11), &AppColors::textMuted}, col);
-    footer->setAlignment(Qt::AlignHCenter);
-    return add(footer);
-  });
+  _aboutHead(v);
+  const std::vector<std::function<QWidget*()>> pieces = _aboutCards(v);
 
   // Pieces until the window's height is covered, the column measured at no more than its
   // width (so no taller than laid out): the first frame shows only built pieces.
   const QWidget* frame = window();
-  const int width = std::min(frame->width(), kColumnWidth);
+  const int width = std::min(frame->width(), kAboutColumnWidth);
   size_t built = 0;
   while (built < pieces.size() &&
          (v->hasHeightForWidth() ? v->heightForWidth(width) : v->sizeHint().height()) <
@@ -462,6 +173,119 @@ QWidget* AboutPage::_about() {
   // The scroll bar the whole tab has, from the first frame.
   if (!_aboutRest.empty()) scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   return scroll;
+}
+
+void AboutPage::_aboutHead(QVBoxLayout* v) {
+  QWidget* col = v->parentWidget();
+  addRoom(v, 12);
+  addPiece(v, new LogoTile(col), Qt::AlignHCenter);
+  addRoom(v, 10);
+  auto* name = new RoleLabel(QStringLiteral("Nimbrel"), {appFont(24, QFont::Bold)}, col);
+  QFont nameFont = name->font();
+  nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+  name->setFont(nameFont);
+  name->setAlignment(Qt::AlignHCenter);
+  addPiece(v, name);
+  auto* version = new RoleLabel(QStringLiteral("v") + QLatin1String(kVersion),
+                                {appFont(12), &AppColors::textMuted}, col);
+  QFont versionFont = version->font();
+  versionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+  version->setFont(versionFont);
+  version->setAlignment(Qt::AlignHCenter);
+  addPiece(v, version);
+  auto* tagline = paragraph(
+      QStringLiteral("把你移动鼠标和键盘的每一段距离，\n累积成属于你的里程。"), 13, col, 1.7);
+  tagline->setAlignment(Qt::AlignHCenter);
+  addPiece(v, tagline);
+  addRoom(v, 6);
+}
+
+std::vector<std::function<QWidget*()>> AboutPage::_aboutCards(QVBoxLayout* v) {
+  QWidget* col = v->parentWidget();
+  const auto card = [col](QWidget* content) {
+    auto* c = new AppCard(QMargins(18, 16, 18, 16), false, col);
+    content->setParent(c);
+    c->contentLayout()->addWidget(content);
+    return c;
+  };
+  std::vector<std::function<QWidget*()>> pieces;
+  pieces.push_back([=, this] {
+    return addPiece(v, card(
+        aboutSection(QStringLiteral("route_outlined"),
+                 {QStringLiteral("Nimbrel在后台安静地记录鼠标和键盘的移动距离，换算成里程——设一个每"
+                                 "日目标，看历史趋势，和排行榜上的其他人比比谁走得远。")},
+                 QStringLiteral("这是什么"), col)));
+  });
+  pieces.push_back([=, this] {
+    return addPiece(v, card(aboutSection(
+        QStringLiteral("shield_outlined"),
+        {QStringLiteral("本地采集的数据默认只存在这台电脑上，只有你可以打开查看、导出或删除。"),
+         QStringLiteral("记录的内容只有两类汇总量：移动的距离，以及滚动/"
+                        "点击的次数；不采集触摸坐标、不记录滑动轨迹、不读取屏幕内容与文本。"),
+         QStringLiteral("云功能（排行榜、好友、私信）需要你自愿登录云账号才会启用。"),
+         QStringLiteral("登录后也只上传每日汇总和你的资料，不上传任何具体操作内容。")},
+        QStringLiteral("数据与隐私"), col, true)));
+  });
+  pieces.push_back([=, this] { return addPiece(v, _policyCard(col)); });
+  pieces.push_back([=, this] {
+    return addPiece(v, card(aboutSection(
+        QStringLiteral("block"),
+        {QStringLiteral("不记录你点了什么、打了什么字。"),
+         QStringLiteral("默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容。"),
+         QStringLiteral("没有广告，没有捆绑。")},
+        QStringLiteral("不做什么"), col, true)));
+  });
+  pieces.push_back([=, this] { return addPiece(v, _contact(col)); });
+  pieces.push_back([=, this] {
+    _sponsor = new SponsorCard(col);
+    _sponsor->opener = [this](QString address) -> QCoro::Task<bool> {
+      auto open = opener;
+      co_return open ? co_await open(std::move(address)) : false;
+    };
+    addRoom(v, -14);  // the card keeps its own room above and below
+    addPiece(v, _sponsor);
+    addRoom(v, -14);
+    return _sponsor;
+  });
+  pieces.push_back([=] {
+    auto* footer =
+        new RoleLabel(QStringLiteral("Nimbrel · v%1 · Windows").arg(QLatin1String(kVersion)),
+                      {appFont(11), &AppColors::textMuted}, col);
+    footer->setAlignment(Qt::AlignHCenter);
+    return addPiece(v, footer);
+  });
+  return pieces;
+}
+
+QWidget* AboutPage::_policyCard(QWidget* col) {
+  auto* policy = new AppCard(QMargins(18, 16, 18, 16), false, col);
+  policy->contentLayout()->addWidget(aboutSection(
+      QStringLiteral("privacy_tip_outlined"),
+      {QStringLiteral(
+          "v1.3 · 生效日期 2026-11-08。首次启动时需阅读并同意；政策改版后会再次征求同意。")},
+      QStringLiteral("隐私政策"), policy));
+  policy->contentLayout()->addSpacing(12);
+  auto* buttons = new WrapRow(10, policy);
+  auto* read = new AppButton(QStringLiteral("阅读完整政策"), AppButton::Kind::outlined,
+                             &AppButton::Look::compact);
+  read->setSign(PaintedIcon::shared(QStringLiteral("description_outlined")));
+  auto* online = new AppButton(QStringLiteral("官网在线版"), AppButton::Kind::outlined,
+                               &AppButton::Look::compact);
+  online->setSign(PaintedIcon::shared(QStringLiteral("open_in_new")));
+  connect(read, &QPushButton::clicked, this, [this] {
+    [](std::function<QCoro::Task<void>(QWidget*)> open,
+       QPointer<AboutPage> page) -> QCoro::Task<void> {
+      try {
+        if (open && page) co_await open(page);
+      } catch (...) {
+      }
+    }(policyOpener, this);
+  });
+  connect(online, &QPushButton::clicked, this, [this] { _link(AppLinks::privacyPolicyUrl()); });
+  buttons->addWidget(read);
+  buttons->addWidget(online);
+  policy->contentLayout()->addWidget(buttons);
+  return policy;
 }
 
 QWidget* AboutPage::_loginHint(QWidget* parent) {
@@ -485,7 +309,7 @@ QWidget* AboutPage::_persona() {
   v->addWidget(_loginHintBox);
 
   auto* checkIn = new AppCard(QMargins(16, 14, 16, 14), false, col);
-  checkIn->contentLayout()->addWidget(_entry(QStringLiteral("calendar_today_outlined"),
+  checkIn->contentLayout()->addWidget(aboutEntry(QStringLiteral("calendar_today_outlined"),
                                              QStringLiteral("每日打卡，记录你的坚持——敬请期待"),
                                              QStringLiteral("签到"), checkIn));
   v->addWidget(checkIn);
@@ -494,14 +318,14 @@ QWidget* AboutPage::_persona() {
   library->setObjectName(QStringLiteral("libraryEntry"));
   library->setAccessibleName(QStringLiteral("个性库"));
   library->contentLayout()->addWidget(
-      _entry(QStringLiteral("palette_outlined"),
+      aboutEntry(QStringLiteral("palette_outlined"),
              QStringLiteral("头像框、气泡、头衔，装扮你的里程生活"), QStringLiteral("个性库"),
              library, new IconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted)));
   _libraryEntry = library;
   v->addWidget(library);
 
   auto* events = new AppCard(QMargins(16, 14, 16, 14), false, col);
-  events->contentLayout()->addWidget(_entry(QStringLiteral("celebration_outlined"),
+  events->contentLayout()->addWidget(aboutEntry(QStringLiteral("celebration_outlined"),
                                             QStringLiteral("限时活动与专属奖励，敬请期待"), QStringLiteral("活动"),
                                             events));
   v->addWidget(events);

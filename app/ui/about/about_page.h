@@ -51,12 +51,8 @@ class AboutPage : public QWidget {
   // Shows the full privacy policy over the window; tests replace it.
   std::function<QCoro::Task<void>(QWidget*)> policyOpener;
 
-  // The view state, for tests.
-  int tab() const { return _tab; }
-  bool libraryOpen() const { return _libraryOpen; }
-  const QStringList& unlocked() const { return _unlocked; }
-  const QString& wear() const { return _wear; }
-  const std::optional<QString>& flashText() const { return _flashText; }
+  // The flash line's clocks: its 2.4 s and its 160 ms growth, which tests run out
+  // without waiting; nothing on screen shows a clock.
   const QTimer* flashTimer() const { return _flashTimer; }
   QVariantAnimation* flashAnimation() const { return _flashAnim; }
 
@@ -73,7 +69,8 @@ class AboutPage : public QWidget {
   QList<FrameCard*> frameCards() const { return _complete()._frameCards; }
 
  signals:
-  // A flash line was shown (for tests: two in a row replace each other at once).
+  // A flash line was shown. Two in a row replace each other at once, so the line itself
+  // shows only the last; this is what tells that the first one came.
   void flashShown(const QString& text);
 
  private:
@@ -83,16 +80,16 @@ class AboutPage : public QWidget {
   void _buildRest();
   const AboutPage& _complete() const;
   QWidget* _about();
+  // The tab's head (logo, name, version, tagline) and its cards, each card a piece to build.
+  void _aboutHead(QVBoxLayout* column);
+  std::vector<std::function<QWidget*()>> _aboutCards(QVBoxLayout* column);
+  QWidget* _policyCard(QWidget* parent);
   QWidget* _contact(QWidget* parent);
   QWidget* _persona();
   QWidget* _loginHint(QWidget* parent);
   QWidget* _library();
   QWidget* _groupTitle(const QString& text, QWidget* parent);
   QWidget* _comingBox(const QString& text, QWidget* parent);
-  QWidget* _section(const QString& icon, const QStringList& lines, const QString& title, QWidget* parent,
-                    bool bullets = false);
-  QWidget* _entry(const QString& icon, const QString& subtitle, const QString& title, QWidget* parent,
-                  QWidget* trailing = nullptr);
   void _selectTab(int tab);
   void _setLibraryOpen(bool open);
   void _showFlash();

@@ -206,12 +206,10 @@ void SponsorCard::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 QCoro::Task<void> SponsorCard::_open() {
-  QPointer<SponsorCard> self(this);
   const QString address = sponsorUrl();
   auto open = opener;
   const bool ok = open ? co_await open(address) : false;
   if (!ok) aboutLog(QStringLiteral("[关于] 无法打开赞助页：") + address);
-  if (self) emit self->opened(ok);
 }
 
 QCoro::Task<void> SponsorCard::_openSafely() {

@@ -21,7 +21,8 @@ class SponsorCard : public QWidget {
 
   explicit SponsorCard(QWidget* parent = nullptr);
 
-  // The tilt target; (0, 0) is flat.
+  // The tilt target and the tilt drawn now: the tilt is only painted, so these and its
+  // animation are how tests see it. (0, 0) is flat.
   double tiltX() const { return _tiltX; }
   double tiltY() const { return _tiltY; }
   // The tilt drawn now, on its way to the target.
@@ -44,10 +45,6 @@ class SponsorCard : public QWidget {
   int heightForWidth(int w) const override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
-
- signals:
-  // Only for tests: an open finished (opened or not).
-  void opened(bool ok);
 
  protected:
   void paintEvent(QPaintEvent*) override;

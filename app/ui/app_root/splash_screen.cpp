@@ -113,7 +113,6 @@ void SplashScreen::setPhase(const QString& text, double progress) {
   anim_->start();
 }
 
-QString SplashScreen::phaseText() const { return phase_->text(); }
 
 void SplashScreen::recolor() {
   const AppColors& c = appColors();

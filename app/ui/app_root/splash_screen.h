@@ -17,10 +17,9 @@ class SplashScreen : public QWidget {
 
   // Shows the phase: the text at once, the bar gliding from where it stands.
   void setPhase(const QString& text, double progress);
-  QString phaseText() const;
-  double targetProgress() const { return target_; }
+  // The bar is only painted: how far it is drawn now and its animation are how tests see
+  // it glide, driving it by its clock.
   double shownProgress() const { return shown_; }
-  // The bar's animation, for tests that drive it by its clock.
   QVariantAnimation* progressAnimation() const { return anim_; }
 
  protected:

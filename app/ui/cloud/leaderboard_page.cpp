@@ -424,16 +424,18 @@ QCoro::Task<void> LeaderboardPage::_enableCloud() {
       if (dialogs) ok = co_await dialogs->signIn(false);
       if (!ok || !self || !store) co_return;
     }
+    // Turning the switch on is announced, and the application settles it (save, rebuild,
+    // cloud start-up). A sign-in that turned it on already announced nothing: the page
+    // asks for that settling itself, so it runs once either way.
+    const bool alreadyOn = store->config.cloudEnabled;
     store->changeConfig([](AppConfig& c) {
       c.cloudEnabled = true;
       c.cloudPromptDismissed = false;
     });
     // The own account now: its answer, with its own standing, is asked for here.
     refresh();
-    // What the settings page's switch runs: the shell rebuilds, then the application saves
-    // and starts the cloud start-up (pull, back-fill, bind prompt).
     const auto changed = onConfigChanged_;
-    if (changed) changed();
+    if (alreadyOn && changed) changed();
   } catch (const std::exception& e) {
     cloudLog(QStringLiteral("开启云功能失败：") + QString::fromUtf8(e.what()));
   } catch (...) {

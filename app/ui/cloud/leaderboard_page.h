@@ -47,7 +47,8 @@ class LeaderboardPage : public QWidget {
   using Fetch = LeaderboardFeed::Fetch;
 
   // onConfigChanged: the shell's settings-changed handler (rebuild, then the application's
-  // handling: save, cloud start-up), run after "去开启" turned the cloud on.
+  // handling: save, cloud start-up), run after "去开启" signed in, which turns the cloud on
+  // unannounced; the switch the page turns itself is announced by the store.
   LeaderboardPage(OdrixStore* store, OdrixEngine* engine, std::function<void()> onConfigChanged,
                   QWidget* parent = nullptr);
   ~LeaderboardPage() override;

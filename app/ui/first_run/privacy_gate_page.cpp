@@ -68,6 +68,40 @@ QWidget* glyphLine(Glyph glyph, RoleLabel::Role glyphRole, const QString& text,
   return row;
 }
 
+// The mark and the title at the top: a small accent square with a white glyph.
+QHBoxLayout* gateHeader(QWidget* column) {
+  auto* header = new QHBoxLayout;
+  header->setSpacing(12);
+  header->addWidget(new AccentSquare(40, 40 * 0.28, glyphSign(Glyph::timeline), 40 * 0.24, column));
+  auto* title = new RoleLabel(QStringLiteral("开始之前，请阅读并同意"),
+                              {appFont(22, QFont::Bold), &AppColors::textMain}, column);
+  title->setObjectName(QStringLiteral("gateTitle"));
+  title->setWordWrap(true);
+  header->addWidget(title, 1);
+  return header;
+}
+
+// What is measured and how.
+QWidget* introCard(QWidget* column) {
+  auto* intro = new AppCard(QMargins(16, 14, 16, 14), false, column);
+  intro->contentLayout()->addWidget(glyphLine(
+      Glyph::info, &AppColors::accent,
+      QStringLiteral("本应用通过 Windows 的原始输入（Raw Input）统计鼠标移动的距离，不需要任何特殊权限，也不会记录你点了什么、打了什么字。"),
+      &AppColors::textMain, 14, intro));
+  return intro;
+}
+
+QWidget* footnote(QWidget* column) {
+  auto* foot = new RoleLabel(
+      QStringLiteral("不同意将退出应用，不会采集也不会写入任何数据。同意后你仍可随时撤回：在系统设"
+                     "置中关闭无障碍服务即停止采集，在设置页关闭云功能总开关即停止一切云端活动。"),
+      {appFont(12), &AppColors::textMuted}, column);
+  foot->setObjectName(QStringLiteral("gateFootnote"));
+  foot->setWordWrap(true);
+  foot->setAlignment(Qt::AlignHCenter);
+  return foot;
+}
+
 }  // namespace
 
 PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<void()> onRefuse, QWidget* parent)
@@ -91,29 +125,22 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
 
-  // 1. Header.
-  auto* header = new QHBoxLayout;
-  header->setSpacing(12);
-  // A small accent square with a white glyph, the mark at the top of the first-run screens.
-  header->addWidget(new AccentSquare(40, 40 * 0.28, glyphSign(Glyph::timeline), 40 * 0.24, column));
-  auto* title = new RoleLabel(QStringLiteral("开始之前，请阅读并同意"),
-                              {appFont(22, QFont::Bold), &AppColors::textMain}, column);
-  title->setObjectName(QStringLiteral("gateTitle"));
-  title->setWordWrap(true);
-  header->addWidget(title, 1);
-  col->addLayout(header);
+  col->addLayout(gateHeader(column));
   col->addSpacing(20);
-
-  // 2. What is measured and how.
-  auto* intro = new AppCard(QMargins(16, 14, 16, 14), false, column);
-  intro->contentLayout()->addWidget(glyphLine(
-      Glyph::info, &AppColors::accent,
-      QStringLiteral("本应用通过 Windows 的原始输入（Raw Input）统计鼠标移动的距离，不需要任何特殊权限，也不会记录你点了什么、打了什么字。"),
-      &AppColors::textMain, 14, intro));
-  col->addWidget(intro);
+  col->addWidget(introCard(column));
   col->addSpacing(12);
+  col->addWidget(_summaryCard(column));
+  col->addSpacing(16);
+  col->addWidget(_consentRow(column));
+  col->addSpacing(14);
+  _addAnswers(col, column);
+  col->addSpacing(10);
+  col->addWidget(footnote(column));
 
-  // 3. The summary and the way to the full policy.
+  _setAgreed(false);
+}
+
+QWidget* PrivacyGatePage::_summaryCard(QWidget* column) {
   auto* summary = new AppCard(QMargins(16, 14, 16, 8), false, column);
   for (const QString& point : policySummaryPoints()) {
     summary->contentLayout()->addWidget(glyphLine(Glyph::shield, &AppColors::accent, point, &AppColors::textMain, 14, summary));
@@ -125,10 +152,10 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   readFull->setObjectName(QStringLiteral("readFullPolicyButton"));
   summary->contentLayout()->addWidget(readFull, 0, Qt::AlignLeft);
   connect(readFull, &QAbstractButton::clicked, this, [this] { _readFullPolicy(); });
-  col->addWidget(summary);
-  col->addSpacing(16);
+  return summary;
+}
 
-  // 4. The consent row.
+QWidget* PrivacyGatePage::_consentRow(QWidget* column) {
   auto* row = new ConsentRow([this] { _setAgreed(!_agreed); }, column);
   row->setObjectName(QStringLiteral("consentRow"));
   auto* rowLayout = new QHBoxLayout(row);
@@ -147,10 +174,10 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   // The box reports its own new state, however it changed (a tap, the keyboard, an
   // assistive tool's toggle); a tap beside it goes to the row.
   connect(_checkBox, &QAbstractButton::toggled, this, [this](bool checked) { _setAgreed(checked); });
-  col->addWidget(row);
-  col->addSpacing(14);
+  return row;
+}
 
-  // 5. Agree.
+void PrivacyGatePage::_addAnswers(QVBoxLayout* col, QWidget* column) {
   _agreeButton = new AppButton(QStringLiteral("同意并继续"), AppButton::Kind::filled,
                                &AppButton::Look::large, column);
   _agreeButton->setObjectName(QStringLiteral("agreeButton"));
@@ -164,7 +191,6 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
   col->addWidget(_agreeButton);
   col->addSpacing(6);
 
-  // 6. Refuse.
   auto* refuse = new AppButton(QStringLiteral("不同意，退出应用"), AppButton::Kind::text,
                                &AppButton::Look::large, column);
   refuse->setObjectName(QStringLiteral("refuseButton"));
@@ -174,19 +200,6 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
     if (refuseCb) refuseCb();
   });
   col->addWidget(refuse);
-  col->addSpacing(10);
-
-  // 7. Footnote.
-  auto* foot = new RoleLabel(
-      QStringLiteral("不同意将退出应用，不会采集也不会写入任何数据。同意后你仍可随时撤回：在系统设"
-                     "置中关闭无障碍服务即停止采集，在设置页关闭云功能总开关即停止一切云端活动。"),
-      {appFont(12), &AppColors::textMuted}, column);
-  foot->setObjectName(QStringLiteral("gateFootnote"));
-  foot->setWordWrap(true);
-  foot->setAlignment(Qt::AlignHCenter);
-  col->addWidget(foot);
-
-  _setAgreed(false);
 }
 
 void PrivacyGatePage::_setAgreed(bool agreed) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class AppButton;
+class QVBoxLayout;
 class ThemedCheckBox;
 
 class PrivacyGatePage : public QWidget {
@@ -19,6 +20,11 @@ class PrivacyGatePage : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  // The summary with the way to the full policy; the row with the box and its text; the
+  // agree and refuse buttons.
+  QWidget* _summaryCard(QWidget* column);
+  QWidget* _consentRow(QWidget* column);
+  void _addAnswers(QVBoxLayout* col, QWidget* column);
   void _setAgreed(bool agreed);
   void _readFullPolicy();
 

@@ -44,6 +44,62 @@ RoleLabel* bodyText(const QString& text, QWidget* parent) {
   return label;
 }
 
+// The header card: the title, the version line and the summary.
+QWidget* headerCard(QWidget* column) {
+  auto* head = new AppCard(QMargins(20, 18, 20, 18), false, column);
+  head->setObjectName(QStringLiteral("policyHeaderCard"));
+  auto* headTitle = new RoleLabel(QStringLiteral("Nimbrel · 隐私政策"),
+                                  {appFont(20, QFont::Bold), &AppColors::textMain}, head);
+  head->contentLayout()->addWidget(headTitle);
+  head->contentLayout()->addSpacing(4);
+  head->contentLayout()->addWidget(
+      new RoleLabel(policyVersionLine(), {appFont(12.5), &AppColors::textMuted}, head));
+  head->contentLayout()->addSpacing(12);
+  for (const QString& point : policySummaryPoints()) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(new IconView(glyphSign(Glyph::shield), 18, &AppColors::accent, head), 0,
+                   Qt::AlignTop);
+    auto* label = bodyText(point, head);
+    label->setObjectName(QStringLiteral("policySummaryPoint"));
+    row->addWidget(label, 1);
+    head->contentLayout()->addLayout(row);
+    head->contentLayout()->addSpacing(6);
+  }
+  return head;
+}
+
+// One section's card: paragraphs first, then bullets.
+QWidget* sectionCard(const PolicySection& section, QWidget* column) {
+  const int lineHeight = QFontMetrics(appFont(14)).height();
+  auto* card = new AppCard(QMargins(20, 16, 20, 16), false, column);
+  card->setObjectName(QStringLiteral("policySectionCard"));
+  auto* title =
+      new RoleLabel(section.title, {appFont(15.5, QFont::Bold), &AppColors::textMain}, card);
+  title->setObjectName(QStringLiteral("policySectionTitle"));
+  title->setWordWrap(true);
+  card->contentLayout()->addWidget(title);
+  card->contentLayout()->addSpacing(8);
+  for (const QString& text : section.paragraphs) {
+    auto* label = bodyText(text, card);
+    label->setObjectName(QStringLiteral("policyParagraph"));
+    card->contentLayout()->addWidget(label);
+    card->contentLayout()->addSpacing(6);
+  }
+  for (const QString& text : section.bullets) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(4, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(new BulletDot(lineHeight, card), 0, Qt::AlignTop);
+    auto* label = bodyText(text, card);
+    label->setObjectName(QStringLiteral("policyBullet"));
+    row->addWidget(label, 1);
+    card->contentLayout()->addLayout(row);
+    card->contentLayout()->addSpacing(6);
+  }
+  return card;
+}
+
 }  // namespace
 
 PrivacyPolicyPage::PrivacyPolicyPage(QWidget* parent) : PrivacyPolicyPage(AppLinks::privacyPolicyUrl(), parent) {}
@@ -71,61 +127,12 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
   list->setContentsMargins(0, 0, 0, 0);
   list->setSpacing(12);
 
-  // Header card.
-  auto* head = new AppCard(QMargins(20, 18, 20, 18), false, column);
-  head->setObjectName(QStringLiteral("policyHeaderCard"));
-  auto* headTitle = new RoleLabel(QStringLiteral("Nimbrel · 隐私政策"),
-                                  {appFont(20, QFont::Bold), &AppColors::textMain}, head);
-  head->contentLayout()->addWidget(headTitle);
-  head->contentLayout()->addSpacing(4);
-  head->contentLayout()->addWidget(
-      new RoleLabel(policyVersionLine(), {appFont(12.5), &AppColors::textMuted}, head));
-  head->contentLayout()->addSpacing(12);
-  for (const QString& point : policySummaryPoints()) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(10);
-    row->addWidget(new IconView(glyphSign(Glyph::shield), 18, &AppColors::accent, head), 0,
-                   Qt::AlignTop);
-    auto* label = bodyText(point, head);
-    label->setObjectName(QStringLiteral("policySummaryPoint"));
-    row->addWidget(label, 1);
-    head->contentLayout()->addLayout(row);
-    head->contentLayout()->addSpacing(6);
-  }
-  list->addWidget(head);
+  list->addWidget(headerCard(column));
+  for (const PolicySection& section : policySections()) list->addWidget(sectionCard(section, column));
+  list->addWidget(_onlineCard(column));
+}
 
-  // The sections: paragraphs first, then bullets.
-  const int lineHeight = QFontMetrics(appFont(14)).height();
-  for (const PolicySection& section : policySections()) {
-    auto* card = new AppCard(QMargins(20, 16, 20, 16), false, column);
-    card->setObjectName(QStringLiteral("policySectionCard"));
-    auto* title =
-        new RoleLabel(section.title, {appFont(15.5, QFont::Bold), &AppColors::textMain}, card);
-    title->setObjectName(QStringLiteral("policySectionTitle"));
-    title->setWordWrap(true);
-    card->contentLayout()->addWidget(title);
-    card->contentLayout()->addSpacing(8);
-    for (const QString& text : section.paragraphs) {
-      auto* label = bodyText(text, card);
-      label->setObjectName(QStringLiteral("policyParagraph"));
-      card->contentLayout()->addWidget(label);
-      card->contentLayout()->addSpacing(6);
-    }
-    for (const QString& text : section.bullets) {
-      auto* row = new QHBoxLayout;
-      row->setContentsMargins(4, 0, 0, 0);
-      row->setSpacing(10);
-      row->addWidget(new BulletDot(lineHeight, card), 0, Qt::AlignTop);
-      auto* label = bodyText(text, card);
-      label->setObjectName(QStringLiteral("policyBullet"));
-      row->addWidget(label, 1);
-      card->contentLayout()->addLayout(row);
-      card->contentLayout()->addSpacing(6);
-    }
-    list->addWidget(card);
-  }
-
-  // The online copy.
+QWidget* PrivacyPolicyPage::_onlineCard(QWidget* column) {
   auto* online = new AppCard(QMargins(20, 16, 20, 16), false, column);
   online->setObjectName(QStringLiteral("policyOnlineCard"));
   online->contentLayout()->addWidget(new RoleLabel(
@@ -147,7 +154,7 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
     text->setObjectName(QStringLiteral("policyOnlineText"));
     online->contentLayout()->addWidget(text);
   }
-  list->addWidget(online);
+  return online;
 }
 
 void PrivacyPolicyPage::_openOnline() {

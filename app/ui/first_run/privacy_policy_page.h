@@ -19,6 +19,7 @@ class PrivacyPolicyPage : public QWidget {
   static QCoro::Task<void> open(QWidget* context);
 
  private:
+  QWidget* _onlineCard(QWidget* column);
   void _openOnline();
 
   QString _onlineAddress;

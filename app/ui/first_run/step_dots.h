@@ -13,10 +13,10 @@ class StepDots : public QWidget {
   StepDots(int count, QWidget* parent = nullptr);
 
   void setCurrent(int index);
+  // The dots are only painted: the current one and the drawn width of each now are how
+  // tests see them (the animation is the widget's child, for tests to drive by its clock).
   int current() const { return current_; }
-  // The drawn width of a dot now (for tests driving the animation).
   double dotWidth(int index) const;
-  QVariantAnimation* animation() { return &anim_; }
 
   QSize sizeHint() const override;
 

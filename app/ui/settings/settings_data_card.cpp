@@ -15,6 +15,8 @@
 #include "ui/settings/settings_card_kit.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/settings/settings_parts.h"
+#include "ui/widgets/control_accessible.h"
+#include "ui/widgets/elided_label.h"
 
 using namespace settings_parts;
 
@@ -34,9 +36,37 @@ SettingsDataCard::SettingsDataCard(OdrixStore* store, std::function<void()> refr
       _onConfigChanged(actions.configChanged),
       _onResendAllDays(actions.resendAllDays),
       _onReconcile(actions.reconcile) {
-  auto* card = this;
-  auto* body = card->body();
-  _dirLabel = _label({}, 11.5, QFont::Normal, card);
+  _addFolderPart();
+  _addBackupPart();
+  _addCloudPart();
+  _addCleanupPart();
+}
+
+QWidget* SettingsDataCard::_buttonRow(QWidget* parent, const std::vector<QWidget*>& list) {
+  auto* box = new QWidget(parent);
+  auto* flow = new FlowLayout(box, 8);
+  for (QWidget* b : list) flow->addWidget(b);
+  return box;
+}
+
+void SettingsDataCard::_heading(QWidget* parent, QVBoxLayout* into, const QString& text) {
+  into->addSpacing(16);
+  // A label of the program's own, as the section titles, so that it reads as a heading.
+  auto* heading = new ElidedLabel(text, {appFont(12.5, QFont::DemiBold), &AppColors::textMain}, parent);
+  heading->setObjectName(QString::fromUtf8("dataSubheading"));
+  markAsHeading(heading);
+  into->addWidget(heading);
+  into->addSpacing(6);
+}
+
+void SettingsDataCard::_explain(QWidget* parent, QVBoxLayout* into, const QString& text) {
+  into->addWidget(_label(text, 11.5, QFont::Normal, parent));
+  into->addSpacing(10);
+}
+
+void SettingsDataCard::_addFolderPart() {
+  QVBoxLayout* body = this->body();
+  _dirLabel = _label({}, 11.5, QFont::Normal, this);
   _dirLabel->setObjectName(QString::fromUtf8("dataDirPath"));
   QFont mono = _dirLabel->font();
   mono.setFamilies({QString::fromUtf8("Consolas"), QString::fromUtf8("DejaVu Sans Mono"),
@@ -46,14 +76,7 @@ SettingsDataCard::SettingsDataCard(OdrixStore* store, std::function<void()> refr
   _dirLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   body->addWidget(_dirLabel);
   body->addSpacing(10);
-
-  auto buttons = [&](std::vector<AppButton*> list) {
-    auto* box = new QWidget(card);
-    auto* flow = new FlowLayout(box, 8);
-    for (AppButton* b : list) flow->addWidget(b);
-    return box;
-  };
-  body->addWidget(buttons({
+  body->addWidget(_buttonRow(this, {
       rowButton(QString::fromUtf8("folder"), QString::fromUtf8("打开数据文件夹"),
                 [this] { _openFolder(_store->dir()); }),
       rowButton(QString::fromUtf8("copy"), QString::fromUtf8("复制路径"), [this] { _copyPath(); }),
@@ -61,30 +84,23 @@ SettingsDataCard::SettingsDataCard(OdrixStore* store, std::function<void()> refr
                 [this] { _changeDataDir(); }),
   }));
   body->addSpacing(10);
-  _dayCountLabel = _label({}, 11.5, QFont::Normal, card);
+  _dayCountLabel = _label({}, 11.5, QFont::Normal, this);
   _dayCountLabel->setObjectName(QString::fromUtf8("dayCount"));
   body->addWidget(_dayCountLabel);
+}
 
-  auto heading = [&](QWidget* parent, QVBoxLayout* into, const QString& text) {
-    into->addSpacing(16);
-    into->addWidget(_label(text, 12.5, QFont::DemiBold, parent, "main"));
-    into->addSpacing(6);
-  };
-  auto explain = [&](QWidget* parent, QVBoxLayout* into, const QString& text) {
-    into->addWidget(_label(text, 11.5, QFont::Normal, parent));
-    into->addSpacing(10);
-  };
-
-  heading(card, body, QString::fromUtf8("备份与恢复"));
-  explain(
-      card, body,
+void SettingsDataCard::_addBackupPart() {
+  QVBoxLayout* body = this->body();
+  _heading(this, body, QString::fromUtf8("备份与恢复"));
+  _explain(
+      this, body,
       QString::fromUtf8(
           "备份 = 一份含全部记录的 json 文件。「导出并分享」会弹出系统共享面板（能发到哪些应用由 "
           "Windows 决定，微信/QQ 桌面版通常不在列表里——那就用「另存为」存到桌面，再直接拖给微信/QQ "
           "窗口）。「导出备份」把快照留在上面的数据文件夹里，换电脑时整个文件夹拷过去，再在新机器上"
           "选"
           "「从备份恢复」。"));
-  body->addWidget(buttons({
+  body->addWidget(_buttonRow(this, {
       rowButton(QString::fromUtf8("share"), QString::fromUtf8("导出并分享"),
                 [this] { _exportAndShare(); }),
       rowButton(QString::fromUtf8("backup"), QString::fromUtf8("导出备份"),
@@ -95,40 +111,42 @@ SettingsDataCard::SettingsDataCard(OdrixStore* store, std::function<void()> refr
       rowButton(QString::fromUtf8("open_file"), QString::fromUtf8("从文件恢复"),
                 [this] { _restoreFromFile(); }),
   }));
+}
 
-  _cloudBlock = new QWidget(card);
+void SettingsDataCard::_addCloudPart() {
+  _cloudBlock = new QWidget(this);
   _cloudBlock->setObjectName(QString::fromUtf8("cloudSyncBlock"));
   auto* cloud = new QVBoxLayout(_cloudBlock);
   cloud->setContentsMargins(0, 0, 0, 0);
   cloud->setSpacing(0);
-  heading(_cloudBlock, cloud, QString::fromUtf8("云端同步"));
-  explain(_cloudBlock, cloud,
-          QString::fromUtf8("本机有些天可能没传到云端（比如那几天断网、或者换过设备）。如果发现旅程"
-                            "页有、排行榜却没有，"
-                            "点这里把本机记录重新推一遍。不会修改任何数据，也不会重复计算。"));
-  auto* cloudButtons = new QWidget(_cloudBlock);
-  auto* cloudFlow = new FlowLayout(cloudButtons, 8);
-  cloudFlow->addWidget(rowButton(QString::fromUtf8("check_list"),
-                                 QString::fromUtf8("检查云端是否缺天"), [this] { _reconcile(); }));
-  cloudFlow->addWidget(rowButton(QString::fromUtf8("cloud_upload"),
-                                 QString::fromUtf8("重新上传本机记录"),
-                                 [this] { _resendAllDays(); }));
-  cloud->addWidget(cloudButtons);
-  body->addWidget(_cloudBlock);
+  _heading(_cloudBlock, cloud, QString::fromUtf8("云端同步"));
+  _explain(_cloudBlock, cloud,
+           QString::fromUtf8("本机有些天可能没传到云端（比如那几天断网、或者换过设备）。如果发现旅程"
+                             "页有、排行榜却没有，"
+                             "点这里把本机记录重新推一遍。不会修改任何数据，也不会重复计算。"));
+  cloud->addWidget(_buttonRow(_cloudBlock, {
+      rowButton(QString::fromUtf8("check_list"), QString::fromUtf8("检查云端是否缺天"),
+                [this] { _reconcile(); }),
+      rowButton(QString::fromUtf8("cloud_upload"), QString::fromUtf8("重新上传本机记录"),
+                [this] { _resendAllDays(); }),
+  }));
+  body()->addWidget(_cloudBlock);
+}
 
-  heading(card, body, QString::fromUtf8("清理历史"));
-  explain(card, body,
-          QString::fromUtf8("只保留最近的数据，更早的记录将被永久删除。操作不可撤销。"));
-  auto* cleanBox = new QWidget(card);
-  auto* cleanFlow = new FlowLayout(cleanBox, 8);
+void SettingsDataCard::_addCleanupPart() {
+  QVBoxLayout* body = this->body();
+  _heading(this, body, QString::fromUtf8("清理历史"));
+  _explain(this, body,
+           QString::fromUtf8("只保留最近的数据，更早的记录将被永久删除。操作不可撤销。"));
+  std::vector<QWidget*> choices;
   for (int keep : {3, 7, 14, 30}) {
     // Never shown selected, whatever was chosen before.
-    cleanFlow->addWidget(new ChoiceChip(QString::fromUtf8("保留 %1 天").arg(keep),
-                                        [this, keep] { _confirmCleanup(keep); }));
+    choices.push_back(new ChoiceChip(QString::fromUtf8("保留 %1 天").arg(keep),
+                                     [this, keep] { _confirmCleanup(keep); }));
   }
-  cleanFlow->addWidget(rowButton(QString::fromUtf8("delete"), QString::fromUtf8("清理全部数据"),
-                                 [this] { _confirmCleanup(0); }));
-  body->addWidget(cleanBox);
+  choices.push_back(rowButton(QString::fromUtf8("delete"), QString::fromUtf8("清理全部数据"),
+                              [this] { _confirmCleanup(0); }));
+  body->addWidget(_buttonRow(this, choices));
 }
 
 void SettingsDataCard::refresh() {

@@ -19,6 +19,8 @@ std::vector<std::string> cleanupDates(const OdrixStore& store, int keep);
 // The date preview of a report line: up to six dates joined by "、", then " 等 n 天".
 QString reportDatePreview(const std::vector<std::string>& dates);
 
+class QVBoxLayout;
+
 class SettingsDataCard : public SettingsCard {
  public:
   // Uses the actions' configChanged, resendAllDays and reconcile.
@@ -27,6 +29,16 @@ class SettingsDataCard : public SettingsCard {
   void refresh() override;
 
  private:
+  // ---- building ----
+  void _addFolderPart();
+  void _addBackupPart();
+  void _addCloudPart();
+  void _addCleanupPart();
+  QWidget* _buttonRow(QWidget* parent, const std::vector<QWidget*>& list);
+  // A part's heading (a heading to assistive technology too) and its explanation.
+  void _heading(QWidget* parent, QVBoxLayout* into, const QString& text);
+  void _explain(QWidget* parent, QVBoxLayout* into, const QString& text);
+
   // ---- data folder ----
   QCoro::Task<void> _openFolder(QString path);
   QCoro::Task<void> _copyPath();

@@ -147,6 +147,13 @@ void AppShell::buildSidebar() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
 
+  col->addWidget(buildSidebarHeader());
+  col->addWidget(buildEntries(), 1);
+  col->addWidget(new ShellLine(Qt::Horizontal, sidebar_));
+  col->addWidget(buildSidebarFoot());
+}
+
+QWidget* AppShell::buildSidebarHeader() {
   auto* header = new QWidget(sidebar_);
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(12, 14, 8, 12);
@@ -156,8 +163,10 @@ void AppShell::buildSidebar() {
                              {appFont(13.5, QFont::Bold), &AppColors::textMain}, header);
   appName_->setOverflow(ElidedLabel::Overflow::clip);
   headerRow->addWidget(appName_, 1);
-  col->addWidget(header);
+  return header;
+}
 
+QWidget* AppShell::buildEntries() {
   entriesScroll_ = new QScrollArea(sidebar_);
   entriesScroll_->setFrameShape(QFrame::NoFrame);
   entriesScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -194,9 +203,10 @@ void AppShell::buildSidebar() {
   list->addStretch(1);
   entriesScroll_->setWidget(entries);
   entries->setAutoFillBackground(false);
-  col->addWidget(entriesScroll_, 1);
-  col->addWidget(new ShellLine(Qt::Horizontal, sidebar_));
+  return entriesScroll_;
+}
 
+QWidget* AppShell::buildSidebarFoot() {
   auto* foot = new QWidget(sidebar_);
   auto* footCol = new QVBoxLayout(foot);
   footCol->setContentsMargins(8, 8, 8, 10);
@@ -233,7 +243,7 @@ void AppShell::buildSidebar() {
   collapse_->setObjectName(QStringLiteral("collapseButton"));
   connect(collapse_, &QAbstractButton::clicked, this, [this] { onCollapseTap(); });
   footCol->addWidget(collapse_);
-  col->addWidget(foot);
+  return foot;
 }
 
 SidebarButton* AppShell::navRow(NavSection section) const {
@@ -305,13 +315,6 @@ bool AppShell::bannerDue() const {
 }
 
 bool AppShell::bannerShown() const { return banner_->isVisibleTo(this); }
-
-QStringList AppShell::groupTitlesShown() const {
-  QStringList out;
-  for (ElidedLabel* t : groupTitles_)
-    if (t->parentWidget()->isVisibleTo(this)) out << t->text();
-  return out;
-}
 
 void AppShell::updateSidebar() {
   const AppConfig* cfg = args_.store ? &args_.store->config : nullptr;

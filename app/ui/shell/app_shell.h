@@ -49,13 +49,17 @@ class AppShell : public QWidget {
   void setPalette(AppPalette palette);
   void setMicaEnabled(bool on);
 
-  // What a person sees, for tests.
+  // The section shown and whether the sidebar is narrow; the root and the tests follow them.
   NavSection section() const { return section_; }
   bool collapsed() const { return collapsed_; }
+  // The unread counts, kept while their badges are hidden (collapsed, cloud off), when
+  // nothing shows them.
   int unreadNotices() const { return unreadNotices_; }
   int unreadMessages() const { return unreadMessages_; }
-  QWidget* currentPage() const { return page_.widget; }
+  // How many pages were built: a page kept for its section shows no sign of it.
   int pagesBuilt() const { return pagesBuilt_; }
+  // The controls a person sees and clicks, and the page shown.
+  QWidget* currentPage() const { return page_.widget; }
   SidebarButton* navRow(NavSection section) const;
   SidebarButton* friendsButton() const { return friends_; }
   SidebarButton* bellButton() const { return bell_; }
@@ -64,9 +68,8 @@ class AppShell : public QWidget {
   AccountCard* accountCard() const { return account_; }
   WeeklyBanner* weeklyBanner() const { return banner_; }
   bool bannerShown() const;
-  QStringList groupTitlesShown() const;
-  int sidebarTargetWidth() const { return collapsed_ ? 62 : 196; }
   QWidget* sidebar() const { return sidebar_; }
+  // The sidebar's width animation and the 600 s refresh: clocks the tests run out.
   QVariantAnimation* sidebarAnimation() const { return widthAnim_; }
   QTimer* refreshTimer() { return &refreshTimer_; }
   // What each 600 s tick does: both refreshes, without waiting.
@@ -82,7 +85,12 @@ class AppShell : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  int sidebarTargetWidth() const { return collapsed_ ? 62 : 196; }
   void buildSidebar();
+  // The sidebar's parts, top to bottom: the name, the navigation rows, the foot buttons.
+  QWidget* buildSidebarHeader();
+  QWidget* buildEntries();
+  QWidget* buildSidebarFoot();
   void select(NavSection section);
   void showSection();
   void onBannerTap();

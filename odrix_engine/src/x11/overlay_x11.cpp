@@ -4,10 +4,8 @@
 // file in the XDG config home.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <cairo-xlib.h>
 #include <fcntl.h>
@@ -34,16 +32,19 @@
 #include "overlay_rules.h"
 #include "overlay_service.h"
 #include "text.h"
+#include "x11/overlay_surroundings.h"
 #include "x11/popup_menu.h"
 #include "x11/wake_pipe.h"
 #include "x11/x11_error_trap.h"
 #include "x11/x11_property.h"
-#include "x11/xdg_config.h"
 
 namespace {
 
 using namespace odrix::overlay;
 using Clock = std::chrono::steady_clock;
+using odrix::x11::desktopDpi;
+using odrix::x11::readScreens;
+using odrix::x11::Screens;
 
 constexpr const char* kFontFamilies = "Microsoft YaHei UI,Noto Sans CJK SC";
 constexpr const char* kWindowClass = "NimbrelOverlayWindow";
@@ -59,97 +60,6 @@ std::atomic<bool> gTickWanted{false};
 constinit odrix::x11::WakePipe gWake;
 
 bool clickThrough() { return odrix::overlayClickThrough(); }
-
-// --- the saved position ---------------------------------------------------------------
-
-std::optional<std::string> positionFile() {
-  const auto home = odrix::x11::configHome();
-  if (!home) return std::nullopt;
-  return *home + "/Nimbrel/overlay_position";
-}
-
-std::optional<Point> readSavedPosition() {
-  const auto path = positionFile();
-  if (!path) return std::nullopt;
-  FILE* f = std::fopen(path->c_str(), "rb");
-  if (!f) return std::nullopt;
-  char buf[64];
-  const size_t n = std::fread(buf, 1, sizeof buf, f);
-  std::fclose(f);
-  if (n == sizeof buf) return std::nullopt;  // far too long for two numbers
-  return parsePosition(std::string_view(buf, n));
-}
-
-void savePosition(Point p) {
-  const auto path = positionFile();
-  if (!path || !odrix::x11::makeFolders(path->substr(0, path->rfind('/')), 0700)) return;
-  odrix::x11::writeFileAtomically(*path, formatPosition(p), 0600);
-}
-
-// --- screens ------------------------------------------------------------------------------
-
-struct Screens {
-  std::vector<Rect> monitors;
-  std::vector<Rect> workAreas;  // one per monitor
-  size_t primary = 0;
-};
-
-Rect intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.right <= r.left || r.bottom <= r.top) return a;  // no usable work area: the monitor
-  return r;
-}
-
-Screens readScreens(Display* dpy, int screen) {
-  const Window root = RootWindow(dpy, screen);
-  Screens s;
-  int count = 0;
-  if (XRRMonitorInfo* m = XRRGetMonitors(dpy, root, True, &count)) {
-    for (int i = 0; i < count; ++i) {
-      s.monitors.push_back({m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height});
-      if (m[i].primary) s.primary = static_cast<size_t>(i);
-    }
-    XRRFreeMonitors(m);
-  }
-  if (s.monitors.empty())
-    s.monitors.push_back({0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)});
-
-  // The desktop's work area (panels left out), when the window manager publishes one.
-  std::optional<Rect> work;
-  Atom type;
-  int format;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  const Atom workArea = XInternAtom(dpy, "_NET_WORKAREA", False);
-  if (XGetWindowProperty(dpy, root, workArea, 0, 4, False, XA_CARDINAL, &type, &format, &items,
-                         &after, &data) == Success &&
-      data && format == 32 && items >= 4) {
-    const long* v = reinterpret_cast<const long*>(data);
-    work = Rect{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
-                static_cast<int>(v[1] + v[3])};
-  }
-  if (data) XFree(data);
-  for (const Rect& m : s.monitors) s.workAreas.push_back(work ? intersect(m, *work) : m);
-  return s;
-}
-
-// The DPI the desktop asks for (Xft.dpi), 96 when it names none.
-int desktopDpi(Display* dpy) {
-  const char* resources = XResourceManagerString(dpy);
-  if (!resources) return 96;
-  XrmInitialize();
-  XrmDatabase db = XrmGetStringDatabase(resources);
-  int dpi = 96;
-  char* type = nullptr;
-  XrmValue value;
-  if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
-    const double d = std::atof(value.addr);
-    if (d >= 24 && d <= 960) dpi = static_cast<int>(d + 0.5);
-  }
-  if (db) XrmDestroyDatabase(db);
-  return dpi;
-}
 
 // --- the capsule ---------------------------------------------------------------------------
 
@@ -178,7 +88,7 @@ class Capsule {
     scale_ = dpi / 96.0;
     size_ = capsuleSize(dpi);
     const Screens screens = readScreens(dpy_, screen_);
-    pos_ = restorePosition(readSavedPosition(), size_, screens.workAreas,
+    pos_ = restorePosition(odrix::x11::readSavedOverlayPosition(), size_, screens.workAreas,
                            screens.workAreas[screens.primary]);
 
     const Window root = RootWindow(dpy_, screen_);
@@ -215,7 +125,7 @@ class Capsule {
 
   void destroy() {
     if (!win_) return;
-    savePosition(pos_);
+    odrix::x11::saveOverlayPosition(pos_);
     XDestroyWindow(dpy_, win_);
     XSync(dpy_, False);
     win_ = 0;
@@ -420,7 +330,7 @@ class Capsule {
     }
     const Screens screens = readScreens(dpy_, screen_);
     moveTo(snapToWorkArea(rect(), screens.workAreas[screens.primary]));
-    savePosition(pos_);
+    odrix::x11::saveOverlayPosition(pos_);
   }
 
   void openMenu(int x, int y) {

@@ -204,6 +204,94 @@ MenuLayout popupMenuLayout(Display* dpy, int screen, int x, int y,
   return layout;
 }
 
+namespace {
+
+// The menu's own window: override-redirect, typed as a popup menu, mapped on top.
+Window openMenuWindow(Display* dpy, int screen, const MenuRect& at) {
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  attrs.save_under = True;
+  attrs.background_pixel = WhitePixel(dpy, screen);
+  attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                     LeaveWindowMask | KeyPressMask;
+  const Window win = XCreateWindow(dpy, RootWindow(dpy, screen), at.x, at.y, at.width, at.height,
+                                   0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask,
+                                   &attrs);
+  const Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+  const Atom popup = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+  XChangeProperty(dpy, win, type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&popup), 1);
+  XMapRaised(dpy, win);
+  XSync(dpy, False);
+  return win;
+}
+
+// What the open menu knows between events: the row under the pointer or the keys, and
+// whether it is done and with which item.
+struct MenuRun {
+  const MenuLayout& layout;
+  const std::vector<MenuItem>& items;
+  int hover = -1;
+  // A release chooses an item only after the menu saw a press or a move, so the release
+  // of the click that opened the menu chooses nothing.
+  bool armed = false;
+  int result = 0;
+  bool done = false;
+
+  int selectableRowAt(int x, int y) const {
+    const int row = rowAt(layout, x, y);
+    return (row >= 0 && selectable(items[row])) ? row : -1;
+  }
+
+  // Takes one event of the menu's window; returns the row to show hovered.
+  int handle(XEvent& ev) {
+    switch (ev.type) {
+      case MotionNotify:
+        armed = true;
+        return selectableRowAt(ev.xmotion.x, ev.xmotion.y);
+      case LeaveNotify:
+        return -1;
+      case ButtonPress: {
+        const bool inside = ev.xbutton.x >= 0 && ev.xbutton.y >= 0 &&
+                            ev.xbutton.x < layout.menu.width && ev.xbutton.y < layout.menu.height;
+        if (!inside) {
+          done = true;
+          return hover;
+        }
+        armed = true;
+        return selectableRowAt(ev.xbutton.x, ev.xbutton.y);
+      }
+      case ButtonRelease: {
+        const int row = selectableRowAt(ev.xbutton.x, ev.xbutton.y);
+        if (armed && row >= 0) {
+          result = items[row].id;
+          done = true;
+        }
+        return hover;
+      }
+      case KeyPress: {
+        const KeySym sym = XLookupKeysym(&ev.xkey, 0);
+        if (sym == XK_Escape) {
+          done = true;
+        } else if (sym == XK_Down) {
+          return nextSelectable(items, hover < 0 ? -1 : hover, 1);
+        } else if (sym == XK_Up) {
+          return nextSelectable(items, hover < 0 ? 0 : hover, -1);
+        } else if ((sym == XK_Return || sym == XK_KP_Enter) && hover >= 0) {
+          result = items[hover].id;
+          done = true;
+        }
+        return hover;
+      }
+      default:
+        return hover;
+    }
+  }
+};
+
+}  // namespace
+
 int runPopupMenu(Display* dpy, int screen, int x, int y, const std::vector<MenuItem>& items,
                  int timeoutMs, const MenuWake* wake) {
   if (!dpy || items.empty()) return 0;
@@ -211,25 +299,8 @@ int runPopupMenu(Display* dpy, int screen, int x, int y, const std::vector<MenuI
   // A quit asked for just before the menu opened.
   if (watchWake && wake->handle()) return 0;
   const MenuLayout layout = popupMenuLayout(dpy, screen, x, y, items);
-  const Window root = RootWindow(dpy, screen);
   Visual* visual = DefaultVisual(dpy, screen);
-
-  XSetWindowAttributes attrs{};
-  attrs.override_redirect = True;
-  attrs.save_under = True;
-  attrs.background_pixel = WhitePixel(dpy, screen);
-  attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                     LeaveWindowMask | KeyPressMask;
-  const Window win = XCreateWindow(
-      dpy, root, layout.menu.x, layout.menu.y, layout.menu.width, layout.menu.height, 0,
-      CopyFromParent, InputOutput, CopyFromParent,
-      CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attrs);
-  const Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
-  const Atom popup = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-  XChangeProperty(dpy, win, type, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&popup), 1);
-  XMapRaised(dpy, win);
-  XSync(dpy, False);
+  const Window win = openMenuWindow(dpy, screen, layout.menu);
 
   const unsigned pointerMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
   const bool pointerGrabbed = grabWithRetry([&] {
@@ -241,16 +312,11 @@ int runPopupMenu(Display* dpy, int screen, int x, int y, const std::vector<MenuI
 
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  int hover = -1;
-  // A release chooses an item only after the menu saw a press or a move, so the release
-  // of the click that opened the menu chooses nothing.
-  bool armed = false;
-  int result = 0;
-  bool done = false;
+  MenuRun run{layout, items};
   std::vector<XEvent> others;  // events of the caller's own windows, handed back afterwards
-  paint(dpy, win, visual, layout, items, hover);
+  paint(dpy, win, visual, layout, items, run.hover);
 
-  while (!done) {
+  while (!run.done) {
     if (XPending(dpy) == 0) {
       int wait = -1;
       if (timeoutMs > 0) {
@@ -271,60 +337,14 @@ int runPopupMenu(Display* dpy, int screen, int x, int y, const std::vector<MenuI
       others.push_back(ev);
       continue;
     }
-    int newHover = hover;
-    switch (ev.type) {
-      case Expose:
-        if (ev.xexpose.count == 0) paint(dpy, win, visual, layout, items, hover);
-        break;
-      case MotionNotify: {
-        armed = true;
-        const int row = rowAt(layout, ev.xmotion.x, ev.xmotion.y);
-        newHover = (row >= 0 && selectable(items[row])) ? row : -1;
-        break;
-      }
-      case LeaveNotify:
-        newHover = -1;
-        break;
-      case ButtonPress: {
-        const int row = rowAt(layout, ev.xbutton.x, ev.xbutton.y);
-        const bool inside = ev.xbutton.x >= 0 && ev.xbutton.y >= 0 &&
-                            ev.xbutton.x < layout.menu.width && ev.xbutton.y < layout.menu.height;
-        if (!inside) {
-          done = true;
-        } else {
-          armed = true;
-          newHover = (row >= 0 && selectable(items[row])) ? row : -1;
-        }
-        break;
-      }
-      case ButtonRelease: {
-        const int row = rowAt(layout, ev.xbutton.x, ev.xbutton.y);
-        if (armed && row >= 0 && selectable(items[row])) {
-          result = items[row].id;
-          done = true;
-        }
-        break;
-      }
-      case KeyPress: {
-        const KeySym sym = XLookupKeysym(&ev.xkey, 0);
-        if (sym == XK_Escape) {
-          done = true;
-        } else if (sym == XK_Down) {
-          newHover = nextSelectable(items, hover < 0 ? -1 : hover, 1);
-        } else if (sym == XK_Up) {
-          newHover = nextSelectable(items, hover < 0 ? 0 : hover, -1);
-        } else if ((sym == XK_Return || sym == XK_KP_Enter) && hover >= 0) {
-          result = items[hover].id;
-          done = true;
-        }
-        break;
-      }
-      default:
-        break;
+    if (ev.type == Expose) {
+      if (ev.xexpose.count == 0) paint(dpy, win, visual, layout, items, run.hover);
+      continue;
     }
-    if (!done && newHover != hover) {
-      hover = newHover;
-      paint(dpy, win, visual, layout, items, hover);
+    const int hover = run.handle(ev);
+    if (!run.done && hover != run.hover) {
+      run.hover = hover;
+      paint(dpy, win, visual, layout, items, run.hover);
     }
   }
 
@@ -333,7 +353,7 @@ int runPopupMenu(Display* dpy, int screen, int x, int y, const std::vector<MenuI
   XDestroyWindow(dpy, win);
   XSync(dpy, False);
   for (auto it = others.rbegin(); it != others.rend(); ++it) XPutBackEvent(dpy, &*it);
-  return result;
+  return run.result;
 }
 
 }  // namespace odrix::x11

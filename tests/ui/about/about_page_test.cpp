@@ -122,7 +122,7 @@ TEST_F(AboutPageTest, WhatLiesBelowTheFirstFrameFollowsItInOrderAndFocusChain) {
 
 TEST_F(AboutPageTest, TheAboutTabShowsTheProgramItsVersionAndItsPromises) {
   makePage();
-  EXPECT_EQ(page->tab(), 0);
+  EXPECT_EQ(page->tabSelector()->selected(), 0);
   EXPECT_EQ(page->shownContent(), page->aboutTab());
   const QStringList t = shown();
   for (const char* text : {"Nimbrel", "v1.2.4", "这是什么", "数据与隐私", "隐私政策", "不做什么", "联系我们",
@@ -179,13 +179,12 @@ TEST_F(AboutPageTest, ASponsorPageThatCannotOpenOnlyWritesTheDebugLog) {
 TEST_F(AboutPageTest, TabsAndTheLibrary) {
   makePage();
   clickTab(QStringLiteral("个性"));
-  EXPECT_EQ(page->tab(), 1);
+  EXPECT_EQ(page->tabSelector()->selected(), 1);
   EXPECT_EQ(page->shownContent(), page->personaTab());
   for (const char* text : {"签到", "个性库", "活动", "头像框、气泡、头衔，装扮你的里程生活"})
     EXPECT_TRUE(shown().contains(QString::fromUtf8(text))) << text;
 
   QTest::mouseClick(page->libraryEntry(), Qt::LeftButton);
-  EXPECT_TRUE(page->libraryOpen());
   EXPECT_EQ(page->shownContent(), page->library());
   for (const char* text : {"返回", "个性库", "头像框", "Quillo", "连续记录三天解锁", "quillo", "气泡",
                            "聊天气泡装扮，敬请期待", "头衔", "专属头衔标识，敬请期待"})
@@ -193,7 +192,6 @@ TEST_F(AboutPageTest, TabsAndTheLibrary) {
 
   // A tap on the tab already selected closes the library.
   clickTab(QStringLiteral("个性"));
-  EXPECT_FALSE(page->libraryOpen());
   EXPECT_EQ(page->shownContent(), page->personaTab());
 
   QTest::mouseClick(page->libraryEntry(), Qt::LeftButton);
@@ -202,8 +200,9 @@ TEST_F(AboutPageTest, TabsAndTheLibrary) {
 
   QTest::mouseClick(page->libraryEntry(), Qt::LeftButton);
   clickTab(QStringLiteral("关于我们"));
-  EXPECT_FALSE(page->libraryOpen());
   EXPECT_EQ(page->shownContent(), page->aboutTab());
+  clickTab(QStringLiteral("个性"));
+  EXPECT_EQ(page->shownContent(), page->personaTab()) << "the library closed with the tab";
 }
 
 TEST_F(AboutPageTest, TheFlashLineStaysAcrossTabsForItsTimeAndANewOneRestartsIt) {
@@ -224,12 +223,14 @@ TEST_F(AboutPageTest, TheFlashLineStaysAcrossTabsForItsTimeAndANewOneRestartsIt)
   const QTimer* first = page->flashTimer();
   page->_flash(QStringLiteral("已取下「Quillo」"));
   EXPECT_NE(page->flashTimer(), first);
-  EXPECT_EQ(page->flashText(), std::optional<QString>(QStringLiteral("已取下「Quillo」")));
+  EXPECT_TRUE(visibleTexts(page->flashLine()).contains("已取下「Quillo」"));
   QMetaObject::invokeMethod(const_cast<QTimer*>(first), "timeout");  // a replaced timer ends nothing
-  EXPECT_TRUE(page->flashText().has_value());
+  page->flashAnimation()->setCurrentTime(160);
+  spinRounds();
+  EXPECT_FALSE(page->flashLine()->isHidden());
+  EXPECT_GT(page->flashLine()->maximumHeight(), 0);
 
   QMetaObject::invokeMethod(const_cast<QTimer*>(page->flashTimer()), "timeout");
-  EXPECT_FALSE(page->flashText().has_value());
   page->flashAnimation()->setCurrentTime(160);
   spinRounds();
   EXPECT_TRUE(page->flashLine()->isHidden());
@@ -334,8 +335,9 @@ TEST_F(AboutPageTest, SignedOutTheLibraryShowsEveryFrameLockedAndIgnoresTaps) {
   EXPECT_FALSE(visibleTexts(card).contains("佩戴中 · 点击取下"));
   QTest::mouseClick(card, Qt::LeftButton);
   spinRounds();
-  EXPECT_FALSE(page->flashText().has_value());
-  EXPECT_EQ(page->wear(), "");
+  EXPECT_TRUE(page->flashLine()->isHidden());
+  EXPECT_FALSE(card->worn());
+  EXPECT_EQ(fix.store->config.frame, "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/clock_waits.h"
 #include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
+#include "support/run_task.h"
 #include "ui/about/about_log.h"
 #include "ui/about/about_page.h"
 #include "ui/about/frame_card.h"
@@ -68,6 +69,10 @@ class PersonaTest : public ::testing::Test {
 
   FrameCard* quillo() { return page->frameCards().value(0); }
   QStringList cardTexts() { return visibleTexts(quillo()); }
+  // The flash line's text while it shows.
+  QStringList flashShown() {
+    return page->flashLine()->isHidden() ? QStringList() : visibleTexts(page->flashLine());
+  }
 
   // Taps the card and waits for the wear request's answer to be handled.
   void tapAndWait() {
@@ -90,8 +95,6 @@ class PersonaTest : public ::testing::Test {
 
 TEST_F(PersonaTest, AnUnlockedFrameIsWornAndTakenOffAndTheChoiceIsSaved) {
   openLibrary();
-  EXPECT_EQ(page->unlocked(), QStringList{"quillo"});
-  EXPECT_EQ(page->wear(), "");
   EXPECT_FALSE(visibleTexts(page->personaTab()).contains("登录云账号后参与个性装扮——解锁记录保存在云端，换设备也认。"));
   ASSERT_NE(quillo(), nullptr);
   EXPECT_TRUE(quillo()->unlocked());
@@ -102,8 +105,7 @@ TEST_F(PersonaTest, AnUnlockedFrameIsWornAndTakenOffAndTheChoiceIsSaved) {
 
   tapAndWait();
   EXPECT_EQ(sentFrame(0), "quillo");
-  EXPECT_EQ(page->flashText(), std::optional<QString>(QStringLiteral("已佩戴「Quillo」")));
-  EXPECT_EQ(page->wear(), "quillo");
+  EXPECT_EQ(flashShown(), QStringList{"已佩戴「Quillo」"});
   EXPECT_TRUE(quillo()->worn());
   EXPECT_TRUE(cardTexts().contains("佩戴中 · 点击取下"));
   EXPECT_FALSE(cardTexts().contains("点击佩戴"));
@@ -113,18 +115,22 @@ TEST_F(PersonaTest, AnUnlockedFrameIsWornAndTakenOffAndTheChoiceIsSaved) {
 
   tapAndWait();
   EXPECT_EQ(sentFrame(1), "");
-  EXPECT_EQ(page->flashText(), std::optional<QString>(QStringLiteral("已取下「Quillo」")));
-  EXPECT_EQ(page->wear(), "");
+  EXPECT_EQ(flashShown(), QStringList{"已取下「Quillo」"});
+  EXPECT_FALSE(quillo()->worn());
   EXPECT_EQ(fix.store->config.frame, "");
   EXPECT_TRUE(cardTexts().contains("点击佩戴"));
 }
 
 TEST_F(PersonaTest, TheLoadedStateMirrorsTheServiceAndNumbersCountAsIds) {
   service.script("GET", "/v1/persona",
-                 FakeReply::json(200, R"({"frames":[7,[["deep"]],{"a":1},null,"quillo"],"wear":"quillo"})"));
+                 FakeReply::json(200, R"({"frames":[7,[["deep"]],{"a":1},null,"quillo"],"wear":"quillo"})"),
+                 2);  // read here, then by the page
+  const TaskOutcome<std::optional<PersonaState>> read =
+      runTask(fetchPersona(fix.store->config.cloudToken));
+  ASSERT_TRUE(read.ok() && read.value->has_value());
+  EXPECT_EQ((*read.value)->frames, (QStringList{"7", "quillo"})) << "a list or object names no frame";
   openLibrary();
-  EXPECT_EQ(page->unlocked(), (QStringList{"7", "quillo"})) << "a list or object names no frame";
-  EXPECT_EQ(page->wear(), "quillo");
+  EXPECT_TRUE(quillo()->unlocked());
   EXPECT_TRUE(quillo()->worn());
   EXPECT_TRUE(cardTexts().contains("佩戴中 · 点击取下"));
   EXPECT_EQ(fix.store->config.frame, "quillo");
@@ -141,7 +147,7 @@ TEST_F(PersonaTest, AFrameNotUnlockedStaysLockedAndATapSendsNothing) {
   QTest::mouseClick(quillo(), Qt::LeftButton);
   spinRounds(20);
   EXPECT_TRUE(service.requestsTo("/v1/persona/wear").isEmpty());
-  EXPECT_FALSE(page->flashText().has_value());
+  EXPECT_TRUE(page->flashLine()->isHidden());
 }
 
 TEST_F(PersonaTest, TheCloudSwitchOffMeansNoRequestAndEverythingLocked) {
@@ -158,7 +164,7 @@ TEST_F(PersonaTest, AWearAnswerWithoutWearKeepsTheValueSent) {
   openLibrary();
   service.script("POST", "/v1/persona/wear", FakeReply::json(200, "{}"));
   tapAndWait();
-  EXPECT_EQ(page->wear(), "quillo");
+  EXPECT_TRUE(quillo()->worn());
   EXPECT_EQ(fix.store->config.frame, "quillo");
 }
 
@@ -179,8 +185,7 @@ TEST_F(PersonaTest, AFailedWearFlashesItsReasonAndChangesNothing) {
     service.clearScripts();
     service.script("POST", "/v1/persona/wear", c.reply, -1);
     tapAndWait();
-    EXPECT_EQ(page->flashText(), std::optional<QString>(QString::fromUtf8(c.flash))) << c.flash;
-    EXPECT_EQ(page->wear(), "");
+    EXPECT_EQ(flashShown(), QStringList{QString::fromUtf8(c.flash)});
     EXPECT_EQ(fix.store->config.frame, "");
     EXPECT_FALSE(quillo()->worn());
   }
@@ -211,8 +216,8 @@ TEST_F(PersonaTest, AFailingSaveAfterAWornFrameShowsNoFlashLine) {
   ASSERT_TRUE(until([&] { return !log.isEmpty(); }));
   setAboutLogSink({});
   EXPECT_TRUE(log[0].startsWith("[关于] 佩戴头像框后保存失败：")) << log[0].toStdString();
-  EXPECT_EQ(page->wear(), "quillo");
-  EXPECT_FALSE(page->flashText().has_value());
+  EXPECT_TRUE(quillo()->worn());
+  EXPECT_TRUE(page->flashLine()->isHidden());
   EXPECT_EQ(fix.store->config.frame, "quillo");
   EXPECT_TRUE(fix.store->configDirty()) << "left for the next save";
 }

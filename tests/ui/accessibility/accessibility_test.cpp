@@ -845,6 +845,9 @@ TEST_F(Accessibility, SettingsSectionTitlesAreHeadingsBeforeTheirControls) {
     ASSERT_NE(title, nullptr);
     const QString name = nameOf(title);
     titles << name;
+    // A section's parts may have headings of their own, after its title.
+    for (const QPointer<QWidget>& w : tree)
+      if (w && s->isAncestorOf(w) && w->objectName() == QStringLiteral("dataSubheading")) titles << nameOf(w);
     const qsizetype at = tree.indexOf(title);
     EXPECT_GE(at, 0) << name.toStdString();
     for (qsizetype i = 0; i < tree.size(); ++i)
@@ -852,6 +855,35 @@ TEST_F(Accessibility, SettingsSectionTitlesAreHeadingsBeforeTheirControls) {
         EXPECT_LT(at, i) << name.toStdString() << ": " << who(tree[i]).toStdString();
   }
   EXPECT_EQ(headings, titles);
+}
+
+// The data section reads as headed parts: backups and the clean-up each have a heading in
+// the tree, right before their controls.
+TEST_F(Accessibility, TheDataSectionsPartsAreHeadingsBeforeTheirControls) {
+  auto* shell = static_cast<AppShell*>(openShell(NavSection::settings, false));
+  QWidget* page = shell->currentPage();
+  ASSERT_NE(page, nullptr);
+  for (int i = 0; i < 5; ++i) {  // the lower sections come after the first frames
+    page->grab();
+    settle(50);
+  }
+  settings_parts::Section* data = nullptr;
+  for (auto* s : page->findChildren<settings_parts::Section*>()) {
+    auto* title = s->findChild<QWidget*>(QStringLiteral("sectionTitle"));
+    if (title && nameOf(title) == QStringLiteral("数据")) data = s;
+  }
+  ASSERT_NE(data, nullptr);
+  QStringList read;
+  for (const QPointer<QWidget>& w : treeWidgets(page)) {
+    if (!w || !data->isAncestorOf(w)) continue;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (iface->role() == QAccessible::Heading) read << "# " + iface->text(QAccessible::Name);
+    if (qobject_cast<QAbstractButton*>(w.data())) read << iface->text(QAccessible::Name);
+  }
+  EXPECT_EQ(read, (QStringList{"# 数据", "打开数据文件夹", "复制路径", "更改数据位置…", "# 备份与恢复",
+                               "导出并分享", "导出备份", "另存为…", "从备份恢复", "从文件恢复",
+                               "# 清理历史", "保留 3 天", "保留 7 天", "保留 14 天", "保留 30 天",
+                               "清理全部数据"}));
 }
 
 // Tab from the first control visits the controls in the order the tree reads them (one

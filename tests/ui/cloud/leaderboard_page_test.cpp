@@ -33,6 +33,9 @@ class Leaderboard : public BoardTest {
   }
   LeaderboardPage& open() {
     page_ = new LeaderboardPage(store.get(), nullptr, [this] { ++changed_; }, host_.get());
+    QObject::connect(&store->configChanges, &ConfigChanges::changed, page_, [this](std::string_view key) {
+      if (key == "cloud_enabled") ++switchAnnounced_;
+    });
     page_->setDialogs(accountDialogs_.guard());
     host_->layout()->addWidget(page_);
     host_->show();
@@ -54,6 +57,10 @@ class Leaderboard : public BoardTest {
   LeaderboardPage* page_ = nullptr;
   FakeDialogs accountDialogs_;
   int changed_ = 0;
+  // The application saves and settles on either: the page's callback or the store
+  // announcing the cloud switch.
+  int switchAnnounced_ = 0;
+  int settles() const { return changed_ + switchAnnounced_; }
 };
 
 TEST_F(Leaderboard, AnonymousBrowsingAsksTodaysAllBoardWithoutAToken) {
@@ -340,7 +347,7 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
   QTest::qWait(20);
   EXPECT_EQ(dialogsShown, 1);
   EXPECT_FALSE(store->config.cloudEnabled) << "a cancelled sign-in changes nothing";
-  EXPECT_EQ(changed_, 0);
+  EXPECT_EQ(settles(), 0);
 
   signInWorks = true;
   store->config.cloudPromptDismissed = true;
@@ -348,11 +355,27 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
   ASSERT_TRUE(spinUntil([&] { return boardRequests().size() == 2 && !page.loading(); }));
   EXPECT_TRUE(store->config.cloudEnabled);
   EXPECT_FALSE(store->config.cloudPromptDismissed);
-  EXPECT_EQ(changed_, 1) << "the settings-changed handling runs once";
+  EXPECT_EQ(settles(), 1) << "the configuration is saved once";
   EXPECT_EQ(boardRequests().back().header("authorization"),
             "Bearer " + QByteArray::fromStdString(token_));
   EXPECT_TRUE(page.me().has_value()) << "the fresh answer carries the own standing";
   EXPECT_FALSE(page.bannerShown());
+}
+
+TEST_F(Leaderboard, TurningTheCloudOnWhenSignedInSavesOnce) {
+  signIn(false);
+  int dialogsShown = 0;
+  accountDialogs_.onSignIn = [&](bool) -> QCoro::Task<bool> {
+    ++dialogsShown;
+    co_return false;
+  };
+  LeaderboardPage& page = open();
+
+  page.enableButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return boardRequests().size() == 2 && !page.loading(); }));
+  EXPECT_EQ(dialogsShown, 0) << "signed in already";
+  EXPECT_TRUE(store->config.cloudEnabled);
+  EXPECT_EQ(settles(), 1) << "the configuration is saved once";
 }
 
 TEST_F(Leaderboard, TheOneTimeQuestionAfterTheFirstFrame) {
@@ -416,6 +439,8 @@ TEST_F(LeaderboardInTheApp, EnablingTheCloudStoresTheSwitchAndAPullFollows) {
   ShellArgs args = shellArgsFor(s);
   args.initialSection = NavSection::leaderboard;
   shell_ = std::make_unique<AppShell>(args);
+  // As the root does: the state's rebuild reaches the shell.
+  QObject::connect(&s, &NimbrelAppState::rebuilt, shell_.get(), &AppShell::refresh);
   shell_->resize(1100, 720);
   shell_->show();
   auto* page = qobject_cast<LeaderboardPage*>(shell_->currentPage());

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QVariantAnimation>
 #include <functional>
 #include <optional>
 
@@ -333,7 +334,8 @@ TEST(Onboarding, StepDotWidthsGlideOverTheirClock) {
   EXPECT_EQ(dots.dotWidth(0), 22);
   EXPECT_EQ(dots.dotWidth(1), 7);
   dots.setCurrent(1);
-  QVariantAnimation* anim = dots.animation();
+  auto* anim = dots.findChild<QVariantAnimation*>();
+  ASSERT_NE(anim, nullptr);
   anim->pause();
   anim->setCurrentTime(0);
   EXPECT_EQ(dots.dotWidth(0), 22);

@@ -33,6 +33,7 @@
 #include "ui/shell/placeholder_page.h"
 #include "ui/shell/sidebar_button.h"
 #include "ui/shell/weekly_banner.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/user_avatar.h"
 #include "ui/widgets/widget_test_app.h"
 
@@ -321,16 +322,22 @@ TEST_F(Shell, ThemeAndCollapseButtons) {
   EXPECT_EQ(toggles_, 3);
 
   auto shell = makeShell();
-  EXPECT_EQ(shell->sidebarTargetWidth(), 196);
-  EXPECT_EQ(shell->groupTitlesShown(), QStringList({"常规", "鼠标", "其他"}));
+  const auto groupTitlesShown = [&] {
+    QStringList out;
+    for (auto* title : shell->sidebar()->findChildren<ElidedLabel*>())
+      if (title->isVisibleTo(shell.get()) && QAccessible::queryAccessibleInterface(title)->role() == QAccessible::Heading)
+        out << title->text();
+    return out;
+  };
+  EXPECT_EQ(shell->sidebar()->width(), 196);
+  EXPECT_EQ(groupTitlesShown(), QStringList({"常规", "鼠标", "其他"}));
   EXPECT_EQ(shell->navRow(NavSection::history)->toolTip(), "");
   QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
   EXPECT_TRUE(shell->collapsed());
-  EXPECT_EQ(shell->sidebarTargetWidth(), 62);
   EXPECT_EQ(shell->sidebarAnimation()->duration(), 160);
   shell->sidebarAnimation()->setCurrentTime(160);
   EXPECT_EQ(shell->sidebar()->width(), 62);
-  EXPECT_TRUE(shell->groupTitlesShown().isEmpty());
+  EXPECT_TRUE(groupTitlesShown().isEmpty());
   EXPECT_EQ(shell->navRow(NavSection::history)->toolTip(), "历史");
   EXPECT_EQ(shell->collapseButton()->label(), "收起侧栏");
   QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
