@@ -246,12 +246,11 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   auto* v = makePageColumn(this, {QMargins(24, 20, 24, 24), 14});
   QWidget* column = v->parentWidget();
 
-  auto* titleRow = new QHBoxLayout;
-  titleRow->setSpacing(10);
-  titleRow->addWidget(label(QStringLiteral("旅程"), 22, QFont::Bold, &AppColors::textMain, column));
-  auto* note = label(QStringLiteral("你的手，正在走一段很远的路"), 12.5, QFont::Normal, &AppColors::textMuted, column);
-  titleRow->addWidget(note, 1, Qt::AlignBottom);
-  v->addLayout(titleRow);
+  // The note sits closer to the title than on the statistics pages, and level with its foot.
+  RoleLabel* note = nullptr;
+  v->addWidget(makePageHeader(QStringLiteral("旅程"), &note, nullptr, column,
+                              {.spacing = 11, .noteSize = 12.5, .noteAlignment = Qt::AlignBottom}));
+  note->setText(QStringLiteral("你的手，正在走一段很远的路"));
 
   v->addWidget(_buildRouteCard(column));
   v->addWidget(_buildCalendarCard(column));

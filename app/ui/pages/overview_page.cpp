@@ -132,16 +132,13 @@ QWidget* OverviewPage::_buildBanner(QWidget* column) {
 
 void OverviewPage::_buildHeader(QVBoxLayout* v) {
   QWidget* column = v->parentWidget();
-  auto* header = new QHBoxLayout;
-  header->addWidget(label(QStringLiteral("概览"), 22, QFont::Bold, &AppColors::textMain, column), 1);
   range_ = new SegmentedSelector<int>({{7, QStringLiteral("7 天")}, {14, QStringLiteral("14 天")}, {30, QStringLiteral("30 天")}},
                                       store_->config.rangeDays,
                                       [this](int d) {
                                         if (onRange_) onRange_(d);
                                       },
                                       column);
-  header->addWidget(range_);
-  v->addLayout(header);
+  v->addWidget(makePageHeader(QStringLiteral("概览"), nullptr, range_, column));
   date_ = label({}, 13, QFont::Normal, &AppColors::textMuted, column);
   v->addWidget(date_);
 }
