@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/store.h"
+#include "ui/pages/history_date_picker.h"
 #include "ui/widgets/page_scaffold.h"
 #include "ui/widgets/segmented_selector.h"
 
@@ -49,53 +50,6 @@ class HistoryDetailList : public QWidget {
   std::vector<Row> rows_;
 };
 
-// A month calendar in a dialog frame; closes with the chosen QDateTime or with nothing.
-class DatePickerDialog : public QWidget {
-  Q_OBJECT
- public:
-  // today: the calendar date outlined as today (default: the local date of now).
-  DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
-                    std::optional<QDate> today = std::nullopt, QWidget* parent = nullptr);
-
-  int viewYear() const { return _viewYear; }
-  int viewMonth() const { return _viewMonth; }
-  QDateTime selected() const { return _selected; }
-  QString monthTitle() const;
-  QString summaryText() const;
-  // Day d (1 …) of the shown month.
-  bool dayEnabled(int d) const;
-  QRect dayRect(int d) const;  // in the grid's coordinates
-  QWidget* grid() const { return grid_; }
-  QAbstractButton* previousButton() const { return prev_; }
-  QAbstractButton* nextButton() const { return next_; }
-  AppButton* cancelButton() const { return cancel_; }
-  AppButton* confirmButton() const { return confirm_; }
-  // The frame to show it in, with the two buttons wired to it.
-  SafeAlertDialog* frame();
-
-  void tapDay(int d);
-  void showMonth(int year, int month);
-
- private:
-  friend class PickerGrid;
-  void rebuild();
-
-  QDateTime initial_, first_, last_;
-  QDate today_;
-  int _viewYear;
-  int _viewMonth;
-  QDateTime _selected;
-  QAbstractButton* prev_;
-  QAbstractButton* next_;
-  RoleLabel* year_;
-  RoleLabel* month_;
-  QWidget* grid_;
-  RoleLabel* summary_;
-  AppButton* cancel_;
-  AppButton* confirm_;
-  SafeAlertDialog* frame_ = nullptr;
-};
-
 class HistoryPage : public QWidget {
  public:
   explicit HistoryPage(OdrixStore* store, QWidget* parent = nullptr);
@@ -128,6 +82,12 @@ class HistoryPage : public QWidget {
 
  private:
   std::vector<OdrixStore::DayRef> _days() const;
+  // The tiles return the range's total distance, which the detail rows share out.
+  double _refreshTiles(const std::vector<OdrixStore::DayRef>& days,
+                       const std::optional<std::string>& bestKey);
+  void _refreshChart(const std::vector<OdrixStore::DayRef>& days,
+                     const std::optional<std::string>& bestKey);
+  void _refreshDetail(const std::vector<OdrixStore::DayRef>& days, double total);
   void _pickDate(QDateTime first, QDateTime initial, QDateTime last,
                  std::function<void(QDateTime)> onPicked);
   void _pickFrom();

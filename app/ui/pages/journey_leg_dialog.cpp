@@ -78,22 +78,10 @@ CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(p
   // As wide as the frame allows (400 wanted), narrower when a scroll bar needs the room.
   setMinimumWidth(300);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  const AppColors& c = appColors();
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
-
-  auto* note = new QWidget(this);
-  note->setObjectName(QStringLiteral("legNote"));
-  QColor tint = QColor::fromRgba(c.accent);
-  tint.setAlphaF(0.08);
-  note->setStyleSheet(QStringLiteral("#legNote { background: %1; border-radius: 8px; }").arg(tint.name(QColor::HexArgb)));
-  auto* nh = new QHBoxLayout(note);
-  nh->setContentsMargins(10, 8, 10, 8);
-  nh->addWidget(new IconView(QStringLiteral("info_outline"), 16, &AppColors::accent, note), 0, Qt::AlignTop);
-  nh->addWidget(plainLabel(QStringLiteral("搜索距离会联网查询（只发送地名文本），查到的是直线距离，可随意修改；也可以不搜索直接手动填写。"),
-                           12, &AppColors::textMain, note), 1);
-  v->addWidget(note);
+  v->addWidget(_buildNote());
 
   auto* places = new QHBoxLayout;
   places->setSpacing(8);
@@ -106,7 +94,48 @@ CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(p
   places->addLayout(chevron);
   places->addWidget(field(to_, QStringLiteral("到"), QStringLiteral("如：上海"), false), 1);
   v->addLayout(places);
+  v->addLayout(_buildSearchRow());
+  info_ = plainLabel({}, 11.5, &AppColors::textMuted, this);
+  info_->hide();
+  v->addWidget(info_);
 
+  auto* numbers = new QHBoxLayout;
+  numbers->setSpacing(8);
+  auto* kmBox = field(km_, QStringLiteral("距离"), QStringLiteral("公里"), true);
+  kmBox->setFixedWidth(130);
+  numbers->addWidget(kmBox);
+  numbers->addWidget(field(name_, QStringLiteral("显示名称"), QStringLiteral("如：北京→上海"), false), 1);
+  connect(name_, &QLineEdit::textEdited, this, [this] { nameEdited_ = true; });
+  v->addLayout(numbers);
+
+  error_ = plainLabel({}, 11.5, &AppColors::textMain, this);
+  error_->setStyleSheet(QStringLiteral("color: #FFE53935;"));
+  error_->setFont(appFont(11.5));
+  error_->hide();
+  v->addWidget(error_);
+  v->addWidget(_buildList());
+  rebuildList();
+}
+
+// What the search sends and what it finds, on a light accent tint.
+QWidget* CustomLegDialog::_buildNote() {
+  const AppColors& c = appColors();
+  auto* note = new QWidget(this);
+  note->setObjectName(QStringLiteral("legNote"));
+  QColor tint = QColor::fromRgba(c.accent);
+  tint.setAlphaF(0.08);
+  note->setStyleSheet(QStringLiteral("#legNote { background: %1; border-radius: 8px; }").arg(tint.name(QColor::HexArgb)));
+  auto* nh = new QHBoxLayout(note);
+  nh->setContentsMargins(10, 8, 10, 8);
+  nh->addWidget(new IconView(QStringLiteral("info_outline"), 16, &AppColors::accent, note), 0, Qt::AlignTop);
+  nh->addWidget(plainLabel(QStringLiteral("搜索距离会联网查询（只发送地名文本），查到的是直线距离，可随意修改；也可以不搜索直接手动填写。"),
+                           12, &AppColors::textMain, note), 1);
+  return note;
+}
+
+// The search button, its icon turning while a search runs.
+QHBoxLayout* CustomLegDialog::_buildSearchRow() {
+  const AppColors& c = appColors();
   searchButton_ = new QPushButton(QStringLiteral("搜索距离"), this);
   searchButton_->setCursor(Qt::PointingHandCursor);
   searchButton_->setStyleSheet(QStringLiteral(
@@ -130,26 +159,12 @@ CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(p
   auto* sr = new QHBoxLayout;
   sr->addStretch(1);
   sr->addWidget(searchButton_);
-  v->addLayout(sr);
-  info_ = plainLabel({}, 11.5, &AppColors::textMuted, this);
-  info_->hide();
-  v->addWidget(info_);
+  return sr;
+}
 
-  auto* numbers = new QHBoxLayout;
-  numbers->setSpacing(8);
-  auto* kmBox = field(km_, QStringLiteral("距离"), QStringLiteral("公里"), true);
-  kmBox->setFixedWidth(130);
-  numbers->addWidget(kmBox);
-  numbers->addWidget(field(name_, QStringLiteral("显示名称"), QStringLiteral("如：北京→上海"), false), 1);
-  connect(name_, &QLineEdit::textEdited, this, [this] { nameEdited_ = true; });
-  v->addLayout(numbers);
-
-  error_ = plainLabel({}, 11.5, &AppColors::textMain, this);
-  error_->setStyleSheet(QStringLiteral("color: #FFE53935;"));
-  error_->setFont(appFont(11.5));
-  error_->hide();
-  v->addWidget(error_);
-
+// The stored destinations under a divider, in a short scroll.
+QWidget* CustomLegDialog::_buildList() {
+  const AppColors& c = appColors();
   listBox_ = new QWidget(this);
   auto* lv = new QVBoxLayout(listBox_);
   lv->setContentsMargins(0, 4, 0, 0);
@@ -172,8 +187,7 @@ CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(p
   listScroll->setWidget(listContent_);
   listContent_->setAutoFillBackground(false);
   lv->addWidget(listScroll);
-  v->addWidget(listBox_);
-  rebuildList();
+  return listBox_;
 }
 
 CustomLegDialog::~CustomLegDialog() { *alive_ = false; }

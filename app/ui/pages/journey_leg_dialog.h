@@ -11,6 +11,7 @@
 #include "data/models.h"
 
 class OdrixStore;
+class QHBoxLayout;
 class QLineEdit;
 class QLabel;
 class QPushButton;
@@ -50,6 +51,9 @@ class CustomLegDialog : public QWidget {
   QList<QPushButton*> removeButtons() const;
 
  private:
+  QWidget* _buildNote();
+  QHBoxLayout* _buildSearchRow();
+  QWidget* _buildList();
   void rebuildList();
   void setError(const std::optional<QString>& text);
   void setInfo(const std::optional<QString>& text);

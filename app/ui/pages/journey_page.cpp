@@ -178,6 +178,63 @@ void JourneyStrip::paintEvent(QPaintEvent* e) {
 
 // ---- JourneyPage ----
 
+namespace {
+
+// A square of the heat legend painted by an event filter on a plain widget.
+template <typename Paint>
+QWidget* paintedSquare(QWidget* parent, Paint paint) {
+  struct Filter : QObject {
+    explicit Filter(Paint f) : paint(std::move(f)) {}
+    Paint paint;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() != QEvent::Paint) return false;
+      QPainter p(static_cast<QWidget*>(o));
+      p.setRenderHint(QPainter::Antialiasing);
+      paint(p);
+      return true;
+    }
+  };
+  auto* sq = new QWidget(parent);
+  sq->setFixedSize(10, 10);
+  auto* f = new Filter(std::move(paint));
+  f->setParent(sq);
+  sq->installEventFilter(f);
+  return sq;
+}
+
+// The calendar's legend: 少, the five heat levels, 多 and, shown only when there is a best
+// day, the ring that marks it.
+QHBoxLayout* heatLegend(QWidget* card, QWidget** bestOut) {
+  auto* legend = new QHBoxLayout;
+  legend->setSpacing(4);
+  legend->addWidget(label(QStringLiteral("少"), 11, QFont::Normal, &AppColors::textMuted, card));
+  for (int level = 0; level < 5; ++level) {
+    legend->addWidget(paintedSquare(card, [level](QPainter& p) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(heatColorOfLevel(level));
+      p.drawRoundedRect(QRectF(0, 0, 10, 10), 2.5, 2.5);
+    }));
+  }
+  legend->addWidget(label(QStringLiteral("多"), 11, QFont::Normal, &AppColors::textMuted, card));
+  legend->addSpacing(12);
+  auto* best = new QWidget(card);
+  auto* lb = new QHBoxLayout(best);
+  lb->setContentsMargins(0, 0, 0, 0);
+  lb->setSpacing(4);
+  lb->addWidget(paintedSquare(best, [](QPainter& p) {
+    p.setPen(QPen(QColor::fromRgba(kAmber), 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(0.7, 0.7, 8.6, 8.6), 2.5, 2.5);
+  }));
+  lb->addWidget(label(QStringLiteral("历史最佳"), 11, QFont::Normal, &AppColors::textMuted, best));
+  legend->addWidget(best);
+  legend->addStretch(1);
+  *bestOut = best;
+  return legend;
+}
+
+}  // namespace
+
 JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent)
     : QWidget(parent), store_(store), engine_(engine), pulse_(new QVariantAnimation(this)) {
   pulse_->setStartValue(0.0);
@@ -189,14 +246,21 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   auto* v = makePageColumn(this, {QMargins(24, 20, 24, 24), 14});
   QWidget* column = v->parentWidget();
 
-  auto* titleRow = new QHBoxLayout;
-  titleRow->setSpacing(10);
-  titleRow->addWidget(label(QStringLiteral("旅程"), 22, QFont::Bold, &AppColors::textMain, column));
-  auto* note = label(QStringLiteral("你的手，正在走一段很远的路"), 12.5, QFont::Normal, &AppColors::textMuted, column);
-  titleRow->addWidget(note, 1, Qt::AlignBottom);
-  v->addLayout(titleRow);
+  // The note sits closer to the title than on the statistics pages, and level with its foot.
+  RoleLabel* note = nullptr;
+  v->addWidget(makePageHeader(QStringLiteral("旅程"), &note, nullptr, column,
+                              {.spacing = 11, .noteSize = 12.5, .noteAlignment = Qt::AlignBottom}));
+  note->setText(QStringLiteral("你的手，正在走一段很远的路"));
 
-  // Route card.
+  v->addWidget(_buildRouteCard(column));
+  v->addWidget(_buildCalendarCard(column));
+  v->addStretch(1);
+
+  pulse_->start();
+  refresh();
+}
+
+AppCard* JourneyPage::_buildRouteCard(QWidget* column) {
   auto* route = new AppCard(QMargins(18, 16, 18, 14), true, column);
   auto* rv = route->contentLayout();
   rv->setSpacing(8);
@@ -240,9 +304,10 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   routeScroll_->setWidget(strip_);
   strip_->setAutoFillBackground(false);
   rv->addWidget(routeScroll_);
-  v->addWidget(route);
+  return route;
+}
 
-  // Calendar card.
+AppCard* JourneyPage::_buildCalendarCard(QWidget* column) {
   auto* cal = new AppCard(QMargins(18, 16, 18, 14), false, column);
   auto* cv = cal->contentLayout();
   cv->setSpacing(10);
@@ -269,62 +334,8 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   calendarScroll_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   calendarScroll_->setFixedHeight(grid_->sizeHint().height() + 2);
   cv->addWidget(calendarScroll_);
-  auto* legend = new QHBoxLayout;
-  legend->setSpacing(4);
-  legend->addWidget(label(QStringLiteral("少"), 11, QFont::Normal, &AppColors::textMuted, cal));
-  for (int level = 0; level < 5; ++level) {
-    auto* sq = new QWidget(cal);
-    sq->setFixedSize(10, 10);
-    struct Square : QObject {
-      int level;
-      bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() != QEvent::Paint) return false;
-        QPainter p(static_cast<QWidget*>(o));
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(heatColorOfLevel(level));
-        p.drawRoundedRect(QRectF(0, 0, 10, 10), 2.5, 2.5);
-        return true;
-      }
-    };
-    auto* f = new Square;
-    f->level = level;
-    f->setParent(sq);
-    sq->installEventFilter(f);
-    legend->addWidget(sq);
-  }
-  legend->addWidget(label(QStringLiteral("多"), 11, QFont::Normal, &AppColors::textMuted, cal));
-  legend->addSpacing(12);
-  legendBest_ = new QWidget(cal);
-  auto* lb = new QHBoxLayout(legendBest_);
-  lb->setContentsMargins(0, 0, 0, 0);
-  lb->setSpacing(4);
-  auto* ring = new QWidget(legendBest_);
-  ring->setFixedSize(10, 10);
-  struct Ring : QObject {
-    bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() != QEvent::Paint) return false;
-      QPainter p(static_cast<QWidget*>(o));
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(QPen(QColor::fromRgba(kAmber), 1.4));
-      p.setBrush(Qt::NoBrush);
-      p.drawRoundedRect(QRectF(0.7, 0.7, 8.6, 8.6), 2.5, 2.5);
-      return true;
-    }
-  };
-  auto* rf = new Ring;
-  rf->setParent(ring);
-  ring->installEventFilter(rf);
-  lb->addWidget(ring);
-  lb->addWidget(label(QStringLiteral("历史最佳"), 11, QFont::Normal, &AppColors::textMuted, legendBest_));
-  legend->addWidget(legendBest_);
-  legend->addStretch(1);
-  cv->addLayout(legend);
-  v->addWidget(cal);
-  v->addStretch(1);
-
-  pulse_->start();
-  refresh();
+  cv->addLayout(heatLegend(cal, &legendBest_));
+  return cal;
 }
 
 JourneyPage::~JourneyPage() = default;
@@ -365,15 +376,6 @@ void JourneyPage::refresh() {
   grid_->setData(std::move(cal));
   grid_->resize(grid_->sizeHint());
 }
-
-QString JourneyPage::headingLabel() const { return heading_->text(); }
-QString JourneyPage::targetName() const { return target_->text(); }
-QString JourneyPage::stretchLine() const { return stretch_->text(); }
-QString JourneyPage::progressLine() const { return progress_->text(); }
-QString JourneyPage::summaryLine() const { return summary_->text(); }
-QString JourneyPage::calendarBestText() const { return best_->isVisibleTo(this) ? best_->text() : QString(); }
-QString JourneyPage::calendarCountText() const { return count_->text(); }
-bool JourneyPage::legendShowsBest() const { return legendBest_->isVisibleTo(this); }
 
 void JourneyPage::showEvent(QShowEvent*) {
   if (scrolledOnce_) return;

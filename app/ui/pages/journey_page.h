@@ -30,23 +30,10 @@ class JourneyPage : public QWidget {
   ~JourneyPage() override;
   void refresh();
 
-  // What a person reads, for tests.
-  QString headingLabel() const;   // 正在前往 / 已走完全程，传奇！
-  QString targetName() const;
-  QString stretchLine() const;
-  QString progressLine() const;
-  QString summaryLine() const;    // 共 … 段 · 累计 …
+  // The figure glides to its value: tests end its animation to read what it settles on.
   AnimatedNumber* percent() const { return percent_; }
-  QPushButton* addButton() const { return addChip_; }
+  // The milestones are painted, not widgets: their states are read here.
   JourneyStrip* strip() const { return strip_; }
-  WheelDragScroll* routeScroll() const { return routeScroll_; }
-  WheelDragScroll* calendarScroll() const { return calendarScroll_; }
-  JourneyCalendarGrid* calendar() const { return grid_; }
-  QString calendarBestText() const;
-  QString calendarCountText() const;
-  bool legendShowsBest() const;
-  const std::vector<Leg>& legs() const { return legs_; }
-  LegPosition position() const { return pos_; }
 
   void _scrollToCurrent();
   QCoro::Task<void> _addCustomLeg();
@@ -55,6 +42,9 @@ class JourneyPage : public QWidget {
   void showEvent(QShowEvent*) override;
 
  private:
+  AppCard* _buildRouteCard(QWidget* column);
+  AppCard* _buildCalendarCard(QWidget* column);
+
   OdrixStore* store_;
   OdrixEngine* engine_;
   std::vector<Leg> legs_;

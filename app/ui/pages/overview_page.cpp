@@ -86,8 +86,28 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
 
   auto* v = makePageColumn(this, {QMargins(24, 20, 24, 24), 12});
   QWidget* column = v->parentWidget();
+  v->addWidget(_buildBanner(column));
+  _buildHeader(v);
+  v->addWidget(_buildTiles(column));
 
-  // Banner.
+  // Goal and chart cards, side by side or stacked (see arrange).
+  cardBox_ = new QWidget(column);
+  cardGrid_ = new QGridLayout(cardBox_);
+  cardGrid_->setContentsMargins(0, 0, 0, 0);
+  cardGrid_->setSpacing(12);
+  goalCard_ = _buildGoalCard(cardBox_);
+  chartCard_ = _buildChartCard(cardBox_);
+  v->addWidget(cardBox_);
+
+  v->addWidget(_buildHoursCard(column));
+  v->addLayout(_buildStatusLine(column));
+  v->addStretch(1);
+
+  arrange();
+  refresh();
+}
+
+QWidget* OverviewPage::_buildBanner(QWidget* column) {
   banner_ = new BannerStrip(column);
   auto* bh = new QHBoxLayout(banner_);
   bh->setContentsMargins(14, 0, 14, 8);
@@ -107,23 +127,23 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
     banner_->setMaximumHeight(int(std::round(kBannerHeight * t)));
     bannerFade_->setOpacity(t);
   });
-  v->addWidget(banner_);
+  return banner_;
+}
 
-  // Header.
-  auto* header = new QHBoxLayout;
-  header->addWidget(label(QStringLiteral("概览"), 22, QFont::Bold, &AppColors::textMain, column), 1);
+void OverviewPage::_buildHeader(QVBoxLayout* v) {
+  QWidget* column = v->parentWidget();
   range_ = new SegmentedSelector<int>({{7, QStringLiteral("7 天")}, {14, QStringLiteral("14 天")}, {30, QStringLiteral("30 天")}},
                                       store_->config.rangeDays,
                                       [this](int d) {
                                         if (onRange_) onRange_(d);
                                       },
                                       column);
-  header->addWidget(range_);
-  v->addLayout(header);
+  v->addWidget(makePageHeader(QStringLiteral("概览"), nullptr, range_, column));
   date_ = label({}, 13, QFont::Normal, &AppColors::textMuted, column);
   v->addWidget(date_);
+}
 
-  // Tiles.
+QWidget* OverviewPage::_buildTiles(QWidget* column) {
   tileBox_ = new QWidget(column);
   tileGrid_ = new QGridLayout(tileBox_);
   tileGrid_->setContentsMargins(0, 0, 0, 0);
@@ -142,15 +162,11 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
     glides_.push_back(std::move(g));
     glideFormat_.push_back(fmt);
   }
-  v->addWidget(tileBox_);
+  return tileBox_;
+}
 
-  // Goal and chart cards.
-  cardBox_ = new QWidget(column);
-  cardGrid_ = new QGridLayout(cardBox_);
-  cardGrid_->setContentsMargins(0, 0, 0, 0);
-  cardGrid_->setSpacing(12);
-  auto* goal = new AppCard(QMargins(16, 16, 16, 16), false, cardBox_);
-  goalCard_ = goal;
+QWidget* OverviewPage::_buildGoalCard(QWidget* box) {
+  auto* goal = new AppCard(QMargins(16, 16, 16, 16), false, box);
   auto* gv = goal->contentLayout();
   gv->setSpacing(8);
   gv->addWidget(label(QStringLiteral("今日目标"), 15, QFont::DemiBold, &AppColors::textMain, goal));
@@ -179,9 +195,11 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
   crh->addStretch(1);
   gv->addWidget(comparisonRow_);
   gv->addStretch(1);
+  return goal;
+}
 
-  auto* chartCard = new AppCard(QMargins(16, 16, 16, 16), false, cardBox_);
-  chartCard_ = chartCard;
+QWidget* OverviewPage::_buildChartCard(QWidget* box) {
+  auto* chartCard = new AppCard(QMargins(16, 16, 16, 16), false, box);
   auto* chv = chartCard->contentLayout();
   chv->setSpacing(8);
   auto* chh = new QHBoxLayout;
@@ -196,9 +214,10 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
   chart_ = new DailyBarChart({}, 196, 26, std::nullopt, chartCard);
   chv->addWidget(chart_);
   chv->addStretch(1);
-  v->addWidget(cardBox_);
+  return chartCard;
+}
 
-  // Hours.
+QWidget* OverviewPage::_buildHoursCard(QWidget* column) {
   auto* hoursCard = new AppCard(QMargins(16, 16, 16, 16), false, column);
   auto* hv = hoursCard->contentLayout();
   auto* hh = new QHBoxLayout;
@@ -208,9 +227,10 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
   hv->addLayout(hh);
   hours_ = new HourHeatBar({}, true, hoursCard);
   hv->addWidget(hours_);
-  v->addWidget(hoursCard);
+  return hoursCard;
+}
 
-  // Status line.
+QHBoxLayout* OverviewPage::_buildStatusLine(QWidget* column) {
   auto* status = new QHBoxLayout;
   status->setSpacing(6);
   auto* dot = new Dot(column);
@@ -229,12 +249,8 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
   eh->addWidget(new IconView(QStringLiteral("info_outline"), 14, &AppColors::accent, estimate_));
   eh->addWidget(label(QStringLiteral("鼠标精度未实测，距离为估算值"), 12, QFont::Normal, &AppColors::accent, estimate_));
   status->addWidget(estimate_);
-  v->addLayout(status);
-  v->addStretch(1);
   recording_->setProperty("dot", QVariant::fromValue<void*>(dot));
-
-  arrange();
-  refresh();
+  return status;
 }
 
 OverviewPage::~OverviewPage() { bannerTimer_->stop(); }
@@ -313,17 +329,7 @@ void OverviewPage::refresh() {
   const AppConfig& cfg = store_->config;
   // One reading of today for every figure: the tile, the ring, the hours and the chart.
   const auto today = store_->todayView();
-  const double cm = today->cm;
   const double goal = cfg.goalCm;
-  const double fraction = goal > 0 ? cm / goal : 0.0;
-  const auto days = store_->lastDays(cfg.rangeDays);
-  double rangeTotal = 0;
-  std::vector<DayRecord> dayValues;
-  dayValues.reserve(days.size());
-  for (const auto& d : days) {
-    rangeTotal += d->cm;
-    dayValues.push_back(*d);
-  }
 
   bannerLabel_->setText(QStringLiteral("今日目标 ") + dist(goal) + QStringLiteral(" 已达成，继续保持！"));
   range_->setSelected(cfg.rangeDays);
@@ -333,13 +339,21 @@ void OverviewPage::refresh() {
                           .date();
   date_->setText(QStringLiteral("%1 年 %2 月 %3 日").arg(local.year()).arg(local.month()).arg(local.day()));
 
-  // Tiles: the animated ones glide from what is shown.
-  const double targets[3] = {cm, store_->totalCm(), today->scrollMeters()};
+  _refreshTiles(*today);
+  _refreshGoalCard(today->cm, goal);
+  _refreshChartCard(cfg.rangeDays);
+  hours_->setData(today->byHour, true);
+  _refreshStatusLine();
+  arrange();
+}
+
+void OverviewPage::_refreshTiles(const DayRecord& today) {
+  // The animated ones glide from what is shown.
+  const double cm = today.cm;
+  const double targets[3] = {cm, store_->totalCm(), today.scrollMeters()};
   for (int i = 0; i < 3; ++i) {
     Glide& g = *glides_[size_t(i)];
-    if (!g.retarget(targets[i])) {
-      // unchanged
-    }
+    g.retarget(targets[i]);
     if (g.animation()->state() != QAbstractAnimation::Running) {
       tiles_[i == 0 ? 0 : i + 1]->setValue(glideFormat_[size_t(i)](g.current()));
     }
@@ -349,10 +363,12 @@ void OverviewPage::refresh() {
   tiles_[1]->setValue(QString::number(streak) + QStringLiteral(" 天"));
   tiles_[1]->setFootnote(streak < 1 ? QStringLiteral("今天动起来") : QStringLiteral("保持住"));
   tiles_[2]->setFootnote(QStringLiteral("共 %1 天有记录").arg(store_->dayBuckets().size()));
-  tiles_[3]->setFootnote(qs(formatRevolutions(today->wheel)) + QStringLiteral(" 圈 · 点击 ") +
-                         QString::number(today->clicks) + QStringLiteral(" 次"));
+  tiles_[3]->setFootnote(qs(formatRevolutions(today.wheel)) + QStringLiteral(" 圈 · 点击 ") +
+                         QString::number(today.clicks) + QStringLiteral(" 次"));
+}
 
-  // Goal card.
+void OverviewPage::_refreshGoalCard(double cm, double goal) {
+  const double fraction = goal > 0 ? cm / goal : 0.0;
   ring_->setData(fraction, cm, goal > 0 ? QStringLiteral("目标 ") + dist(goal) : QStringLiteral("未设目标"));
   confetti_->setTrigger(goalHitCount_);
   if (!(goal > 0)) {
@@ -384,17 +400,25 @@ void OverviewPage::refresh() {
   comparison_->setText(line);
   comparison_->setStyle(recordLine ? TextStyle{appFont(12, QFont::DemiBold), &AppColors::textMuted, QColor::fromRgba(kDarkAmber)}
                                    : TextStyle{appFont(12), &AppColors::textMuted});
+}
 
-  // Chart card.
-  const int n = cfg.rangeDays;
+void OverviewPage::_refreshChartCard(int n) {
+  const auto days = store_->lastDays(n);
+  double rangeTotal = 0;
+  std::vector<DayRecord> dayValues;
+  dayValues.reserve(days.size());
+  for (const auto& d : days) {
+    rangeTotal += d->cm;
+    dayValues.push_back(*d);
+  }
   chartSub_->setText(QStringLiteral("最近 %1 天").arg(n));
   chartTotal_->setText(QStringLiteral("合计 ") + dist(rangeTotal));
   const auto best = store_->bestDay();
   chart_->setData(std::move(dayValues), 196, n <= 7 ? 26 : n <= 14 ? 18 : 10,
                   best ? std::optional<std::string>(best->date) : std::nullopt);
+}
 
-  hours_->setData(today->byHour, true);
-
+void OverviewPage::_refreshStatusLine() {
   const bool running = engine_ && engine_->isRunning();
   recording_->setText(running ? QStringLiteral("正在后台记录") : QStringLiteral("未在记录"));
   if (auto* dot = static_cast<Dot*>(recording_->property("dot").value<void*>())) {
@@ -403,5 +427,4 @@ void OverviewPage::refresh() {
   }
   const Profile* profile = store_->activeProfile();
   estimate_->setVisible(!profile || profile->source != ProfileSource::measured);
-  arrange();
 }

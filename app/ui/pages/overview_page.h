@@ -17,6 +17,9 @@ class ElidedLabel;
 class IconView;
 class QTimer;
 class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
+struct DayRecord;
 class QVariantAnimation;
 class QGraphicsOpacityEffect;
 template <typename T>
@@ -53,6 +56,17 @@ class OverviewPage : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  QWidget* _buildBanner(QWidget* column);
+  void _buildHeader(QVBoxLayout* column);
+  QWidget* _buildTiles(QWidget* column);
+  QWidget* _buildGoalCard(QWidget* box);
+  QWidget* _buildChartCard(QWidget* box);
+  QWidget* _buildHoursCard(QWidget* column);
+  QHBoxLayout* _buildStatusLine(QWidget* column);
+  void _refreshTiles(const DayRecord& today);
+  void _refreshGoalCard(double cm, double goal);
+  void _refreshChartCard(int days);
+  void _refreshStatusLine();
   void _showBanner();
   void setBanner(bool visible);
   void arrange();

@@ -136,64 +136,21 @@ WeeklyReportPage::WeeklyReportPage(OdrixStore* store, bool embedded, QWidget* pa
 
   spinner_ = new Spinner(stackHost);
   stack_->addWidget(spinner_);
+  stack_->addWidget(_buildReportView(stackHost));
+  stack_->addWidget(_buildNotEnough(stackHost));
+  stack_->setCurrentWidget(spinner_);
 
-  // The report view: a scrolling column of cards.
-  reportView_ = new QWidget(stackHost);
+  // Started once, not awaited; it catches everything itself.
+  _load();
+}
+
+// The report view: a scrolling column of cards.
+QWidget* WeeklyReportPage::_buildReportView(QWidget* host) {
+  reportView_ = new QWidget(host);
   auto* col = makePageColumn(reportView_, {QMargins(0, 12, 0, 24), 14});
-  {
-    auto* card = new AppCard(QMargins(20, 18, 20, 18), false, reportView_);
-    auto* l = card->contentLayout();
-    l->setSpacing(6);
-    l->addWidget(new RoleLabel(QStringLiteral("最近 7 天"), {appFont(13), &AppColors::textMuted}, card));
-    total_ = new RoleLabel({}, {appFont(32, QFont::Bold)}, card);
-    l->addWidget(total_);
-    deltaRow_ = new QWidget(card);
-    auto* d = new QHBoxLayout(deltaRow_);
-    d->setContentsMargins(0, 0, 0, 0);
-    d->setSpacing(6);
-    deltaIcon_ = new IconView(QStringLiteral("trending_flat"), 18, &AppColors::textMuted, deltaRow_);
-    d->addWidget(deltaIcon_);
-    deltaText_ = new RoleLabel({}, {appFont(13)}, deltaRow_);
-    d->addWidget(deltaText_, 1);
-    l->addWidget(deltaRow_);
-    col->addWidget(card);
-  }
-  auto makeRow = [](AppCard* card, const QString& icon, const QString& label) {
-    auto* w = new QWidget(card);
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 4, 0, 4);
-    h->setSpacing(10);
-    h->addWidget(new IconView(icon, 18, &AppColors::accent, w));
-    h->addWidget(new RoleLabel(label, {appFont(13)}, w));
-    h->addStretch(1);
-    auto* value = new RoleLabel({}, {appFont(13, QFont::DemiBold)}, w);
-    h->addWidget(value);
-    card->contentLayout()->addWidget(w);
-    return Row{w, value};
-  };
-  {
-    auto* card = new AppCard(QMargins(20, 16, 20, 16), false, reportView_);
-    card->contentLayout()->setSpacing(4);
-    card->contentLayout()->addWidget(
-        new RoleLabel(QStringLiteral("你的活跃模式"), {appFont(15, QFont::DemiBold)}, card));
-    bestDay_ = makeRow(card, QStringLiteral("emoji_events_outlined"), QStringLiteral("最活跃的一天"));
-    bestSlot_ = makeRow(card, QStringLiteral("schedule_outlined"), QStringLiteral("最活跃的时段"));
-    streak_ = makeRow(card, QStringLiteral("local_fire_department_outlined"), QStringLiteral("连续记录"));
-    lowDay_ = makeRow(card, QStringLiteral("info_outline"), QStringLiteral("最安静的一天"));
-    col->addWidget(card);
-  }
-  {
-    auto* card = new AppCard(QMargins(20, 16, 20, 16), false, reportView_);
-    card->contentLayout()->setSpacing(4);
-    card->contentLayout()->addWidget(
-        new RoleLabel(QStringLiteral("里程来源"), {appFont(15, QFont::DemiBold)}, card));
-    pc_ = makeRow(card, QStringLiteral("mouse_outlined"), QStringLiteral("电脑端"));
-    phone_ = makeRow(card, QStringLiteral("smartphone"), QStringLiteral("手机端"));
-    noSource_ = new RoleLabel(QStringLiteral("本期数据暂无法区分来源（旧版本上报）"),
-                              {appFont(13), &AppColors::textMuted}, card);
-    card->contentLayout()->addWidget(noSource_);
-    col->addWidget(card);
-  }
+  col->addWidget(_buildTotalCard());
+  col->addWidget(_buildPatternCard());
+  col->addWidget(_buildSourceCard());
   localCard_ = iconCard(QStringLiteral("info_outline"), &AppColors::textMuted, {}, nullptr,
                         QStringLiteral("这份统计只用了本机的记录。登录后还能把其他设备（比如手机）的里程一起算进来。"),
                         reportView_);
@@ -209,25 +166,82 @@ WeeklyReportPage::WeeklyReportPage(OdrixStore* store, bool embedded, QWidget* pa
   foot->setWordWrap(true);
   col->addWidget(foot);
   col->addStretch(1);
-  stack_->addWidget(reportView_);
+  return reportView_;
+}
 
-  notEnough_ = new QWidget(stackHost);
-  {
-    auto* l = new QVBoxLayout(notEnough_);
-    l->addStretch(1);
-    l->addWidget(new IconView(QStringLiteral("hourglass_empty"), 44, &AppColors::textMuted, notEnough_),
-                 0, Qt::AlignHCenter);
-    auto* t = new RoleLabel(QStringLiteral("本期还没有足够的记录。\n正常使用几天后再来看，这里会告诉你最近的变化。"),
-                            {appFont(14), &AppColors::textMuted}, notEnough_);
-    t->setAlignment(Qt::AlignCenter);
-    l->addWidget(t);
-    l->addStretch(2);
-  }
-  stack_->addWidget(notEnough_);
-  stack_->setCurrentWidget(spinner_);
+AppCard* WeeklyReportPage::_buildTotalCard() {
+  auto* card = new AppCard(QMargins(20, 18, 20, 18), false, reportView_);
+  auto* l = card->contentLayout();
+  l->setSpacing(6);
+  l->addWidget(new RoleLabel(QStringLiteral("最近 7 天"), {appFont(13), &AppColors::textMuted}, card));
+  total_ = new RoleLabel({}, {appFont(32, QFont::Bold)}, card);
+  l->addWidget(total_);
+  deltaRow_ = new QWidget(card);
+  auto* d = new QHBoxLayout(deltaRow_);
+  d->setContentsMargins(0, 0, 0, 0);
+  d->setSpacing(6);
+  deltaIcon_ = new IconView(QStringLiteral("trending_flat"), 18, &AppColors::textMuted, deltaRow_);
+  d->addWidget(deltaIcon_);
+  deltaText_ = new RoleLabel({}, {appFont(13)}, deltaRow_);
+  d->addWidget(deltaText_, 1);
+  l->addWidget(deltaRow_);
+  return card;
+}
 
-  // Started once, not awaited; it catches everything itself.
-  _load();
+// A card of labelled rows under a heading; each row is added with _addFigureRow.
+AppCard* WeeklyReportPage::_figureCard(const QString& title) {
+  auto* card = new AppCard(QMargins(20, 16, 20, 16), false, reportView_);
+  card->contentLayout()->setSpacing(4);
+  card->contentLayout()->addWidget(new RoleLabel(title, {appFont(15, QFont::DemiBold)}, card));
+  return card;
+}
+
+WeeklyReportPage::Row WeeklyReportPage::_addFigureRow(AppCard* card, const QString& icon,
+                                                      const QString& label) {
+  auto* w = new QWidget(card);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 4, 0, 4);
+  h->setSpacing(10);
+  h->addWidget(new IconView(icon, 18, &AppColors::accent, w));
+  h->addWidget(new RoleLabel(label, {appFont(13)}, w));
+  h->addStretch(1);
+  auto* value = new RoleLabel({}, {appFont(13, QFont::DemiBold)}, w);
+  h->addWidget(value);
+  card->contentLayout()->addWidget(w);
+  return Row{w, value};
+}
+
+AppCard* WeeklyReportPage::_buildPatternCard() {
+  AppCard* card = _figureCard(QStringLiteral("你的活跃模式"));
+  bestDay_ = _addFigureRow(card, QStringLiteral("emoji_events_outlined"), QStringLiteral("最活跃的一天"));
+  bestSlot_ = _addFigureRow(card, QStringLiteral("schedule_outlined"), QStringLiteral("最活跃的时段"));
+  streak_ = _addFigureRow(card, QStringLiteral("local_fire_department_outlined"), QStringLiteral("连续记录"));
+  lowDay_ = _addFigureRow(card, QStringLiteral("info_outline"), QStringLiteral("最安静的一天"));
+  return card;
+}
+
+AppCard* WeeklyReportPage::_buildSourceCard() {
+  AppCard* card = _figureCard(QStringLiteral("里程来源"));
+  pc_ = _addFigureRow(card, QStringLiteral("mouse_outlined"), QStringLiteral("电脑端"));
+  phone_ = _addFigureRow(card, QStringLiteral("smartphone"), QStringLiteral("手机端"));
+  noSource_ = new RoleLabel(QStringLiteral("本期数据暂无法区分来源（旧版本上报）"),
+                            {appFont(13), &AppColors::textMuted}, card);
+  card->contentLayout()->addWidget(noSource_);
+  return card;
+}
+
+QWidget* WeeklyReportPage::_buildNotEnough(QWidget* host) {
+  notEnough_ = new QWidget(host);
+  auto* l = new QVBoxLayout(notEnough_);
+  l->addStretch(1);
+  l->addWidget(new IconView(QStringLiteral("hourglass_empty"), 44, &AppColors::textMuted, notEnough_),
+               0, Qt::AlignHCenter);
+  auto* t = new RoleLabel(QStringLiteral("本期还没有足够的记录。\n正常使用几天后再来看，这里会告诉你最近的变化。"),
+                          {appFont(14), &AppColors::textMuted}, notEnough_);
+  t->setAlignment(Qt::AlignCenter);
+  l->addWidget(t);
+  l->addStretch(2);
+  return notEnough_;
 }
 
 WeeklyReportPage::~WeeklyReportPage() = default;
@@ -347,13 +361,4 @@ void WeeklyReportPage::showReport() {
   formatCard_->setVisible(_formatNote.has_value());
   formatText_->setText(_formatNote.value_or(QString()));
   stack_->setCurrentWidget(reportView_);
-}
-
-QStringList WeeklyReportPage::shownTexts() const {
-  QStringList out;
-  QWidget* current = stack_->currentWidget();
-  for (auto* label : current->findChildren<QLabel*>()) {
-    if (label->isVisibleTo(current) && !label->text().isEmpty()) out << label->text();
-  }
-  return out;
 }

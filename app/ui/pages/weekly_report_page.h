@@ -31,14 +31,22 @@ class WeeklyReportPage : public QWidget {
   // The label of a report date: "5 月 6 日 · 周一", or the text itself when it is no date.
   static QString dayLabel(const QString& date);
 
+  // Whether the report is still being fetched: all that shows then is a spinner, without a
+  // text or an accessible name, and tests and the screenshots wait on this.
   bool loading() const { return _loading; }
-  bool isLocal() const { return _isLocal; }
-  std::optional<QString> notice() const { return _notice; }
-  std::optional<QString> formatNote() const { return _formatNote; }
-  // Every text the page shows now, top to bottom (for tests and screenshots).
-  QStringList shownTexts() const;
 
  private:
+  struct Row {
+    QWidget* widget;
+    RoleLabel* value;
+  };
+  QWidget* _buildReportView(QWidget* host);
+  AppCard* _buildTotalCard();
+  AppCard* _figureCard(const QString& title);
+  Row _addFigureRow(AppCard* card, const QString& icon, const QString& label);
+  AppCard* _buildPatternCard();
+  AppCard* _buildSourceCard();
+  QWidget* _buildNotEnough(QWidget* host);
   QCoro::Task<void> _load();
   void showReport();
 
@@ -58,10 +66,6 @@ class WeeklyReportPage : public QWidget {
   QWidget* deltaRow_;
   IconView* deltaIcon_;
   RoleLabel* deltaText_;
-  struct Row {
-    QWidget* widget;
-    RoleLabel* value;
-  };
   Row bestDay_, bestSlot_, streak_, lowDay_, pc_, phone_;
   RoleLabel* noSource_;
   AppCard* localCard_;

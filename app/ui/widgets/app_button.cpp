@@ -237,12 +237,19 @@ void AppButton::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  const bool live = isEnabled() || busy_;
+  const QColor accent = QColor::fromRgba(live ? tone_.value_or(c.accent) : c.*look_.disabledRole);
+  const Ink ink = _paintBody(p, accent, live);
+  if (focusRingShown()) _paintFocusRing(p, accent);
+  _paintContent(p, ink);
+}
+
+// The body of the kind (fill, tint, outline) in its state; returns the ink of what goes on it.
+AppButton::Ink AppButton::_paintBody(QPainter& p, const QColor& accent, bool live) const {
+  const AppColors& c = appColors();
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const double radius = look_.radius;
-  const bool live = isEnabled() || busy_;
   const bool hot = live && !busy_ && (hovered_ || isDown());
-  const QColor accent = QColor::fromRgba(live ? tone_.value_or(c.accent) : c.*look_.disabledRole);
-
   QColor fg = accent;
   QColor signColor;
   double contentOpacity = 1;
@@ -291,16 +298,25 @@ void AppButton::paintEvent(QPaintEvent*) {
       break;
   }
   if (!signColor.isValid()) signColor = fg;
+  return {fg, signColor, contentOpacity};
+}
 
-  if (focusRingShown()) {
-    const QColor color = look_.ringRole ? QColor::fromRgba(c.*look_.ringRole) : accent;
-    p.setPen(QPen(faded(color, look_.ringAlpha), look_.ringWidth));
-    p.setBrush(Qt::NoBrush);
-    const double in = look_.ringInset;
-    const double ringRadius = look_.ringRadius >= 0 ? look_.ringRadius : radius - 1;
-    p.drawRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), ringRadius, ringRadius);
-  }
+void AppButton::_paintFocusRing(QPainter& p, const QColor& accent) const {
+  const AppColors& c = appColors();
+  const double radius = look_.radius;
+  const QColor color = look_.ringRole ? QColor::fromRgba(c.*look_.ringRole) : accent;
+  p.setPen(QPen(faded(color, look_.ringAlpha), look_.ringWidth));
+  p.setBrush(Qt::NoBrush);
+  const double in = look_.ringInset;
+  const double ringRadius = look_.ringRadius >= 0 ? look_.ringRadius : radius - 1;
+  p.drawRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), ringRadius, ringRadius);
+}
 
+// The text and the sign (or the busy spinner in their place).
+void AppButton::_paintContent(QPainter& p, const Ink& ink) const {
+  const QColor& fg = ink.fg;
+  const QColor& signColor = ink.sign;
+  const double contentOpacity = ink.opacity;
   const bool spinSign = busy_ && look_.busySign;
   if (busy_ && !spinSign) {
     const QRectF spin(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);

@@ -22,6 +22,8 @@
 #include "theme/theme.h"
 #include "ui/widgets/painted_icon.h"
 
+class QPainter;
+
 class QTimer;
 
 class AppButton : public QPushButton {
@@ -122,6 +124,14 @@ class AppButton : public QPushButton {
   void keyPressEvent(QKeyEvent*) override;
 
  private:
+  // The colours of the content, and its opacity, as the body's kind and state give them.
+  struct Ink {
+    QColor fg, sign;
+    double opacity = 1;
+  };
+  Ink _paintBody(QPainter& p, const QColor& accent, bool live) const;
+  void _paintFocusRing(QPainter& p, const QColor& accent) const;
+  void _paintContent(QPainter& p, const Ink& ink) const;
   double textWidth() const;
   int padLeft() const { return look_.padLeft >= 0 ? look_.padLeft : look_.padX; }
 

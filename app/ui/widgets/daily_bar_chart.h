@@ -31,7 +31,8 @@ class DailyBarChart : public QWidget {
   // (1 = Monday … 7 = Sunday); "" means no label (a dot stands there).
   static QString _label(const DayRecord& day, int weekday, int index, int count);
 
-  // What one column shows, for tests and for the pages' own checks.
+  // What one column shows. The chart paints its bars, value and axis labels itself, so no
+  // widget and no visible text holds them: tests read them here.
   enum class Tone { normal, today, highlighted };
   struct ColumnView {
     QString key;
@@ -44,7 +45,8 @@ class DailyBarChart : public QWidget {
   };
   int columnCount() const { return int(columns_.size()); }
   ColumnView column(int i) const { return columns_.at(size_t(i)).view; }
-  // The growing bar of column i (it keeps the animation; the chart paints it).
+  // The growing bar of column i (it keeps the animation; the chart paints it): tests end or
+  // step its growth, which nothing visible lets them do.
   GrowBar* columnBar(int i) const { return columns_.at(size_t(i)).bar; }
   // The column under x, or -1.
   int columnAt(double x) const;

@@ -36,9 +36,11 @@ class GrowBar : public QWidget {
   void setDecoration(BarDecoration decoration);
   const BarDecoration& decoration() const { return decoration_; }
 
-  // Whether the first growth still waits for its delay.
+  // Whether the first growth still waits for its delay. The bar is painted and shows nothing
+  // while it waits, so tests read it here.
   bool waitingForDelay() const { return delay_->isActive(); }
-  // Ends the wait now (what the delay's timer does); for tests.
+  // Ends the wait now (what the delay's timer does): tests and the screenshots show the grown
+  // bar without waiting for the clock.
   void fireDelay();
   QVariantAnimation* animation() const { return glide_.animation(); }
 

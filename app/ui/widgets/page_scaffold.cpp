@@ -25,14 +25,14 @@ QVBoxLayout* makePageColumn(QWidget* page, const PageColumnLook& look, QScrollAr
 }
 
 QWidget* makePageHeader(const QString& title, RoleLabel** note, QWidget* trailing,
-                        QWidget* parent) {
+                        QWidget* parent, const PageHeaderLook& look) {
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(12);
+  h->setSpacing(look.spacing);
   h->addWidget(new RoleLabel(title, {appFont(22, QFont::Bold)}, row), 0, Qt::AlignVCenter);
-  auto* n = new RoleLabel({}, {appFont(13), &AppColors::textMuted}, row);
-  h->addWidget(n, 0, Qt::AlignVCenter);
+  auto* n = new RoleLabel({}, {appFont(look.noteSize), &AppColors::textMuted}, row);
+  h->addWidget(n, 0, look.noteAlignment);
   if (note) *note = n;
   h->addStretch(1);
   if (trailing) {

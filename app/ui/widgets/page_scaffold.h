@@ -28,9 +28,17 @@ struct PageColumnLook {
 // column itself is its parentWidget().
 QVBoxLayout* makePageColumn(QWidget* page, const PageColumnLook& look = {},
                             QScrollArea** scrollOut = nullptr);
+// How a page header is set: the room between its parts, the note's size and where the note
+// sits beside the title.
+struct PageHeaderLook {
+  int spacing = 12;
+  double noteSize = 13;
+  Qt::Alignment noteAlignment = Qt::AlignVCenter;
+};
+
 // A page header: the title, a muted note beside it and, at the right, `trailing`.
 QWidget* makePageHeader(const QString& title, RoleLabel** note, QWidget* trailing,
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr, const PageHeaderLook& look = {});
 // A card heading row: a title, a muted note and a right-hand muted text (each optional).
 QWidget* makeCardHeading(const QString& title, RoleLabel** note, RoleLabel** trailing,
                          QWidget* parent = nullptr);

@@ -97,14 +97,19 @@ QSize ProgressRing::sizeHint() const {
 }
 
 void ProgressRing::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  _paintRing(p);
+  _paintFigure(p);
+}
+
+// The track, the progress arc in its gradient, the overflow arc and the dot at the tip.
+void ProgressRing::_paintRing(QPainter& p) const {
   const AppColors& c = appColors();
   const QColor track = QColor::fromRgba(c.track);
   const QColor start = QColor::fromRgba(c.accent);
   const QColor end = QColor::fromRgba(kRingGradientEnd);
   const QColor overflow = QColor::fromRgba(c.positive);
-
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   const double w = qMin(width(), height());
   const QPointF centre(width() / 2.0, height() / 2.0);
   const double r = (w - kStroke) / 2;
@@ -156,8 +161,11 @@ void ProgressRing::paintEvent(QPaintEvent*) {
     p.setBrush(dot);
     p.drawEllipse(at, 4.95, 4.95);
   }
+}
 
-  // The figure: number, unit, caption, centred as one column.
+// The figure: number, unit, caption, centred as one column.
+void ProgressRing::_paintFigure(QPainter& p) const {
+  const AppColors& c = appColors();
   const QFont numFont = appFont(38, QFont::Bold);
   const QFont unitFont = appFont(13);
   const QFont capFont = appFont(11);

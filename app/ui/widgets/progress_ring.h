@@ -10,6 +10,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class QPainter;
+
 class ProgressRing : public QWidget {
   Q_OBJECT
  public:
@@ -48,6 +50,8 @@ class ProgressRing : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void _paintRing(QPainter& p) const;
+  void _paintFigure(QPainter& p) const;
   double size_;
   QString caption_;
   double eased() const;

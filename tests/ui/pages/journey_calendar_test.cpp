@@ -81,16 +81,17 @@ TEST_F(CalendarTest, TodayAsBestDayAndMondayAndMonthLabels) {
   EXPECT_EQ(_shortDate(QStringLiteral("2026-03")), QStringLiteral("2026-03"));
 
   JourneyPage page(store.get(), nullptr);
-  EXPECT_EQ(page.calendarBestText(), QStringLiteral("历史最佳 3月4日 5.00 米"));
-  EXPECT_EQ(page.calendarCountText(), QStringLiteral("共 2 天有记录"));
-  EXPECT_TRUE(page.legendShowsBest());
+  const QStringList texts = spokenTexts(&page);
+  EXPECT_EQ(textStartingWith(texts, QStringLiteral("历史最佳 ")), QStringLiteral("历史最佳 3月4日 5.00 米"));
+  EXPECT_TRUE(texts.contains(QStringLiteral("共 2 天有记录")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("历史最佳")));  // the legend's ring
 }
 
 TEST_F(CalendarTest, EmptyStore) {
   JourneyPage page(store.get(), nullptr);
-  EXPECT_EQ(page.calendarCountText(), QStringLiteral("共 0 天有记录"));
-  EXPECT_EQ(page.calendarBestText(), QString());
-  EXPECT_FALSE(page.legendShowsBest());
+  const QStringList texts = spokenTexts(&page);
+  EXPECT_TRUE(texts.contains(QStringLiteral("共 0 天有记录")));
+  EXPECT_EQ(textStartingWith(texts, QStringLiteral("历史最佳")), QString());
 }
 
 // Every zone sees each UTC+8 day once, in order, ending at today's key, also across a

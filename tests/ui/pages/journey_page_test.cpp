@@ -77,21 +77,26 @@ TEST(JourneyRoute, KmTexts) {
 
 class JourneyPageTest : public PagesTest {};
 
+// The route card's status lines: what comes to be read after the heading, and after the bar.
+QStringList statusLines(const QStringList& texts, const QString& heading) {
+  const qsizetype at = texts.indexOf(heading);
+  return at < 0 ? QStringList{} : texts.mid(at, 4);
+}
+
 TEST_F(JourneyPageTest, RouteTextsAtTheStartInTheMiddleAndAtTheEnd) {
   {
     JourneyPage page(store.get(), nullptr);
-    EXPECT_EQ(page.headingLabel(), QStringLiteral("正在前往"));
-    EXPECT_EQ(page.targetName(), QStringLiteral("走出房间"));
-    EXPECT_EQ(page.stretchLine(), QStringLiteral("出发点 → 走出房间 · 本段 10 米"));
-    EXPECT_EQ(page.progressLine(), QStringLiteral("本段已走 0 米 / 10 米"));
-    EXPECT_TRUE(page.summaryLine().startsWith(QStringLiteral("共 13 段 · 累计 ")));
+    const QStringList texts = spokenTexts(&page);
+    EXPECT_EQ(statusLines(texts, QStringLiteral("正在前往")),
+              (QStringList{"正在前往", "走出房间", "出发点 → 走出房间 · 本段 10 米", "本段已走 0 米 / 10 米"}));
+    EXPECT_FALSE(textStartingWith(texts, QStringLiteral("共 13 段 · 累计 ")).isEmpty());
   }
   addDay(3, 30 * 100000.0);
   {
     JourneyPage page(store.get(), nullptr);
-    EXPECT_EQ(page.targetName(), QStringLiteral("一场马拉松"));
-    EXPECT_EQ(page.stretchLine(), QStringLiteral("城市环线 → 一场马拉松 · 本段 32.2 公里"));
-    EXPECT_EQ(page.progressLine(), QStringLiteral("本段已走 20 公里 / 32.2 公里"));
+    EXPECT_EQ(statusLines(spokenTexts(&page), QStringLiteral("正在前往")),
+              (QStringList{"正在前往", "一场马拉松", "城市环线 → 一场马拉松 · 本段 32.2 公里",
+                           "本段已走 20 公里 / 32.2 公里"}));
     page.percent()->animation()->setCurrentTime(450);
     EXPECT_EQ(page.percent()->text(), QStringLiteral("62%"));
   }
@@ -99,11 +104,10 @@ TEST_F(JourneyPageTest, RouteTextsAtTheStartInTheMiddleAndAtTheEnd) {
   store->config.customLegs = {leg("c_1", "甲", 5), leg("c_2", "乙", 6)};
   {
     JourneyPage page(store.get(), nullptr);
-    EXPECT_EQ(page.headingLabel(), QStringLiteral("已走完全程，传奇！"));
-    EXPECT_EQ(page.targetName(), QStringLiteral("绕地球一圈"));
-    EXPECT_EQ(page.stretchLine(), QStringLiteral("每一段路，都算数。"));
-    EXPECT_EQ(page.progressLine(), QStringLiteral("全程 4.0 万公里，全部完成"));
-    EXPECT_TRUE(page.summaryLine().startsWith(QStringLiteral("共 15 段 · 累计 ")));
+    const QStringList texts = spokenTexts(&page);
+    EXPECT_EQ(statusLines(texts, QStringLiteral("已走完全程，传奇！")),
+              (QStringList{"已走完全程，传奇！", "绕地球一圈", "每一段路，都算数。", "全程 4.0 万公里，全部完成"}));
+    EXPECT_FALSE(textStartingWith(texts, QStringLiteral("共 15 段 · 累计 ")).isEmpty());
     EXPECT_EQ(page.strip()->stateOf(15), JourneyStrip::NodeState::current);
     EXPECT_EQ(page.strip()->stateOf(0), JourneyStrip::NodeState::passed);
   }
@@ -126,11 +130,17 @@ class LegDialogTest : public PagesTest {
     PagesTest::TearDown();
   }
   CustomLegDialog* open() {
-    page->addButton()->click();
+    pageButton(QStringLiteral("自定义目的地"))->click();
     QCoreApplication::processEvents();
     const auto all = window->findChildren<CustomLegDialog*>();  // the newest is last
     return all.isEmpty() ? nullptr : all.last();
   }
+  QPushButton* pageButton(const QString& text) {
+    for (auto* b : page->findChildren<QPushButton*>())
+      if (b->text() == text) return b;
+    return nullptr;
+  }
+  QString summary() { return textStartingWith(spokenTexts(page), QStringLiteral("共 ")); }
   QPushButton* dialogButton(const QString& text) {
     for (auto* b : window->findChildren<QPushButton*>())
       if (b->text() == text && b->isVisible()) return b;
@@ -180,7 +190,7 @@ TEST_F(LegDialogTest, AddingAndRemovingGoThroughTheStore) {
   EXPECT_EQ(store->config.customLegs[0].km, 1000.0);
   EXPECT_TRUE(store->config.customLegs[0].id.starts_with("c_"));
   EXPECT_TRUE(configOnDisk().contains(QStringLiteral("北京→上海")));
-  EXPECT_TRUE(page->summaryLine().startsWith(QStringLiteral("共 14 段")));
+  EXPECT_TRUE(summary().startsWith(QStringLiteral("共 14 段")));
 
   // Twenty stored: the twenty-first is refused.
   for (int i = 1; i < 20; ++i) store->config.customLegs.push_back(leg("c_x" + std::to_string(i), "某地", i));
@@ -214,7 +224,7 @@ TEST_F(LegDialogTest, AddingWhoseSaveFailsIsUndoneAndReported) {
   ASSERT_TRUE(spinUntil([&] { return !currentSnackBarText(window.get()).isEmpty(); }));
   EXPECT_TRUE(currentSnackBarText(window.get()).startsWith(QStringLiteral("目的地没有保存")));
   EXPECT_TRUE(store->config.customLegs.empty());
-  EXPECT_TRUE(page->summaryLine().startsWith(QStringLiteral("共 13 段")));
+  EXPECT_TRUE(summary().startsWith(QStringLiteral("共 13 段")));
 }
 
 TEST_F(LegDialogTest, PlaceSearchAfterConsent) {

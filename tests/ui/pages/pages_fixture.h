@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <chrono>
@@ -12,8 +13,38 @@
 #include "data/store.h"
 #include "support/run_task.h"
 #include "support/store_fixture.h"
+#include "ui/widgets/control_accessible.h"
 #include "ui/widgets/widget_clock.h"
 #include "ui/widgets/widget_test_app.h"
+
+// The texts a screen reader reads out on a widget tree, in layout order: every shown line of
+// text, heading and button by its accessible name (hidden parts left out).
+inline void collectSpokenTexts(const QWidget* w, QStringList& out) {
+  for (QObject* o : w->children()) {
+    auto* child = qobject_cast<QWidget*>(o);
+    if (!child || child->isHidden() || child->isWindow()) continue;
+    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(child)) {
+      const QAccessible::Role r = a->role();
+      const QString name = a->text(QAccessible::Name);
+      if ((r == QAccessible::StaticText || r == QAccessible::Heading || r == QAccessible::Button) &&
+          !name.isEmpty())
+        out << name;
+    }
+    collectSpokenTexts(child, out);
+  }
+}
+inline QStringList spokenTexts(const QWidget* root) {
+  installControlAccessibility();
+  QStringList out;
+  collectSpokenTexts(root, out);
+  return out;
+}
+// The first of `texts` that starts with `prefix`, or "".
+inline QString textStartingWith(const QStringList& texts, const QString& prefix) {
+  for (const QString& t : texts)
+    if (t.startsWith(prefix)) return t;
+  return {};
+}
 
 class PagesTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "stats_pages_fixture.h"
 #include "support/fake_cloud_service.h"
+#include "ui/widgets/visible_texts.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class WeeklyPageTest : public StatsPageTest {
     for (int i = 0; i < 500 && page.loading(); ++i) QTest::qWait(10);
     return !page.loading();
   }
-  bool shows(WeeklyReportPage& page, const QString& text) { return page.shownTexts().contains(text); }
+  bool shows(WeeklyReportPage& page, const QString& text) { return visibleTexts(&page).contains(text); }
 
   FakeCloudService cloud_;
   std::string token_;
@@ -37,6 +38,8 @@ class WeeklyPageTest : public StatsPageTest {
 
 const QString kLocalMarker =
     QStringLiteral("这份统计只用了本机的记录。登录后还能把其他设备（比如手机）的里程一起算进来。");
+const QString kExpired = QStringLiteral("登录已过期，已退出登录。下面是本机记录统计的结果。");
+const QString kUnreadable = QStringLiteral("云端周报暂时读不懂，下面是本机记录统计的结果。");
 const QString kNotEnough =
     QStringLiteral("本期还没有足够的记录。\n正常使用几天后再来看，这里会告诉你最近的变化。");
 
@@ -46,7 +49,6 @@ TEST_F(WeeklyPageTest, LocalReportWithoutAskingTheService) {
   WeeklyReportPage page(store_.get(), true);
   ASSERT_TRUE(loaded(page));
   EXPECT_TRUE(cloud_.requestsTo("/v1/weekly").isEmpty());
-  EXPECT_TRUE(page.isLocal());
   EXPECT_TRUE(shows(page, QString::fromStdString(formatDistance(25000))));
   EXPECT_TRUE(shows(page, kLocalMarker));
   EXPECT_TRUE(shows(page, QStringLiteral("3 月 14 日 · 周五 · ") + QString::fromStdString(formatDistance(20000))));
@@ -67,8 +69,7 @@ TEST_F(WeeklyPageTest, CloudReportIsShownAsAnswered) {
   WeeklyReportPage page(store_.get(), true);
   ASSERT_TRUE(loaded(page));
   ASSERT_EQ(cloud_.requestsTo("/v1/weekly").size(), 1);
-  EXPECT_FALSE(page.isLocal());
-  const QStringList texts = page.shownTexts();
+  const QStringList texts = visibleTexts(&page);
   for (const QString& t : {QString::fromStdString(formatDistance(123456)), QStringLiteral("比上周多 12%"),
                            QStringLiteral("5 月 6 日 · 周二 · ") + QString::fromStdString(formatDistance(50000)),
                            QStringLiteral("00:00 – 02:00"), QStringLiteral("已连续 5 天"),
@@ -87,9 +88,7 @@ TEST_F(WeeklyPageTest, ExpiredLoginAndNoConnectionFallBackToLocal) {
   {
     WeeklyReportPage page(store_.get(), true);
     ASSERT_TRUE(loaded(page));
-    EXPECT_TRUE(page.isLocal());
-    EXPECT_EQ(page.notice(), QStringLiteral("登录已过期，已退出登录。下面是本机记录统计的结果。"));
-    EXPECT_TRUE(shows(page, *page.notice()));
+    EXPECT_TRUE(shows(page, kExpired));
     EXPECT_TRUE(shows(page, kLocalMarker));
   }
   token_ = cloud_.signIn("AAAA-BBBB");
@@ -97,8 +96,7 @@ TEST_F(WeeklyPageTest, ExpiredLoginAndNoConnectionFallBackToLocal) {
   cloud_.script("GET", "/v1/weekly", FakeReply{.kind = FakeReply::Kind::Drop});
   WeeklyReportPage page(store_.get(), true);
   ASSERT_TRUE(loaded(page));
-  EXPECT_TRUE(page.isLocal());
-  EXPECT_FALSE(page.notice());
+  EXPECT_FALSE(shows(page, kExpired));
   EXPECT_TRUE(shows(page, kLocalMarker));
 }
 
@@ -122,9 +120,8 @@ TEST_F(WeeklyPageTest, AnswersOfTheWrongShapeShowTheLocalReport) {
     cloud_.script("GET", "/v1/weekly", FakeReply::json(200, body));
     WeeklyReportPage page(store_.get(), true);
     ASSERT_TRUE(loaded(page));
-    EXPECT_TRUE(page.isLocal());
-    EXPECT_TRUE(page.formatNote().has_value());
-    EXPECT_TRUE(shows(page, *page.formatNote()));
+    EXPECT_TRUE(shows(page, kLocalMarker));
+    EXPECT_TRUE(shows(page, kUnreadable));
     EXPECT_TRUE(shows(page, QString::fromStdString(formatDistance(5000))));
   }
 }
@@ -134,7 +131,9 @@ TEST_F(WeeklyPageTest, NotEnoughRecords) {
   cloud_.weeklyReport = Json::parse(R"({"totalCm": 0, "activeDays": 3, "streakDays": 0})");
   WeeklyReportPage page(store_.get(), true);
   ASSERT_TRUE(loaded(page));
-  EXPECT_EQ(page.shownTexts(), QStringList{kNotEnough});
+  EXPECT_EQ(visibleTexts(&page), (QStringList{QStringLiteral("本周小结"),
+                                             QStringLiteral("最近 7 天的变化与活跃模式（由你的记录自动统计）"),
+                                             kNotEnough}));
   // Local streak 0 reads "今天还没开始".
   store_->config.cloudEnabled = false;
   put(2025, 3, 12, 20, 5000);

@@ -1,0 +1,278 @@
+#include "ui/pages/history_date_picker.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "theme/theme.h"
+#include "ui/widgets/app_button.h"
+#include "ui/widgets/app_card.h"
+#include "ui/widgets/icon_view.h"
+#include "ui/widgets/role_label.h"
+#include "ui/widgets/round_icon_button.h"
+#include "ui/widgets/safe_alert_dialog.h"
+
+QString weekdayLetter(int iso) {
+  static const char* const kLetters[] = {"一", "二", "三", "四", "五", "六", "日"};
+  return QString::fromUtf8(kLetters[(iso + 6) % 7]);
+}
+
+class PickerGrid : public QWidget {
+ public:
+  static constexpr int kCell = 40;
+  static constexpr int kHeader = 28;
+  explicit PickerGrid(DatePickerDialog* dialog) : QWidget(dialog), d_(dialog) {
+    static const bool installed = (QAccessible::installFactory(accessibleFor), true);
+    (void)installed;
+    setFixedWidth(7 * kCell);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("选择日期"));
+  }
+  QDate firstOfMonth() const { return QDate(d_->_viewYear, d_->_viewMonth, 1); }
+  int leading() const { return firstOfMonth().dayOfWeek() - 1; }
+  int rows() const { return (leading() + firstOfMonth().daysInMonth() + 6) / 7; }
+  void relayout() { setFixedHeight(kHeader + rows() * kCell); }
+  QRect cell(int day) const {
+    const int i = leading() + day - 1;
+    return QRect((i % 7) * kCell, kHeader + (i / 7) * kCell, kCell, kCell);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const AppColors& c = appColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(appFont(12, QFont::DemiBold));
+    for (int i = 0; i < 7; ++i) {
+      QColor col = roleColor(i < 5 ? c.textMuted : c.accent);
+      if (i >= 5) col.setAlphaF(0.7);
+      p.setPen(col);
+      p.drawText(QRect(i * kCell, 0, kCell, kHeader), Qt::AlignCenter, weekdayLetter(i + 1));
+    }
+    const QDate first = firstOfMonth();
+    const QDate sel = d_->_selected.date();
+    for (int day = 1; day <= first.daysInMonth(); ++day) {
+      const QDate date(first.year(), first.month(), day);
+      const QRectF r = QRectF(cell(day)).adjusted(3, 3, -3, -3);
+      const bool weekend = date.dayOfWeek() >= 6;
+      if (!d_->dayEnabled(day)) {
+        QColor col = roleColor(c.textMuted);
+        col.setAlphaF(0.22);
+        p.setFont(appFont(13));
+        p.setPen(col);
+        p.drawText(r, Qt::AlignCenter, QString::number(day));
+        continue;
+      }
+      if (date == sel) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(roleColor(c.accent));
+        p.drawEllipse(r);
+        p.setPen(QColor::fromRgba(kOnAccent));
+        p.setFont(appFont(13, QFont::Bold));
+      } else if (date == d_->today_) {
+        QColor ring = roleColor(c.accent);
+        ring.setAlphaF(0.55);
+        p.setPen(QPen(ring, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(r);
+        p.setPen(roleColor(c.accent));
+        p.setFont(appFont(13, QFont::Bold));
+      } else {
+        QColor col = roleColor(c.textMain);
+        if (weekend) col.setAlphaF(0.78);
+        p.setPen(col);
+        p.setFont(appFont(13));
+      }
+      p.drawText(r, Qt::AlignCenter, QString::number(day));
+    }
+  }
+  // The arrows move the chosen day, into the next or previous month too.
+  void keyPressEvent(QKeyEvent* e) override {
+    int step = 0;
+    switch (e->key()) {
+      case Qt::Key_Left:
+        step = -1;
+        break;
+      case Qt::Key_Right:
+        step = 1;
+        break;
+      case Qt::Key_Up:
+        step = -7;
+        break;
+      case Qt::Key_Down:
+        step = 7;
+        break;
+      default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    const QDate to = d_->_selected.date().addDays(step);
+    if (to < d_->first_.date() || to > d_->last_.date()) return;
+    d_->_viewYear = to.year();
+    d_->_viewMonth = to.month();
+    d_->tapDay(to.day());
+    if (QAccessible::isActive()) {
+      QAccessibleValueChangeEvent ev(this, d_->summaryText());
+      QAccessible::updateAccessibility(&ev);
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    const QDate first = firstOfMonth();
+    for (int day = 1; day <= first.daysInMonth(); ++day) {
+      if (cell(day).contains(e->position().toPoint())) {
+        d_->tapDay(day);
+        return;
+      }
+    }
+  }
+
+ private:
+  // A list to accessibility, named by the dialog's title, its value the chosen day.
+  class Accessible : public QAccessibleWidget {
+   public:
+    explicit Accessible(PickerGrid* g) : QAccessibleWidget(g, QAccessible::List) {}
+    QString text(QAccessible::Text t) const override {
+      if (t == QAccessible::Value) return static_cast<PickerGrid*>(widget())->d_->summaryText();
+      return QAccessibleWidget::text(t);
+    }
+  };
+  static QAccessibleInterface* accessibleFor(const QString& cls, QObject* o) {
+    auto* g = dynamic_cast<PickerGrid*>(o);
+    return g && cls == QLatin1String(o->metaObject()->className()) ? new Accessible(g) : nullptr;
+  }
+
+  DatePickerDialog* d_;
+};
+
+DatePickerDialog::DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
+                                     std::optional<QDate> today, QWidget* parent)
+    : QWidget(parent),
+      initial_(std::move(initial)),
+      first_(std::move(first)),
+      last_(std::move(last)),
+      today_(today.value_or(QDate::currentDate())),
+      _viewYear(initial_.date().year()),
+      _viewMonth(initial_.date().month()),
+      _selected(initial_) {
+  setFixedWidth(7 * PickerGrid::kCell);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(12);
+
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  auto* sign = new IconView(QStringLiteral("calendar_today_outlined"), 18, &AppColors::accent, this);
+  auto* signBox = new AppCard(QMargins(7, 7, 7, 7), false, this);
+  signBox->setChild(sign);
+  head->addWidget(signBox);
+  head->addWidget(new RoleLabel(QStringLiteral("选择日期"), {appFont(17, QFont::Bold)}, this));
+  head->addStretch(1);
+  col->addLayout(head);
+
+  auto* nav = new QHBoxLayout;
+  prev_ = new RoundIconButton(QStringLiteral("chevron_left"), QStringLiteral("上个月"),
+                              RoundIconButton::Look::month(), this);
+  next_ = new RoundIconButton(QStringLiteral("chevron_right"), QStringLiteral("下个月"),
+                              RoundIconButton::Look::month(), this);
+  connect(prev_, &QAbstractButton::clicked, this, [this] {
+    showMonth(_viewMonth == 1 ? _viewYear - 1 : _viewYear, _viewMonth == 1 ? 12 : _viewMonth - 1);
+  });
+  connect(next_, &QAbstractButton::clicked, this, [this] {
+    showMonth(_viewMonth == 12 ? _viewYear + 1 : _viewYear, _viewMonth == 12 ? 1 : _viewMonth + 1);
+  });
+  auto* mid = new QVBoxLayout;
+  mid->setSpacing(0);
+  year_ = new RoleLabel({}, {appFont(11), &AppColors::textMuted}, this);
+  month_ = new RoleLabel({}, {appFont(16, QFont::DemiBold)}, this);
+  year_->setAlignment(Qt::AlignCenter);
+  month_->setAlignment(Qt::AlignCenter);
+  mid->addWidget(year_);
+  mid->addWidget(month_);
+  nav->addWidget(prev_);
+  nav->addLayout(mid, 1);
+  nav->addWidget(next_);
+  col->addLayout(nav);
+
+  grid_ = new PickerGrid(this);
+  col->addWidget(grid_, 0, Qt::AlignHCenter);
+
+  auto* strip = new AppCard(QMargins(12, 8, 12, 8), false, this);
+  auto* s = new QHBoxLayout;
+  s->setSpacing(8);
+  s->addWidget(new IconView(QStringLiteral("check"), 16, &AppColors::accent, strip));
+  summary_ = new RoleLabel({}, {appFont(13, QFont::DemiBold)}, strip);
+  s->addWidget(summary_, 1);
+  strip->contentLayout()->addLayout(s);
+  col->addWidget(strip);
+
+  cancel_ = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
+  confirm_ = new AppButton(QStringLiteral("确定"), AppButton::Kind::filled);
+  rebuild();
+}
+
+SafeAlertDialog* DatePickerDialog::frame() {
+  if (frame_) return frame_;
+  frame_ = new SafeAlertDialog(std::nullopt, this, {cancel_, confirm_}, std::nullopt, std::nullopt,
+                               QMargins(30, 20, 30, 12));
+  connect(cancel_, &QPushButton::clicked, frame_, [f = frame_] { f->closeWith(QVariant()); });
+  connect(confirm_, &QPushButton::clicked, frame_,
+          [this, f = frame_] { f->closeWith(QVariant::fromValue(_selected)); });
+  return frame_;
+}
+
+QString DatePickerDialog::monthTitle() const {
+  static const char* const kMonths[] = {"一月", "二月", "三月", "四月", "五月", "六月",
+                                        "七月", "八月", "九月", "十月", "十一月", "十二月"};
+  return QString::fromUtf8(kMonths[_viewMonth - 1]);
+}
+
+QString DatePickerDialog::summaryText() const {
+  const QDate d = _selected.date();
+  return QStringLiteral("%1 年 %2 月 %3 日 · 周%4")
+      .arg(d.year())
+      .arg(d.month())
+      .arg(d.day())
+      .arg(weekdayLetter(d.dayOfWeek()));
+}
+
+bool DatePickerDialog::dayEnabled(int d) const {
+  const QDate date(_viewYear, _viewMonth, d);
+  if (!date.isValid()) return false;
+  const QDateTime midnight = date.startOfDay();
+  return !(midnight < first_) && !(midnight > last_);
+}
+
+QRect DatePickerDialog::dayRect(int d) const { return static_cast<PickerGrid*>(grid_)->cell(d); }
+
+void DatePickerDialog::tapDay(int d) {
+  if (!dayEnabled(d)) return;
+  _selected = QDate(_viewYear, _viewMonth, d).startOfDay();
+  rebuild();
+}
+
+void DatePickerDialog::showMonth(int year, int month) {
+  _viewYear = year;
+  _viewMonth = month;
+  rebuild();
+}
+
+void DatePickerDialog::rebuild() {
+  const QDate shown(_viewYear, _viewMonth, 1);
+  const QDate firstMonth(first_.date().year(), first_.date().month(), 1);
+  const QDate lastMonth(last_.date().year(), last_.date().month(), 1);
+  prev_->setEnabled(shown > firstMonth);
+  next_->setEnabled(shown < lastMonth);
+  year_->setText(QString::number(_viewYear));
+  month_->setText(monthTitle());
+  summary_->setText(summaryText());
+  static_cast<PickerGrid*>(grid_)->relayout();
+  grid_->update();
+}
+
