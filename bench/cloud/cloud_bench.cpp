@@ -33,6 +33,7 @@
 #include "ui/shell/sidebar_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/spinner.h"
 #include "ui/first_frame_watch.h"
 
 namespace {
@@ -173,6 +174,10 @@ void BM_ProfileDialogClick(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfileDialogClick)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The page shows the service's answer (or its error) in place of its spinner.
+bool answered(LeaderboardPage* page) { return !page->loading(); }
+bool answered(FriendsPage* page) { return !page->findChild<Spinner*>()->isVisibleTo(page); }
+
 // A click on a page's row from the overview: the frame of the click, and (answer_ms) from
 // the click until the frame that shows the service's answer.
 template <typename Page>
@@ -196,7 +201,7 @@ void clickPage(benchmark::State& state, SidebarButton* target) {
     if (firstMs < 0) firstMs = clock.nsecsElapsed() / 1e6;
     state.PauseTiming();
     auto* page = qobject_cast<Page*>(w.shell->currentPage());
-    while (page && page->loading()) QCoreApplication::processEvents();
+    while (page && !answered(page)) QCoreApplication::processEvents();
     w.shell->render(&frame);
     answerMs += clock.nsecsElapsed() / 1e6;
     ++runs;

@@ -109,7 +109,7 @@ BENCHMARK(BM_PollOneNewMessage_2000)->Unit(benchmark::kMicrosecond);
 
 void BM_ChatFrame_2000(benchmark::State& state) {
   auto page = chatPage();
-  ChatView* view = page->chatView();
+  ChatView* view = page->findChild<ChatView*>();
   view->scrollToEnd();
   QCoreApplication::processEvents();
   QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);

@@ -22,6 +22,7 @@
 
 #include "core/lifetime.h"
 #include "engine/odrix_ffi.h"
+#include "ui/cloud/friends_lists.h"
 #include "ui/cloud/friends_poller.h"
 #include "ui/cloud/friends_records.h"
 #include "ui/widgets/shell_args.h"
@@ -65,34 +66,9 @@ class FriendsPage : public QWidget {
   // A rebuild from the shell: re-reads the configuration; the lists come from the poller.
   void refresh();
 
-  // ---- the state, for tests ----
-  int tab() const { return _tab; }
-  const std::vector<friends::Person>& friendsList() const { return _friends; }
-  const std::vector<friends::Person>& incoming() const { return _incoming; }
-  const std::vector<friends::Person>& outgoing() const { return _outgoing; }
-  const std::vector<friends::Convo>& convos() const { return _convos; }
-  const std::optional<QString>& chatPeer() const { return _chatPeer; }
-  const std::vector<friends::Msg>& msgs() const { return _msgs; }
-  bool loading() const { return _loading; }
-  bool busy() const { return _busy; }
-  const std::optional<QString>& error() const { return _error; }
+  // Whether a refresh runs: nothing on screen says so (an answer that brings nothing new
+  // changes nothing), so tests wait on it.
   FriendsPoller& poller() { return *_poller; }
-  bool chatActive() const { return _tab == 1 && _chatPeer.has_value(); }
-
-  // ---- what a person sees and uses, for tests ----
-  bool showsInactiveCard() const;
-  // Every text shown now, top to bottom.
-  QStringList shownTexts() const;
-  SegmentedSelectorBase* tabSelector() const;
-  QLineEdit* idField() const { return _idField; }
-  QAbstractButton* sendRequestButton() const;
-  QLineEdit* messageField() const { return _msgField; }
-  QAbstractButton* sendMessageButton() const;
-  QAbstractButton* retryButton() const;
-  ChatView* chatView() const { return _chatView; }
-  friends::FriendList* friendList() const { return friendList_; }
-  std::vector<friends::RequestRow*> requestRows() const;
-  std::vector<friends::ConvoRow*> convoRows() const;
 
   // ---- operations ----
   void setTab(int tab);
@@ -101,8 +77,6 @@ class FriendsPage : public QWidget {
   // has the wrong shape, and then nothing changes.
   bool _applyFull(const CloudResult& friendsAnswer, const CloudResult& convosAnswer,
                   const std::optional<CloudResult>& conversation, const std::optional<QString>& peer);
-  // A failed friends request: the error view on the first load, nothing later.
-  void _failFull(const CloudResult& friendsAnswer);
   // Applies a light refresh's answer for peer.
   bool _applyLight(const CloudResult& conversation, const QString& peer);
   void _openChat(const QString& id);
@@ -129,6 +103,10 @@ class FriendsPage : public QWidget {
   void rebuildChat();
   void rebuildAddTab();
   void rebuildBusy();
+  // Redraws what an answer changed; whether the refresh worked.
+  bool redraw(const friends::Applied& applied);
+  bool chatActive() const { return _tab == 1 && _lists.chatPeer.has_value(); }
+  void setBusy(bool busy);
   void _snack(const QString& text);
   void _scrollChatBottom();
   void setIme(bool on);
@@ -146,13 +124,8 @@ class FriendsPage : public QWidget {
 
   // The state.
   int _tab = 0;
-  std::vector<friends::Person> _friends, _incoming, _outgoing;
-  std::vector<friends::Convo> _convos;
-  std::optional<QString> _chatPeer;
-  std::vector<friends::Msg> _msgs;
-  bool _loading = true;
+  friends::Lists _lists;
   bool _busy = false;
-  std::optional<QString> _error;
   std::unique_ptr<FriendsPoller> _poller;
   // Whose lists these are: the token they were fetched with.
   std::string owner_;
