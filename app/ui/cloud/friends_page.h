@@ -6,6 +6,8 @@
 // conversation is open, backing off after failures), paused while the main window is
 // hidden. Its lists belong to the account they were fetched for: when the account changes
 // they are emptied and fetched anew, and answers sent with an older token are dropped.
+// What it shows and how an answer changes it is friends::Lists (friends_lists.h); the page
+// redraws what changed. Its widgets are built in friends_page_view.cpp.
 //
 //   auto* page = new FriendsPage(store, {.engine = engine, .watchVisibility = watch}, parent);
 //   page->refresh();   // a rebuild: re-reads the configuration only
