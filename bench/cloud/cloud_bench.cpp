@@ -191,7 +191,9 @@ bool answered(FriendsPage* page) { return !page->findChild<Spinner*>()->isVisibl
 
 // A click on a page's row from the overview: the frame of the click, and (answer_ms) from
 // the click until the frame that shows the service's answer; answer_frame_ms (the median)
-// is that frame alone, from the event-loop pass that took the answer in.
+// is that frame alone, from the event-loop pass that took the answer in. The test service
+// answers on the same thread, so that pass also holds the service's own work on the
+// answer: an upper bound (friends_bench has the page's part alone).
 template <typename Page>
 void clickPage(benchmark::State& state, SidebarButton* target) {
   World& w = world();
@@ -247,7 +249,8 @@ void BM_FriendsClick(benchmark::State& state) {
 BENCHMARK(BM_FriendsClick)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Opening the 2,000-message conversation from the friends list: from the event-loop pass
-// that took the messages in through the frame that shows them.
+// that took the messages in through the frame that shows them (with the service's own
+// work in that pass, as above).
 void BM_FriendsChatAnswerFrame(benchmark::State& state) {
   World& w = world();
   w.shell->friendsButton()->click();
