@@ -109,7 +109,10 @@ QCoro::Task<bool> FriendsPage::_fetch(bool forceFull) {
 
   const std::optional<friends::FullAnswers> got = co_await friends::fetchFull(tok, peer, current);
   if (!got || !stillCurrent(self, tok)) co_return false;
-  if (!got->friends.ok()) co_return redraw(_lists.failFull(got->friends));
+  if (!got->friends.ok()) {
+    _failFull(got->friends);
+    co_return false;
+  }
   co_return _applyFull(got->friends, *got->convos, got->conversation, peer);
 }
 
@@ -118,6 +121,8 @@ bool FriendsPage::_applyFull(const CloudResult& friendsAnswer, const CloudResult
                              const std::optional<QString>& peer) {
   return redraw(_lists.applyFull(friendsAnswer, convosAnswer, conversation, peer));
 }
+
+void FriendsPage::_failFull(const CloudResult& friendsAnswer) { redraw(_lists.failFull(friendsAnswer)); }
 
 bool FriendsPage::_applyLight(const CloudResult& conversation, const QString& peer) {
   return redraw(_lists.applyLight(conversation, peer));

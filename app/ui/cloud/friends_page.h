@@ -79,6 +79,8 @@ class FriendsPage : public QWidget {
   // has the wrong shape, and then nothing changes.
   bool _applyFull(const CloudResult& friendsAnswer, const CloudResult& convosAnswer,
                   const std::optional<CloudResult>& conversation, const std::optional<QString>& peer);
+  // A failed friends request: the error view on the first load, nothing later.
+  void _failFull(const CloudResult& friendsAnswer);
   // Applies a light refresh's answer for peer.
   bool _applyLight(const CloudResult& conversation, const QString& peer);
   void _openChat(const QString& id);
