@@ -1,6 +1,7 @@
 // The cloud screens as a signed-in person opens them from the shell over the ten-year,
 // two-owner store, against the test service on 127.0.0.1 seeded with a full leaderboard
-// (200 accounts with a distance today), 500 friends and 60 notifications: a click on a
+// (200 accounts with a distance today), 500 friends (a 2,000-message conversation with the
+// first) and 60 notifications: a click on a
 // row, the bell or the account card, until the first frame that shows its result has been
 // painted. For the dialogs that is the dialog's first frame after the service's answer;
 // for the pages the frame of the click (the page made, laid out and painted), with the
@@ -15,15 +16,19 @@
 #include <QEvent>
 #include <QImage>
 #include <QPointer>
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/cloud.h"
 #include "data/store.h"
 #include "support/fake_cloud_service.h"
 #include "ui/bench_store.h"
 #include "ui/app_root/cloud_shell_hooks.h"
+#include "ui/app_root/page_factory.h"
+#include "ui/cloud/chat_view.h"
 #include "ui/cloud/friends_page.h"
 #include "ui/cloud/leaderboard_page.h"
 #include "ui/cloud/profile_dialog.h"
@@ -33,6 +38,7 @@
 #include "ui/shell/sidebar_button.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/spinner.h"
 #include "ui/first_frame_watch.h"
 
 namespace {
@@ -71,6 +77,11 @@ struct World {
       cloud.befriend(kBenchAccount, a.id);
       if (i < 220) cloud.putDay(a.id, today, "dev", Json{{"cm", 50000.0 - i * 97}});
     }
+    // A 2,000-message conversation with the first friend.
+    for (int i = 0; i < 2000; ++i)
+      cloud.addMessage(i % 2 ? kBenchAccount : idOf(0), i % 2 ? idOf(0) : kBenchAccount,
+                       "第 " + std::to_string(i) + " 条：今天走了多少？下午开会，估计要晚点才能动起来。",
+                       int64_t(1'741'150'020'000) + i * 60'000);
     for (int i = 0; i < 60; ++i)
       cloud.addNotification(kBenchAccount,
                             "第 " + std::to_string(i + 1) +
@@ -85,6 +96,7 @@ struct World {
     installCloudShellHooks();
     ShellArgs args;
     args.store = store.get();
+    args.buildPage = &buildPage;  // the real pages, not the placeholders
     shell = std::make_unique<AppShell>(args);
     shell->resize(1100, 720);
     shell->show();
@@ -173,13 +185,21 @@ void BM_ProfileDialogClick(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfileDialogClick)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The page shows the service's answer (or its error) in place of its spinner.
+bool answered(LeaderboardPage* page) { return !page->loading(); }
+bool answered(FriendsPage* page) { return !page->findChild<Spinner*>()->isVisibleTo(page); }
+
 // A click on a page's row from the overview: the frame of the click, and (answer_ms) from
-// the click until the frame that shows the service's answer.
+// the click until the frame that shows the service's answer; answer_frame_ms (the median)
+// is that frame alone, from the event-loop pass that took the answer in. The test service
+// answers on the same thread, so that pass also holds the service's own work on the
+// answer: an upper bound (friends_bench has the page's part alone).
 template <typename Page>
 void clickPage(benchmark::State& state, SidebarButton* target) {
   World& w = world();
   SidebarButton* away = w.shell->navRow(NavSection::overview);
   double answerMs = 0, firstMs = -1;
+  std::vector<double> answerFrameMs;
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -196,14 +216,25 @@ void clickPage(benchmark::State& state, SidebarButton* target) {
     if (firstMs < 0) firstMs = clock.nsecsElapsed() / 1e6;
     state.PauseTiming();
     auto* page = qobject_cast<Page*>(w.shell->currentPage());
-    while (page && page->loading()) QCoreApplication::processEvents();
+    // The answer frame: the pass of the event loop that took the answer in, and the frame
+    // painted after it.
+    QElapsedTimer pass;
+    while (page && !answered(page)) {
+      pass.start();
+      QCoreApplication::processEvents();
+    }
     w.shell->render(&frame);
+    if (pass.isValid()) answerFrameMs.push_back(pass.nsecsElapsed() / 1e6);
     answerMs += clock.nsecsElapsed() / 1e6;
     ++runs;
     w.settle();
     state.ResumeTiming();
   }
   state.counters["answer_ms"] = runs ? answerMs / runs : 0;
+  if (!answerFrameMs.empty()) {
+    std::sort(answerFrameMs.begin(), answerFrameMs.end());
+    state.counters["answer_frame_ms"] = answerFrameMs[answerFrameMs.size() / 2];
+  }
   state.counters["first_open_ms"] = firstMs;
 }
 
@@ -216,5 +247,37 @@ void BM_FriendsClick(benchmark::State& state) {
   clickPage<FriendsPage>(state, world().shell->friendsButton());
 }
 BENCHMARK(BM_FriendsClick)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Opening the 2,000-message conversation from the friends list: from the event-loop pass
+// that took the messages in through the frame that shows them (with the service's own
+// work in that pass, as above).
+void BM_FriendsChatAnswerFrame(benchmark::State& state) {
+  World& w = world();
+  w.shell->friendsButton()->click();
+  auto* page = qobject_cast<FriendsPage*>(w.shell->currentPage());
+  if (!page) qFatal("no friends page");
+  w.settle();
+  auto* chat = page->findChild<ChatView*>();
+  QImage frame(w.shell->size(), QImage::Format_ARGB32_Premultiplied);
+  const QString peer = QString::fromStdString(idOf(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    page->_openChat(QStringLiteral("ZZZZ-2345"));  // another one: the messages go
+    w.settle();
+    page->_openChat(peer);
+    QElapsedTimer pass;
+    while (chat->model()->rowCount() < 2000) {
+      pass.start();
+      state.ResumeTiming();
+      QCoreApplication::processEvents();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+    w.shell->render(&frame);
+    benchmark::DoNotOptimize(frame.bits());
+    state.SetIterationTime(pass.nsecsElapsed() / 1e9);
+  }
+}
+BENCHMARK(BM_FriendsChatAnswerFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

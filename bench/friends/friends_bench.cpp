@@ -109,7 +109,7 @@ BENCHMARK(BM_PollOneNewMessage_2000)->Unit(benchmark::kMicrosecond);
 
 void BM_ChatFrame_2000(benchmark::State& state) {
   auto page = chatPage();
-  ChatView* view = page->chatView();
+  ChatView* view = page->findChild<ChatView*>();
   view->scrollToEnd();
   QCoreApplication::processEvents();
   QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
@@ -119,6 +119,25 @@ void BM_ChatFrame_2000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChatFrame_2000)->Unit(benchmark::kMicrosecond);
+
+// The frame after the 2,000 messages of a conversation just opened arrive: taken in and
+// the page painted (the rows in sight measured and drawn, the view at its end).
+void BM_ChatAnswerFrame_2000(benchmark::State& state) {
+  auto page = chatPage();
+  const CloudResult none = chat(0), all = chat(2000);
+  QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    state.PauseTiming();
+    page->_applyLight(none, kPeer);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    page->_applyLight(all, kPeer);
+    QCoreApplication::processEvents();
+    QPainter p(&image);
+    page->render(&p);
+  }
+}
+BENCHMARK(BM_ChatAnswerFrame_2000)->Unit(benchmark::kMillisecond);
 
 void BM_FriendsTab_500(benchmark::State& state) {
   auto page = makePage();

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QMetaObject>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
@@ -71,11 +72,13 @@ bool ChatModel::setMessages(const std::vector<friends::Msg>& msgs) {
     beginInsertRows({}, int(before), int(msgs.size()) - 1);
     msgs_.insert(msgs_.end(), msgs.begin() + long(before), msgs.end());
     measures_.resize(msgs_.size());
+    exactFrom_ = -1;
     endInsertRows();
   } else {
     beginResetModel();
     msgs_ = msgs;
     measures_.assign(msgs_.size(), Measure{});
+    exactFrom_ = -1;
     endResetModel();
   }
   return msgs_.size() != before;
@@ -103,7 +106,10 @@ QVariant ChatModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-void ChatModel::forgetMeasures() { std::fill(measures_.begin(), measures_.end(), Measure{}); }
+void ChatModel::forgetMeasures() {
+  std::fill(measures_.begin(), measures_.end(), Measure{});
+  exactFrom_ = -1;
+}
 
 // ---- the delegate ----
 
@@ -115,22 +121,56 @@ int BubbleDelegate::measured() { return measuredRows; }
 
 const ChatModel::Measure& BubbleDelegate::measureRow(int row) const {
   ChatModel::Measure& m = model_->measure(row);
-  if (m.height >= 0) return m;
+  if (m.exact) return m;
   ++measuredRows;
   QTextLayout layout(model_->messages()[size_t(row)].text, bubbleFont());
   const QSizeF text = layoutText(layout, maxTextWidth(rowWidth()));
   m.bubbleWidth = int(std::ceil(text.width())) + 2 * kPadH;
   m.height = int(std::ceil(text.height())) + 2 * kPadV + kGap;
+  m.exact = true;
   return m;
 }
 
+// The rows of the last two screens, measured from the end up.
+void BubbleDelegate::chooseExactRows() const {
+  const int want = 2 * std::max(view_->viewport()->height(), 1);
+  int row = model_->rowCount(), sum = 0;
+  while (row > 0 && sum < want) sum += measureRow(--row).height;
+  model_->setExactFrom(row);
+}
+
+int BubbleDelegate::rowHeight(int row) const {
+  ChatModel::Measure& m = model_->measure(row);
+  if (m.height >= 0) return m.height;
+  if (model_->exactFrom() < 0) chooseExactRows();
+  if (row >= model_->exactFrom()) return measureRow(row).height;
+  static const int oneLine = [] {
+    QTextLayout layout(QStringLiteral("字"), bubbleFont());
+    return int(std::ceil(layoutText(layout, 1000).height())) + 2 * kPadV + kGap;
+  }();
+  m.height = oneLine;
+  static_cast<ChatView*>(view_)->measureLater();
+  return m.height;
+}
+
+bool BubbleDelegate::measureGuessed(int limit) const {
+  for (int row = model_->rowCount() - 1; row >= 0; --row) {
+    const ChatModel::Measure& m = model_->measure(row);
+    if (m.height < 0 || m.exact) continue;
+    if (limit-- == 0) return true;
+    measureRow(row);
+  }
+  return false;
+}
+
 QSize BubbleDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-  return {rowWidth(), measureRow(index.row()).height};
+  return {rowWidth(), rowHeight(index.row())};
 }
 
 void BubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
   const friends::Msg& msg = model_->messages()[size_t(index.row())];
+  if (!model_->measure(index.row()).exact) static_cast<ChatView*>(view_)->measureLater();
   const ChatModel::Measure& m = measureRow(index.row());
   const AppColors& c = appColors();
   p->save();
@@ -177,11 +217,12 @@ void BubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
 // ---- the view ----
 
-ChatView::ChatView(QWidget* parent) : QListView(parent), model_(new ChatModel(this)) {
+ChatView::ChatView(QWidget* parent)
+    : QListView(parent), model_(new ChatModel(this)), delegate_(new BubbleDelegate(model_, this)) {
   setObjectName(QStringLiteral("chatMessages"));
   setAccessibleName(QStringLiteral("消息"));
   setModel(model_);
-  setItemDelegate(new BubbleDelegate(model_, this));
+  setItemDelegate(delegate_);
   setFrameShape(QFrame::NoFrame);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -197,6 +238,25 @@ ChatView::ChatView(QWidget* parent) : QListView(parent), model_(new ChatModel(th
 void ChatView::scrollToEnd() {
   doItemsLayout();
   scrollToBottom();
+}
+
+void ChatView::measureLater() {
+  if (measuring_) return;
+  measuring_ = true;
+  QMetaObject::invokeMethod(this, &ChatView::measureSome, Qt::QueuedConnection);
+}
+
+void ChatView::measureSome() {
+  measuring_ = false;
+  // About one frame's worth of rows per pass.
+  const bool more = delegate_->measureGuessed(150);
+  // The row at the top of the view stays where it is.
+  const QModelIndex anchor = indexAt(QPoint(0, 0));
+  const int top = anchor.isValid() ? visualRect(anchor).top() : 0;
+  doItemsLayout();
+  if (anchor.isValid())
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + visualRect(anchor).top() - top);
+  if (more) measureLater();
 }
 
 QString ChatView::selectedText() const {

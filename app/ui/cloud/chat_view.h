@@ -1,7 +1,10 @@
 // The message list of an open conversation: a model of the messages and a painted,
 // word-wrapping bubble delegate whose row heights are kept per width, so a long
 // conversation paints only what is in view and a poll that brings nothing new costs a
-// comparison. Rows may be selected (Ctrl+C copies their texts); a poll that only appends
+// comparison. A conversation opens at its end, so only the rows of the last screens are
+// measured before the first frame; the rows above get a one-line height until the passes
+// after it measure them (nearest the end first), keeping the row at the top of the view
+// in place. Rows may be selected (Ctrl+C copies their texts); a poll that only appends
 // keeps the selection and the scroll position.
 #pragma once
 
@@ -30,13 +33,18 @@ class ChatModel : public QAbstractListModel {
   struct Measure {
     int height = -1;
     int bubbleWidth = 0;
+    bool exact = false;  // false: a one-line guess until the row is measured
   };
   Measure& measure(int row) const { return measures_[size_t(row)]; }
   void forgetMeasures();
+  // Rows from here on are measured before they are laid out; -1: not chosen yet.
+  int exactFrom() const { return exactFrom_; }
+  void setExactFrom(int row) const { exactFrom_ = row; }
 
  private:
   std::vector<friends::Msg> msgs_;
   mutable std::vector<Measure> measures_;
+  mutable int exactFrom_ = -1;
 };
 
 class BubbleDelegate : public QStyledItemDelegate {
@@ -49,9 +57,14 @@ class BubbleDelegate : public QStyledItemDelegate {
   // The room of one row and how many rows were measured (for tests and benchmarks).
   int rowWidth() const;
   static int measured();
+  // Measures up to `limit` guessed rows, nearest the end first; whether any are left.
+  bool measureGuessed(int limit) const;
+  // The height of a row, measured or guessed (the guess asks the view to measure it later).
+  int rowHeight(int row) const;
+  const ChatModel::Measure& measureRow(int row) const;
 
  private:
-  const ChatModel::Measure& measureRow(int row) const;
+  void chooseExactRows() const;
   const ChatModel* model_;
   QListView* view_;
 };
@@ -66,12 +79,22 @@ class ChatView : public QListView {
   void scrollToEnd();
   // The texts of the selected messages, one per line, in list order.
   QString selectedText() const;
+  // Rows above the view are still being measured: nothing on screen says so, and until it
+  // ends the scroll bar's range may still change.
+  bool measuring() const { return measuring_; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  friend class BubbleDelegate;
+  // Measures some guessed rows in a later pass and lays the list out again with the row at
+  // the top of the view in place.
+  void measureLater();
+  void measureSome();
   ChatModel* model_;
+  BubbleDelegate* delegate_;
   int measuredWidth_ = -1;
+  bool measuring_ = false;
 };

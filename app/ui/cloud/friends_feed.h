@@ -1,6 +1,6 @@
 // The friends page's fetching, without the page: the answers of one refresh, asked for one
-// after another with the login's token. The page reads them into its records
-// (friends_records.h) and shows them.
+// after another with the login's token. The page reads them into its lists
+// (friends_lists.h) and shows what changed.
 //
 // `current` says whether the answers are still wanted (the page is there and signed in
 // with the token they were asked with); it is checked after each answer, and once it says

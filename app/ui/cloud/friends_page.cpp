@@ -1,40 +1,23 @@
 #include "ui/cloud/friends_page.h"
 
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRegularExpression>
-#include <QValidator>
-#include <QScrollArea>
 #include <QStackedLayout>
-#include <QVBoxLayout>
-#include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
-#include "data/detached_task.h"
 #include "data/cloud_session.h"
+#include "data/detached_task.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "theme/theme.h"
-#include "ui/widgets/field_style.h"
 #include "ui/cloud/chat_view.h"
-#include "ui/cloud/friend_list.h"
 #include "ui/cloud/friends_feed.h"
-#include "ui/cloud/friends_rows.h"
 #include "ui/cloud/user_profile_card.h"
 #include "ui/widgets/app_button.h"
-#include "ui/widgets/app_card.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
-#include "ui/widgets/icon_view.h"
-#include "ui/widgets/page_scroll.h"
 #include "ui/widgets/safe_alert_dialog.h"
-#include "ui/widgets/segmented_selector.h"
-#include "ui/widgets/spinner.h"
-#include "ui/widgets/tint_box.h"
 
 using namespace friends;
 
@@ -43,120 +26,6 @@ namespace {
 const QRegularExpression& idPattern() {
   static const QRegularExpression re(QStringLiteral("^[2-9A-HJ-NP-Z]{4}-[2-9A-HJ-NP-Z]{4}$"));
   return re;
-}
-
-// The id field's rule: up to nine letters, digits and hyphens. Blanks around the text (a
-// pasted id often brings some) are dropped rather than refusing the whole paste.
-class FriendIdValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  static constexpr int kMaxLength = 9;
-
-  State validate(QString& input, int& pos) const override {
-    static const QRegularExpression allowed(QStringLiteral("^[a-zA-Z0-9-]*$"));
-    qsizetype lead = 0;
-    while (lead < input.size() && input[lead].isSpace()) ++lead;
-    const QString id = input.trimmed();
-    if (id.size() > kMaxLength || !allowed.match(id).hasMatch()) return Invalid;
-    pos = int(std::clamp<qsizetype>(pos - lead, 0, id.size()));
-    input = id;
-    return Acceptable;
-  }
-};
-
-// A line edit whose Enter is reported once per press (no auto-repeat).
-class EnterLineEdit : public QLineEdit {
- public:
-  using QLineEdit::QLineEdit;
-  std::function<void()> onEnter;
-
- protected:
-  void keyPressEvent(QKeyEvent* e) override {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-      if (!e->isAutoRepeat() && onEnter) onEnter();
-      e->accept();
-      return;
-    }
-    QLineEdit::keyPressEvent(e);
-  }
-};
-
-void styleField(QLineEdit* f) { field_style::apply(f); }
-
-// A heading: the title in bold and the count after it, both muted.
-QWidget* sectionTitle(const QString& title, ElidedLabel** count, QWidget* parent) {
-  auto* w = new QWidget(parent);
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(2, 4, 2, 4);
-  row->setSpacing(6);
-  row->addWidget(new ElidedLabel(title, {appFont(13, QFont::Bold), &AppColors::textMuted}, w));
-  *count = new ElidedLabel(QStringLiteral("0"), {appFont(13), &AppColors::textMuted}, w);
-  row->addWidget(*count);
-  row->addStretch(1);
-  return w;
-}
-
-ElidedLabel* centred(const QString& text, QWidget* parent, double px = 13.5) {
-  auto* l = new ElidedLabel(text, {appFont(px), &AppColors::textMuted}, parent);
-  l->setAlignment(Qt::AlignCenter);
-  return l;
-}
-
-// A list of rows under a heading in a tab's column.
-QVBoxLayout* addRowList(QVBoxLayout* column) {
-  auto* list = new QVBoxLayout;
-  list->setSpacing(8);
-  column->addLayout(list);
-  return list;
-}
-
-QWidget* scrollColumn(QScrollArea** scroll, QVBoxLayout** column, QWidget* parent) {
-  *scroll = new QScrollArea(parent);
-  setUpPageScroll(*scroll);
-  (*scroll)->setWidgetResizable(true);
-  auto* inner = new QWidget;
-  *column = new QVBoxLayout(inner);
-  (*column)->setContentsMargins(0, 0, 6, 12);
-  (*column)->setSpacing(8);
-  (*scroll)->setWidget(inner);
-  inner->setAutoFillBackground(false);  // setWidget turned it on
-  return *scroll;
-}
-
-// Grows or shrinks a pool of rows in a layout to n, making new ones with make.
-template <typename Row, typename Make>
-void sizePool(std::vector<Row*>& pool, QVBoxLayout* list, size_t n, Make make) {
-  while (pool.size() < n) {
-    Row* r = make();
-    list->addWidget(r);
-    pool.push_back(r);
-  }
-  while (pool.size() > n) {
-    delete pool.back();
-    pool.pop_back();
-  }
-}
-
-// Everything shown under root, top to bottom.
-void collect(const QWidget* w, QStringList& out) {
-  for (QObject* o : w->children()) {
-    auto* child = qobject_cast<QWidget*>(o);
-    if (!child || child->isHidden()) continue;
-    if (auto* f = qobject_cast<friends::FriendList*>(child)) {
-      for (int i = 0; i < int(f->people().size()); ++i) {
-        out << f->rowName(i);
-        if (!f->rowStatus(i).isEmpty()) out << f->rowStatus(i);
-      }
-      continue;
-    } else if (auto* l = qobject_cast<ElidedLabel*>(child)) {
-      if (!l->text().isEmpty()) out << l->text();
-    } else if (auto* e = qobject_cast<QLineEdit*>(child)) {
-      (void)e;
-    } else if (auto* b = qobject_cast<QAbstractButton*>(child)) {
-      if (!b->text().isEmpty()) out << b->text();
-    }
-    collect(child, out);
-  }
 }
 
 }  // namespace
@@ -203,236 +72,8 @@ bool FriendsPage::stillCurrent(const QPointer<FriendsPage>& self, const std::str
   return self && self->token() == token;
 }
 
-// ---- building ----
+// ---- the account ----
 
-void FriendsPage::buildInactiveCard() {
-  inactive_ = new QWidget(this);
-  auto* col = new QVBoxLayout(inactive_);
-  col->addStretch(1);
-  auto* card = new AppCard(QMargins(28, 28, 28, 28), false, inactive_);
-  card->setMaximumWidth(420);
-  card->setObjectName(QStringLiteral("friendsInactiveCard"));
-  auto* l = card->contentLayout();
-  l->setSpacing(10);
-  auto* icon = new IconView(QStringLiteral("people_alt_outlined"), 40, &AppColors::accent, card);
-  icon->setFixedSize(40, 40);
-  l->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* title = new ElidedLabel(QStringLiteral("好友与私信"),
-                                {appFont(17, QFont::Bold), &AppColors::textMain}, card);
-  title->setAlignment(Qt::AlignCenter);
-  l->addWidget(title);
-  inactiveLine1_ = centred({}, card, 13);
-  inactiveLine2_ = centred({}, card, 13);
-  l->addWidget(inactiveLine1_);
-  l->addWidget(inactiveLine2_);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(card, 10);
-  row->addStretch(1);
-  col->addLayout(row);
-  col->addStretch(2);
-  outer_->addWidget(inactive_);
-}
-
-void FriendsPage::buildActive() {
-  active_ = new QWidget(this);
-  auto* col = new QVBoxLayout(active_);
-  col->setContentsMargins(24, 20, 24, 16);
-  col->setSpacing(14);
-
-  auto* header = new QHBoxLayout;
-  header->setSpacing(14);
-  header->addWidget(new ElidedLabel(QStringLiteral("好友"),
-                                    {appFont(20, QFont::Bold), &AppColors::textMain}, active_));
-  auto* selector = new SegmentedSelector<int>(
-      {{0, QStringLiteral("好友列表")}, {1, QStringLiteral("私信")}, {2, QStringLiteral("添加好友")}},
-      _tab, [this](int t) { setTab(t); }, active_);
-  selector->setAccessibleName(QStringLiteral("好友页签"));
-  selector_ = selector;
-  header->addWidget(selector_);
-  auto* warnIcon = new IconView(QStringLiteral("warning_amber"), 16, &AppColors::textMuted, active_);
-  warnIcon->setFixedColor(QColor::fromRgba(kWarningOrange));
-  warnIcon->setFixedSize(16, 16);
-  header->addWidget(warnIcon);
-  auto* warning = new ElidedLabel(
-      QStringLiteral("请勿轻易相信、点击不明链接；擅自添加联系方式，注意甄别！！！"),
-      {appFont(12), &AppColors::textMuted, QColor::fromRgba(kWarningOrange)}, active_);
-  warning->setMinimumWidth(40);
-  header->addWidget(warning, 1);
-  col->addLayout(header);
-
-  auto* bodyHost = new QWidget(active_);
-  body_ = new QStackedLayout(bodyHost);
-  spinner_ = new Spinner(bodyHost);
-  body_->addWidget(spinner_);
-
-  errorView_ = new QWidget(bodyHost);
-  auto* ev = new QVBoxLayout(errorView_);
-  ev->addStretch(1);
-  errorText_ = centred({}, errorView_);
-  ev->addWidget(errorText_);
-  auto* retry = new AppButton(QStringLiteral("重试"), AppButton::Kind::text,
-                              &AppButton::Look::compact, errorView_);
-  retry_ = retry;
-  connect(retry, &QAbstractButton::clicked, this, [this] { _poller->refresh(); });
-  ev->addWidget(retry, 0, Qt::AlignHCenter);
-  ev->addStretch(2);
-  body_->addWidget(errorView_);
-
-  friendsTab_ = buildFriendsTab();
-  body_->addWidget(friendsTab_);
-  messagesTab_ = buildMessagesTab();
-  body_->addWidget(messagesTab_);
-  addTab_ = buildAddTab();
-  body_->addWidget(addTab_);
-  col->addWidget(bodyHost, 1);
-  outer_->addWidget(active_);
-}
-
-QWidget* FriendsPage::buildFriendsTab() {
-  auto* tab = new QWidget;
-  auto* stack = new QVBoxLayout(tab);
-  stack->setContentsMargins(0, 0, 0, 0);
-  friendsEmpty_ = new QWidget(tab);
-  auto* e = new QVBoxLayout(friendsEmpty_);
-  e->addStretch(1);
-  e->addWidget(centred(QStringLiteral("还没有好友。到「添加好友」页签输入朋友的 ID，"), friendsEmpty_));
-  e->addWidget(centred(QStringLiteral("或在排行榜点开资料卡加好友。"), friendsEmpty_));
-  e->addStretch(2);
-  stack->addWidget(friendsEmpty_);
-
-  QVBoxLayout* column = nullptr;
-  stack->addWidget(scrollColumn(&friendsScroll_, &column, tab));
-  QWidget* inner = friendsScroll_->widget();
-  incomingHeading_ = sectionTitle(QStringLiteral("待处理的请求"), &incomingCount_, inner);
-  column->addWidget(incomingHeading_);
-  incomingList_ = addRowList(column);
-  column->addSpacing(8);
-  column->addWidget(sectionTitle(QStringLiteral("我的好友"), &friendsCount_, inner));
-  friendList_ = new FriendList(inner);
-  friendList_->setScroller(friendsScroll_);
-  friendList_->onProfile = [this](const Person& p) { _openProfile(p); };
-  friendList_->onChat = [this](const Person& p) { _openChat(p.id); };
-  friendList_->onRemove = [this](const Person& p) { _remove(p); };
-  column->addWidget(friendList_);
-  column->addStretch(1);
-  return tab;
-}
-
-QWidget* FriendsPage::buildAddTab() {
-  auto* tab = new QWidget;
-  auto* stack = new QVBoxLayout(tab);
-  stack->setContentsMargins(0, 0, 0, 0);
-  QScrollArea* scroll = nullptr;
-  QVBoxLayout* column = nullptr;
-  stack->addWidget(scrollColumn(&scroll, &column, tab));
-  QWidget* inner = scroll->widget();
-
-  auto* card = new AppCard(QMargins(16, 16, 16, 16), false, inner);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(10);
-  auto* field = new EnterLineEdit(card);
-  field->setObjectName(QStringLiteral("friendIdField"));
-  field->setPlaceholderText(QStringLiteral("输入好友的 ID"));
-  field->setAccessibleName(QStringLiteral("好友的 ID"));
-  // The validator holds the id to nine characters; the field's own cap is looser so that a
-  // pasted id with blanks around it is not cut before they are dropped.
-  field->setMaxLength(64);
-  field->setValidator(new FriendIdValidator(field));
-  styleField(field);
-  field->onEnter = [this] { _addFriend(); };
-  _idField = field;
-  row->addWidget(field, 1);
-  auto* send = new AppButton(QStringLiteral("发送请求"), AppButton::Kind::filled,
-                             &AppButton::Look::compact, card);
-  send->setSign(PaintedIcon::shared(QStringLiteral("person_add")));
-  connect(send, &QAbstractButton::clicked, this, [this] { _addFriend(); });
-  sendRequest_ = send;
-  row->addWidget(send);
-  card->contentLayout()->addLayout(row);
-  column->addWidget(card);
-  auto* hint = new ElidedLabel(QStringLiteral("把朋友的短码 ID 填进去发送，对方同意后互为好友。"),
-                               {appFont(12), &AppColors::textMuted}, inner);
-  column->addWidget(hint);
-  column->addSpacing(8);
-  outgoingHeading_ = sectionTitle(QStringLiteral("已发出的请求"), &outgoingCount_, inner);
-  column->addWidget(outgoingHeading_);
-  outgoingList_ = addRowList(column);
-  column->addStretch(1);
-  return tab;
-}
-
-QWidget* FriendsPage::buildMessagesTab() {
-  auto* tab = new QWidget;
-  auto* row = new QHBoxLayout(tab);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
-
-  auto* left = new TintBox({&AppColors::card}, {&AppColors::border}, 10, tab);
-  left->setFixedWidth(250);
-  auto* leftCol = new QVBoxLayout(left);
-  leftCol->setContentsMargins(1, 6, 1, 6);
-  convoEmpty_ = centred(QStringLiteral("还没有私信"), left);
-  leftCol->addWidget(convoEmpty_, 1);
-  QVBoxLayout* list = nullptr;
-  leftCol->addWidget(scrollColumn(&convoScroll_, &list, left), 1);
-  // The card is fixed: a long last message never widens the list past it.
-  convoScroll_->widget()->setMaximumWidth(250 - 2);
-  list->setContentsMargins(6, 0, 6, 0);
-  list->setSpacing(2);
-  convoList_ = new QVBoxLayout;
-  convoList_->setSpacing(2);
-  list->addLayout(convoList_);
-  list->addStretch(1);
-  row->addWidget(left);
-
-  auto* right = new TintBox({&AppColors::card}, {&AppColors::border}, 10, tab);
-  chatStack_ = new QStackedLayout(right);
-  chatPlaceholder_ = new QWidget(right);
-  auto* ph = new QVBoxLayout(chatPlaceholder_);
-  ph->addWidget(centred(QStringLiteral("在好友列表点「发私信」，或从左侧选一个会话"), chatPlaceholder_));
-  chatStack_->addWidget(chatPlaceholder_);
-
-  chatOpen_ = new QWidget(right);
-  auto* chat = new QVBoxLayout(chatOpen_);
-  chat->setContentsMargins(1, 1, 1, 1);
-  chat->setSpacing(0);
-  chatHeader_ = new ChatHeader(chatOpen_);
-  chat->addWidget(chatHeader_);
-  auto* msgHost = new QWidget(chatOpen_);
-  msgStack_ = new QStackedLayout(msgHost);
-  msgEmpty_ = centred(QStringLiteral("还没有消息，先打个招呼吧"), msgHost);
-  msgStack_->addWidget(msgEmpty_);
-  _chatView = new ChatView(msgHost);
-  msgStack_->addWidget(_chatView);
-  chat->addWidget(msgHost, 1);
-  auto* line = new TintBox({&AppColors::border}, {&AppColors::border}, 0, chatOpen_);
-  line->setFixedHeight(1);
-  chat->addWidget(line);
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(12, 10, 12, 10);
-  bar->setSpacing(10);
-  auto* input = new EnterLineEdit(chatOpen_);
-  input->setObjectName(QStringLiteral("messageField"));
-  input->setPlaceholderText(QStringLiteral("输入消息，回车发送"));
-  input->setAccessibleName(QStringLiteral("消息"));
-  input->setMaxLength(500);
-  styleField(input);
-  input->onEnter = [this] { _sendMsg(); };
-  _msgField = input;
-  bar->addWidget(input, 1);
-  auto* send = new AppButton(QStringLiteral("发送"), AppButton::Kind::filled,
-                             &AppButton::Look::compact, chatOpen_);
-  connect(send, &QAbstractButton::clicked, this, [this] { _sendMsg(); });
-  sendMsg_ = send;
-  bar->addWidget(send);
-  chat->addLayout(bar);
-  chatStack_->addWidget(chatOpen_);
-  row->addWidget(right, 1);
-  return tab;
-}
-
-// ---- rebuilding ----
 
 void FriendsPage::refresh() {
   if (token() != owner_) adoptAccount();
@@ -442,130 +83,13 @@ void FriendsPage::refresh() {
 
 void FriendsPage::adoptAccount() {
   owner_ = token();
-  _friends.clear();
-  _incoming.clear();
-  _outgoing.clear();
-  _convos.clear();
-  _chatPeer.reset();
-  _msgs.clear();
-  _loading = true;
-  _error.reset();
-  _chatView->setMessages(_msgs);
+  _lists.clear();
+  _chatView->setMessages(_lists.msgs);
   rebuildFriendsTab();
   rebuildMessagesTab();
   rebuildAddTab();
   rebuildFrame();
   _poller->refresh();
-}
-
-void FriendsPage::rebuildFrame() {
-  const bool active = store_ && cloudActive(store_->config);
-  shownActive_ = active;
-  if (!active) {
-    const bool signedIn = store_ && isSignedIn(store_->config);
-    inactiveLine1_->setText(signedIn ? QStringLiteral("云功能未开启，开启后才能使用好友、私信功能。")
-                                     : QStringLiteral("登录云账号后才能使用好友、私信功能。"));
-    inactiveLine2_->setText(signedIn ? QStringLiteral("在设置里打开「云功能」即可。")
-                                     : QStringLiteral("在左下角用户卡片登录即可。"));
-    outer_->setCurrentWidget(inactive_);
-    return;
-  }
-  outer_->setCurrentWidget(active_);
-  static_cast<SegmentedSelector<int>*>(selector_)->setSelected(_tab);
-  if (_loading) {
-    body_->setCurrentWidget(spinner_);
-  } else if (_error) {
-    errorText_->setText(*_error);
-    body_->setCurrentWidget(errorView_);
-  } else if (_tab == 1) {
-    body_->setCurrentWidget(messagesTab_);
-  } else if (_tab == 2) {
-    body_->setCurrentWidget(addTab_);
-  } else {
-    body_->setCurrentWidget(friendsTab_);
-  }
-}
-
-void FriendsPage::rebuildFriendsTab() {
-  const bool empty = _friends.empty() && _incoming.empty();
-  friendsEmpty_->setVisible(empty);
-  friendsScroll_->setVisible(!empty);
-  incomingHeading_->setVisible(!_incoming.empty());
-  incomingCount_->setText(QString::number(_incoming.size()));
-  friendsCount_->setText(QString::number(_friends.size()));
-  QPointer<FriendsPage> self(this);
-  sizePool(requestRows_, incomingList_, _incoming.size(), [this] {
-    return new RequestRow(
-        [this](const Person& p) {
-          const std::string t = token(), id = p.id.toStdString();
-          _act([t, id] { return CloudApi::friendAccept(t, id); }, QStringLiteral("已添加好友"));
-        },
-        [this](const Person& p) {
-          const std::string t = token(), id = p.id.toStdString();
-          _act([t, id] { return CloudApi::friendReject(t, id); }, QStringLiteral("已拒绝"));
-        },
-        friendsScroll_->widget());
-  });
-  for (size_t i = 0; i < _incoming.size(); ++i) requestRows_[i]->setData(_incoming[i], _busy);
-  friendList_->setVisible(!_friends.empty());
-  friendList_->setPeople(_friends, _busy);
-}
-
-void FriendsPage::rebuildAddTab() {
-  outgoingHeading_->setVisible(!_outgoing.empty());
-  outgoingCount_->setText(QString::number(_outgoing.size()));
-  sizePool(sentRows_, outgoingList_, _outgoing.size(),
-           [this] { return new SentRow(outgoingHeading_->parentWidget()); });
-  for (size_t i = 0; i < _outgoing.size(); ++i) sentRows_[i]->setData(_outgoing[i]);
-  sendRequest_->setEnabled(!_busy);
-}
-
-void FriendsPage::rebuildMessagesTab() {
-  convoEmpty_->setVisible(_convos.empty());
-  convoScroll_->setVisible(!_convos.empty());
-  sizePool(convoRows_, convoList_, _convos.size(), [this] {
-    return new ConvoRow([this](const QString& id) { _openChat(id); }, convoScroll_->widget());
-  });
-  for (size_t i = 0; i < _convos.size(); ++i)
-    convoRows_[i]->setData(_convos[i], _chatPeer && _convos[i].id == *_chatPeer);
-  rebuildChat();
-}
-
-void FriendsPage::rebuildChat() {
-  if (!_chatPeer) {
-    chatStack_->setCurrentWidget(chatPlaceholder_);
-    return;
-  }
-  chatStack_->setCurrentWidget(chatOpen_);
-  const Convo* convo = nullptr;
-  for (const Convo& c : _convos)
-    if (c.id == *_chatPeer) {
-      convo = &c;
-      break;
-    }
-  const Person* person = nullptr;
-  for (const Person& p : _friends)
-    if (p.id == *_chatPeer) {
-      person = &p;
-      break;
-    }
-  chatHeader_->setPeer(*_chatPeer, convo, person);
-  _chatView->setMessages(_msgs);
-  msgStack_->setCurrentWidget(_msgs.empty() ? msgEmpty_ : static_cast<QWidget*>(_chatView));
-  sendMsg_->setEnabled(!_busy);
-}
-
-void FriendsPage::rebuildBusy() {
-  for (size_t i = 0; i < requestRows_.size(); ++i) requestRows_[i]->setData(_incoming[i], _busy);
-  friendList_->setBusy(_busy);
-  sendRequest_->setEnabled(!_busy);
-  sendMsg_->setEnabled(!_busy);
-}
-
-void FriendsPage::setTab(int tab) {
-  _tab = tab;
-  rebuildFrame();
-  if (tab == 1 && _chatPeer) _poller->refresh();
 }
 
 // ---- refreshing ----
@@ -574,7 +98,7 @@ QCoro::Task<bool> FriendsPage::_fetch(bool forceFull) {
   QPointer<FriendsPage> self(this);
   if (!store_ || !cloudActive(store_->config)) co_return true;
   const std::string tok = token();
-  const std::optional<QString> peer = _tab == 1 ? _chatPeer : std::nullopt;
+  const std::optional<QString> peer = _tab == 1 ? _lists.chatPeer : std::nullopt;
   const friends::StillWanted current = [self, tok] { return stillCurrent(self, tok); };
   if (!forceFull) {
     if (!peer) co_return true;
@@ -592,95 +116,38 @@ QCoro::Task<bool> FriendsPage::_fetch(bool forceFull) {
   co_return _applyFull(got->friends, *got->convos, got->conversation, peer);
 }
 
-void FriendsPage::_failFull(const CloudResult& friendsAnswer) {
-  if (friendsAnswer.status == 401) {
-    // The expired login signs out; the card follows.
-    _loading = false;
-    _error.reset();
-    rebuildFrame();
-  } else if (_loading) {
-    _loading = false;
-    _error = friendsAnswer.error;
-    rebuildFrame();
-  }
-}
-
-bool FriendsPage::_applyLight(const CloudResult& conversation, const QString& peer) {
-  if (_chatPeer != peer) return true;  // another conversation was opened meanwhile
-  std::vector<Msg> fresh;
-  try {
-    fresh = messages(conversation.data());
-  } catch (const MalformedAnswer&) {
-    return false;
-  }
-  if (fresh == _msgs) return true;
-  const size_t before = _msgs.size();
-  _msgs = std::move(fresh);
-  rebuildChat();
-  if (_msgs.size() != before) _scrollChatBottom();
-  return true;
-}
-
 bool FriendsPage::_applyFull(const CloudResult& friendsAnswer, const CloudResult& convosAnswer,
                              const std::optional<CloudResult>& conversation,
                              const std::optional<QString>& peer) {
-  std::vector<Person> newFriends, newIncoming, newOutgoing;
-  std::vector<Convo> newConvos = _convos;
-  std::optional<std::vector<Msg>> newMsgs;
-  const bool convosOk = convosAnswer.ok();
-  const bool peerOk = !conversation || conversation->ok();
-  try {
-    newFriends = people(friendsAnswer.data(), "friends");
-    newIncoming = people(friendsAnswer.data(), "incoming", friends::kMaxRows);
-    newOutgoing = people(friendsAnswer.data(), "outgoing", friends::kMaxRows);
-    if (convosOk) newConvos = friends::convos(convosAnswer.data());
-    if (conversation && conversation->ok() && _chatPeer == peer)
-      newMsgs = messages(conversation->data());
-  } catch (const MalformedAnswer&) {
-    return false;
-  }
+  return redraw(_lists.applyFull(friendsAnswer, convosAnswer, conversation, peer));
+}
 
-  const bool wasLoading = _loading;
-  const bool hadError = _error.has_value();
-  const size_t before = _msgs.size();
-  const bool peopleChanged =
-      newFriends != _friends || newIncoming != _incoming || newOutgoing != _outgoing;
-  const bool convosChanged = newConvos != _convos;
-  bool chatChanged = newMsgs && *newMsgs != _msgs;
-  if (peopleChanged) {
-    _friends = std::move(newFriends);
-    _incoming = std::move(newIncoming);
-    _outgoing = std::move(newOutgoing);
-  }
-  if (convosChanged) _convos = std::move(newConvos);
-  if (chatChanged) _msgs = std::move(*newMsgs);
-  _loading = false;
-  _error.reset();
-  if (peer && _chatPeer == peer && convosOk) {
-    const auto has = [&](const auto& list) {
-      return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.id == *peer; });
-    };
-    if (!has(_convos) && !has(_friends)) {
-      _chatPeer.reset();
-      chatChanged = true;
-    }
-  }
-  if (peopleChanged || wasLoading) {
+void FriendsPage::_failFull(const CloudResult& friendsAnswer) { redraw(_lists.failFull(friendsAnswer)); }
+
+bool FriendsPage::_applyLight(const CloudResult& conversation, const QString& peer) {
+  return redraw(_lists.applyLight(conversation, peer));
+}
+
+bool FriendsPage::redraw(const friends::Applied& a) {
+  if (a.people) {
     rebuildFriendsTab();
     rebuildAddTab();
   }
-  if (convosChanged || chatChanged || peopleChanged || wasLoading) rebuildMessagesTab();
-  if (wasLoading || hadError) rebuildFrame();
-  if (wasLoading || _msgs.size() != before) _scrollChatBottom();
-  return convosOk && peerOk;
+  if (a.people || a.convos) {
+    rebuildMessagesTab();
+  } else if (a.chat) {
+    rebuildChat();
+  }
+  if (a.frame) rebuildFrame();
+  if (a.scroll) _scrollChatBottom();
+  return a.read && a.complete;
 }
 
 // ---- actions ----
 
 void FriendsPage::_openChat(const QString& id) {
   _tab = 1;
-  if (_chatPeer != id) _msgs.clear();
-  _chatPeer = id;
+  _lists.openChat(id);
   rebuildMessagesTab();
   rebuildFrame();
   _poller->refresh();
@@ -703,18 +170,15 @@ QCoro::Task<void> FriendsPage::_act(std::function<QCoro::Task<CloudResult>()> ac
   QPointer<FriendsPage> self(this);
   try {
     if (_busy) co_return;
-    _busy = true;
-    rebuildBusy();
+    setBusy(true);
     const CloudResult r = co_await action();
     if (!self) co_return;
-    _busy = false;
-    rebuildBusy();
+    setBusy(false);
     _snack(r.error.value_or(successText));
     if (r.ok()) _poller->refresh();
   } catch (...) {
     if (self) {
-      _busy = false;
-      rebuildBusy();
+      setBusy(false);
     }
   }
 }
@@ -728,13 +192,11 @@ QCoro::Task<void> FriendsPage::_addFriend() {
       _snack(QStringLiteral("ID 格式不对，应为 XXXX-XXXX（字母数字，不含 0/O/1/I）"));
       co_return;
     }
-    _busy = true;
-    rebuildBusy();
+    setBusy(true);
     const std::string tok = token(), target = id.toStdString();
     const CloudResult r = co_await CloudApi::friendRequest(tok, target);
     if (!self) co_return;
-    _busy = false;
-    rebuildBusy();
+    setBusy(false);
     if (r.ok()) {
       const std::string text = r.text("text");
       _snack(text.empty() ? QStringLiteral("好友请求已发出") : QString::fromStdString(text));
@@ -745,8 +207,7 @@ QCoro::Task<void> FriendsPage::_addFriend() {
     }
   } catch (...) {
     if (self) {
-      _busy = false;
-      rebuildBusy();
+      setBusy(false);
     }
   }
 }
@@ -755,14 +216,12 @@ QCoro::Task<void> FriendsPage::_sendMsg() {
   QPointer<FriendsPage> self(this);
   try {
     const QString text = _msgField->text().trimmed();
-    if (!_chatPeer || text.isEmpty() || _busy) co_return;
-    _busy = true;
-    rebuildBusy();
-    const std::string tok = token(), peer = _chatPeer->toStdString(), body = text.toStdString();
+    if (!_lists.chatPeer || text.isEmpty() || _busy) co_return;
+    setBusy(true);
+    const std::string tok = token(), peer = _lists.chatPeer->toStdString(), body = text.toStdString();
     const CloudResult r = co_await CloudApi::messageSend(tok, peer, body);
     if (!self) co_return;
-    _busy = false;
-    rebuildBusy();
+    setBusy(false);
     if (r.ok()) {
       _msgField->clear();
       _poller->refresh();
@@ -771,8 +230,7 @@ QCoro::Task<void> FriendsPage::_sendMsg() {
     }
   } catch (...) {
     if (self) {
-      _busy = false;
-      rebuildBusy();
+      setBusy(false);
     }
   }
 }
@@ -858,19 +316,3 @@ void FriendsPage::hideEvent(QHideEvent* e) {
 
 void FriendsPage::paintEvent(QPaintEvent*) {}
 
-// ---- for tests ----
-
-bool FriendsPage::showsInactiveCard() const { return outer_->currentWidget() == inactive_; }
-
-QStringList FriendsPage::shownTexts() const {
-  QStringList out;
-  collect(outer_->currentWidget(), out);
-  return out;
-}
-
-SegmentedSelectorBase* FriendsPage::tabSelector() const { return selector_; }
-QAbstractButton* FriendsPage::sendRequestButton() const { return sendRequest_; }
-QAbstractButton* FriendsPage::sendMessageButton() const { return sendMsg_; }
-QAbstractButton* FriendsPage::retryButton() const { return retry_; }
-std::vector<RequestRow*> FriendsPage::requestRows() const { return requestRows_; }
-std::vector<ConvoRow*> FriendsPage::convoRows() const { return convoRows_; }

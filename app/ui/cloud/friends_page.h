@@ -6,6 +6,8 @@
 // conversation is open, backing off after failures), paused while the main window is
 // hidden. Its lists belong to the account they were fetched for: when the account changes
 // they are emptied and fetched anew, and answers sent with an older token are dropped.
+// What it shows and how an answer changes it is friends::Lists (friends_lists.h); the page
+// redraws what changed. Its widgets are built in friends_page_view.cpp.
 //
 //   auto* page = new FriendsPage(store, {.engine = engine, .watchVisibility = watch}, parent);
 //   page->refresh();   // a rebuild: re-reads the configuration only
@@ -22,6 +24,7 @@
 
 #include "core/lifetime.h"
 #include "engine/odrix_ffi.h"
+#include "ui/cloud/friends_lists.h"
 #include "ui/cloud/friends_poller.h"
 #include "ui/cloud/friends_records.h"
 #include "ui/widgets/shell_args.h"
@@ -65,34 +68,9 @@ class FriendsPage : public QWidget {
   // A rebuild from the shell: re-reads the configuration; the lists come from the poller.
   void refresh();
 
-  // ---- the state, for tests ----
-  int tab() const { return _tab; }
-  const std::vector<friends::Person>& friendsList() const { return _friends; }
-  const std::vector<friends::Person>& incoming() const { return _incoming; }
-  const std::vector<friends::Person>& outgoing() const { return _outgoing; }
-  const std::vector<friends::Convo>& convos() const { return _convos; }
-  const std::optional<QString>& chatPeer() const { return _chatPeer; }
-  const std::vector<friends::Msg>& msgs() const { return _msgs; }
-  bool loading() const { return _loading; }
-  bool busy() const { return _busy; }
-  const std::optional<QString>& error() const { return _error; }
+  // Whether a refresh runs: nothing on screen says so (an answer that brings nothing new
+  // changes nothing), so tests wait on it.
   FriendsPoller& poller() { return *_poller; }
-  bool chatActive() const { return _tab == 1 && _chatPeer.has_value(); }
-
-  // ---- what a person sees and uses, for tests ----
-  bool showsInactiveCard() const;
-  // Every text shown now, top to bottom.
-  QStringList shownTexts() const;
-  SegmentedSelectorBase* tabSelector() const;
-  QLineEdit* idField() const { return _idField; }
-  QAbstractButton* sendRequestButton() const;
-  QLineEdit* messageField() const { return _msgField; }
-  QAbstractButton* sendMessageButton() const;
-  QAbstractButton* retryButton() const;
-  ChatView* chatView() const { return _chatView; }
-  friends::FriendList* friendList() const { return friendList_; }
-  std::vector<friends::RequestRow*> requestRows() const;
-  std::vector<friends::ConvoRow*> convoRows() const;
 
   // ---- operations ----
   void setTab(int tab);
@@ -129,6 +107,10 @@ class FriendsPage : public QWidget {
   void rebuildChat();
   void rebuildAddTab();
   void rebuildBusy();
+  // Redraws what an answer changed; whether the refresh worked.
+  bool redraw(const friends::Applied& applied);
+  bool chatActive() const { return _tab == 1 && _lists.chatPeer.has_value(); }
+  void setBusy(bool busy);
   void _snack(const QString& text);
   void _scrollChatBottom();
   void setIme(bool on);
@@ -146,13 +128,8 @@ class FriendsPage : public QWidget {
 
   // The state.
   int _tab = 0;
-  std::vector<friends::Person> _friends, _incoming, _outgoing;
-  std::vector<friends::Convo> _convos;
-  std::optional<QString> _chatPeer;
-  std::vector<friends::Msg> _msgs;
-  bool _loading = true;
+  friends::Lists _lists;
   bool _busy = false;
-  std::optional<QString> _error;
   std::unique_ptr<FriendsPoller> _poller;
   // Whose lists these are: the token they were fetched with.
   std::string owner_;

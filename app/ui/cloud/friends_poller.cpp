@@ -147,8 +147,5 @@ void FriendsPoller::dispose() {
 FriendsPoller::ms FriendsPoller::nextDelay() const { return _core->nextDelay(); }
 bool FriendsPoller::running() const { return _core->running; }
 bool FriendsPoller::paused() const { return _core->paused; }
-bool FriendsPoller::disposed() const { return _core->disposed; }
 bool FriendsPoller::pendingRefresh() const { return _core->pendingRefresh; }
-bool FriendsPoller::timerSet() const { return _core->timer != nullptr; }
 int FriendsPoller::failures() const { return _core->failures; }
-int FriendsPoller::ticksSinceFull() const { return _core->ticksSinceFull; }

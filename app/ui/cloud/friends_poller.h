@@ -62,14 +62,12 @@ class FriendsPoller {
   // The delay the next timer gets.
   ms nextDelay() const;
 
-  // State, for tests.
+  // Its state: the poller shows nothing, so its tests (and the page's, waiting for a
+  // refresh to end) read it here.
   bool running() const;
   bool paused() const;
-  bool disposed() const;
   bool pendingRefresh() const;
-  bool timerSet() const;
   int failures() const;
-  int ticksSinceFull() const;
 
   struct Core;
 

@@ -127,8 +127,6 @@ void RequestRow::setData(const Person& p, bool busy) {
   id_->setText(p.id);
 }
 
-QAbstractButton* RequestRow::acceptButton() const { return accept_; }
-QAbstractButton* RequestRow::rejectButton() const { return reject_; }
 
 // ---- sent request ----
 
@@ -253,8 +251,6 @@ void ChatHeader::setPeer(const QString& id, const Convo* convo, const Person* pe
   online_ = online;
 }
 
-QString ChatHeader::nameText() const { return name_->text(); }
-QString ChatHeader::statusText() const { return status_->text(); }
 
 void ChatHeader::paintEvent(QPaintEvent*) {
   QPainter p(this);

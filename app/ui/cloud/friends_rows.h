@@ -58,9 +58,6 @@ class RequestRow : public RowCard {
   RequestRow(std::function<void(const Person&)> onAccept, std::function<void(const Person&)> onReject,
              QWidget* parent = nullptr);
   void setData(const Person& p, bool busy);
-  const Person& person() const { return person_; }
-  QAbstractButton* acceptButton() const;
-  QAbstractButton* rejectButton() const;
 
  private:
   Person person_;
@@ -88,7 +85,7 @@ class ConvoRow : public RowCard {
  public:
   ConvoRow(std::function<void(const QString& id)> onOpen, QWidget* parent = nullptr);
   void setData(const Convo& c, bool selected);
-  const Convo& convo() const { return convo_; }
+  // The badge is painted: nothing else shows its text.
   QString badgeText() const { return badge_; }
 
  protected:
@@ -108,8 +105,6 @@ class ChatHeader : public QWidget {
   explicit ChatHeader(QWidget* parent = nullptr);
   // The peer from its conversation entry, else its friend entry, else the defaults.
   void setPeer(const QString& id, const Convo* convo, const Person* person);
-  QString nameText() const;
-  QString statusText() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -215,7 +215,7 @@ const std::vector<CallKind>& kinds() {
          page->show();
          page->setTab(1);
          page->_openChat(QString::fromLatin1(kFriend));
-         page->messageField()->setText(QStringLiteral("你好"));
+         page->findChild<QLineEdit*>("messageField")->setText(QStringLiteral("你好"));
          page->_sendMsg();
          return page;
        }},

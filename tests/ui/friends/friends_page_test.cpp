@@ -30,13 +30,13 @@ TEST_F(FriendsPageTest, WithoutAnActiveCloudOnlyTheCardAndNoRequests) {
   store->config.cloudEnabled = false;
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  EXPECT_TRUE(p.showsInactiveCard());
-  EXPECT_TRUE(p.shownTexts().contains("云功能未开启，开启后才能使用好友、私信功能。"));
-  EXPECT_TRUE(p.shownTexts().contains("在设置里打开「云功能」即可。"));
+  EXPECT_TRUE(showsInactiveCard());
+  EXPECT_TRUE(shows("云功能未开启，开启后才能使用好友、私信功能。"));
+  EXPECT_TRUE(shows("在设置里打开「云功能」即可。"));
   store->config.cloudToken.clear();
   p.refresh();
-  EXPECT_TRUE(p.shownTexts().contains("登录云账号后才能使用好友、私信功能。"));
-  EXPECT_TRUE(p.shownTexts().contains("在左下角用户卡片登录即可。"));
+  EXPECT_TRUE(shows("登录云账号后才能使用好友、私信功能。"));
+  EXPECT_TRUE(shows("在左下角用户卡片登录即可。"));
   timers->advance(40s);
   ASSERT_TRUE(settle());
   EXPECT_TRUE(cloud.requests().isEmpty());
@@ -47,46 +47,47 @@ TEST_F(FriendsPageTest, FirstLoadFailsThenRetryShowsTheLists) {
   // Once: the client never tries a request again by itself.
   cloud.script("GET", "/v1/friends", FakeReply::ofKind(FakeReply::Kind::Drop), 1);
   cloud.befriend(kMe, kAnn);
-  FriendsPage& p = makePage();
+  makePage();
   ASSERT_TRUE(settle());
-  ASSERT_TRUE(p.error().has_value());
-  EXPECT_TRUE(p.shownTexts().contains(*p.error()));
-  EXPECT_TRUE(p.retryButton()->isVisibleTo(&p));
+  EXPECT_TRUE(shows("连不上服务器，请检查网络"));
+  ASSERT_TRUE(button("重试"));
   EXPECT_EQ(timers->nextIn(), 10s) << "backing off";
-  QTest::mouseClick(p.retryButton(), Qt::LeftButton);
+  QTest::mouseClick(button("重试"), Qt::LeftButton);
   ASSERT_TRUE(settle());
-  EXPECT_FALSE(p.error());
-  ASSERT_EQ(p.friendList()->people().size(), 1u);
-  EXPECT_TRUE(p.shownTexts().contains("Ann"));
-  EXPECT_TRUE(p.shownTexts().contains("我的好友"));
+  EXPECT_FALSE(shows("连不上服务器，请检查网络"));
+  EXPECT_FALSE(button("重试"));
+  ASSERT_EQ(friendCount(), 1);
+  EXPECT_TRUE(shows("Ann"));
+  EXPECT_TRUE(shows("我的好友"));
 }
 
 TEST_F(FriendsPageTest, AcceptingARequestMakesFriendsAtTheService) {
   cloud.requestFriend(kBob, kMe);
-  FriendsPage& p = makePage();
+  makePage();
   ASSERT_TRUE(settle());
   // Requests but no friends: the requests, then "我的好友" with 0 and no rows.
-  const QStringList texts = p.shownTexts();
+  const QStringList texts = shown();
   EXPECT_TRUE(texts.contains("待处理的请求"));
   EXPECT_TRUE(texts.contains("我的好友"));
-  ASSERT_EQ(p.requestRows().size(), 1u);
-  EXPECT_TRUE(p.friendList()->people().empty());
-  QTest::mouseClick(p.requestRows()[0]->acceptButton(), Qt::LeftButton);
-  EXPECT_FALSE(p.requestRows()[0]->acceptButton()->isEnabled()) << "busy while it runs";
+  ASSERT_EQ(rows<friends::RequestRow>().size(), 1u);
+  EXPECT_EQ(friendCount(), 0);
+  QAbstractButton* accept = button("同意", true, rows<friends::RequestRow>()[0]);
+  QTest::mouseClick(accept, Qt::LeftButton);
+  EXPECT_FALSE(accept->isEnabled()) << "busy while it runs";
   ASSERT_TRUE(settle());
   EXPECT_EQ(snack(), "已添加好友");
   EXPECT_TRUE(cloud.areFriends(kMe, kBob));
   ASSERT_TRUE(settle());
-  EXPECT_TRUE(p.requestRows().empty());
-  ASSERT_EQ(p.friendList()->people().size(), 1u);
-  EXPECT_EQ(p.friendList()->people()[0].id, kBob);
+  EXPECT_TRUE(rows<friends::RequestRow>().empty());
+  ASSERT_EQ(friendCount(), 1);
+  EXPECT_EQ(friendList()->rowName(0), "Bob");
 }
 
 TEST_F(FriendsPageTest, NoFriendsNoRequestsShowsTheEmptyText) {
-  FriendsPage& p = makePage();
+  makePage();
   ASSERT_TRUE(settle());
-  EXPECT_TRUE(p.shownTexts().contains("还没有好友。到「添加好友」页签输入朋友的 ID，"));
-  EXPECT_FALSE(p.shownTexts().contains("我的好友"));
+  EXPECT_TRUE(shows("还没有好友。到「添加好友」页签输入朋友的 ID，"));
+  EXPECT_FALSE(shows("我的好友"));
 }
 
 // Clicks a part of a friend row where a person would.
@@ -102,9 +103,9 @@ TEST_F(FriendsPageTest, AFriendRowsThreePartsAreReachedByMouseKeyboardAndAssisti
   cloud.befriend(kMe, kBob);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  friends::FriendList* list = p.friendList();
-  ASSERT_EQ(list->people().size(), 2u);
-  const int ann = list->people()[0].id == kAnn ? 0 : 1;
+  friends::FriendList* list = friendList();
+  ASSERT_EQ(friendCount(), 2);
+  const int ann = list->rowName(0) == "Ann" ? 0 : 1;
 
   QAccessibleInterface* li = QAccessible::queryAccessibleInterface(list);
   ASSERT_TRUE(li);
@@ -130,9 +131,9 @@ TEST_F(FriendsPageTest, AFriendRowsThreePartsAreReachedByMouseKeyboardAndAssisti
   }
   // The accessible press opens the chat, as the button would.
   row->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_EQ(p.tab(), 1);
-  EXPECT_EQ(p.chatPeer(), QString(kAnn));
-  p.setTab(0);
+  EXPECT_EQ(tab(), 1);
+  EXPECT_EQ(chatName(), "Ann");
+  chooseTab(0);
 
   // Between the two icons is the row, not its profile part: a click there does nothing.
   const QRect chat = list->partRect(ann, friends::FriendList::chat);
@@ -169,11 +170,11 @@ TEST_F(FriendsPageTest, WhileAnActionRunsOnlyRemovingIsOff) {
   cloud.requestFriend(kBob, kMe);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  friends::FriendList* list = p.friendList();
-  ASSERT_EQ(list->people().size(), 1u);
+  friends::FriendList* list = friendList();
+  ASSERT_EQ(friendCount(), 1);
   cloud.script("POST", "/v1/friends/accept", slowly("{}", 400));
-  QTest::mouseClick(p.requestRows()[0]->acceptButton(), Qt::LeftButton);
-  ASSERT_TRUE(p.busy());
+  QTest::mouseClick(button("同意", true, rows<friends::RequestRow>()[0]), Qt::LeftButton);
+  ASSERT_TRUE(busy());
   QAccessibleInterface* row = QAccessible::queryAccessibleInterface(list)->child(0);
   EXPECT_TRUE(row->child(1)->state().disabled);
   EXPECT_TRUE(row->child(1)->actionInterface()->actionNames().isEmpty());
@@ -196,9 +197,9 @@ TEST_F(FriendsPageTest, RemovingAFriendAsksFirstAndQuotesTheNicknameUnchanged) {
   cloud.befriend(kMe, kAnn);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  ASSERT_EQ(p.friendList()->people().size(), 1u);
-  EXPECT_TRUE(p.shownTexts().contains("匿名用户"));
-  clickPart(p.friendList(), 0, friends::FriendList::remove);
+  ASSERT_EQ(friendCount(), 1);
+  EXPECT_TRUE(shows("匿名用户"));
+  clickPart(friendList(), 0, friends::FriendList::remove);
   QList<QWidget*> dialogs;
   ASSERT_TRUE(spinUntil([&] { return !(dialogs = DialogHost::openDialogs(&p)).isEmpty(); }));
   auto* dialog = qobject_cast<SafeAlertDialog*>(dialogs.back());
@@ -217,10 +218,10 @@ TEST_F(FriendsPageTest, RemovingAFriendAsksFirstAndQuotesTheNicknameUnchanged) {
 }
 
 TEST_F(FriendsPageTest, AddingAFriendSendsOneUpperCasedRequestAndRejectsBadIds) {
-  FriendsPage& p = makePage();
+  makePage();
   ASSERT_TRUE(settle());
-  p.setTab(2);
-  QLineEdit* field = p.idField();
+  chooseTab(2);
+  QLineEdit* field = this->field("friendIdField");
   field->setFocus();
   // Only letters, digits and the hyphen, at most 9 characters.
   QTest::keyClicks(field, "ab cd-efgh9");
@@ -229,8 +230,8 @@ TEST_F(FriendsPageTest, AddingAFriendSendsOneUpperCasedRequestAndRejectsBadIds) 
   cloud.script("POST", path, slowly(R"({"text":"已发送，等对方同意"})"));
   QTest::keyClick(field, Qt::Key_Return);
   QTest::keyClick(field, Qt::Key_Return);
-  EXPECT_FALSE(p.sendRequestButton()->isEnabled());
-  ASSERT_TRUE(spinUntil([&] { return !p.busy(); }));
+  EXPECT_FALSE(button("发送请求")->isEnabled());
+  ASSERT_TRUE(spinUntil([&] { return !busy(); }));
   ASSERT_EQ(requestsTo(path), 1);
   EXPECT_EQ(FakeCloudService::bodyOf(cloud.requestsTo(path)[0])["id"], "ABCD-EFGH");
   EXPECT_EQ(snack(), "已发送，等对方同意");
@@ -259,14 +260,14 @@ TEST_F(FriendsPageTest, AddingAFriendSendsOneUpperCasedRequestAndRejectsBadIds) 
 }
 
 TEST_F(FriendsPageTest, AFailedRequestKeepsTheIdAndShowsTheServiceText) {
-  FriendsPage& p = makePage();
+  makePage();
   ASSERT_TRUE(settle());
-  p.setTab(2);
-  p.idField()->setText("zzzz-zzzz");
-  QTest::mouseClick(p.sendRequestButton(), Qt::LeftButton);
-  ASSERT_TRUE(spinUntil([&] { return !p.busy(); }));
+  chooseTab(2);
+  field("friendIdField")->setText("zzzz-zzzz");
+  QTest::mouseClick(button("发送请求"), Qt::LeftButton);
+  ASSERT_TRUE(spinUntil([&] { return !busy(); }));
   EXPECT_EQ(snack(), "找不到这个用户");
-  EXPECT_EQ(p.idField()->text(), "zzzz-zzzz");
+  EXPECT_EQ(field("friendIdField")->text(), "zzzz-zzzz");
 }
 
 TEST_F(FriendsPageTest, ChattingSendsOnceOnEnterTwiceAndShowsTheNewMessage) {
@@ -274,18 +275,18 @@ TEST_F(FriendsPageTest, ChattingSendsOnceOnEnterTwiceAndShowsTheNewMessage) {
   cloud.addMessage(kAnn, kMe, "你好呀", 1'700'000'000'000);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  clickPart(p.friendList(), 0, friends::FriendList::chat);
-  EXPECT_EQ(p.tab(), 1);
-  EXPECT_EQ(p.chatPeer(), QString(kAnn));
+  clickPart(friendList(), 0, friends::FriendList::chat);
+  EXPECT_EQ(tab(), 1);
+  EXPECT_EQ(chatName(), "Ann");
   ASSERT_TRUE(settle());
-  ASSERT_EQ(p.msgs().size(), 1u);
-  EXPECT_FALSE(p.msgs()[0].mine);
+  ASSERT_EQ(messageCount(), 1);
+  EXPECT_FALSE(mine(0));
 
-  QLineEdit* input = p.messageField();
+  QLineEdit* input = field("messageField");
   input->setFocus();
   input->setText("   ");
   QTest::keyClick(input, Qt::Key_Return);
-  EXPECT_FALSE(p.busy()) << "only spaces send nothing";
+  EXPECT_FALSE(busy()) << "only spaces send nothing";
   input->setText("  在吗  ");
   cloud.script("POST", "/v1/messages", slowly("{}"));
   QTest::keyClick(input, Qt::Key_Return);
@@ -306,10 +307,10 @@ TEST_F(FriendsPageTest, ChattingSendsOnceOnEnterTwiceAndShowsTheNewMessage) {
   EXPECT_EQ(posts(), 2);
   for (const auto& r : cloud.requestsTo("/v1/messages"))
     if (r.method == "POST") EXPECT_EQ(FakeCloudService::bodyOf(r)["text"], "在吗");
-  ASSERT_EQ(p.msgs().size(), 2u);
-  EXPECT_TRUE(p.msgs()[1].mine);
-  EXPECT_EQ(p.msgs()[1].text, "在吗");
-  EXPECT_EQ(p.chatView()->model()->rowCount(), 2);
+  ASSERT_EQ(messageCount(), 2);
+  EXPECT_TRUE(mine(1));
+  EXPECT_EQ(messageText(1), "在吗");
+  EXPECT_TRUE(chat()->isVisibleTo(&p)) << "the list, not the empty text";
 }
 
 TEST_F(FriendsPageTest, OpeningAnotherConversationEmptiesTheMessagesAtOnce) {
@@ -320,13 +321,13 @@ TEST_F(FriendsPageTest, OpeningAnotherConversationEmptiesTheMessagesAtOnce) {
   ASSERT_TRUE(settle());
   p._openChat(kAnn);
   ASSERT_TRUE(settle());
-  ASSERT_EQ(p.msgs().size(), 1u);
+  ASSERT_EQ(messageCount(), 1);
   p._openChat(kAnn);  // the same one keeps its messages until the refresh
-  EXPECT_EQ(p.msgs().size(), 1u);
+  EXPECT_EQ(messageCount(), 1);
   ASSERT_TRUE(settle());
   p._openChat(kBob);
-  EXPECT_TRUE(p.msgs().empty());
-  EXPECT_TRUE(p.shownTexts().contains("还没有消息，先打个招呼吧"));
+  EXPECT_EQ(messageCount(), 0);
+  EXPECT_TRUE(shows("还没有消息，先打个招呼吧"));
 }
 
 TEST_F(FriendsPageTest, CadenceHiddenWindowAndOneRefreshWhenShown) {
@@ -396,7 +397,7 @@ TEST_F(FriendsPageTest, AnotherAccountEmptiesTheListsAndLateAnswersAreDropped) {
   ASSERT_TRUE(settle());
   p._openChat(kAnn);
   ASSERT_TRUE(settle());
-  ASSERT_EQ(p.friendsList().size(), 1u);
+  ASSERT_EQ(friendCount(), 1);
 
   // A slow answer for the old login arrives after bob signed in; bob's own answer is held
   // until the lists have been looked at, so it cannot paper over an applied late one.
@@ -408,21 +409,21 @@ TEST_F(FriendsPageTest, AnotherAccountEmptiesTheListsAndLateAnswersAreDropped) {
   store->config.cloudToken = cloud.signIn(kBob);
   store->config.cloudId = kBob;
   p.refresh();
-  EXPECT_TRUE(p.friendsList().empty());
-  EXPECT_FALSE(p.chatPeer());
-  EXPECT_TRUE(p.loading());
+  EXPECT_EQ(friendCount(), 0);
+  EXPECT_EQ(chatName(), "");
+  EXPECT_TRUE(showsSpinner());
   // One fetch at a time: bob's request goes out only once the old answer has been taken.
   ASSERT_TRUE(spinUntil([&] { return requestsTo("/v1/friends") == asked + 2; }));
   QCoreApplication::processEvents();
-  EXPECT_TRUE(p.friendsList().empty()) << "the old login's answer was applied";
-  EXPECT_TRUE(p.loading());
+  EXPECT_EQ(friendCount(), 0) << "the old login's answer was applied";
+  EXPECT_TRUE(showsSpinner());
   const QByteArray bob = R"({"friends":[],"incoming":[],"outgoing":[]})";
   cloud.http().sendHeld("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                         QByteArray::number(bob.size()) + "\r\n\r\n" + bob);
   cloud.http().closeHeld();
   ASSERT_TRUE(settle());
-  EXPECT_FALSE(p.loading());
-  EXPECT_TRUE(p.friendsList().empty());
+  EXPECT_FALSE(showsSpinner());
+  EXPECT_EQ(friendCount(), 0);
 }
 
 // Lists of 100,000 requests and conversations in one answer: the page keeps the first
@@ -444,14 +445,16 @@ TEST_F(FriendsPageTest, HugeListsKeepTheFirstRowsAndTheFriendsListKeepsAll) {
                -1);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  EXPECT_FALSE(p.error());
-  EXPECT_EQ(p.friendsList().size(), 100'000u);
-  EXPECT_EQ(p.incoming().size(), friends::kMaxRows);
-  EXPECT_EQ(p.outgoing().size(), friends::kMaxRows);
-  EXPECT_EQ(p.convos().size(), friends::kMaxRows);
-  EXPECT_EQ(p.incoming().front().id, kBob) << "the first ones are kept";
-  EXPECT_EQ(p.requestRows().size(), friends::kMaxRows);
-  EXPECT_EQ(p.convoRows().size(), friends::kMaxRows);
+  EXPECT_FALSE(button("重试", false)->isVisibleTo(&p));
+  EXPECT_EQ(friendCount(), 100'000);
+  EXPECT_EQ(countAfter("我的好友"), "100000");
+  const QString kept = QString::number(friends::kMaxRows);
+  EXPECT_EQ(countAfter("待处理的请求"), kept);
+  EXPECT_EQ(countAfter("已发出的请求"), kept);
+  EXPECT_EQ(rows<friends::RequestRow>().size(), friends::kMaxRows);
+  EXPECT_EQ(rows<friends::SentRow>().size(), friends::kMaxRows);
+  EXPECT_EQ(rows<friends::ConvoRow>().size(), friends::kMaxRows);
+  EXPECT_TRUE(shown(rows<friends::RequestRow>().front()).contains(kBob)) << "the first ones are kept";
 }
 
 // A friend whose nickname nests 150,000 deep: the answer is unreadable as a whole, nothing
@@ -466,27 +469,27 @@ TEST_F(FriendsPageTest, AnAnswerNestedTooDeepIsNoAnswer) {
                                         QByteArray(150'000, '{') + "}]}"));
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  EXPECT_TRUE(p.friendsList().empty());
-  EXPECT_TRUE(p.convos().empty());
+  EXPECT_EQ(friendCount(), 0);
+  EXPECT_TRUE(rows<friends::ConvoRow>().empty());
   p.poller().refresh();
   ASSERT_TRUE(settle());
-  ASSERT_EQ(p.friendsList().size(), 1u);
-  EXPECT_EQ(p.friendsList()[0].nickname, "Ann");
+  ASSERT_EQ(friendCount(), 1);
+  EXPECT_EQ(friendList()->rowName(0), "Ann");
 }
 
 TEST_F(FriendsPageTest, AnswersOfTheWrongShapeFailTheRefreshAndChangeNothing) {
   cloud.befriend(kMe, kAnn);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  ASSERT_EQ(p.friendsList().size(), 1u);
+  ASSERT_EQ(friendCount(), 1);
   for (const char* body : {R"({"friends":5})", R"({"friends":[{"id":"X","av":"3"}]})"}) {
     cloud.script("GET", "/v1/friends", FakeReply::json(200, body));
     p.poller().refresh();
     ASSERT_TRUE(settle());
     EXPECT_EQ(p.poller().failures(), 1) << body;
-    EXPECT_EQ(p.friendsList().size(), 1u);
-    EXPECT_EQ(p.friendsList()[0].id, kAnn);
-    EXPECT_FALSE(p.error());
+    EXPECT_EQ(friendCount(), 1);
+    EXPECT_EQ(friendList()->rowName(0), "Ann");
+    EXPECT_FALSE(button("重试", false)->isVisibleTo(&p));
     timers->advance(*timers->nextIn());
     ASSERT_TRUE(settle());
     EXPECT_EQ(p.poller().failures(), 0);
@@ -503,13 +506,13 @@ TEST_F(FriendsPageTest, APeerGoneFromBothListsClosesTheConversation) {
   cloud.script("GET", "/v1/messages", FakeReply::json(500, R"({"error":"x"})"));
   p.poller().refresh();
   ASSERT_TRUE(settle());
-  EXPECT_TRUE(p.chatPeer()) << "stays open while the conversations request failed";
+  EXPECT_EQ(chatName(), "Ann") << "stays open while the conversations request failed";
   cloud.script("GET", "/v1/friends", FakeReply::json(200, R"({"friends":[]})"));
   cloud.script("GET", "/v1/messages", FakeReply::json(200, R"({"conversations":[]})"));
   p.poller().refresh();
   ASSERT_TRUE(settle());
-  EXPECT_FALSE(p.chatPeer());
-  EXPECT_TRUE(p.shownTexts().contains("在好友列表点「发私信」，或从左侧选一个会话"));
+  EXPECT_EQ(chatName(), "");
+  EXPECT_TRUE(shows("在好友列表点「发私信」，或从左侧选一个会话"));
 }
 
 TEST_F(FriendsPageTest, TheChatHeaderTakesTheFriendEntryUntilTheServiceListsTheConversation) {
@@ -521,16 +524,16 @@ TEST_F(FriendsPageTest, TheChatHeaderTakesTheFriendEntryUntilTheServiceListsTheC
   p._openChat(kBob);
   cloud.script("GET", "/v1/messages", FakeReply::json(200, R"({"conversations":[]})"));
   ASSERT_TRUE(settle());
-  EXPECT_TRUE(p.shownTexts().contains("Bob"));
-  EXPECT_TRUE(p.shownTexts().contains("在写代码"));
+  EXPECT_TRUE(shows("Bob"));
+  EXPECT_TRUE(shows("在写代码"));
   cloud.script("GET", "/v1/messages",
                FakeReply::json(200, R"({"conversations":[{"id":"EEEE-FFFF","nickname":"B2","unread":100}]})"));
   p.poller().refresh();
   ASSERT_TRUE(settle());
-  EXPECT_TRUE(p.shownTexts().contains("B2"));
-  EXPECT_TRUE(p.shownTexts().contains("离线"));
-  ASSERT_EQ(p.convoRows().size(), 1u);
-  EXPECT_EQ(p.convoRows()[0]->badgeText(), "99+");
+  EXPECT_TRUE(shows("B2"));
+  EXPECT_TRUE(shows("离线"));
+  ASSERT_EQ(rows<friends::ConvoRow>().size(), 1u);
+  EXPECT_EQ(rows<friends::ConvoRow>()[0]->badgeText(), "99+");
 }
 
 TEST_F(FriendsPageTest, TheTabSelectorRefreshesAnOpenConversation) {
@@ -539,9 +542,9 @@ TEST_F(FriendsPageTest, TheTabSelectorRefreshesAnOpenConversation) {
   ASSERT_TRUE(settle());
   p._openChat(kAnn);
   ASSERT_TRUE(settle());
-  p.setTab(0);
+  chooseTab(0);
   const int before = requestsTo("/v1/friends");
-  p.setTab(1);
+  chooseTab(1);
   ASSERT_TRUE(settle());
   EXPECT_EQ(requestsTo("/v1/friends"), before + 1);
 }

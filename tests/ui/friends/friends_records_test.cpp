@@ -9,6 +9,7 @@
 #include <QTest>
 #include <nlohmann/json.hpp>
 
+#include "support/spin_until.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/widgets/widget_test_app.h"
 
@@ -103,6 +104,7 @@ TEST(ChatView, APollKeepsTheSelectionAndTheScrollPositionAndAppendsOnlyWhatIsNew
   EXPECT_TRUE(view.setMessages(msgs));
   view.scrollToEnd();
   QTest::qWait(10);
+  ASSERT_TRUE(spinUntil([&] { return !view.measuring(); }));
   view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
   view.selectionModel()->select(view.model()->index(1000, 0), QItemSelectionModel::Select);
   const int scroll = view.verticalScrollBar()->value();
@@ -122,6 +124,31 @@ TEST(ChatView, APollKeepsTheSelectionAndTheScrollPositionAndAppendsOnlyWhatIsNew
   EXPECT_TRUE(view.setMessages({msgs.begin(), msgs.begin() + 3}));
   EXPECT_EQ(resets, 1);
   EXPECT_TRUE(view.selectedText().isEmpty());
+}
+
+// A long conversation opens at its end with only the last screens measured; the rows above
+// are measured in the passes after, and the last message stays where it was shown.
+TEST(ChatView, ALongConversationOpensAtItsEndAndMeasuresTheRestAfterwards) {
+  ensureWidgetApp();
+  ChatView view;
+  view.resize(500, 400);
+  view.show();
+  std::vector<Msg> msgs;
+  for (int i = 0; i < 2000; ++i)
+    msgs.push_back({i % 2 == 0, i % 7 ? QStringLiteral("好") :
+                                QStringLiteral("第 %1 条消息，长一点的文字会折行显示，再长一点，再长一点，再长一点。").arg(i),
+                    i * 1000LL});
+  const int before = BubbleDelegate::measured();
+  view.setMessages(msgs);
+  view.scrollToEnd();
+  EXPECT_LT(BubbleDelegate::measured() - before, 300) << "only the rows near the end";
+  const QModelIndex last = view.model()->index(1999, 0);
+  const QRect shown = view.visualRect(last);
+  EXPECT_EQ(shown.bottom(), view.viewport()->rect().bottom()) << "the end is in view";
+  ASSERT_TRUE(spinUntil([&] { return !view.measuring(); }));
+  EXPECT_GE(BubbleDelegate::measured() - before, 2000) << "every row, once the width settled";
+  EXPECT_EQ(view.visualRect(last), shown);
+  EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
 }
 
 }  // namespace
