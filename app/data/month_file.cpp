@@ -441,106 +441,121 @@ bool repeated(const Scratch& s, size_t n, std::string_view label, uint64_t& filt
   return false;
 }
 
+// Where a record member's value goes: a distance, a count, a text, or (bit 11 and 12) the
+// hours and the keys. bit is the member's place in the record's "seen" set; -1 for a
+// member the record does not hold.
+struct Slot {
+  double* amount = nullptr;
+  int64_t* count = nullptr;
+  std::string* text = nullptr;
+  int bit = -1;
+};
+
+constexpr int kHoursBit = 11, kKeysBit = 12;
+
+Slot slotOf(std::string_view n, DayRecord& rec) {
+  // By length first: one comparison per member instead of a run of them.
+  switch (n.size()) {
+    case 2:
+      if (n == "cm") return {.amount = &rec.cm, .bit = 1};
+      break;
+    case 4:
+      if (n == "taps") return {.count = &rec.taps, .bit = 7};
+      if (n == "keys") return {.bit = kKeysBit};
+      break;
+    case 5:
+      if (n == "wheel") return {.amount = &rec.wheel, .bit = 2};
+      break;
+    case 6:
+      if (n == "counts") return {.amount = &rec.counts, .bit = 0};
+      if (n == "clicks") return {.count = &rec.clicks, .bit = 5};
+      if (n == "shorts") return {.count = &rec.shorts, .bit = 8};
+      break;
+    case 7:
+      if (n == "screens") return {.count = &rec.screens, .bit = 6};
+      if (n == "by_hour") return {.bit = kHoursBit};
+      break;
+    case 8:
+      if (n == "video_cm") return {.amount = &rec.videoCm, .bit = 3};
+      if (n == "owner_id") return {.text = &rec.ownerId, .bit = 10};
+      break;
+    case 10:
+      if (n == "profile_id") return {.text = &rec.profileId, .bit = 9};
+      break;
+    case 13:
+      if (n == "video_dwell_s") return {.amount = &rec.videoDwellS, .bit = 4};
+      break;
+    default:
+      break;
+  }
+  return {};
+}
+
+// The "by_hour" array; slots past the last hour are passed over.
+bool readHours(Reader& r, DayRecord& rec) {
+  if (!r.eat('[')) return false;
+  if (r.eat(']')) return true;
+  size_t i = 0;
+  do {
+    if (i >= DayRecord::kHours) {
+      if (!r.skip()) return false;  // past the last hour: never looked at
+    } else if (r.startsNull()) {
+      if (!r.null()) return false;
+    } else if (!r.startsNumber() || !readAmount(r, rec.byHour[i])) {
+      return false;
+    }
+    ++i;
+  } while (r.eat(','));
+  return r.eat(']');
+}
+
+// The "keys" object: counts per label, no label twice.
+bool readKeys(Reader& r, DayRecord& rec, Scratch& scratch) {
+  if (!r.eat('{')) return false;
+  if (r.eat('}')) return true;
+  size_t n = 0;
+  uint64_t filter = 0;
+  scratch.decoded.clear();
+  do {
+    if (scratch.keys.size() == n) scratch.keys.emplace_back();
+    auto& [label, count] = scratch.keys[n];
+    if (!r.string(label, scratch.name) || !r.eat(':')) return false;
+    if (label.data() == scratch.name.data()) label = scratch.decoded.emplace_back(label);
+    if (!r.startsNumber() || !readCount(r, count) || repeated(scratch, n, label, filter)) {
+      return false;
+    }
+    ++n;
+  } while (r.eat(','));
+  if (!r.eat('}')) return false;
+  rec.keys.appendNew(scratch.keys.data(), n);
+  return true;
+}
+
+// One member's value into its slot; null reads as absent.
+bool readSlot(Reader& r, const Slot& slot, DayRecord& rec, Scratch& scratch) {
+  if (r.startsNull()) return r.null();
+  if (slot.amount) return r.startsNumber() && readAmount(r, *slot.amount);
+  if (slot.count) return r.startsNumber() && readCount(r, *slot.count);
+  if (slot.text) return r.string(*slot.text);
+  if (slot.bit == kHoursBit) return readHours(r, rec);
+  return readKeys(r, rec, scratch);
+}
+
 // The members of one record's object, after its "{".
 bool readRecord(Reader& r, DayRecord& rec, Scratch& scratch) {
   std::string_view name;
   if (r.eat('}')) return true;
   uint32_t seen = 0;
-  const auto once = [&seen](int bit) {
-    if (seen & (1u << bit)) return false;
-    seen |= 1u << bit;
-    return true;
-  };
   do {
     if (!r.string(name, scratch.name) || !r.eat(':')) return false;
-    double* amount = nullptr;
-    int64_t* count = nullptr;
-    std::string* text = nullptr;
-    int bit = -1;
-    // By length first: one comparison per member instead of a run of them.
-    const std::string_view n = name;
-    switch (n.size()) {
-      case 2:
-        if (n == "cm") amount = &rec.cm, bit = 1;
-        break;
-      case 4:
-        if (n == "taps") count = &rec.taps, bit = 7;
-        else if (n == "keys") bit = 12;
-        break;
-      case 5:
-        if (n == "wheel") amount = &rec.wheel, bit = 2;
-        break;
-      case 6:
-        if (n == "counts") amount = &rec.counts, bit = 0;
-        else if (n == "clicks") count = &rec.clicks, bit = 5;
-        else if (n == "shorts") count = &rec.shorts, bit = 8;
-        break;
-      case 7:
-        if (n == "screens") count = &rec.screens, bit = 6;
-        else if (n == "by_hour") bit = 11;
-        break;
-      case 8:
-        if (n == "video_cm") amount = &rec.videoCm, bit = 3;
-        else if (n == "owner_id") text = &rec.ownerId, bit = 10;
-        break;
-      case 10:
-        if (n == "profile_id") text = &rec.profileId, bit = 9;
-        break;
-      case 13:
-        if (n == "video_dwell_s") amount = &rec.videoDwellS, bit = 4;
-        break;
-      default:
-        break;
-    }
-    if (bit < 0) {
+    const Slot slot = slotOf(name, rec);
+    if (slot.bit < 0) {
       if (!r.skip()) return false;
       continue;
     }
-    if (!once(bit)) return false;
-    if (r.startsNull()) {
-      if (!r.null()) return false;
-      continue;  // null reads as absent
-    }
-    if (amount) {
-      if (!r.startsNumber() || !readAmount(r, *amount)) return false;
-    } else if (count) {
-      if (!r.startsNumber() || !readCount(r, *count)) return false;
-    } else if (text) {
-      if (!r.string(*text)) return false;
-    } else if (bit == 11) {
-      if (!r.eat('[')) return false;
-      if (r.eat(']')) continue;
-      size_t i = 0;
-      do {
-        if (i >= DayRecord::kHours) {
-          if (!r.skip()) return false;  // past the last hour: never looked at
-        } else if (r.startsNull()) {
-          if (!r.null()) return false;
-        } else if (!r.startsNumber() || !readAmount(r, rec.byHour[i])) {
-          return false;
-        }
-        ++i;
-      } while (r.eat(','));
-      if (!r.eat(']')) return false;
-    } else {
-      if (!r.eat('{')) return false;
-      if (r.eat('}')) continue;
-      size_t n = 0;
-      uint64_t filter = 0;
-      scratch.decoded.clear();
-      do {
-        if (scratch.keys.size() == n) scratch.keys.emplace_back();
-        auto& [label, count] = scratch.keys[n];
-        if (!r.string(label, scratch.name) || !r.eat(':')) return false;
-        if (label.data() == scratch.name.data()) label = scratch.decoded.emplace_back(label);
-        if (!r.startsNumber() || !readCount(r, count) || repeated(scratch, n, label, filter)) {
-          return false;
-        }
-        ++n;
-      } while (r.eat(','));
-      if (!r.eat('}')) return false;
-      rec.keys.appendNew(scratch.keys.data(), n);
-    }
+    if (seen & (1u << slot.bit)) return false;  // a repeated member
+    seen |= 1u << slot.bit;
+    if (!readSlot(r, slot, rec, scratch)) return false;
   } while (r.eat(','));
   return r.eat('}');
 }

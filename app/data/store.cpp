@@ -99,6 +99,56 @@ void keepUnreadableCopy(const QString& path) {
   }
 }
 
+// The month files in the daily folder, in name order, so that which of two duplicate
+// records survives does not depend on the file system. None when the folder is not made yet.
+std::vector<fs::path> monthFilesIn(const QString& dailyDir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  const fs::path daily = toFsPath(dailyDir);
+  if (!fs::exists(daily, ec) && !ec) return files;
+  fs::directory_iterator it(daily, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc)) continue;
+    const std::string name = it->path().filename().string();
+    if (name.ends_with(".json")) files.push_back(it->path());
+  }
+  if (ec) throw StoreError(QStringLiteral("无法读取数据文件夹 %1：%2").arg(dailyDir, reason(ec)));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The records of a month file's JSON, each handed to file; false when any was lost.
+bool readMonthJson(const Json& json, const std::function<void(OdrixStore::DayRef)>& file) {
+  const Json* daysObj = nullptr;
+  try {
+    daysObj = jsonio::readObject(json, "days");
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!daysObj) return true;
+  bool lostRecords = false;
+  for (const auto& [name, value] : daysObj->items()) {
+    if (!value.is_object()) continue;
+    auto [owner, date] = splitRecordMemberName(name);
+    // Only real date keys: the date names the month file a later save writes. A record
+    // under any other name would vanish at that write, so the file is kept aside.
+    if (!isDateKey(date)) {
+      lostRecords = true;
+      continue;
+    }
+    try {
+      DayRecord record = DayRecord::fromJson(date, value);
+      record.ownerId = std::move(owner);
+      file(std::make_shared<DayRecord>(std::move(record)));
+    } catch (const std::exception&) {
+      // One unreadable record costs only itself.
+      lostRecords = true;
+    }
+  }
+  return !lostRecords;
+}
+
 std::string trimmed(const std::string& s) {
   const auto isSpace = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   size_t b = 0, e = s.size();
@@ -268,25 +318,7 @@ void OdrixStore::_loadProfiles() {
 }
 
 void OdrixStore::_loadMonths() {
-  std::vector<fs::path> files;
-  {
-    std::error_code ec;
-    const fs::path daily = toFsPath(_dailyDir());
-    if (!fs::exists(daily, ec) && !ec) return;  // not made yet: no days
-    fs::directory_iterator it(daily, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-      std::error_code typeEc;
-      if (!it->is_regular_file(typeEc)) continue;
-      const std::string name = it->path().filename().string();
-      if (name.ends_with(".json")) files.push_back(it->path());
-    }
-    if (ec) {
-      throw StoreError(QStringLiteral("无法读取数据文件夹 %1：%2").arg(_dailyDir(), reason(ec)));
-    }
-  }
-  // In name order, so that which of two duplicate records survives does not depend on
-  // the file system.
-  std::sort(files.begin(), files.end());
+  const std::vector<fs::path> files = monthFilesIn(_dailyDir());
   std::string text;  // one buffer for every file
   std::vector<DayRecord> read;
   _dayBuckets.reserve(_dayBuckets.size() + files.size() * 31);
@@ -320,34 +352,7 @@ void OdrixStore::_loadMonths() {
       keepUnreadableCopy(path);
       continue;
     }
-    const Json* daysObj = nullptr;
-    try {
-      daysObj = jsonio::readObject(json, "days");
-    } catch (const std::exception&) {
-      keepUnreadableCopy(path);
-      continue;
-    }
-    bool lostRecords = false;
-    if (!daysObj) continue;
-    for (const auto& [name, value] : daysObj->items()) {
-      if (!value.is_object()) continue;
-      auto [owner, date] = splitRecordMemberName(name);
-      // Only real date keys: the date names the month file a later save writes. A record
-      // under any other name would vanish at that write, so the file is kept aside.
-      if (!isDateKey(date)) {
-        lostRecords = true;
-        continue;
-      }
-      try {
-        DayRecord record = DayRecord::fromJson(date, value);
-        record.ownerId = std::move(owner);
-        fileRecord(std::make_shared<DayRecord>(std::move(record)));
-      } catch (const std::exception&) {
-        // One unreadable record costs only itself.
-        lostRecords = true;
-      }
-    }
-    if (lostRecords) keepUnreadableCopy(path);
+    if (!readMonthJson(json, fileRecord)) keepUnreadableCopy(path);
   }
 }
 
