@@ -29,7 +29,15 @@ class Reader {
   explicit Reader(std::string_view text) : _p(text.data()), _end(text.data() + text.size()) {}
 
   void space() {
-    while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t')) ++_p;
+    while (_p < _end) {
+      const char c = *_p;
+      if (c == ' ' && _end - _p >= 8) {
+        spaceRun();
+        continue;
+      }
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+      ++_p;
+    }
   }
   bool eat(char c) {
     space();
@@ -214,6 +222,24 @@ class Reader {
       }
     }
     while (_p < _end && kPlain[static_cast<unsigned char>(*_p)]) ++_p;
+  }
+
+  // Passes over a run of spaces (the files are indented), eight at a time while eight are
+  // left; at least the one at _p.
+  void spaceRun() {
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr uint64_t kSpaces = 0x2020202020202020u;
+      while (_end - _p >= 8) {
+        uint64_t x = 0;
+        std::memcpy(&x, _p, sizeof x);
+        if (const uint64_t other = x ^ kSpaces) {
+          _p += std::countr_zero(other) / 8;
+          return;
+        }
+        _p += 8;
+      }
+    }
+    while (_p < _end && *_p == ' ') ++_p;
   }
 
   bool word(std::string_view w) {

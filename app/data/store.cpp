@@ -1,7 +1,9 @@
 #include "data/store.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -72,6 +74,11 @@ void readFileInto(const QString& path, std::string& text) {
     if (filled < want) break;
   }
   text.resize(filled);
+}
+
+bool onUiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
 }
 
 bool fileExists(const QString& path) {
@@ -222,14 +229,20 @@ QCoro::Task<void> OdrixStore::_load() {
   _loadConfig();
   co_await _loadToken();
   _loadProfiles();
-  // The month files are most of the opening: read on a worker, so the window stays live.
-  // Nothing else can reach the store before open returns.
-  // The statistics over the past days are made there too: the first tick reads them.
+  // The month files are most of the opening. Nothing else can reach the store before open
+  // returns. The statistics over the past days are made with them: the first tick reads them.
   auto readMonths = [this] {
     _loadMonths();
     _pastStats(dateKey(now()));
   };
-  co_await runOffThread(std::move(readMonths));
+  // On the user-interface thread they are read on a worker, so the window stays live.
+  // Anywhere else (the program opens its store on a thread of its own) they are read here:
+  // handing them on would only add two waits for the scheduler on a busy machine.
+  if (onUiThread()) {
+    co_await runOffThread(std::move(readMonths));
+  } else {
+    readMonths();
+  }
   // Unowned days recorded before a sign-in belong to the data owner: the same move as a
   // claim, written at once.
   if (claimAnonymousDays(config.dataOwnerId) > 0) co_await save();
@@ -320,7 +333,7 @@ void OdrixStore::_loadProfiles() {
 void OdrixStore::_loadMonths() {
   const std::vector<fs::path> files = monthFilesIn(_dailyDir());
   std::string text;  // one buffer for every file
-  std::vector<DayRecord> read;
+  size_t lastCount = 0;
   _dayBuckets.reserve(_dayBuckets.size() + files.size() * 31);
   for (const fs::path& file : files) {
     const QString path = fromFsPath(file);
@@ -338,10 +351,13 @@ void OdrixStore::_loadMonths() {
     Json json;
     try {
       readFileInto(path, text);
-      if (readMonthDays(text, read)) {
-        // One allocation holds the month's records; each handle shares it.
-        auto block = std::make_shared<std::vector<DayRecord>>(std::make_move_iterator(read.begin()),
-                                                              std::make_move_iterator(read.end()));
+      // One allocation holds the month's records, read in place; each handle shares it.
+      // Months hold much the same number of records: room for the last one's and a few
+      // more spares nearly every block its growth, which would move every record.
+      auto block = std::make_shared<std::vector<DayRecord>>();
+      block->reserve(lastCount + lastCount / 16 + 2);
+      if (readMonthDays(text, *block)) {
+        lastCount = block->size();
         for (DayRecord& record : *block) fileRecord(DayRef(block, &record));
         continue;
       }
