@@ -63,6 +63,90 @@ bool digits(std::string_view s, size_t& pos, size_t count, int& out) {
 
 bool at(std::string_view s, size_t pos, char c) { return pos < s.size() && s[pos] == c; }
 
+// The date at p: a 4-digit year, or a sign and 6 digits; dashes or none.
+bool parseDate(std::string_view s, size_t& p, Fields& f) {
+  if (at(s, p, '+') || at(s, p, '-')) {
+    const bool neg = s[p] == '-';
+    ++p;
+    if (!digits(s, p, 6, f.year)) return false;
+    if (neg) f.year = -f.year;
+  } else if (!digits(s, p, 4, f.year)) {
+    return false;
+  }
+  const bool dashed = at(s, p, '-');
+  if (dashed) ++p;
+  if (!digits(s, p, 2, f.month)) return false;
+  if (dashed) {
+    if (!at(s, p, '-')) return false;
+    ++p;
+  }
+  return digits(s, p, 2, f.day);
+}
+
+// The fraction of a second after its '.' or ',': microseconds, further digits dropped.
+bool parseFraction(std::string_view s, size_t& p, Fields& f) {
+  size_t count = 0;
+  int64_t micros = 0;
+  while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) {
+    if (count < 6) micros = micros * 10 + (s[p] - '0');
+    ++count;
+    ++p;
+  }
+  if (count == 0) return false;
+  for (size_t i = count; i < 6; ++i) micros *= 10;
+  f.micros = micros;
+  return true;
+}
+
+// The time of day after the 'T': hours, then optional minutes, seconds and a fraction,
+// with colons throughout or none.
+bool parseTime(std::string_view s, size_t& p, Fields& f) {
+  if (!digits(s, p, 2, f.hour)) return false;
+  const bool colon = at(s, p, ':');
+  const bool hasMinutes =
+      colon || (p + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[p])));
+  if (!hasMinutes) return true;
+  if (colon) ++p;
+  if (!digits(s, p, 2, f.minute)) return false;
+  const bool colon2 = at(s, p, ':');
+  if (colon2 != colon && colon2) return false;
+  const bool hasSeconds =
+      colon2 || (!colon && p < s.size() && std::isdigit(static_cast<unsigned char>(s[p])));
+  if (!hasSeconds) return true;
+  if (colon2) ++p;
+  if (!digits(s, p, 2, f.second)) return false;
+  if (at(s, p, '.') || at(s, p, ',')) {
+    ++p;
+    return parseFraction(s, p, f);
+  }
+  return true;
+}
+
+// What follows the time: 'Z', an offset (+hh, +hhmm, +hh:mm) or nothing (local time),
+// then the end of the text.
+bool parseZone(std::string_view s, size_t& p, bool& utc, int& offsetMinutes) {
+  if (p == s.size()) return true;
+  if (s[p] == 'Z' || s[p] == 'z') {
+    utc = true;
+    ++p;
+  } else if (s[p] == '+' || s[p] == '-') {
+    const int sign = s[p] == '-' ? -1 : 1;
+    ++p;
+    int oh = 0, om = 0;
+    if (!digits(s, p, 2, oh)) return false;
+    if (at(s, p, ':')) {
+      ++p;
+      if (!digits(s, p, 2, om)) return false;
+    } else if (p < s.size()) {
+      if (!digits(s, p, 2, om)) return false;
+    }
+    if (oh > 23 || om > 59) return false;
+    utc = true;
+    offsetMinutes = sign * (oh * 60 + om);
+  }
+  return p == s.size();
+}
+
 }  // namespace
 
 DateTime DateTime::now() { return local(system_clock::now()); }
@@ -101,79 +185,13 @@ std::string DateTime::toIso8601() const {
 std::optional<DateTime> DateTime::parseIso8601(std::string_view s) {
   size_t p = 0;
   Fields f;
-  // Date: 4-digit year, or a sign and 6 digits; dashes or none.
-  if (at(s, p, '+') || at(s, p, '-')) {
-    const bool neg = s[p] == '-';
-    ++p;
-    if (!digits(s, p, 6, f.year)) return std::nullopt;
-    if (neg) f.year = -f.year;
-  } else if (!digits(s, p, 4, f.year)) {
-    return std::nullopt;
-  }
-  const bool dashed = at(s, p, '-');
-  if (dashed) ++p;
-  if (!digits(s, p, 2, f.month)) return std::nullopt;
-  if (dashed) {
-    if (!at(s, p, '-')) return std::nullopt;
-    ++p;
-  }
-  if (!digits(s, p, 2, f.day)) return std::nullopt;
-
+  if (!parseDate(s, p, f)) return std::nullopt;
   bool utc = false;
   int offsetMinutes = 0;
   if (p < s.size()) {
     if (s[p] != 'T' && s[p] != 't' && s[p] != ' ') return std::nullopt;
     ++p;
-    if (!digits(s, p, 2, f.hour)) return std::nullopt;
-    const bool colon = at(s, p, ':');
-    const bool hasMinutes =
-        colon || (p + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[p])));
-    if (hasMinutes) {
-      if (colon) ++p;
-      if (!digits(s, p, 2, f.minute)) return std::nullopt;
-      const bool colon2 = at(s, p, ':');
-      if (colon2 != colon && colon2) return std::nullopt;
-      const bool hasSeconds =
-          colon2 || (!colon && p < s.size() && std::isdigit(static_cast<unsigned char>(s[p])));
-      if (hasSeconds) {
-        if (colon2) ++p;
-        if (!digits(s, p, 2, f.second)) return std::nullopt;
-        if (at(s, p, '.') || at(s, p, ',')) {
-          ++p;
-          size_t count = 0;
-          int64_t micros = 0;
-          while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) {
-            if (count < 6) micros = micros * 10 + (s[p] - '0');
-            ++count;
-            ++p;
-          }
-          if (count == 0) return std::nullopt;
-          for (size_t i = count; i < 6; ++i) micros *= 10;
-          f.micros = micros;
-        }
-      }
-    }
-    if (p < s.size()) {
-      if (s[p] == 'Z' || s[p] == 'z') {
-        utc = true;
-        ++p;
-      } else if (s[p] == '+' || s[p] == '-') {
-        const int sign = s[p] == '-' ? -1 : 1;
-        ++p;
-        int oh = 0, om = 0;
-        if (!digits(s, p, 2, oh)) return std::nullopt;
-        if (at(s, p, ':')) {
-          ++p;
-          if (!digits(s, p, 2, om)) return std::nullopt;
-        } else if (p < s.size()) {
-          if (!digits(s, p, 2, om)) return std::nullopt;
-        }
-        if (oh > 23 || om > 59) return std::nullopt;
-        utc = true;
-        offsetMinutes = sign * (oh * 60 + om);
-      }
-      if (p != s.size()) return std::nullopt;
-    }
+    if (!parseTime(s, p, f) || !parseZone(s, p, utc, offsetMinutes)) return std::nullopt;
   }
 
   const year_month_day ymd{year{f.year}, month{unsigned(f.month)}, day{unsigned(f.day)}};

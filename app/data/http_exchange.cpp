@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <coroutine>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -48,6 +49,64 @@ bool isHexDigits(QByteArrayView s) {
   return true;
 }
 
+// What an answer's head says about its body.
+struct Head {
+  int code = 0;
+  std::optional<qint64> length;
+  QByteArray transferCoding, contentCoding;  // lower case, repeated headers joined by ','
+};
+
+// The lines of a head, split at each CRLF.
+QList<QByteArrayView> headLines(QByteArrayView head) {
+  QList<QByteArrayView> out;
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype at = head.indexOf(QByteArrayView("\r\n"), from);
+    if (at < 0) {
+      out.append(head.sliced(from));
+      return out;
+    }
+    out.append(head.sliced(from, at - from));
+    from = at + 2;
+  }
+}
+
+// The status line and the headers that frame the body; nullopt for a head that is not
+// HTTP/1 or is broken.
+std::optional<Head> readHead(QByteArrayView text) {
+  const QList<QByteArrayView> lines = headLines(text);
+  // "HTTP/1.x NNN reason"
+  const QByteArrayView status = lines.value(0);
+  if (status.size() < 12 || !status.startsWith("HTTP/1.") || status[8] != ' ' ||
+      !isDigits(status.sliced(9, 3)) || (status.size() > 12 && status[12] != ' ')) {
+    return std::nullopt;
+  }
+  Head head;
+  head.code = status.sliced(9, 3).toInt();
+  if (head.code < 100) return std::nullopt;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QByteArrayView line = lines[i];
+    const qsizetype colon = line.indexOf(':');
+    // Folded or broken lines included.
+    if (colon <= 0 || !isToken(line.first(colon))) return std::nullopt;
+    const QByteArray name = line.first(colon).toByteArray().toLower();
+    const QByteArrayView value = line.sliced(colon + 1).trimmed();
+    if (name == "content-length") {
+      bool ok = isDigits(value) && value.size() <= 18;
+      const qint64 n = ok ? value.toLongLong(&ok) : 0;
+      if (!ok || (head.length && *head.length != n)) return std::nullopt;
+      head.length = n;
+    } else if (name == "transfer-encoding") {
+      if (!head.transferCoding.isEmpty()) head.transferCoding += ',';
+      head.transferCoding += value.toByteArray().toLower();
+    } else if (name == "content-encoding") {
+      if (!head.contentCoding.isEmpty()) head.contentCoding += ',';
+      head.contentCoding += value.toByteArray().toLower();
+    }
+  }
+  return head;
+}
+
 class Exchange : public std::enable_shared_from_this<Exchange> {
  public:
   Exchange(HttpExchangeRequest request, HttpExchangeLimits limits)
@@ -76,6 +135,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   void _onEnd();
   void _consume();
   bool _parseHead(QByteArrayView head);
+  // Sets how the body is framed; false when the answer cannot be read.
+  bool _frameBody(const Head& head);
   void _consumeChunked();
   void _append(QByteArrayView bytes);
   void _finish(Outcome outcome);
@@ -242,84 +303,40 @@ void Exchange::_consume() {
 
 // False when the exchange ended on it (or it was an interim answer to skip).
 bool Exchange::_parseHead(QByteArrayView head) {
-  const QList<QByteArrayView> lines = [&] {
-    QList<QByteArrayView> out;
-    qsizetype from = 0;
-    while (true) {
-      const qsizetype at = head.indexOf(QByteArrayView("\r\n"), from);
-      if (at < 0) {
-        out.append(head.sliced(from));
-        return out;
-      }
-      out.append(head.sliced(from, at - from));
-      from = at + 2;
-    }
-  }();
-
-  // "HTTP/1.x NNN reason"
-  const QByteArrayView status = lines.value(0);
-  if (status.size() < 12 || !status.startsWith("HTTP/1.") || status[8] != ' ' ||
-      !isDigits(status.sliced(9, 3)) || (status.size() > 12 && status[12] != ' ')) {
+  const std::optional<Head> read = readHead(head);
+  if (!read) {
     _finish(Outcome::unreachable);
     return false;
   }
-  const int code = status.sliced(9, 3).toInt();
-  if (code < 100) {
-    _finish(Outcome::unreachable);
-    return false;
-  }
-  std::optional<qint64> length;
-  QByteArray transferCoding, contentCoding;
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QByteArrayView line = lines[i];
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0 || !isToken(line.first(colon))) {  // folded or broken lines included
-      _finish(Outcome::unreachable);
-      return false;
-    }
-    const QByteArray name = line.first(colon).toByteArray().toLower();
-    const QByteArrayView value = line.sliced(colon + 1).trimmed();
-    if (name == "content-length") {
-      bool ok = isDigits(value) && value.size() <= 18;
-      const qint64 n = ok ? value.toLongLong(&ok) : 0;
-      if (!ok || (length && *length != n)) {
-        _finish(Outcome::unreachable);
-        return false;
-      }
-      length = n;
-    } else if (name == "transfer-encoding") {
-      if (!transferCoding.isEmpty()) transferCoding += ',';
-      transferCoding += value.toByteArray().toLower();
-    } else if (name == "content-encoding") {
-      if (!contentCoding.isEmpty()) contentCoding += ',';
-      contentCoding += value.toByteArray().toLower();
-    }
-  }
-
-  if (code < 200 && code != 101) return true;  // an interim answer: the real head follows
+  // An interim answer: the real head follows.
+  if (read->code < 200 && read->code != 101) return true;
 
   _headDone = true;
-  _result.status = code;
+  _result.status = read->code;
+  return _frameBody(*read);
+}
+
+bool Exchange::_frameBody(const Head& head) {
   // We ask for no compression, so an encoded body can only come from a broken service.
-  if (!contentCoding.isEmpty() && contentCoding != "identity") {
+  if (!head.contentCoding.isEmpty() && head.contentCoding != "identity") {
     _finish(Outcome::unreadable);
     return false;
   }
-  if (code == 204 || code == 304 || code == 101) {
+  if (head.code == 204 || head.code == 304 || head.code == 101) {
     _framing = Framing::none;
-  } else if (!transferCoding.isEmpty()) {
-    if (transferCoding != "chunked") {
+  } else if (!head.transferCoding.isEmpty()) {
+    if (head.transferCoding != "chunked") {
       _finish(Outcome::unreadable);
       return false;
     }
     _framing = Framing::chunked;
-  } else if (length) {
-    if (*length > _limits.maxAnswerBytes) {
+  } else if (head.length) {
+    if (*head.length > _limits.maxAnswerBytes) {
       _finish(Outcome::tooLarge);
       return false;
     }
-    _framing = *length == 0 ? Framing::none : Framing::length;
-    _remaining = *length;
+    _framing = *head.length == 0 ? Framing::none : Framing::length;
+    _remaining = *head.length;
   } else {
     _framing = Framing::untilClose;
   }

@@ -1,7 +1,9 @@
 #include "data/store.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -74,6 +76,11 @@ void readFileInto(const QString& path, std::string& text) {
   text.resize(filled);
 }
 
+bool onUiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
 bool fileExists(const QString& path) {
   std::error_code ec;
   return fs::is_regular_file(toFsPath(path), ec);
@@ -97,6 +104,56 @@ void keepUnreadableCopy(const QString& path) {
     if (existing.open(QIODevice::WriteOnly | QIODevice::NewOnly)) existing.write(bytes);
     return;
   }
+}
+
+// The month files in the daily folder, in name order, so that which of two duplicate
+// records survives does not depend on the file system. None when the folder is not made yet.
+std::vector<fs::path> monthFilesIn(const QString& dailyDir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  const fs::path daily = toFsPath(dailyDir);
+  if (!fs::exists(daily, ec) && !ec) return files;
+  fs::directory_iterator it(daily, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc)) continue;
+    const std::string name = it->path().filename().string();
+    if (name.ends_with(".json")) files.push_back(it->path());
+  }
+  if (ec) throw StoreError(QStringLiteral("无法读取数据文件夹 %1：%2").arg(dailyDir, reason(ec)));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The records of a month file's JSON, each handed to file; false when any was lost.
+bool readMonthJson(const Json& json, const std::function<void(OdrixStore::DayRef)>& file) {
+  const Json* daysObj = nullptr;
+  try {
+    daysObj = jsonio::readObject(json, "days");
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!daysObj) return true;
+  bool lostRecords = false;
+  for (const auto& [name, value] : daysObj->items()) {
+    if (!value.is_object()) continue;
+    auto [owner, date] = splitRecordMemberName(name);
+    // Only real date keys: the date names the month file a later save writes. A record
+    // under any other name would vanish at that write, so the file is kept aside.
+    if (!isDateKey(date)) {
+      lostRecords = true;
+      continue;
+    }
+    try {
+      DayRecord record = DayRecord::fromJson(date, value);
+      record.ownerId = std::move(owner);
+      file(std::make_shared<DayRecord>(std::move(record)));
+    } catch (const std::exception&) {
+      // One unreadable record costs only itself.
+      lostRecords = true;
+    }
+  }
+  return !lostRecords;
 }
 
 std::string trimmed(const std::string& s) {
@@ -172,14 +229,20 @@ QCoro::Task<void> OdrixStore::_load() {
   _loadConfig();
   co_await _loadToken();
   _loadProfiles();
-  // The month files are most of the opening: read on a worker, so the window stays live.
-  // Nothing else can reach the store before open returns.
-  // The statistics over the past days are made there too: the first tick reads them.
+  // The month files are most of the opening. Nothing else can reach the store before open
+  // returns. The statistics over the past days are made with them: the first tick reads them.
   auto readMonths = [this] {
     _loadMonths();
     _pastStats(dateKey(now()));
   };
-  co_await runOffThread(std::move(readMonths));
+  // On the user-interface thread they are read on a worker, so the window stays live.
+  // Anywhere else (the program opens its store on a thread of its own) they are read here:
+  // handing them on would only add two waits for the scheduler on a busy machine.
+  if (onUiThread()) {
+    co_await runOffThread(std::move(readMonths));
+  } else {
+    readMonths();
+  }
   // Unowned days recorded before a sign-in belong to the data owner: the same move as a
   // claim, written at once.
   if (claimAnonymousDays(config.dataOwnerId) > 0) co_await save();
@@ -268,27 +331,9 @@ void OdrixStore::_loadProfiles() {
 }
 
 void OdrixStore::_loadMonths() {
-  std::vector<fs::path> files;
-  {
-    std::error_code ec;
-    const fs::path daily = toFsPath(_dailyDir());
-    if (!fs::exists(daily, ec) && !ec) return;  // not made yet: no days
-    fs::directory_iterator it(daily, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-      std::error_code typeEc;
-      if (!it->is_regular_file(typeEc)) continue;
-      const std::string name = it->path().filename().string();
-      if (name.ends_with(".json")) files.push_back(it->path());
-    }
-    if (ec) {
-      throw StoreError(QStringLiteral("无法读取数据文件夹 %1：%2").arg(_dailyDir(), reason(ec)));
-    }
-  }
-  // In name order, so that which of two duplicate records survives does not depend on
-  // the file system.
-  std::sort(files.begin(), files.end());
+  const std::vector<fs::path> files = monthFilesIn(_dailyDir());
   std::string text;  // one buffer for every file
-  std::vector<DayRecord> read;
+  size_t lastCount = 0;
   _dayBuckets.reserve(_dayBuckets.size() + files.size() * 31);
   for (const fs::path& file : files) {
     const QString path = fromFsPath(file);
@@ -306,10 +351,13 @@ void OdrixStore::_loadMonths() {
     Json json;
     try {
       readFileInto(path, text);
-      if (readMonthDays(text, read)) {
-        // One allocation holds the month's records; each handle shares it.
-        auto block = std::make_shared<std::vector<DayRecord>>(std::make_move_iterator(read.begin()),
-                                                              std::make_move_iterator(read.end()));
+      // One allocation holds the month's records, read in place; each handle shares it.
+      // Months hold much the same number of records: room for the last one's and a few
+      // more spares nearly every block its growth, which would move every record.
+      auto block = std::make_shared<std::vector<DayRecord>>();
+      block->reserve(lastCount + lastCount / 16 + 2);
+      if (readMonthDays(text, *block)) {
+        lastCount = block->size();
         for (DayRecord& record : *block) fileRecord(DayRef(block, &record));
         continue;
       }
@@ -320,34 +368,7 @@ void OdrixStore::_loadMonths() {
       keepUnreadableCopy(path);
       continue;
     }
-    const Json* daysObj = nullptr;
-    try {
-      daysObj = jsonio::readObject(json, "days");
-    } catch (const std::exception&) {
-      keepUnreadableCopy(path);
-      continue;
-    }
-    bool lostRecords = false;
-    if (!daysObj) continue;
-    for (const auto& [name, value] : daysObj->items()) {
-      if (!value.is_object()) continue;
-      auto [owner, date] = splitRecordMemberName(name);
-      // Only real date keys: the date names the month file a later save writes. A record
-      // under any other name would vanish at that write, so the file is kept aside.
-      if (!isDateKey(date)) {
-        lostRecords = true;
-        continue;
-      }
-      try {
-        DayRecord record = DayRecord::fromJson(date, value);
-        record.ownerId = std::move(owner);
-        fileRecord(std::make_shared<DayRecord>(std::move(record)));
-      } catch (const std::exception&) {
-        // One unreadable record costs only itself.
-        lostRecords = true;
-      }
-    }
-    if (lostRecords) keepUnreadableCopy(path);
+    if (!readMonthJson(json, fileRecord)) keepUnreadableCopy(path);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QCoroTask>
 #include <chrono>
+#include <ctime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sys/resource.h>
+#include <thread>
+#include <utility>
 #if NIMBREL_HAVE_SIMDJSON
 #include <simdjson.h>
 #endif
@@ -75,9 +78,9 @@ long pageFaults() {
   return u.ru_minflt;
 }
 
-// The process's CPU time is measured: the month files are read on a worker thread.
-void BM_Open(benchmark::State& state) {
-  const QString folder = dataFolder(int(state.range(0)));
+// The open as the program makes it: on a thread of its own, not the user interface's.
+// The process's CPU time is measured, whichever threads the open uses.
+void openStores(benchmark::State& state, const QString& folder) {
   size_t dates = 0;
   long faults = 0;
   for (auto _ : state) {
@@ -93,9 +96,25 @@ void BM_Open(benchmark::State& state) {
   state.counters["dates"] = double(dates);
   state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
 }
+
+void BM_Open(benchmark::State& state) {
+  const QString folder = dataFolder(int(state.range(0)));
+  std::thread([&] { openStores(state, folder); }).join();
+}
 BENCHMARK(BM_Open)
     ->Arg(1)
     ->Arg(3)
+    ->Arg(10)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// The same on the user-interface thread, where the month files are read on a worker.
+void BM_OpenOnTheUiThread(benchmark::State& state) {
+  openStores(state, dataFolder(int(state.range(0))));
+}
+BENCHMARK(BM_OpenOnTheUiThread)
     ->Arg(10)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
@@ -150,26 +169,71 @@ BENCHMARK(BM_OpenYardstickSimdjsonInFreshProcess)
 #if NIMBREL_HAVE_SIMDJSON
 // The yardstick: the same month files read into one buffer and parsed by simdjson, every
 // record reached (its distance read) so that nothing is left unparsed.
+double simdjsonParse(const QStringList& files, simdjson::dom::parser& parser, std::string& buffer) {
+  double sum = 0;
+  for (const QString& path : files) {
+    size_t size = 0;
+    readInto(path, buffer, size, simdjson::SIMDJSON_PADDING);
+    simdjson::dom::element doc;
+    if (parser.parse(buffer.data(), size, false).get(doc)) qFatal("simdjson failed");
+    for (auto [name, record] : doc["days"].get_object()) {
+      double cm = 0;
+      if (!record["cm"].get(cm)) sum += cm;
+    }
+  }
+  return sum;
+}
+
 void BM_OpenYardstickSimdjson(benchmark::State& state) {
   const QStringList files = monthFiles(dataFolder(int(state.range(0))));
   simdjson::dom::parser parser;
   std::string buffer;
   double sum = 0;
-  for (auto _ : state) {
-    for (const QString& path : files) {
-      size_t size = 0;
-      readInto(path, buffer, size, simdjson::SIMDJSON_PADDING);
-      simdjson::dom::element doc;
-      if (parser.parse(buffer.data(), size, false).get(doc)) qFatal("simdjson failed");
-      for (auto [name, record] : doc["days"].get_object()) {
-        double cm = 0;
-        if (!record["cm"].get(cm)) sum += cm;
-      }
-    }
-  }
+  for (auto _ : state) sum += simdjsonParse(files, parser, buffer);
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_OpenYardstickSimdjson)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Wall and process CPU time now, in milliseconds.
+std::pair<double, double> clocks() {
+  timespec cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  const double wall = duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+  return {wall, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6};
+}
+
+// The open (as the program makes it, off the user-interface thread) and the yardstick in
+// turns, one of each per iteration, so that both meet the same load: a run's ratios of
+// their summed times, wall and CPU. Run with repetitions for the ratio of each pass.
+void BM_OpenAgainstSimdjson(benchmark::State& state) {
+  const QString folder = dataFolder(int(state.range(0)));
+  const QStringList files = monthFiles(folder);
+  std::thread([&] {
+    simdjson::dom::parser parser;
+    std::string buffer;
+    double sum = 0, openWall = 0, openCpu = 0, parseWall = 0, parseCpu = 0;
+    for (auto _ : state) {
+      const auto [w0, c0] = clocks();
+      auto store = finished(OdrixStore::open(folder, fixedClock()));
+      const auto [w1, c1] = clocks();
+      store.reset();
+      const auto [w2, c2] = clocks();
+      sum += simdjsonParse(files, parser, buffer);
+      const auto [w3, c3] = clocks();
+      openWall += w1 - w0;
+      openCpu += c1 - c0;
+      parseWall += w3 - w2;
+      parseCpu += c3 - c2;
+    }
+    benchmark::DoNotOptimize(sum);
+    const double n = double(state.iterations());
+    state.counters["open_ms"] = openWall / n;
+    state.counters["simdjson_ms"] = parseWall / n;
+    state.counters["wall_ratio"] = openWall / parseWall;
+    state.counters["cpu_ratio"] = openCpu / parseCpu;
+  }).join();
+}
+BENCHMARK(BM_OpenAgainstSimdjson)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
 
 // A bare nlohmann parse of the same files into a tree, for comparison.

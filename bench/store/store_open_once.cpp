@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <thread>
 #if NIMBREL_HAVE_SIMDJSON
 #include <simdjson.h>
 #endif
@@ -79,9 +80,12 @@ int main(int argc, char** argv) {
     return 3;
 #endif
   } else {
-    auto opened = runTask(OdrixStore::open(folder));
-    if (opened.error) qFatal("%s", opened.what().c_str());
-    dates = (*opened.value)->dayCount();
+    // On a thread of its own, as the program opens it.
+    std::thread([&] {
+      auto opened = runTask(OdrixStore::open(folder));
+      if (opened.error) qFatal("%s", opened.what().c_str());
+      dates = (*opened.value)->dayCount();
+    }).join();
   }
   const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   std::printf("%.3f %.3f %ld %zu\n", wall, cpuMs() - c0, faults() - f0, dates);

@@ -74,6 +74,11 @@ TEST(MonthFile, DirectReaderAgreesWithTheGeneralOne) {
        R"({"days": {"|2024-05-12": {"clicks": 999999999999999999, "taps": -9223372036854775808,)"
        R"( "counts": -0, "cn": "x", "tapz": [1], "by_hours": {}, "keys": {"A": -999999999999999999}}}})",
        true},
+      {"whitespace of every kind, in runs longer than eight",
+       "  \t\r\n           {\"days\":\t\r\n            {\"|2024-05-13\":          {\"cm\":"
+       "               2,\n\n\n\t\t\t\t\t\t\t\t\t\"clicks\":  1}}}                   ",
+       true},
+      {"a byte that is not JSON's whitespace after a long run", "{           \f}", false},
       {"a value that is not an object is skipped", R"({"days": {"|2024-05-06": 5}})", false},
       {"a repeated record member", R"({"days": {"|2024-05-07": {"cm": 1, "cm": 2}}})", false},
       {"a repeated key label", R"({"days": {"|2024-05-07": {"keys": {"A": 1, "A": 2}}}})", false},

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "data/json_util.h"
@@ -202,6 +204,32 @@ TEST_F(StoreFiles, DuplicateRecordsAcrossMonthFilesKeepTheOneReadLater) {
   auto store = open();
   ASSERT_EQ(store->recordsOf("2024-05-01").size(), 1u);
   EXPECT_EQ(store->recordsOf("2024-05-01")[0]->cm, 2.0);
+}
+
+// The program opens its store on a thread of its own, where the months are read in place
+// rather than on a worker: the same records and statistics either way.
+TEST_F(StoreFiles, OpeningOffTheUserInterfaceThreadReadsTheSameDays) {
+  put("daily/2024-04.json", monthFile("2024-04", R"("|2024-04-30": {"cm": 4.0}, )"
+                                                 R"("|2024-05-09": {"cm": 2.5, "clicks": 3})"));
+  // Read the general way: a member that is not a record is passed over.
+  put("daily/2024-05.json", monthFile("2024-05", R"("acc|2024-05-10": {"cm": 1.5}, )"
+                                                 R"("|2024-05-08": {"cm": 7.0}, "x": 5)"));
+  const auto summary = [](OdrixStore& store) {
+    std::string out;
+    for (const auto& [date, owners] : store.dayBuckets()) {
+      for (const auto& r : owners) {
+        out += date + " " + r->ownerId + " " + std::to_string(r->cm) + ";";
+      }
+    }
+    const auto best = store.recordToBeat();
+    return out + " streak " + std::to_string(store.streak()) + " best " +
+           (best ? best->date : std::string("none"));
+  };
+  const std::string onUi = summary(*open());
+  std::string offUi;
+  std::thread([&] { offUi = summary(*open()); }).join();
+  EXPECT_EQ(offUi, onUi);
+  EXPECT_NE(onUi.find("2024-05-09  2.500000;"), std::string::npos) << onUi;
 }
 
 TEST_F(StoreFiles, EveryFileWhoseNameEndsInJsonIsReadAsAMonthFile) {
