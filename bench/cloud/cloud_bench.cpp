@@ -25,6 +25,7 @@
 #include "data/cloud.h"
 #include "data/store.h"
 #include "support/fake_cloud_service.h"
+#include "support/fake_dialogs.h"
 #include "ui/bench_store.h"
 #include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/app_root/page_factory.h"
@@ -57,6 +58,7 @@ std::string idOf(int n) {
 struct World {
   FakeCloudService cloud;
   std::unique_ptr<OdrixStore> store;
+  FakeDialogs dialogs;  // the root's door: the account card opens the real profile dialog
   std::unique_ptr<AppShell> shell;
 
   World() {
@@ -97,6 +99,10 @@ struct World {
     ShellArgs args;
     args.store = store.get();
     args.buildPage = &buildPage;  // the real pages, not the placeholders
+    args.dialogs = dialogs.guard();
+    dialogs.onProfile = [this]() -> QCoro::Task<bool> {
+      return showProfileDialog(QPointer<QWidget>(shell.get()), nullptr, *store);
+    };
     shell = std::make_unique<AppShell>(args);
     shell->resize(1100, 720);
     shell->show();
