@@ -29,12 +29,12 @@ struct Counters {
   int64_t mouseEvents = 0;
 
   constexpr Counters() = default;
-  constexpr Counters(double moveCounts_, double moveCm_, double sumAbsDx_, double sumAbsDy_,
-                     double wheelNotches_, double hwheelNotches_, double absolutePixels_,
-                     int64_t leftClicks_, int64_t mouseEvents_)
-      : moveCounts(moveCounts_), moveCm(moveCm_), sumAbsDx(sumAbsDx_), sumAbsDy(sumAbsDy_),
-        wheelNotches(wheelNotches_), hwheelNotches(hwheelNotches_),
-        absolutePixels(absolutePixels_), leftClicks(leftClicks_), mouseEvents(mouseEvents_) {}
+  constexpr Counters(double moveCountsValue, double moveCmValue, double sumAbsDxValue, double sumAbsDyValue,
+                     double wheelNotchesValue, double hwheelNotchesValue, double absolutePixelsValue,
+                     int64_t leftClicksValue, int64_t mouseEventsValue)
+      : moveCounts(moveCountsValue), moveCm(moveCmValue), sumAbsDx(sumAbsDxValue), sumAbsDy(sumAbsDyValue),
+        wheelNotches(wheelNotchesValue), hwheelNotches(hwheelNotchesValue),
+        absolutePixels(absolutePixelsValue), leftClicks(leftClicksValue), mouseEvents(mouseEventsValue) {}
 
   static Counters fromNative(const OdrixCounters& native);
   // Field-wise this minus other.

@@ -130,8 +130,8 @@ ThemeBus& ThemeBus::instance() {
 }
 
 void ThemeBus::setColors(const AppColors& colors) {
-  if (colors == colors_) return;
-  colors_ = colors;
+  if (colors == _colors) return;
+  _colors = colors;
   emit changed();
   // Our own controls paint from the roles: ask every shown window to repaint.
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -255,50 +255,50 @@ void installAppTheme(const AppTheme& theme) {
 ThemeAnimator::ThemeAnimator(QObject* parent) : QObject(parent) {
   auto started = std::make_shared<QElapsedTimer>();
   started->start();
-  clock_ = [started] { return started->elapsed(); };
-  timer_ = new QTimer(this);
-  timer_->setInterval(16);
-  connect(timer_, &QTimer::timeout, this, [this] {
-    if (!step()) timer_->stop();
+  _clock = [started] { return started->elapsed(); };
+  _timer = new QTimer(this);
+  _timer->setInterval(16);
+  connect(_timer, &QTimer::timeout, this, [this] {
+    if (!step()) _timer->stop();
   });
 }
 
 void ThemeAnimator::setClock(ClockMs clock) {
-  clock_ = std::move(clock);
-  manual_ = true;
-  timer_->stop();
+  _clock = std::move(clock);
+  _manual = true;
+  _timer->stop();
 }
 
 void ThemeAnimator::setTarget(const AppTheme& theme, bool animate) {
-  const bool first = !hasTarget_;
-  hasTarget_ = true;
-  target_ = theme;
+  const bool first = !_hasTarget;
+  _hasTarget = true;
+  _target = theme;
   ThemeBus::instance().setBrightness(theme.brightness);
   if (first || !animate || ThemeBus::instance().colors() == theme.colors) {
     finish();
     return;
   }
-  from_ = ThemeBus::instance().colors();
-  startMs_ = clock_();
-  running_ = true;
-  if (!manual_) timer_->start();
+  _from = ThemeBus::instance().colors();
+  _startMs = _clock();
+  _running = true;
+  if (!_manual) _timer->start();
 }
 
 bool ThemeAnimator::step() {
-  if (!running_) return false;
-  const double t = double(clock_() - startMs_) / kDurationMs;
+  if (!_running) return false;
+  const double t = double(_clock() - _startMs) / kDurationMs;
   if (t >= 1) {
     finish();
     return false;
   }
-  ThemeBus::instance().setColors(from_.lerp(&target_.colors, std::max(0.0, t)));
+  ThemeBus::instance().setColors(_from.lerp(&_target.colors, std::max(0.0, t)));
   return true;
 }
 
 void ThemeAnimator::finish() {
-  running_ = false;
-  timer_->stop();
+  _running = false;
+  _timer->stop();
   // The stock palette first: our controls then set their colours over it, and keep them.
-  installAppTheme(target_);
-  ThemeBus::instance().setColors(target_.colors);
+  installAppTheme(_target);
+  ThemeBus::instance().setColors(_target.colors);
 }

@@ -78,20 +78,20 @@ class ThemeBus : public QObject {
   Q_OBJECT
  public:
   static ThemeBus& instance();
-  const AppColors& colors() const { return colors_; }
+  const AppColors& colors() const { return _colors; }
   // Sets the colours shown now (a frame of the theme animation or its end) and repaints.
   void setColors(const AppColors& colors);
   // The target theme's brightness, for screens that pick an icon or shade by it.
-  AppBrightness brightness() const { return brightness_; }
-  void setBrightness(AppBrightness b) { brightness_ = b; }
+  AppBrightness brightness() const { return _brightness; }
+  void setBrightness(AppBrightness b) { _brightness = b; }
 
  signals:
   void changed();
 
  private:
   ThemeBus() = default;
-  AppColors colors_ = AppColors::classicLight;
-  AppBrightness brightness_ = AppBrightness::light;
+  AppColors _colors = AppColors::classicLight;
+  AppBrightness _brightness = AppBrightness::light;
 };
 
 // The lookup in place of the build-context accessor: the current set, or the classic light
@@ -139,18 +139,18 @@ class ThemeAnimator : public QObject {
   void setTarget(const AppTheme& theme, bool animate = true);
   // Shows the frame for the clock's time; false once the change has ended.
   bool step();
-  bool running() const { return running_; }
-  const AppTheme& target() const { return target_; }
+  bool running() const { return _running; }
+  const AppTheme& target() const { return _target; }
 
  private:
   void finish();
 
-  ClockMs clock_;
-  class QTimer* timer_ = nullptr;
-  bool manual_ = false;
-  bool hasTarget_ = false;
-  bool running_ = false;
-  qint64 startMs_ = 0;
-  AppColors from_ = AppColors::classicLight;
-  AppTheme target_{};
+  ClockMs _clock;
+  class QTimer* _timer = nullptr;
+  bool _manual = false;
+  bool _hasTarget = false;
+  bool _running = false;
+  qint64 _startMs = 0;
+  AppColors _from = AppColors::classicLight;
+  AppTheme _target{};
 };

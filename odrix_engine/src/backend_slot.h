@@ -12,13 +12,13 @@ class BackendSlot {
  public:
   constexpr BackendSlot() = default;
   bool install(const Backend* backend) {
-    backend_.store(backend);
+    _backend.store(backend);
     return true;
   }
-  const Backend* get() const { return backend_.load(); }
+  const Backend* get() const { return _backend.load(); }
 
  private:
-  std::atomic<const Backend*> backend_{nullptr};
+  std::atomic<const Backend*> _backend{nullptr};
 };
 
 }  // namespace odrix

@@ -52,8 +52,8 @@ std::u16string formatApiError(std::u16string_view function, uint32_t code) {
 }
 
 CaptureEngine::CaptureEngine(const CaptureBackend* backend, const ThreadSystem* threads)
-    : fixedBackend_(backend),
-      owner_(ThreadJob{&CaptureEngine::threadBody, &CaptureEngine::wakeThread, this},
+    : _fixedBackend(backend),
+      _owner(ThreadJob{&CaptureEngine::threadBody, &CaptureEngine::wakeThread, this},
              kCaptureLimits, threads) {}
 
 void CaptureEngine::threadBody(const RunToken& run, void* engine) {
@@ -69,7 +69,7 @@ void CaptureEngine::wakeThread(void* engine) {
 }
 
 const CaptureBackend* CaptureEngine::backend() const {
-  return fixedBackend_ != nullptr ? fixedBackend_ : captureBackend();
+  return _fixedBackend != nullptr ? _fixedBackend : captureBackend();
 }
 
 void CaptureEngine::addPacketLocked(const MousePacket& p) {
@@ -84,35 +84,35 @@ void CaptureEngine::addPacketLocked(const MousePacket& p) {
     const int32_t height = std::max(f.height, 1);
     const int32_t x = f.left + mulDiv(toInt32(p.x), width, 65535);
     const int32_t y = f.top + mulDiv(toInt32(p.y), height, 65535);
-    if (hasLastAbsolute_) {
-      const double dx = static_cast<double>(x) - lastAbsoluteX_;
-      const double dy = static_cast<double>(y) - lastAbsoluteY_;
+    if (_hasLastAbsolute) {
+      const double dx = static_cast<double>(x) - _lastAbsoluteX;
+      const double dy = static_cast<double>(y) - _lastAbsoluteY;
       pixels = std::sqrt(dx * dx + dy * dy);
       travelled = true;
     }
-    hasLastAbsolute_ = true;
-    lastAbsoluteX_ = x;
-    lastAbsoluteY_ = y;
+    _hasLastAbsolute = true;
+    _lastAbsoluteX = x;
+    _lastAbsoluteY = y;
   }
   const double notches = p.wheelData / 120.0;
   const auto apply = [&](OdrixCounters& c) {
-    if (moved) addMove(c, p.x, p.y, cpiX_, cpiY_);
+    if (moved) addMove(c, p.x, p.y, _cpiX, _cpiY);
     if (travelled) c.absolutePixels += pixels;
     if (p.buttons & MousePacket::kWheel) c.wheelNotches += notches;
     if (p.buttons & MousePacket::kHWheel) c.hwheelNotches += notches;
     if (p.buttons & MousePacket::kLeftDown) c.leftClicks += 1;
     c.mouseEvents += 1;
   };
-  apply(totals_);
-  if (measuring_) apply(measurement_);
+  apply(_totals);
+  if (_measuring) apply(_measurement);
 }
 
 void CaptureEngine::countKey(int32_t vkey) {
-  std::lock_guard guard(lock_);
+  std::lock_guard guard(_lock);
   // Looked at under the lock: a press that raced a turn-off must not refill the emptied
   // table.
   if (!keyboardRegistered.load()) return;
-  keys_.press(vkey);
+  _keys.press(vkey);
 }
 
 bool CaptureEngine::start() {
@@ -122,7 +122,7 @@ bool CaptureEngine::start() {
     return false;
   }
   ThreadOwner::Failure failure;
-  if (owner_.start(&failure)) return true;
+  if (_owner.start(&failure)) return true;
   if (failure.function != nullptr) setLastError(formatApiError(failure.function, failure.code));
   return false;
 }
@@ -130,48 +130,48 @@ bool CaptureEngine::start() {
 void CaptureEngine::stop() { (void)shutdown(); }
 
 bool CaptureEngine::shutdown() {
-  const bool done = owner_.stop();
+  const bool done = _owner.stop();
   sinkWindow.store(0);
   return done;
 }
 
 void CaptureEngine::setSensitivity(double cpiX, double cpiY) {
-  std::lock_guard guard(lock_);
+  std::lock_guard guard(_lock);
   // NaN fails every comparison and would poison every later sum: it counts as too small.
-  cpiY_ = cpiY >= 1.0 ? cpiY : 1.0;
-  cpiX_ = cpiX >= 1.0 ? cpiX : 1.0;
+  _cpiY = cpiY >= 1.0 ? cpiY : 1.0;
+  _cpiX = cpiX >= 1.0 ? cpiX : 1.0;
 }
 
 OdrixCounters CaptureEngine::snapshot() {
-  std::lock_guard guard(lock_);
-  return totals_;
+  std::lock_guard guard(_lock);
+  return _totals;
 }
 
 std::u16string CaptureEngine::lastError() {
-  std::lock_guard guard(lock_);
-  return lastError_;
+  std::lock_guard guard(_lock);
+  return _lastError;
 }
 
 void CaptureEngine::setLastError(std::u16string text) {
-  std::lock_guard guard(lock_);
-  lastError_ = std::move(text);
+  std::lock_guard guard(_lock);
+  _lastError = std::move(text);
 }
 
 void CaptureEngine::measureStart() {
-  std::lock_guard guard(lock_);
-  measurement_ = {};
-  measuring_ = true;
+  std::lock_guard guard(_lock);
+  _measurement = {};
+  _measuring = true;
 }
 
 OdrixCounters CaptureEngine::measurePeek() {
-  std::lock_guard guard(lock_);
-  return measurement_;
+  std::lock_guard guard(_lock);
+  return _measurement;
 }
 
 OdrixCounters CaptureEngine::measureStop() {
-  std::lock_guard guard(lock_);
-  measuring_ = false;
-  return measurement_;
+  std::lock_guard guard(_lock);
+  _measuring = false;
+  return _measurement;
 }
 
 void CaptureEngine::setKeyCapture(bool on) {
@@ -180,31 +180,31 @@ void CaptureEngine::setKeyCapture(bool on) {
   if (window == 0) return;
   if (const CaptureBackend* b = backend()) b->applyKeyCapture(*this, window);
   if (!on) {
-    std::lock_guard guard(lock_);
+    std::lock_guard guard(_lock);
     keyboardRegistered.store(false);
-    keys_.clear();
+    _keys.clear();
   }
 }
 
 std::vector<KeyCount> CaptureEngine::keyTableSorted() {
   std::vector<KeyCount> copy;
   {
-    std::lock_guard guard(lock_);
-    copy = keys_.entries();
+    std::lock_guard guard(_lock);
+    copy = _keys.entries();
   }
   sortByCountDescending(copy);
   return copy;
 }
 
 int32_t CaptureEngine::deviceCount() {
-  std::lock_guard guard(lock_);
-  return static_cast<int32_t>(deviceNames_.size());
+  std::lock_guard guard(_lock);
+  return static_cast<int32_t>(_deviceNames.size());
 }
 
 std::u16string CaptureEngine::deviceName(int32_t index) {
-  std::lock_guard guard(lock_);
-  if (index < 0 || static_cast<size_t>(index) >= deviceNames_.size()) return {};
-  return deviceNames_[static_cast<size_t>(index)];
+  std::lock_guard guard(_lock);
+  if (index < 0 || static_cast<size_t>(index) >= _deviceNames.size()) return {};
+  return _deviceNames[static_cast<size_t>(index)];
 }
 
 namespace {

@@ -87,9 +87,9 @@ class CaptureEngine {
   // The exports' operations.
   bool start();
   void stop();
-  bool isRunning() const { return owner_.running(); }
+  bool isRunning() const { return _owner.running(); }
   // A capture thread is held: running, starting, or failed and not yet stopped.
-  bool holdsThread() const { return owner_.holdsThread(); }
+  bool holdsThread() const { return _owner.holdsThread(); }
   void setSensitivity(double cpiX, double cpiY);
   OdrixCounters snapshot();
   std::u16string lastError();
@@ -111,9 +111,9 @@ class CaptureEngine {
   std::atomic<uintptr_t> sinkWindow{0};  // published through the run
 
   // The engine lock, for layers that change guarded state together with a registration.
-  std::mutex& lock() { return lock_; }
+  std::mutex& lock() { return _lock; }
   // Under the lock: empties the key table.
-  void clearKeysLocked() { keys_.clear(); }
+  void clearKeysLocked() { _keys.clear(); }
 
  private:
   void addPacketLocked(const MousePacket& packet);
@@ -130,40 +130,40 @@ class CaptureEngine {
   static void threadBody(const RunToken& run, void* engine);
   static void wakeThread(void* engine);
 
-  const CaptureBackend* fixedBackend_;
-  ThreadOwner owner_;
-  std::mutex lock_;
-  OdrixCounters totals_{};
-  OdrixCounters measurement_{};
-  bool measuring_ = false;
-  double cpiX_ = 800.0;
-  double cpiY_ = 800.0;
-  std::vector<uint64_t> deviceHandles_;
-  uint64_t lastDevice_ = 0;  // in deviceHandles_ when not 0
-  std::vector<std::u16string> deviceNames_;
-  KeyTable keys_;
-  std::u16string lastError_;
-  bool hasLastAbsolute_ = false;
-  int32_t lastAbsoluteX_ = 0;
-  int32_t lastAbsoluteY_ = 0;
+  const CaptureBackend* _fixedBackend;
+  ThreadOwner _owner;
+  std::mutex _lock;
+  OdrixCounters _totals{};
+  OdrixCounters _measurement{};
+  bool _measuring = false;
+  double _cpiX = 800.0;
+  double _cpiY = 800.0;
+  std::vector<uint64_t> _deviceHandles;
+  uint64_t _lastDevice = 0;  // in _deviceHandles when not 0
+  std::vector<std::u16string> _deviceNames;
+  KeyTable _keys;
+  std::u16string _lastError;
+  bool _hasLastAbsolute = false;
+  int32_t _lastAbsoluteX = 0;
+  int32_t _lastAbsoluteY = 0;
 };
 
 template <class NameFn>
 void CaptureEngine::countMouse(const MousePacket& packet, NameFn&& nameOf) {
-  std::lock_guard guard(lock_);
+  std::lock_guard guard(_lock);
   // Packets come in runs from one device: the last one seen needs no search.
-  if (packet.device != lastDevice_ && packet.device != 0) {
-    if (std::find(deviceHandles_.begin(), deviceHandles_.end(), packet.device) ==
-        deviceHandles_.end()) {
-      deviceHandles_.push_back(packet.device);
-      deviceNames_.push_back(nameOf(packet.device));
+  if (packet.device != _lastDevice && packet.device != 0) {
+    if (std::find(_deviceHandles.begin(), _deviceHandles.end(), packet.device) ==
+        _deviceHandles.end()) {
+      _deviceHandles.push_back(packet.device);
+      _deviceNames.push_back(nameOf(packet.device));
     }
-    lastDevice_ = packet.device;
+    _lastDevice = packet.device;
   }
   // The packet of a moving mouse is counted here, without a call.
-  if (!packet.absolute && packet.buttons == 0 && !measuring_) [[likely]] {
-    if (packet.x != 0 || packet.y != 0) addMove(totals_, packet.x, packet.y, cpiX_, cpiY_);
-    totals_.mouseEvents += 1;
+  if (!packet.absolute && packet.buttons == 0 && !_measuring) [[likely]] {
+    if (packet.x != 0 || packet.y != 0) addMove(_totals, packet.x, packet.y, _cpiX, _cpiY);
+    _totals.mouseEvents += 1;
     return;
   }
   addPacketLocked(packet);

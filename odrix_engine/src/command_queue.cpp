@@ -5,16 +5,16 @@
 namespace odrix {
 
 void CommandQueue::push(int32_t code) {
-  std::lock_guard lock(mutex_);
-  if (items_.size() >= kCapacity) items_.pop_front();
-  items_.push_back(code);
+  std::lock_guard lock(_mutex);
+  if (_items.size() >= kCapacity) _items.pop_front();
+  _items.push_back(code);
 }
 
 int32_t CommandQueue::take() {
-  std::lock_guard lock(mutex_);
-  if (items_.empty()) return 0;
-  const int32_t code = items_.front();
-  items_.pop_front();
+  std::lock_guard lock(_mutex);
+  if (_items.empty()) return 0;
+  const int32_t code = _items.front();
+  _items.pop_front();
   return code;
 }
 

@@ -16,8 +16,8 @@ class CommandQueue {
   int32_t take();
 
  private:
-  std::mutex mutex_;
-  std::deque<int32_t> items_;
+  std::mutex _mutex;
+  std::deque<int32_t> _items;
 };
 
 // Library-wide queues, alive from load to unload whatever the tray and overlay do.

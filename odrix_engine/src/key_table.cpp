@@ -6,20 +6,20 @@ namespace odrix {
 
 bool KeyTable::press(int32_t vkey) {
   if (vkey < 1 || vkey > kMaxCode) return false;
-  if (counts_[vkey]++ == 0) ++distinct_;
+  if (_counts[vkey]++ == 0) ++_distinct;
   return true;
 }
 
 void KeyTable::clear() {
-  counts_.fill(0);
-  distinct_ = 0;
+  _counts.fill(0);
+  _distinct = 0;
 }
 
 std::vector<KeyCount> KeyTable::entries() const {
   std::vector<KeyCount> out;
-  out.reserve(static_cast<size_t>(distinct_));
+  out.reserve(static_cast<size_t>(_distinct));
   for (int32_t code = 1; code <= kMaxCode; ++code)
-    if (counts_[code] != 0) out.push_back({code, counts_[code]});
+    if (_counts[code] != 0) out.push_back({code, _counts[code]});
   return out;
 }
 

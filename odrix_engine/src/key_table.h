@@ -21,13 +21,13 @@ class KeyTable {
   bool press(int32_t vkey);
   void clear();
   // Number of distinct codes pressed at least once.
-  int32_t size() const { return distinct_; }
+  int32_t size() const { return _distinct; }
   // Every entry, ascending by code.
   std::vector<KeyCount> entries() const;
 
  private:
-  std::array<uint64_t, kMaxCode + 1> counts_{};
-  int32_t distinct_ = 0;
+  std::array<uint64_t, kMaxCode + 1> _counts{};
+  int32_t _distinct = 0;
 };
 
 // Sorts a copy by count, largest first (equal counts keep ascending code order).

@@ -165,15 +165,15 @@ std::optional<Point> parsePosition(std::string_view text) {
 }
 
 bool SharedValues::store(double value, double goal, bool dark) {
-  std::lock_guard lock(mutex_);
-  const bool changed = !(value == values_.value) || dark != values_.dark;
-  values_ = {value, goal, dark};
+  std::lock_guard lock(_mutex);
+  const bool changed = !(value == _values.value) || dark != _values.dark;
+  _values = {value, goal, dark};
   return changed;
 }
 
 SharedValues::Values SharedValues::read() {
-  std::lock_guard lock(mutex_);
-  return values_;
+  std::lock_guard lock(_mutex);
+  return _values;
 }
 
 Frame SharedValues::frame() { return frameFor(read()); }

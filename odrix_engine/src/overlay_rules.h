@@ -135,8 +135,8 @@ class SharedValues {
   Frame frame();
 
  private:
-  std::mutex mutex_;
-  Values values_;
+  std::mutex _mutex;
+  Values _values;
 };
 
 Frame frameFor(const SharedValues::Values& v);

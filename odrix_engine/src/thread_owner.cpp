@@ -15,70 +15,70 @@ struct ThreadOwner::Run {
   std::atomic<bool> finished{false};
 };
 
-bool RunToken::current() const { return owner_->generation_.load() == generation_; }
+bool RunToken::current() const { return _owner->_generation.load() == _generation; }
 
 void RunToken::markRunning() const {
-  std::lock_guard guard(owner_->stateMutex_);
-  if (owner_->generation_.load() == generation_) owner_->runningMark_.store(generation_);
+  std::lock_guard guard(_owner->_stateMutex);
+  if (_owner->_generation.load() == _generation) _owner->_runningMark.store(_generation);
 }
 
 bool RunToken::publish(std::atomic<uintptr_t>& slot, uintptr_t value) const {
   // Under the lock a stop moves the generation with: a stop either sees the value (and
   // can wake the thread through it) or this sees the stop.
-  std::lock_guard guard(owner_->stateMutex_);
-  if (owner_->generation_.load() != generation_) return false;
+  std::lock_guard guard(_owner->_stateMutex);
+  if (_owner->_generation.load() != _generation) return false;
   slot.store(value);
   return true;
 }
 
 bool RunToken::withdraw(std::atomic<uintptr_t>& slot, uintptr_t own) const {
-  std::lock_guard guard(owner_->stateMutex_);
-  return owner_->latestStart_.load() == generation_ && slot.compare_exchange_strong(own, 0);
+  std::lock_guard guard(_owner->_stateMutex);
+  return _owner->_latestStart.load() == _generation && slot.compare_exchange_strong(own, 0);
 }
 
 const ThreadSystem* ThreadOwner::system() const {
-  return fixedSystem_ != nullptr ? fixedSystem_ : threadSystemSlot.get();
+  return _fixedSystem != nullptr ? _fixedSystem : threadSystemSlot.get();
 }
 
 uint64_t ThreadOwner::nextGeneration(bool starting) {
-  std::lock_guard guard(stateMutex_);
-  const uint64_t generation = generation_.fetch_add(1) + 1;
-  if (starting) latestStart_.store(generation);
+  std::lock_guard guard(_stateMutex);
+  const uint64_t generation = _generation.fetch_add(1) + 1;
+  if (starting) _latestStart.store(generation);
   return generation;
 }
 
 void ThreadOwner::clearRunning(uint64_t generation) {
-  runningMark_.compare_exchange_strong(generation, 0);
+  _runningMark.compare_exchange_strong(generation, 0);
 }
 
 bool ThreadOwner::running() const {
-  const uint64_t mark = runningMark_.load();
-  return mark != 0 && mark == generation_.load();
+  const uint64_t mark = _runningMark.load();
+  return mark != 0 && mark == _generation.load();
 }
 
 bool ThreadOwner::holdsThread() const {
-  std::lock_guard guard(callerMutex_);
-  return thread_ != 0;
+  std::lock_guard guard(_callerMutex);
+  return _thread != 0;
 }
 
 void ThreadOwner::entry(void* arg) {
   auto* run = static_cast<Run*>(arg);
   ThreadOwner& owner = *run->owner;
   const RunToken token(owner, run->generation);
-  owner.job_.body(token, owner.job_.context);
+  owner._job.body(token, owner._job.context);
   owner.clearRunning(run->generation);
   // The last touch: from here the owner may free the run.
   run->finished.store(true);
 }
 
 bool ThreadOwner::start(Failure* failure) {
-  std::lock_guard caller(callerMutex_);
+  std::lock_guard caller(_callerMutex);
   if (running()) return true;
-  if (thread_ != 0) {
-    if (limits_.keepEndedUntilStop) return false;
+  if (_thread != 0) {
+    if (_limits.keepEndedUntilStop) return false;
     // A start that never became ready, or a thread that ended on its own: its generation
     // ends now, and one that outlives the wait is let go.
-    (void)stopLocked(limits_.stopWaitMs);
+    (void)stopLocked(_limits.stopWaitMs);
   }
   const ThreadSystem* threads = system();
   if (threads == nullptr) {
@@ -94,32 +94,32 @@ bool ThreadOwner::start(Failure* failure) {
     if (failure != nullptr) *failure = failed;
     return false;
   }
-  thread_ = handle;
-  run_ = run;
+  _thread = handle;
+  _run = run;
 
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limits_.startWaitMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(_limits.startWaitMs);
   while (!running() && !run->finished.load() && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return running();
 }
 
-bool ThreadOwner::stop() { return stop(limits_.stopWaitMs); }
+bool ThreadOwner::stop() { return stop(_limits.stopWaitMs); }
 
 bool ThreadOwner::stop(uint32_t waitMs) {
-  std::lock_guard caller(callerMutex_);
+  std::lock_guard caller(_callerMutex);
   return stopLocked(waitMs);
 }
 
 bool ThreadOwner::stopLocked(uint32_t waitMs) {
   (void)nextGeneration();
-  if (thread_ == 0) return true;
-  if (job_.wake != nullptr) job_.wake(job_.context);
+  if (_thread == 0) return true;
+  if (_job.wake != nullptr) _job.wake(_job.context);
   const ThreadSystem* threads = system();
-  const bool ended = threads != nullptr && threads->join(thread_, waitMs);
-  if (ended) delete run_;
-  thread_ = 0;
-  run_ = nullptr;
+  const bool ended = threads != nullptr && threads->join(_thread, waitMs);
+  if (ended) delete _run;
+  _thread = 0;
+  _run = nullptr;
   return ended;
 }
 

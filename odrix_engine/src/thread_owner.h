@@ -47,9 +47,9 @@ class RunToken {
 
  private:
   friend class ThreadOwner;
-  RunToken(ThreadOwner& owner, uint64_t generation) : owner_(&owner), generation_(generation) {}
-  ThreadOwner* owner_;
-  uint64_t generation_;
+  RunToken(ThreadOwner& owner, uint64_t generation) : _owner(&owner), _generation(generation) {}
+  ThreadOwner* _owner;
+  uint64_t _generation;
 };
 
 // What the owned thread does.
@@ -75,7 +75,7 @@ class ThreadOwner {
  public:
   ThreadOwner(const ThreadJob& job, const ThreadLimits& limits,
               const ThreadSystem* system = nullptr)
-      : job_(job), limits_(limits), fixedSystem_(system) {}
+      : _job(job), _limits(limits), _fixedSystem(system) {}
   ThreadOwner(const ThreadOwner&) = delete;
   ThreadOwner& operator=(const ThreadOwner&) = delete;
   // At unload: a thread still running is asked to end, and let go if it does not.
@@ -109,17 +109,17 @@ class ThreadOwner {
   uint64_t nextGeneration(bool starting = false);
   void clearRunning(uint64_t generation);
 
-  const ThreadJob job_;
-  const ThreadLimits limits_;
-  const ThreadSystem* const fixedSystem_;
-  mutable std::mutex callerMutex_;  // one start or stop at a time; never taken by the thread
-  std::mutex stateMutex_;   // generation moves and publications, never held while waiting
-  std::atomic<uint64_t> generation_{0};
-  std::atomic<uint64_t> latestStart_{0};  // the generation of the latest start
-  std::atomic<uint64_t> runningMark_{0};
-  // Under callerMutex_.
-  uintptr_t thread_ = 0;
-  Run* run_ = nullptr;
+  const ThreadJob _job;
+  const ThreadLimits _limits;
+  const ThreadSystem* const _fixedSystem;
+  mutable std::mutex _callerMutex;  // one start or stop at a time; never taken by the thread
+  std::mutex _stateMutex;   // generation moves and publications, never held while waiting
+  std::atomic<uint64_t> _generation{0};
+  std::atomic<uint64_t> _latestStart{0};  // the generation of the latest start
+  std::atomic<uint64_t> _runningMark{0};
+  // Under _callerMutex.
+  uintptr_t _thread = 0;
+  Run* _run = nullptr;
 };
 
 }  // namespace odrix

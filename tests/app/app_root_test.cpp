@@ -56,20 +56,20 @@ class Root : public UiStateTest {
     ThemeBus::instance().setColors(AppColors::classicLight);
   }
   void TearDown() override {
-    window_.reset();
+    _window.reset();
     UiStateTest::TearDown();
   }
   // A shown main window over a started state.
   MainWindow& open() {
-    state_ = std::make_unique<NimbrelAppState>(hooks());
-    window_ = std::make_unique<MainWindow>(*state_);
-    window_->show();
-    state_->initState();
-    spinUntil([this] { return state_->ready() || state_->fatal().has_value(); });
+    _state = std::make_unique<NimbrelAppState>(hooks());
+    _window = std::make_unique<MainWindow>(*_state);
+    _window->show();
+    _state->initState();
+    spinUntil([this] { return _state->ready() || _state->fatal().has_value(); });
     QCoreApplication::processEvents();
-    return *window_;
+    return *_window;
   }
-  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<MainWindow> _window;
 };
 
 TEST_F(Root, FirstRunGoesFromConsentThroughTheOnboardingToTheShell) {
@@ -77,29 +77,29 @@ TEST_F(Root, FirstRunGoesFromConsentThroughTheOnboardingToTheShell) {
   AppRoot* root = w.root();
   EXPECT_EQ(root->shownScreen(), HomeScreen::consent);
   // The pages' own controls are their tests' business: here the root follows the state.
-  state_->_onPrivacyAgreed();
+  _state->_onPrivacyAgreed();
   QCoreApplication::processEvents();
   EXPECT_EQ(root->shownScreen(), HomeScreen::onboarding);
-  ASSERT_TRUE(spinUntil([&] { return probe(*state_).sampleTimer() != nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return probe(*_state).sampleTimer() != nullptr; }));
   QWidget* onboarding = root->currentScreen();
 
-  state_->store()->config.onboarded = true;
-  state_->store()->markConfigDirty();
-  state_->_onOnboardingDone(true);
+  _state->store()->config.onboarded = true;
+  _state->store()->markConfigDirty();
+  _state->_onOnboardingDone(true);
   QCoreApplication::processEvents();
   EXPECT_EQ(root->shownScreen(), HomeScreen::shell);
-  EXPECT_EQ(state_->section(), NavSection::calibrate);
+  EXPECT_EQ(_state->section(), NavSection::calibrate);
   EXPECT_NE(root->currentScreen(), onboarding);
   QWidget* shell = root->currentScreen();
 
   // A tick that counted something refreshes the shown shell in place.
-  probe(*state_).sampleTimer()->stop();
+  probe(*_state).sampleTimer()->stop();
   setCounters(500, 42);
-  state_->_sample();
+  _state->_sample();
   QCoreApplication::processEvents();
   EXPECT_EQ(root->currentScreen(), shell);
   // A restart of the onboarding replaces the shell; its end opens a new one.
-  state_->_restartOnboarding();
+  _state->_restartOnboarding();
   EXPECT_EQ(root->shownScreen(), HomeScreen::onboarding);
 }
 
@@ -108,7 +108,7 @@ TEST_F(Root, RefusingConsentEndsTheRun) {
   QPushButton* refuse = button(w.root(), "不同意，退出应用");
   ASSERT_NE(refuse, nullptr);
   QTest::mouseClick(refuse, Qt::LeftButton);
-  EXPECT_EQ(exitCodes_, std::vector<int>{0});
+  EXPECT_EQ(_exitCodes, std::vector<int>{0});
 }
 
 TEST_F(Root, TheFatalScreenShowsTheEngineError) {
@@ -124,7 +124,7 @@ TEST_F(Root, TheFatalScreenShowsTheEngineError) {
   EXPECT_TRUE(screen->findChildren<QPushButton*>().isEmpty());
   // Closing the window on the fatal screen quits instead of hiding.
   w.close();
-  EXPECT_EQ(exitCodes_, std::vector<int>{0});
+  EXPECT_EQ(_exitCodes, std::vector<int>{0});
 }
 
 // While the store opens (held at a gate on its thread) the window shows the splash and
@@ -135,35 +135,35 @@ TEST_F(Root, TheSplashShowsUntilTheSlowOpenEndsThenTheShellOrTheError) {
     writeConfig(doneConfig());
     const auto gate = std::make_shared<OpenGate>();
     auto h = hooks();
-    h.openStore = [this, gate, fails, folder = dir_.path()]() -> QCoro::Task<std::unique_ptr<OdrixStore>> {
+    h.openStore = [this, gate, fails, folder = _dir.path()]() -> QCoro::Task<std::unique_ptr<OdrixStore>> {
       gate->pass();
       if (fails) throw StoreError(QStringLiteral("无法创建数据目录"));
-      co_return co_await OdrixStore::open(folder, {.clock = [this] { return now_; }});
+      co_return co_await OdrixStore::open(folder, {.clock = [this] { return _now; }});
     };
-    state_ = std::make_unique<NimbrelAppState>(h);
-    window_ = std::make_unique<MainWindow>(*state_);
-    window_->show();
-    state_->initState();
+    _state = std::make_unique<NimbrelAppState>(h);
+    _window = std::make_unique<MainWindow>(*_state);
+    _window->show();
+    _state->initState();
     ASSERT_TRUE(spinUntil([&] { return gate->entered(); }));
     bool fired = false;
     QTimer::singleShot(50, [&] { fired = true; });
     ASSERT_TRUE(spinUntil([&] { return fired; }));
-    EXPECT_EQ(window_->root()->shownScreen(), HomeScreen::splash);
-    EXPECT_NE(qobject_cast<SplashScreen*>(window_->root()->currentScreen()), nullptr);
+    EXPECT_EQ(_window->root()->shownScreen(), HomeScreen::splash);
+    EXPECT_NE(qobject_cast<SplashScreen*>(_window->root()->currentScreen()), nullptr);
     gate->release();
-    ASSERT_TRUE(spinUntil([this] { return state_->ready() || state_->fatal().has_value(); }));
+    ASSERT_TRUE(spinUntil([this] { return _state->ready() || _state->fatal().has_value(); }));
     QCoreApplication::processEvents();
     if (fails) {
-      EXPECT_EQ(window_->root()->shownScreen(), HomeScreen::fatal);
-      auto* screen = qobject_cast<ErrorScreen*>(window_->root()->currentScreen());
+      EXPECT_EQ(_window->root()->shownScreen(), HomeScreen::fatal);
+      auto* screen = qobject_cast<ErrorScreen*>(_window->root()->currentScreen());
       ASSERT_NE(screen, nullptr);
       EXPECT_EQ(screen->message(), "启动失败：无法创建数据目录");
     } else {
-      EXPECT_EQ(window_->root()->shownScreen(), HomeScreen::shell);
+      EXPECT_EQ(_window->root()->shownScreen(), HomeScreen::shell);
     }
-    window_.reset();
-    if (state_->store()) drainSaves();
-    state_.reset();
+    _window.reset();
+    if (_state->store()) drainSaves();
+    _state.reset();
     QCoreApplication::processEvents();
     resetScriptedEngine();
   }
@@ -176,23 +176,23 @@ TEST_F(Root, TheShellIsMadeWhileTheSplashWaitsOutItsFloor) {
   auto h = hooks();
   bool floorEnded = false;
   h.sleep = [this, &floorEnded](milliseconds ms) -> QCoro::Task<void> {
-    sleeps_.push_back(ms);
+    _sleeps.push_back(ms);
     if (ms < 1000ms) {
       co_await QCoro::sleepFor(200ms);  // the floor, really waited
       floorEnded = true;
     }
   };
-  state_ = std::make_unique<NimbrelAppState>(h);
-  window_ = std::make_unique<MainWindow>(*state_);
-  window_->show();
-  state_->initState();
-  AppRoot* root = window_->root();
+  _state = std::make_unique<NimbrelAppState>(h);
+  _window = std::make_unique<MainWindow>(*_state);
+  _window->show();
+  _state->initState();
+  AppRoot* root = _window->root();
   ASSERT_TRUE(spinUntil([&] { return root->findChild<AppShell*>() != nullptr || floorEnded; }));
   ASSERT_FALSE(floorEnded) << "no shell was made before the floor's end";
   auto* shell = root->findChild<AppShell*>();
   EXPECT_EQ(root->shownScreen(), HomeScreen::splash);
   EXPECT_FALSE(shell->isVisible());
-  ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
+  ASSERT_TRUE(spinUntil([&] { return _state->ready(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(root->shownScreen(), HomeScreen::shell);
   EXPECT_EQ(root->currentScreen(), shell);
@@ -220,52 +220,52 @@ TEST_F(Root, ClosingHidesToTheTrayWhileItsIconShowsElseQuits) {
   ASSERT_EQ(w.root()->shownScreen(), HomeScreen::shell);
   w.close();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(exitCodes_.empty());
-  EXPECT_FALSE(state_->visible());
+  EXPECT_TRUE(_exitCodes.empty());
+  EXPECT_FALSE(_state->visible());
 
   // Tray command 1 brings it back.
-  probe(*state_).hooks().showWindow = [&w] { w.showFromTray(); };
+  probe(*_state).hooks().showWindow = [&w] { w.showFromTray(); };
   scriptedEngine().trayQueue[0] = 1;
   scriptedEngine().trayQueued = 1;
-  state_->_sample();
+  _state->_sample();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_TRUE(state_->visible());
+  EXPECT_TRUE(_state->visible());
 
   // Minimising hides the window as far as the state is concerned, and saves.
   w.showMinimized();
   QCoreApplication::processEvents();
-  EXPECT_FALSE(state_->visible());
+  EXPECT_FALSE(_state->visible());
   w.showNormal();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(state_->visible());
+  EXPECT_TRUE(_state->visible());
 
   // No tray host took the icon: closing would leave no way back, so it quits.
   scriptedEngine().trayEnabled = 0;
   w.close();
-  EXPECT_EQ(exitCodes_, std::vector<int>{0});
+  EXPECT_EQ(_exitCodes, std::vector<int>{0});
 }
 
 TEST_F(Root, TheThemeFollowsTheStateAndANewRecordShowsASnackBar) {
   writeConfig(doneConfig());
-  dir_.write(
+  _dir.write(
       "daily/2026-03.json",
       R"({"schema": 1, "month": "2026-03", "days": {"|2026-03-09": {"cm": 20.0, "counts": 50.0}}})");
   MainWindow& w = open();
   qint64 ms = 0;
   w.root()->themeAnimator().setClock([&] { return ms; });
-  state_->_setPalette(AppPalette::green);
+  _state->_setPalette(AppPalette::green);
   ms += ThemeAnimator::kDurationMs;
   w.root()->themeAnimator().step();
   EXPECT_EQ(appColors(), AppColors::greenLight);
-  systemDark_ = true;
-  state_->_setThemeMode(ThemeMode::system);
+  _systemDark = true;
+  _state->_setThemeMode(ThemeMode::system);
   ms += ThemeAnimator::kDurationMs;
   w.root()->themeAnimator().step();
   EXPECT_EQ(appColors(), AppColors::greenDark);
 
-  probe(*state_).sampleTimer()->stop();
+  probe(*_state).sampleTimer()->stop();
   setCounters(100, 25);
-  state_->_sample();
+  _state->_sample();
   EXPECT_TRUE(currentSnackBarText(w.root()).contains("新纪录！今天已走 " +
                                                      QString::fromStdString(formatDistance(25))));
 }
@@ -275,20 +275,20 @@ TEST_F(Root, TheThemeFollowsTheStateAndANewRecordShowsASnackBar) {
 TEST_F(Root, OnlyTheWindowTheStateHoldsShowsItsSnackBarsAndOneThatGoesLetsGo) {
   writeConfig(doneConfig());
   MainWindow& w = open();
-  EXPECT_EQ(state_->dialogs(), &w.root()->presenter());
+  EXPECT_EQ(_state->dialogs(), &w.root()->presenter());
   {
     QWidget other;
     other.resize(400, 300);
     other.show();
-    auto* presenter = new StatePresenter(*state_, &other);
-    EXPECT_EQ(state_->dialogs(), presenter);
-    emit state_->snackRequested(QStringLiteral("已退出登录"), 1000);
+    auto* presenter = new StatePresenter(*_state, &other);
+    EXPECT_EQ(_state->dialogs(), presenter);
+    emit _state->snackRequested(QStringLiteral("已退出登录"), 1000);
     EXPECT_EQ(currentSnackBarText(&other), "已退出登录");
     EXPECT_EQ(currentSnackBarText(w.root()), "");
   }
-  EXPECT_EQ(state_->dialogs(), nullptr);
+  EXPECT_EQ(_state->dialogs(), nullptr);
   // With no window holding the state, nothing is shown.
-  emit state_->snackRequested(QStringLiteral("无处显示"), 1000);
+  emit _state->snackRequested(QStringLiteral("无处显示"), 1000);
   EXPECT_EQ(currentSnackBarText(w.root()), "");
 }
 

@@ -48,12 +48,12 @@ class Run : public nimbrel::test::ProgramRun {
   void SetUp() override {
     ProgramRun::SetUp();
     if (!setUpDone()) return;
-    data_.write("config.json",
+    _data.write("config.json",
                 R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true})");
   }
   void TearDown() override {
-    stopProgram(first_);
-    stopProgram(second_);
+    stopProgram(_first);
+    stopProgram(_second);
     ProgramRun::TearDown();
   }
 
@@ -63,7 +63,7 @@ class Run : public nimbrel::test::ProgramRun {
   double savedToday() const {
     const std::string key = dateKey(system_clock::now());
     const QByteArray bytes =
-        data_.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
+        _data.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
     if (bytes.isEmpty()) return -1;
     const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
     if (!j.is_object() || !j["days"].contains("|" + key)) return -1;
@@ -72,32 +72,32 @@ class Run : public nimbrel::test::ProgramRun {
 
   Window waitForWindow() {
     Window w = 0;
-    waitFor([&] { return (w = findMainWindow(display_)) != 0; });
+    waitFor([&] { return (w = findMainWindow(_display)) != 0; });
     return w;
   }
 
-  QProcess first_, second_;
+  QProcess _first, _second;
 };
 
 TEST_F(Run, CountsMovementIntoTheMonthFileAndSavesWhenTheWindowCloses) {
-  launch(first_);
+  launch(_first);
   const Window w = waitForWindow();
   ASSERT_NE(w, 0u) << "no window of class NimbrelWindow";
-  EXPECT_TRUE(waitFor([&] { return mapped(display_, w); }));
+  EXPECT_TRUE(waitFor([&] { return mapped(_display, w); }));
   // Move until the 10 s save has written today's distance.
   double saved = -1;
   EXPECT_TRUE(waitFor(
       [&] {
-        wiggle(display_, 10);
+        wiggle(_display, 10);
         return (saved = savedToday()) > 0;
       },
       20000))
       << "no distance saved within 20 s";
-  wiggle(display_, 50);
-  closeWindow(display_, w);  // the tray is off here: closing quits, saving first
-  ASSERT_TRUE(first_.waitForFinished(8000));
-  EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(first_.exitCode(), 0);
+  wiggle(_display, 50);
+  closeWindow(_display, w);  // the tray is off here: closing quits, saving first
+  ASSERT_TRUE(_first.waitForFinished(8000));
+  EXPECT_EQ(_first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(_first.exitCode(), 0);
   EXPECT_GT(savedToday(), saved);
 }
 
@@ -105,40 +105,40 @@ TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
   // Started minimised, the window stays hidden only while a tray icon can bring it back.
   nimbrel::test::TestTrayHost tray(0, 0);
   ASSERT_TRUE(tray.ok());
-  data_.write("config.json",
+  _data.write("config.json",
               R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "tray_enabled": true})");
   const auto launched = steady_clock::now();
-  launch(first_, {"--start-minimized"});
+  launch(_first, {"--start-minimized"});
   const Window w = waitForWindow();
   ASSERT_NE(w, 0u);
   std::this_thread::sleep_for(300ms);
-  EXPECT_FALSE(mapped(display_, w));
+  EXPECT_FALSE(mapped(_display, w));
 
-  launch(second_);
-  ASSERT_TRUE(second_.waitForFinished(8000));
-  EXPECT_EQ(second_.exitCode(), 0);
-  EXPECT_TRUE(waitFor([&] { return mapped(display_, w); })) << "the running window was not shown";
-  EXPECT_EQ(first_.state(), QProcess::Running);
+  launch(_second);
+  ASSERT_TRUE(_second.waitForFinished(8000));
+  EXPECT_EQ(_second.exitCode(), 0);
+  EXPECT_TRUE(waitFor([&] { return mapped(_display, w); })) << "the running window was not shown";
+  EXPECT_EQ(_first.state(), QProcess::Running);
 
   const double before = savedToday();
-  wiggle(display_, 150);  // capture runs well before this ends
+  wiggle(_display, 150);  // capture runs well before this ends
   // The periodic save comes 10 s after collecting starts; on a slow machine this point can
   // lie past it, and only then may the wiggle be partly saved already.
   if (steady_clock::now() - launched < 9s) EXPECT_LT(savedToday(), 0);
-  ::kill(static_cast<pid_t>(first_.processId()), SIGTERM);
-  ASSERT_TRUE(first_.waitForFinished(8000));
-  EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(first_.exitCode(), 0);
+  ::kill(static_cast<pid_t>(_first.processId()), SIGTERM);
+  ASSERT_TRUE(_first.waitForFinished(8000));
+  EXPECT_EQ(_first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(_first.exitCode(), 0);
   EXPECT_GT(savedToday(), std::max(before, 0.0));
 }
 
 TEST_F(Run, StartedMinimisedWithoutATrayHostTheWindowShows) {
-  data_.write("config.json",
+  _data.write("config.json",
               R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "tray_enabled": true})");
-  launch(first_, {"--start-minimized"});
+  launch(_first, {"--start-minimized"});
   const Window w = waitForWindow();
   ASSERT_NE(w, 0u);
-  EXPECT_TRUE(waitFor([&] { return mapped(display_, w); })) << "no tray icon and no window";
+  EXPECT_TRUE(waitFor([&] { return mapped(_display, w); })) << "no tray icon and no window";
 }
 
 }  // namespace

@@ -91,34 +91,34 @@ class WindowsRun : public ::testing::Test {
     ensureQtApp();
     for (const char* file : {NIMBREL_EXE, ENGINE_DLL}) {
       const QString from = underWine(file);
-      ASSERT_TRUE(QFile::copy(from, folder_.file(QFileInfo(from).fileName())))
+      ASSERT_TRUE(QFile::copy(from, _folder.file(QFileInfo(from).fileName())))
           << from.toStdString();
     }
-    folder_.write("odrix_data/config.json",
+    _folder.write("odrix_data/config.json",
                   R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true,)"
                   R"( "tray_enabled": false})");
   }
   void TearDown() override {
-    if (program_.state() != QProcess::NotRunning) {
-      program_.kill();
-      program_.waitForFinished(3000);
+    if (_program.state() != QProcess::NotRunning) {
+      _program.kill();
+      _program.waitForFinished(3000);
     }
   }
 
   void launch() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("NIMBREL_DATA");
-    env.insert("LOCALAPPDATA", QDir::toNativeSeparators(appData_.path()));  // no pointer file
-    program_.setProcessEnvironment(env);
-    program_.setProcessChannelMode(QProcess::ForwardedChannels);
-    program_.start(folder_.file("nimbrel.exe"), {});
-    ASSERT_TRUE(program_.waitForStarted(10000));
+    env.insert("LOCALAPPDATA", QDir::toNativeSeparators(_appData.path()));  // no pointer file
+    _program.setProcessEnvironment(env);
+    _program.setProcessChannelMode(QProcess::ForwardedChannels);
+    _program.start(_folder.file("nimbrel.exe"), {});
+    ASSERT_TRUE(_program.waitForStarted(10000));
   }
 
   // Today's distance and counts as the month file beside the program holds them, or -1.
   std::pair<double, double> savedToday() const {
     const std::string key = dateKey(system_clock::now());
-    const QByteArray bytes = folder_.read(
+    const QByteArray bytes = _folder.read(
         QString::fromStdString("odrix_data/daily/" + key.substr(0, 7) + ".json"));
     if (bytes.isEmpty()) return {-1, -1};
     const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
@@ -127,14 +127,14 @@ class WindowsRun : public ::testing::Test {
     return {day.value("cm", -1.0), day.value("counts", -1.0)};
   }
 
-  TempDir folder_, appData_;
-  QProcess program_;
+  TempDir _folder, _appData;
+  QProcess _program;
 };
 
 TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
   launch();
   HWND window = nullptr;
-  ASSERT_TRUE(waitFor([&] { return (window = mainWindowOf(program_.processId())) != nullptr; },
+  ASSERT_TRUE(waitFor([&] { return (window = mainWindowOf(_program.processId())) != nullptr; },
                       30000))
       << "no window of class NimbrelWindow";
   EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != 0; }));
@@ -166,9 +166,9 @@ TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
   wiggle(kMoves);
   waitFor([&] { return savedToday().second - before.second >= kMoves * 40.0; }, 14000);
   PostMessageW(window, WM_CLOSE, 0, 0);  // the tray is off: closing quits, saving first
-  ASSERT_TRUE(program_.waitForFinished(15000));
-  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program_.exitCode(), 0);
+  ASSERT_TRUE(_program.waitForFinished(15000));
+  EXPECT_EQ(_program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(_program.exitCode(), 0);
   const auto after = savedToday();
   EXPECT_EQ(after.second - before.second, kMoves * 40.0);
   EXPECT_GT(after.first, before.first);

@@ -49,12 +49,12 @@ class CloudRun : public nimbrel::test::ProgramRun {
   void SetUp() override {
     ProgramRun::SetUp();
     if (!setUpDone()) return;
-    ASSERT_TRUE(service_.start());
-    service_.addAccount("anna", "pw", kAccount);
-    token_ = service_.signIn(kAccount, kDevice);
+    ASSERT_TRUE(_service.start());
+    _service.addAccount("anna", "pw", kAccount);
+    _token = _service.signIn(kAccount, kDevice);
   }
   void TearDown() override {
-    stopProgram(program_);
+    stopProgram(_program);
     ProgramRun::TearDown();
     CloudApi::resetEndpoint();
   }
@@ -62,9 +62,9 @@ class CloudRun : public nimbrel::test::ProgramRun {
   // A signed-in data folder with the account's three earlier days, the token protected
   // as the program will read it.
   void prepareDataFolder() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", _config.path().toUtf8());
     SecureStore::setLibraryFolder(QStringLiteral(ENGINE_DIR));
-    auto opened = runTask(OdrixStore::open(data_.path()));
+    auto opened = runTask(OdrixStore::open(_data.path()));
     ASSERT_TRUE(opened.ok()) << opened.what();
     std::unique_ptr<OdrixStore> store = std::move(*opened.value);
     AppConfig& c = store->config;
@@ -77,7 +77,7 @@ class CloudRun : public nimbrel::test::ProgramRun {
     c.dataOwnerId = kAccount;
     c.deviceId = kDevice;
     c.cloudEmail = "anna@example.com";
-    c.cloudToken = token_;
+    c.cloudToken = _token;
     const auto now = system_clock::now();
     for (int i = 1; i <= 3; ++i) {
       DayRecord r;
@@ -85,27 +85,27 @@ class CloudRun : public nimbrel::test::ProgramRun {
       r.cm = 1000.0 * i;
       r.counts = 10000.0 * i;
       r.ownerId = kAccount;
-      past_.push_back(r.date);
+      _past.push_back(r.date);
       store->importBackupRecords({r});
     }
-    std::sort(past_.begin(), past_.end());
+    std::sort(_past.begin(), _past.end());
     store->markConfigDirty();
     store->markTokenDirty();
     auto saved = runTask(store->save());
     ASSERT_TRUE(saved.ok()) << saved.what();
-    ASSERT_TRUE(data_.exists("credential.enc"));
+    ASSERT_TRUE(_data.exists("credential.enc"));
   }
 
   void launch() {
     QProcessEnvironment env = programEnvironment();
-    env.insert("NIMBREL_CLOUD_BASE", service_.baseUrl().toString());
-    startProgram(program_, env, {});
+    env.insert("NIMBREL_CLOUD_BASE", _service.baseUrl().toString());
+    startProgram(_program, env, {});
   }
 
   // The program's main window, once it shows (0 when it does not within 10 s).
   Window mainWindow() {
     Window found = 0;
-    spinUntil([&] { return (found = nimbrel::test::findMainWindow(display_)) != 0; }, 10000);
+    spinUntil([&] { return (found = nimbrel::test::findMainWindow(_display)) != 0; }, 10000);
     return found;
   }
 
@@ -113,7 +113,7 @@ class CloudRun : public nimbrel::test::ProgramRun {
   double savedTodayCm() {
     const std::string key = dateKey(system_clock::now());
     const QByteArray bytes =
-        data_.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
+        _data.read(QString::fromStdString("daily/" + key.substr(0, 7) + ".json"));
     const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
     if (!j.is_object() || !j["days"].contains(kAccount + std::string("|") + key)) return -1.0;
     return j["days"][kAccount + std::string("|") + key].value("cm", -1.0);
@@ -122,17 +122,17 @@ class CloudRun : public nimbrel::test::ProgramRun {
   // The report requests so far, split into batches and single days.
   std::vector<Json> reports(bool batches) const {
     std::vector<Json> out;
-    for (const RecordedRequest& r : service_.requestsTo("/v1/report")) {
+    for (const RecordedRequest& r : _service.requestsTo("/v1/report")) {
       Json b = FakeCloudService::bodyOf(r);
       if (b.is_object() && b.contains("days") == batches) out.push_back(std::move(b));
     }
     return out;
   }
 
-  FakeCloudService service_;
-  std::string token_;
-  std::vector<std::string> past_;
-  QProcess program_;
+  FakeCloudService _service;
+  std::string _token;
+  std::vector<std::string> _past;
+  QProcess _program;
 };
 
 TEST_F(CloudRun, SignedInProgramBackFillsAtStartAndReportsTodayWhileItRuns) {
@@ -153,22 +153,22 @@ TEST_F(CloudRun, SignedInProgramBackFillsAtStartAndReportsTodayWhileItRuns) {
   };
   ASSERT_TRUE(spinUntil(
       [&] {
-        wiggle(display_, 5);
+        wiggle(_display, 5);
         return !reports(true).empty() && todayCounted();
       },
       30000))
       << "no back-fill or no report of today within 30 s: " << reports(false).size()
       << " reports of a day, " << reports(true).size() << " batches; requests: " << [&] {
            std::string all;
-           for (const RecordedRequest& r : service_.requests()) all += r.target.toStdString() + " ";
+           for (const RecordedRequest& r : _service.requests()) all += r.target.toStdString() + " ";
            return all;
          }();
   std::vector<std::string> sent;
   const Json batch = reports(true).front();
   for (const Json& e : batch["days"]) sent.push_back(e["date"].get<std::string>());
-  for (const std::string& d : past_) {
+  for (const std::string& d : _past) {
     EXPECT_NE(std::find(sent.begin(), sent.end(), d), sent.end()) << d;
-    EXPECT_NE(service_.day(kAccount, d, kDevice), nullptr) << d;
+    EXPECT_NE(_service.day(kAccount, d, kDevice), nullptr) << d;
   }
   for (const Json& today : reports(false)) {
     EXPECT_EQ(today["date"], todayKey);
@@ -176,12 +176,12 @@ TEST_F(CloudRun, SignedInProgramBackFillsAtStartAndReportsTodayWhileItRuns) {
     EXPECT_GE(today["seq"].get<int>(), 1);
     EXPECT_GT(today["record"]["cm"].get<double>(), 0.0);
   }
-  for (const RecordedRequest& r : service_.requestsTo("/v1/report"))
-    EXPECT_EQ(r.header("authorization"), QByteArray::fromStdString("Bearer " + token_));
+  for (const RecordedRequest& r : _service.requestsTo("/v1/report"))
+    EXPECT_EQ(r.header("authorization"), QByteArray::fromStdString("Bearer " + _token));
 
-  program_.terminate();
-  spinUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000);
-  EXPECT_EQ(program_.exitCode(), 0);
+  _program.terminate();
+  spinUntil([&] { return _program.state() == QProcess::NotRunning; }, 8000);
+  EXPECT_EQ(_program.exitCode(), 0);
 }
 
 // The largest the process has been, in kB, from its status file.
@@ -202,8 +202,8 @@ TEST_F(CloudRun, TenMegabyteAnswersNeitherStallNorBloatTheProgram) {
                           "\",\"nickname\":\"" + pad + "\",\"days\":[]}";
   for (const char* path : {"/v1/version", "/v1/me", "/v1/sync", "/v1/persona", "/v1/notifications",
                            "/v1/messages/unread", "/v1/friends", "/v1/weekly"})
-    service_.script("GET", path, FakeReply::json(200, text), -1);
-  service_.script("POST", "/v1/report", FakeReply::json(409, text), -1);
+    _service.script("GET", path, FakeReply::json(200, text), -1);
+  _service.script("POST", "/v1/report", FakeReply::json(409, text), -1);
   launch();
 
   const Window w = mainWindow();
@@ -211,24 +211,24 @@ TEST_F(CloudRun, TenMegabyteAnswersNeitherStallNorBloatTheProgram) {
   // Counting and the 10 s save go on while the answers arrive.
   EXPECT_TRUE(spinUntil(
       [&] {
-        wiggle(display_, 5);
+        wiggle(_display, 5);
         return savedTodayCm() > 0;
       },
       25000))
       << "nothing counted and saved within 25 s";
-  EXPECT_GE(service_.requestsTo("/v1/version").size(), 1);
-  EXPECT_GE(service_.requestsTo("/v1/me").size(), 1);
-  const long peak = peakKb(program_.processId());
+  EXPECT_GE(_service.requestsTo("/v1/version").size(), 1);
+  EXPECT_GE(_service.requestsTo("/v1/me").size(), 1);
+  const long peak = peakKb(_program.processId());
   RecordProperty("peak_kb", std::to_string(peak));
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, 200 * 1024) << "peak " << peak << " kB";
   // Nothing from the answers reached the configuration.
-  EXPECT_LT(QFileInfo(data_.path() + "/config.json").size(), 20000);
+  EXPECT_LT(QFileInfo(_data.path() + "/config.json").size(), 20000);
 
-  nimbrel::test::closeWindow(display_, w);  // the tray is off: closing ends the run
-  EXPECT_TRUE(spinUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000))
+  nimbrel::test::closeWindow(_display, w);  // the tray is off: closing ends the run
+  EXPECT_TRUE(spinUntil([&] { return _program.state() == QProcess::NotRunning; }, 8000))
       << "the window close was ignored";
-  EXPECT_EQ(program_.exitCode(), 0);
+  EXPECT_EQ(_program.exitCode(), 0);
 }
 
 // Answers nested 150,000 deep and lists of 100,000 elements on every call the running
@@ -253,16 +253,16 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
   ASSERT_LT(qint64(many.size()), CloudApi::kMaxAnswerBytes);
   ASSERT_LT(qint64(people.size()), CloudApi::kMaxAnswerBytes);
   for (const char* path : {"/v1/version", "/v1/me", "/v1/sync", "/v1/persona", "/v1/weekly"})
-    service_.script("GET", path, FakeReply::json(200, deep), -1);
+    _service.script("GET", path, FakeReply::json(200, deep), -1);
   for (const char* path : {"/v1/notifications", "/v1/messages/unread", "/v1/messages"})
-    service_.script("GET", path, FakeReply::json(200, many), -1);
-  service_.script("GET", "/v1/friends", FakeReply::json(200, people), -1);
-  service_.script("POST", "/v1/report", FakeReply::json(409, deep), -1);
+    _service.script("GET", path, FakeReply::json(200, many), -1);
+  _service.script("GET", "/v1/friends", FakeReply::json(200, people), -1);
+  _service.script("POST", "/v1/report", FakeReply::json(409, deep), -1);
   launch();
 
   const Window w = mainWindow();
   ASSERT_NE(w, 0u);
-  ASSERT_TRUE(nimbrel::test::answersPing(display_, w));
+  ASSERT_TRUE(nimbrel::test::answersPing(_display, w));
   // The window's thread is probed between the moves from its first answer on. While the
   // program starts and while a page or the panel opens (their first frames, which the
   // benchmarks time, took half a second on a loaded machine with a panel of two notices
@@ -270,13 +270,13 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
   // 20 s, so 3 s is the bound there. Once they are open, with the
   // friends page polling its lists, the probes are answered within 100 ms; on this shared
   // machine one in a run may come later (the program descheduled), never a second.
-  ASSERT_GE(nimbrel::test::pingRoundTrip(display_, w, 10s).count(), 0) << "the window never answered";
+  ASSERT_GE(nimbrel::test::pingRoundTrip(_display, w, 10s).count(), 0) << "the window never answered";
   milliseconds worstOpening{0}, worstOpen{0};
   int probes = 0, slowOpen = 0;
   bool opened = false;
   const auto moveAndProbe = [&] {
-    wiggle(display_, 5);
-    milliseconds t = nimbrel::test::pingRoundTrip(display_, w, 5s);
+    wiggle(_display, 5);
+    milliseconds t = nimbrel::test::pingRoundTrip(_display, w, 5s);
     if (t < 0ms) t = 5s;  // no answer: beyond every bound below
     milliseconds& worst = opened ? worstOpen : worstOpening;
     worst = std::max(worst, t);
@@ -290,27 +290,27 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
       },
       25000))
       << "nothing counted and saved within 25 s";
-  EXPECT_GE(service_.requestsTo("/v1/me").size(), 1);
-  EXPECT_GE(service_.requestsTo("/v1/notifications").size(), 1);
+  EXPECT_GE(_service.requestsTo("/v1/me").size(), 1);
+  EXPECT_GE(_service.requestsTo("/v1/notifications").size(), 1);
 
   // The friends page and then the bell's panel take the lists in.
   const auto click = [&](QPoint fromBottomLeft) {
     XWindowAttributes a{};
-    XGetWindowAttributes(display_, w, &a);
+    XGetWindowAttributes(_display, w, &a);
     int x = 0, y = 0;
     Window child = 0;
-    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), fromBottomLeft.x(),
+    XTranslateCoordinates(_display, w, DefaultRootWindow(_display), fromBottomLeft.x(),
                           a.height - fromBottomLeft.y(), &x, &y, &child);
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
+    XTestFakeMotionEvent(_display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(_display, 1, False, CurrentTime);
+    XSync(_display, False);
   };
   click(kFriendsButton);
   EXPECT_TRUE(spinUntil(
       [&] {
         moveAndProbe();
-        return !service_.requestsTo("/v1/friends").isEmpty();
+        return !_service.requestsTo("/v1/friends").isEmpty();
       },
       10000))
       << "the friends page did not open";
@@ -319,7 +319,7 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
   EXPECT_TRUE(spinUntil(
       [&] {
         moveAndProbe();
-        return !service_.requestsTo("/v1/notifications/read").isEmpty();
+        return !_service.requestsTo("/v1/notifications/read").isEmpty();
       },
       10000))
       << "the bell's panel did not show";
@@ -332,7 +332,7 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
 
   // Counting and saving go on (a later save holds more), and the page polls its lists
   // again meanwhile.
-  const qsizetype friendsAsked = service_.requestsTo("/v1/friends").size();
+  const qsizetype friendsAsked = _service.requestsTo("/v1/friends").size();
   const double saved = savedTodayCm();
   EXPECT_TRUE(spinUntil(
       [&] {
@@ -344,12 +344,12 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
   EXPECT_TRUE(spinUntil(
       [&] {
         moveAndProbe();
-        return service_.requestsTo("/v1/friends").size() > friendsAsked;
+        return _service.requestsTo("/v1/friends").size() > friendsAsked;
       },
       25000))
       << "the page stopped polling";
-  EXPECT_EQ(program_.state(), QProcess::Running) << "the program ended";
-  const long peak = peakKb(program_.processId());
+  EXPECT_EQ(_program.state(), QProcess::Running) << "the program ended";
+  const long peak = peakKb(_program.processId());
   RecordProperty("peak_kb", std::to_string(peak));
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, 200 * 1024) << "peak " << peak << " kB";
@@ -361,11 +361,11 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
   EXPECT_LT(worstOpen, 1000ms) << "the window waited " << worstOpen.count() << " ms";
 
   // The panel is still open over the page: the close is obeyed all the same.
-  nimbrel::test::closeWindow(display_, w);
-  EXPECT_TRUE(spinUntil([&] { return program_.state() == QProcess::NotRunning; }, 5000))
+  nimbrel::test::closeWindow(_display, w);
+  EXPECT_TRUE(spinUntil([&] { return _program.state() == QProcess::NotRunning; }, 5000))
       << "the window close was ignored";
-  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program_.exitCode(), 0);
+  EXPECT_EQ(_program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(_program.exitCode(), 0);
 }
 
 }  // namespace

@@ -118,20 +118,20 @@ class SignInRun : public nimbrel::test::ProgramRun {
   void SetUp() override {
     ProgramRun::SetUp();
     if (!setUpDone()) return;
-    ASSERT_TRUE(service_.start());
-    service_.addAccount("anna", "password1", kAccount);
-    token_ = service_.signIn(kAccount, kDevice);
+    ASSERT_TRUE(_service.start());
+    _service.addAccount("anna", "password1", kAccount);
+    _token = _service.signIn(kAccount, kDevice);
   }
   void TearDown() override {
-    stopProgram(program_);
+    stopProgram(_program);
     ProgramRun::TearDown();
     CloudApi::resetEndpoint();
   }
 
   void prepareDataFolder(const std::function<void(AppConfig&)>& adjust) {
-    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", _config.path().toUtf8());
     SecureStore::setLibraryFolder(QStringLiteral(ENGINE_DIR));
-    auto opened = runTask(OdrixStore::open(data_.path()));
+    auto opened = runTask(OdrixStore::open(_data.path()));
     ASSERT_TRUE(opened.ok()) << opened.what();
     std::unique_ptr<OdrixStore> store = std::move(*opened.value);
     AppConfig& c = store->config;
@@ -142,7 +142,7 @@ class SignInRun : public nimbrel::test::ProgramRun {
     c.cloudId = kAccount;
     c.dataOwnerId = kAccount;
     c.deviceId = kDevice;
-    c.cloudToken = token_;
+    c.cloudToken = _token;
     adjust(c);
     store->markConfigDirty();
     store->markTokenDirty();
@@ -152,8 +152,8 @@ class SignInRun : public nimbrel::test::ProgramRun {
 
   void launch() {
     QProcessEnvironment env = programEnvironment();
-    env.insert("NIMBREL_CLOUD_BASE", service_.baseUrl().toString());
-    startProgram(program_, env, {});
+    env.insert("NIMBREL_CLOUD_BASE", _service.baseUrl().toString());
+    startProgram(_program, env, {});
   }
 
   // Gives the main window the keyboard (there is no window manager to do it).
@@ -161,22 +161,22 @@ class SignInRun : public nimbrel::test::ProgramRun {
     Window w = 0;
     const auto viewable = [&] {
       XWindowAttributes a{};
-      return (w = findMainWindow(display_)) != 0 && XGetWindowAttributes(display_, w, &a) &&
+      return (w = findMainWindow(_display)) != 0 && XGetWindowAttributes(_display, w, &a) &&
              a.map_state == IsViewable;
     };
     if (!spinUntil(viewable, 15000)) return false;
-    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
-    XSync(display_, False);
+    XSetInputFocus(_display, w, RevertToParent, CurrentTime);
+    XSync(_display, False);
     serveFor(300);
     return true;
   }
 
-  Window window() const { return findMainWindow(display_); }
+  Window window() const { return findMainWindow(_display); }
 
   // How many dialogs dim the window now: each layer lays black at 0x8A over the page
   // background (247 in the light look) above the centred dialogs.
   int dialogLayers() const {
-    const int v = greenAt(display_, window(), 600, 15);
+    const int v = greenAt(_display, window(), 600, 15);
     if (v < 0) return -1;
     double expected = 247;
     int n = 0;
@@ -192,16 +192,16 @@ class SignInRun : public nimbrel::test::ProgramRun {
 
   // The shell is up: the selected sidebar entry's tint is on screen.
   bool waitForShell() {
-    return spinUntil([&] { return greenAt(display_, window(), 150, 100) == 241; }, 20000);
+    return spinUntil([&] { return greenAt(_display, window(), 150, 100) == 241; }, 20000);
   }
 
   // Nothing moves on screen: no busy ring spins, so the last answer has been taken in.
   bool waitUntilStill() {
     return spinUntil(
         [&] {
-          const std::string a = windowPixels(display_, window());
+          const std::string a = windowPixels(_display, window());
           serveFor(150);
-          return !a.empty() && a == windowPixels(display_, window());
+          return !a.empty() && a == windowPixels(_display, window());
         },
         15000);
   }
@@ -210,8 +210,8 @@ class SignInRun : public nimbrel::test::ProgramRun {
   void clickAt(int x, int y) {
     int rx = 0, ry = 0;
     Window child = 0;
-    XTranslateCoordinates(display_, window(), DefaultRootWindow(display_), x, y, &rx, &ry, &child);
-    nimbrel::test::fakeClick(display_, rx, ry);
+    XTranslateCoordinates(_display, window(), DefaultRootWindow(_display), x, y, &rx, &ry, &child);
+    nimbrel::test::fakeClick(_display, rx, ry);
     serveFor(15);
   }
 
@@ -219,8 +219,8 @@ class SignInRun : public nimbrel::test::ProgramRun {
   // a first stop that shows nothing and the ten entries.
   bool openAuthFromCard() {
     if (!waitForShell()) return false;
-    for (int i = 0; i < 12; ++i) pressKey(display_, XK_Tab);
-    pressKey(display_, XK_space);
+    for (int i = 0; i < 12; ++i) pressKey(_display, XK_Tab);
+    pressKey(_display, XK_space);
     return waitForLayers(1);
   }
 
@@ -234,32 +234,32 @@ class SignInRun : public nimbrel::test::ProgramRun {
   }
 
   void stopAndWait() {
-    program_.terminate();
-    spinUntil([&] { return program_.state() == QProcess::NotRunning; }, 8000);
+    _program.terminate();
+    spinUntil([&] { return _program.state() == QProcess::NotRunning; }, 8000);
   }
 
   Json configFile() const {
-    return Json::parse(data_.read("config.json").toStdString(), nullptr, false);
+    return Json::parse(_data.read("config.json").toStdString(), nullptr, false);
   }
 
   // Requests to path sent with this login.
   int requestsWith(const QString& path, const std::string& token) const {
     int n = 0;
-    for (const RecordedRequest& r : service_.requestsTo(path))
+    for (const RecordedRequest& r : _service.requestsTo(path))
       n += r.header("authorization") == QByteArray::fromStdString("Bearer " + token);
     return n;
   }
 
-  FakeCloudService service_;
-  std::string token_;
-  QProcess program_;
+  FakeCloudService _service;
+  std::string _token;
+  QProcess _program;
 };
 
 TEST_F(SignInRun, SigningInFromTheAccountCardClaimsTheLocalDaysAndBackFillsThem) {
   std::vector<std::string> past;
   prepareSignedOut();
   {
-    auto opened = runTask(OdrixStore::open(data_.path()));
+    auto opened = runTask(OdrixStore::open(_data.path()));
     ASSERT_TRUE(opened.ok());
     std::unique_ptr<OdrixStore> store = std::move(*opened.value);
     store->config.dataOwnerId = "";  // the local days belong to nobody yet
@@ -273,36 +273,36 @@ TEST_F(SignInRun, SigningInFromTheAccountCardClaimsTheLocalDaysAndBackFillsThem)
     }
     ASSERT_TRUE(runTask(store->save()).ok());
   }
-  service_.accountById(kAccount)->email = "anna@example.com";
+  _service.accountById(kAccount)->email = "anna@example.com";
   launch();
   ASSERT_TRUE(focusProgram());
   ASSERT_TRUE(openAuthFromCard()) << "Tab and Space did not open the sign-in from the card";
-  typeText(display_, " anna ");
-  pressKey(display_, XK_Tab);
-  typeText(display_, "password1");
-  pressKey(display_, XK_Return);
-  ASSERT_TRUE(spinUntil([&] { return !service_.requestsTo("/v1/login").isEmpty(); }, 10000));
+  typeText(_display, " anna ");
+  pressKey(_display, XK_Tab);
+  typeText(_display, "password1");
+  pressKey(_display, XK_Return);
+  ASSERT_TRUE(spinUntil([&] { return !_service.requestsTo("/v1/login").isEmpty(); }, 10000));
   ASSERT_TRUE(waitForLayers(2)) << "no claim question over the dialog";
-  pressKey(display_, XK_space);  // "并入本账号", the question's focused answer
+  pressKey(_display, XK_space);  // "并入本账号", the question's focused answer
 
   const auto batch = [&]() -> std::optional<Json> {
-    for (const RecordedRequest& r : service_.requestsTo("/v1/report")) {
+    for (const RecordedRequest& r : _service.requestsTo("/v1/report")) {
       Json b = FakeCloudService::bodyOf(r);
       if (b.is_object() && b.contains("days")) return b;
     }
     return std::nullopt;
   };
   ASSERT_TRUE(spinUntil([&] { return batch().has_value(); }, 20000)) << "no back-fill";
-  ASSERT_EQ(service_.requestsTo("/v1/login").size(), 1);
-  EXPECT_EQ(FakeCloudService::bodyOf(service_.requestsTo("/v1/login").front())["account"], "anna");
-  EXPECT_FALSE(service_.requestsTo("/v1/sync").isEmpty());
+  ASSERT_EQ(_service.requestsTo("/v1/login").size(), 1);
+  EXPECT_EQ(FakeCloudService::bodyOf(_service.requestsTo("/v1/login").front())["account"], "anna");
+  EXPECT_FALSE(_service.requestsTo("/v1/sync").isEmpty());
   std::vector<std::string> sent;
   const Json sentBatch = *batch();
   for (const Json& e : sentBatch["days"]) sent.push_back(e["date"].get<std::string>());
   for (const std::string& d : past)
     EXPECT_NE(std::find(sent.begin(), sent.end(), d), sent.end()) << d;
   EXPECT_NE(std::find(sent.begin(), sent.end(), dateKey(system_clock::now())), sent.end());
-  EXPECT_TRUE(data_.exists("credential.enc"));
+  EXPECT_TRUE(_data.exists("credential.enc"));
   const Json c = configFile();
   EXPECT_EQ(c.value("cloud_enabled", false), true);
   EXPECT_EQ(c.value("cloud_id", ""), kAccount);
@@ -315,101 +315,101 @@ TEST_F(SignInRun, RegistrationAsksForOneCodeAndAWrongCodeChangesNothing) {
   ASSERT_TRUE(focusProgram());
   ASSERT_TRUE(openAuthFromCard());
   // From the account field: the password, its eye, both ticks, the main button, the link.
-  for (int i = 0; i < 6; ++i) pressKey(display_, XK_Tab);
-  pressKey(display_, XK_space);
+  for (int i = 0; i < 6; ++i) pressKey(_display, XK_Tab);
+  pressKey(_display, XK_space);
   // Back over the button, the code row, the address, the name, the confirmation, the eye
   // and the password to the account field.
-  for (int i = 0; i < 9; ++i) pressKey(display_, XK_ISO_Left_Tab);
-  typeText(display_, "bert_01");
-  pressKey(display_, XK_Tab);
-  typeText(display_, "password2");
-  pressKey(display_, XK_Tab);
-  pressKey(display_, XK_Tab);
-  typeText(display_, "password2");
-  pressKey(display_, XK_Tab);  // the user name follows the account
-  pressKey(display_, XK_Tab);
-  typeText(display_, "bert@mail.cn");
+  for (int i = 0; i < 9; ++i) pressKey(_display, XK_ISO_Left_Tab);
+  typeText(_display, "bert_01");
+  pressKey(_display, XK_Tab);
+  typeText(_display, "password2");
+  pressKey(_display, XK_Tab);
+  pressKey(_display, XK_Tab);
+  typeText(_display, "password2");
+  pressKey(_display, XK_Tab);  // the user name follows the account
+  pressKey(_display, XK_Tab);
+  typeText(_display, "bert@mail.cn");
 
   // The code row lies below the centre of the dialog: the field, the button at its right.
   XWindowAttributes a{};
-  XGetWindowAttributes(display_, window(), &a);
+  XGetWindowAttributes(_display, window(), &a);
   const int rowY = a.height / 2 + 142, fieldX = a.width / 2 - 52, buttonX = a.width / 2 + 121;
   clickAt(buttonX, rowY);
   ASSERT_TRUE(
-      spinUntil([&] { return !service_.lastCode("bert@mail.cn", "register").empty(); }, 10000))
+      spinUntil([&] { return !_service.lastCode("bert@mail.cn", "register").empty(); }, 10000))
       << "the first tap asked for no code";
   ASSERT_TRUE(waitUntilStill());
   clickAt(buttonX, rowY);  // again, while it counts down
   clickAt(fieldX, rowY);
 
-  const QByteArray before = data_.read("config.json");
+  const QByteArray before = _data.read("config.json");
   ASSERT_FALSE(before.isEmpty());
-  const std::string code = service_.lastCode("bert@mail.cn", "register");
-  typeText(display_, code == "111111" ? "222222" : "111111");
-  pressKey(display_, XK_Return);
-  ASSERT_TRUE(spinUntil([&] { return !service_.requestsTo("/v1/register").isEmpty(); }, 10000));
+  const std::string code = _service.lastCode("bert@mail.cn", "register");
+  typeText(_display, code == "111111" ? "222222" : "111111");
+  pressKey(_display, XK_Return);
+  ASSERT_TRUE(spinUntil([&] { return !_service.requestsTo("/v1/register").isEmpty(); }, 10000));
   ASSERT_TRUE(waitUntilStill());
-  EXPECT_EQ(service_.requestsTo("/v1/auth/email/code").size(), 1);
-  EXPECT_EQ(service_.mailbox().size(), 1u);
+  EXPECT_EQ(_service.requestsTo("/v1/auth/email/code").size(), 1);
+  EXPECT_EQ(_service.mailbox().size(), 1u);
   EXPECT_EQ(dialogLayers(), 1) << "a refused registration closed the dialog";
-  pressKey(display_, XK_Escape);
+  pressKey(_display, XK_Escape);
   ASSERT_TRUE(waitForLayers(0));
-  EXPECT_EQ(data_.read("config.json"), before);
-  EXPECT_FALSE(data_.exists("credential.enc"));
+  EXPECT_EQ(_data.read("config.json"), before);
+  EXPECT_FALSE(_data.exists("credential.enc"));
 }
 
 TEST_F(SignInRun, AfterAnEmailResetTheNewPasswordSignsInAndTheOldOneIsRefused) {
   prepareSignedOut();
-  service_.accountById(kAccount)->email = "anna@mail.cn";
+  _service.accountById(kAccount)->email = "anna@mail.cn";
   launch();
   ASSERT_TRUE(focusProgram());
   ASSERT_TRUE(openAuthFromCard());
   // From the account field: the password, its eye, both ticks, the main button, the mode
   // link, "忘记密码？".
-  for (int i = 0; i < 7; ++i) pressKey(display_, XK_Tab);
-  pressKey(display_, XK_space);
+  for (int i = 0; i < 7; ++i) pressKey(_display, XK_Tab);
+  pressKey(_display, XK_space);
   ASSERT_TRUE(waitForLayers(2)) << "no reset dialog";
-  typeText(display_, "anna@mail.cn");
-  pressKey(display_, XK_Tab);  // the code field
-  pressKey(display_, XK_Tab);  // the code button
-  pressKey(display_, XK_space);
+  typeText(_display, "anna@mail.cn");
+  pressKey(_display, XK_Tab);  // the code field
+  pressKey(_display, XK_Tab);  // the code button
+  pressKey(_display, XK_space);
   ASSERT_TRUE(
-      spinUntil([&] { return !service_.lastCode("anna@mail.cn", "reset").empty(); }, 10000));
+      spinUntil([&] { return !_service.lastCode("anna@mail.cn", "reset").empty(); }, 10000));
   ASSERT_TRUE(waitUntilStill());  // a sent code puts the focus in the code field
-  typeText(display_, service_.lastCode("anna@mail.cn", "reset"));
-  pressKey(display_, XK_Tab);  // the new password (the counting button is skipped)
-  typeText(display_, "newpass99");
-  pressKey(display_, XK_Tab);
-  pressKey(display_, XK_Tab);
-  typeText(display_, "newpass99");
-  pressKey(display_, XK_Return);
+  typeText(_display, _service.lastCode("anna@mail.cn", "reset"));
+  pressKey(_display, XK_Tab);  // the new password (the counting button is skipped)
+  typeText(_display, "newpass99");
+  pressKey(_display, XK_Tab);
+  pressKey(_display, XK_Tab);
+  typeText(_display, "newpass99");
+  pressKey(_display, XK_Return);
   ASSERT_TRUE(waitForLayers(3)) << "no notice after the reset";
-  EXPECT_FALSE(service_.loginAlive(token_));
-  pressKey(display_, XK_space);  // "知道了"
+  EXPECT_FALSE(_service.loginAlive(_token));
+  pressKey(_display, XK_space);  // "知道了"
   ASSERT_TRUE(waitForLayers(1));
-  pressKey(display_, XK_Escape);
+  pressKey(_display, XK_Escape);
   ASSERT_TRUE(waitForLayers(0));
 
   // The card again, by pointer now: the focus went where the closed dialogs left it.
   XWindowAttributes a{};
-  XGetWindowAttributes(display_, window(), &a);
+  XGetWindowAttributes(_display, window(), &a);
   clickAt(100, a.height - 112);
   ASSERT_TRUE(waitForLayers(1));
-  typeText(display_, "anna");
-  pressKey(display_, XK_Tab);
-  typeText(display_, "password1");
-  pressKey(display_, XK_Return);
-  ASSERT_TRUE(spinUntil([&] { return service_.requestsTo("/v1/login").size() == 1; }, 10000));
+  typeText(_display, "anna");
+  pressKey(_display, XK_Tab);
+  typeText(_display, "password1");
+  pressKey(_display, XK_Return);
+  ASSERT_TRUE(spinUntil([&] { return _service.requestsTo("/v1/login").size() == 1; }, 10000));
   ASSERT_TRUE(waitUntilStill());
   EXPECT_EQ(dialogLayers(), 1) << "the old password was let in";
   EXPECT_FALSE(configFile().value("cloud_enabled", false));
   // The refusal gives the focus back to the password field: over its text with the new one.
-  pressChord(display_, XK_Control_L, XK_a);
-  typeText(display_, "newpass99");
-  pressKey(display_, XK_Return);
+  pressChord(_display, XK_Control_L, XK_a);
+  typeText(_display, "newpass99");
+  pressKey(_display, XK_Return);
   ASSERT_TRUE(spinUntil([&] { return configFile().value("cloud_enabled", false); }, 10000))
       << "the new password did not sign in";
-  EXPECT_EQ(service_.requestsTo("/v1/login").size(), 2);
+  EXPECT_EQ(_service.requestsTo("/v1/login").size(), 2);
   EXPECT_EQ(configFile().value("cloud_id", ""), kAccount);
   EXPECT_TRUE(waitForLayers(0));
 }
@@ -421,37 +421,37 @@ TEST_F(SignInRun, AnExpiredLoginOffersOneSignInWhoseAccountFieldTakesTyping) {
     c.cloudAccount = "";
     c.cloudEmail = "anna@example.com";
   });
-  service_.accountById(kAccount)->email = "anna@example.com";  // no bind prompt afterwards
-  service_.expire(token_);
+  _service.accountById(kAccount)->email = "anna@example.com";  // no bind prompt afterwards
+  _service.expire(_token);
   launch();
   ASSERT_TRUE(focusProgram());
-  ASSERT_TRUE(spinUntil([&] { return requestsWith("/v1/me", token_) > 0; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return requestsWith("/v1/me", _token) > 0; }, 20000));
   // The prompt opens after the local sign-out is saved; both 401s give one layer.
   ASSERT_TRUE(waitForLayers(1)) << "layers: " << dialogLayers();
   ASSERT_TRUE(waitUntilStill());
   EXPECT_EQ(dialogLayers(), 1);
 
-  typeText(display_, "anna");
-  pressKey(display_, XK_Tab);
-  typeText(display_, "password1");
-  pressKey(display_, XK_Return);
-  ASSERT_TRUE(spinUntil([&] { return !service_.requestsTo("/v1/login").isEmpty(); }, 10000))
+  typeText(_display, "anna");
+  pressKey(_display, XK_Tab);
+  typeText(_display, "password1");
+  pressKey(_display, XK_Return);
+  ASSERT_TRUE(spinUntil([&] { return !_service.requestsTo("/v1/login").isEmpty(); }, 10000))
       << "the account field did not take the typed name";
-  const Json login = FakeCloudService::bodyOf(service_.requestsTo("/v1/login").front());
+  const Json login = FakeCloudService::bodyOf(_service.requestsTo("/v1/login").front());
   EXPECT_EQ(login["account"], "anna");
 
   // Signed in again: the cloud start-up pulls with the new login.
   ASSERT_TRUE(spinUntil(
       [&] {
-        for (const RecordedRequest& r : service_.requestsTo("/v1/sync"))
-          if (r.header("authorization") != QByteArray::fromStdString("Bearer " + token_))
+        for (const RecordedRequest& r : _service.requestsTo("/v1/sync"))
+          if (r.header("authorization") != QByteArray::fromStdString("Bearer " + _token))
             return true;
         return false;
       },
       15000));
   // No second sign-in waits behind the first.
   EXPECT_TRUE(waitForLayers(0)) << "layers: " << dialogLayers();
-  EXPECT_EQ(service_.requestsTo("/v1/login").size(), 1);
+  EXPECT_EQ(_service.requestsTo("/v1/login").size(), 1);
   const Json c = configFile();
   EXPECT_EQ(c.value("cloud_enabled", false), true);
   EXPECT_EQ(c.value("cloud_id", ""), kAccount);
@@ -462,47 +462,47 @@ TEST_F(SignInRun, TheBindPromptBindsAnAddressOrRemembersTheRefusal) {
   launch();
   ASSERT_TRUE(focusProgram());
   // The prompt follows the start-up's back-fill.
-  ASSERT_TRUE(spinUntil([&] { return requestsWith("/v1/sync", token_) > 0; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return requestsWith("/v1/sync", _token) > 0; }, 20000));
   ASSERT_TRUE(waitForLayers(1)) << "no bind prompt";
-  typeText(display_, "anna@mail.cn");
-  pressKey(display_, XK_Tab);  // the code field
-  pressKey(display_, XK_Tab);  // the code button
-  pressKey(display_, XK_space);
-  ASSERT_TRUE(spinUntil([&] { return !service_.lastCode("anna@mail.cn", "bind").empty(); }, 10000))
+  typeText(_display, "anna@mail.cn");
+  pressKey(_display, XK_Tab);  // the code field
+  pressKey(_display, XK_Tab);  // the code button
+  pressKey(_display, XK_space);
+  ASSERT_TRUE(spinUntil([&] { return !_service.lastCode("anna@mail.cn", "bind").empty(); }, 10000))
       << "no bind code was asked for";
   ASSERT_TRUE(waitUntilStill());  // a sent code puts the focus in the code field
-  typeText(display_, service_.lastCode("anna@mail.cn", "bind"));
-  pressKey(display_, XK_Return);
+  typeText(_display, _service.lastCode("anna@mail.cn", "bind"));
+  pressKey(_display, XK_Return);
   ASSERT_TRUE(
       spinUntil([&] { return configFile().value("cloud_email", "") == "anna@mail.cn"; }, 10000));
-  EXPECT_EQ(service_.accountById(kAccount)->email, "anna@mail.cn");
+  EXPECT_EQ(_service.accountById(kAccount)->email, "anna@mail.cn");
   EXPECT_EQ(configFile().value("email_bind_prompt_dismissed", false), true);
 
   // Another account without an address closes the prompt: the refusal is stored.
   stopAndWait();
-  service_.accountById(kAccount)->email = "";
+  _service.accountById(kAccount)->email = "";
   prepareDataFolder([](AppConfig& c) {
     c.cloudEmail = "";
     c.emailBindPromptDismissed = false;
   });
-  const auto syncs = service_.requestsTo("/v1/sync").size();
+  const auto syncs = _service.requestsTo("/v1/sync").size();
   launch();
   ASSERT_TRUE(focusProgram());
-  ASSERT_TRUE(spinUntil([&] { return service_.requestsTo("/v1/sync").size() > syncs; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return _service.requestsTo("/v1/sync").size() > syncs; }, 20000));
   ASSERT_TRUE(waitForLayers(1)) << "no bind prompt";
-  pressKey(display_, XK_Escape);
+  pressKey(_display, XK_Escape);
   ASSERT_TRUE(
       spinUntil([&] { return configFile().value("email_bind_prompt_dismissed", false); }, 10000));
   EXPECT_EQ(configFile().value("cloud_email", ""), "");
 
   // After a restart the same start-up runs to its end and no prompt follows.
   stopAndWait();
-  const auto reports = service_.requestsTo("/v1/report").size();
+  const auto reports = _service.requestsTo("/v1/report").size();
   launch();
   ASSERT_TRUE(focusProgram());
   ASSERT_TRUE(waitForShell());
   ASSERT_TRUE(
-      spinUntil([&] { return service_.requestsTo("/v1/report").size() > reports; }, 20000));
+      spinUntil([&] { return _service.requestsTo("/v1/report").size() > reports; }, 20000));
   ASSERT_TRUE(waitUntilStill());
   EXPECT_EQ(dialogLayers(), 0) << "the bind prompt came back";
 }

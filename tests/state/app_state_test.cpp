@@ -212,24 +212,24 @@ TEST(ThemeSettings, ParseTable) {
 class StartUp : public UiStateTest {};
 
 TEST_F(StartUp, FirstRunShowsTheConsentPageAfterTheSplashFloorAndMeasuresNothing) {
-  state_ = std::make_unique<NimbrelAppState>(hooks());
+  _state = std::make_unique<NimbrelAppState>(hooks());
   std::vector<std::pair<QString, double>> phases;
-  QObject::connect(state_.get(), &NimbrelAppState::rebuilt, [&] {
-    if (phases.empty() || phases.back().first != state_->phaseText())
-      phases.emplace_back(state_->phaseText(), state_->phaseProgress());
+  QObject::connect(_state.get(), &NimbrelAppState::rebuilt, [&] {
+    if (phases.empty() || phases.back().first != _state->phaseText())
+      phases.emplace_back(_state->phaseText(), _state->phaseProgress());
   });
-  state_->initState();
-  ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
+  _state->initState();
+  ASSERT_TRUE(spinUntil([&] { return _state->ready(); }));
 
-  EXPECT_EQ(state_->home(), HomeScreen::consent);
+  EXPECT_EQ(_state->home(), HomeScreen::consent);
   const std::vector<std::pair<QString, double>> expected = {
       {"准备数据目录…", 0.15}, {"读取历史记录…", 0.45}, {"就绪", 1.0}};
   EXPECT_EQ(phases, expected);
-  ASSERT_EQ(sleeps_.size(), 1u);
-  EXPECT_EQ(sleeps_[0], 550ms);
+  ASSERT_EQ(_sleeps.size(), 1u);
+  EXPECT_EQ(_sleeps[0], 550ms);
   EXPECT_EQ(scriptedEngine().startCalls, 0);
-  EXPECT_EQ(probe(*state_).sampleTimer(), nullptr);
-  EXPECT_EQ(state_->store()->config.deviceId.size(), 36u);
+  EXPECT_EQ(probe(*_state).sampleTimer(), nullptr);
+  EXPECT_EQ(_state->store()->config.deviceId.size(), 36u);
 }
 
 TEST_F(StartUp, SplashStaysAtLeast550MsFromTheStart) {
@@ -238,23 +238,23 @@ TEST_F(StartUp, SplashStaysAtLeast550MsFromTheStart) {
   for (const auto& [openMs, sleepMs] : rows) {
     SCOPED_TRACE(openMs);
     TempDir dir;
-    sleeps_.clear();
+    _sleeps.clear();
     auto h = hooks();
     const QString folder = dir.path();
     h.openStore = [this, folder, ms = openMs] {
-      now_ += milliseconds(ms);  // the store takes this long to open
-      return OdrixStore::open(folder, {.clock = [this] { return now_; }});
+      _now += milliseconds(ms);  // the store takes this long to open
+      return OdrixStore::open(folder, {.clock = [this] { return _now; }});
     };
     dir.write("config.json", QByteArray::fromStdString(doneConfig()));
     NimbrelAppState state(h);
     state.initState();
     ASSERT_TRUE(spinUntil([&] { return state.ready(); }));
     // The first sleep is the splash floor; the 2 s update timer follows it.
-    ASSERT_FALSE(sleeps_.empty());
+    ASSERT_FALSE(_sleeps.empty());
     if (sleepMs) {
-      EXPECT_EQ(sleeps_.front(), milliseconds(*sleepMs));
+      EXPECT_EQ(_sleeps.front(), milliseconds(*sleepMs));
     } else {
-      EXPECT_EQ(sleeps_.front(), 2000ms);
+      EXPECT_EQ(_sleeps.front(), 2000ms);
     }
     EXPECT_EQ(state.home(), HomeScreen::shell);
     runTask(state.store()->save());
@@ -263,15 +263,15 @@ TEST_F(StartUp, SplashStaysAtLeast550MsFromTheStart) {
 
 TEST_F(StartUp, AgreeingStoresTheVersionAndStartsMeasuringWithTheOnboardingAtOnce) {
   start();
-  ASSERT_EQ(state_->home(), HomeScreen::consent);
-  state_->_onPrivacyAgreed();
-  EXPECT_EQ(state_->home(), HomeScreen::onboarding);
-  ASSERT_TRUE(spinUntil([&] { return probe(*state_).sampleTimer() != nullptr; }));
+  ASSERT_EQ(_state->home(), HomeScreen::consent);
+  _state->_onPrivacyAgreed();
+  EXPECT_EQ(_state->home(), HomeScreen::onboarding);
+  ASSERT_TRUE(spinUntil([&] { return probe(*_state).sampleTimer() != nullptr; }));
   EXPECT_EQ(scriptedEngine().startCalls, 1);
   EXPECT_TRUE(scriptedEngine().running);
   EXPECT_EQ(scriptedEngine().imeEnabled, 0);
   drainSaves();
-  const json config = readJson(dir_, "config.json");
+  const json config = readJson(_dir, "config.json");
   EXPECT_EQ(config["privacy_agreed_version"], "1.3");
   const QString at = QString::fromStdString(config["privacy_agreed_at"].get<std::string>());
   EXPECT_TRUE(QRegularExpression(R"(^2026-03-10T12:00:0\d\.\d{3}(\d{3})?$)").match(at).hasMatch())
@@ -283,14 +283,14 @@ TEST_F(StartUp, AnOlderPolicyVersionAsksAgainAndRefusingWritesNothing) {
   writeConfig(
       R"({"schema": 1, "privacy_agreed_version": "1.2", "onboarded": true, "device_id": "keep-me"})");
   start();
-  EXPECT_EQ(state_->home(), HomeScreen::consent);
-  EXPECT_EQ(state_->store()->config.deviceId, "keep-me");
-  const QByteArray before = dir_.read("config.json");
-  state_->_onPrivacyRefused();
-  EXPECT_EQ(exitCodes_, std::vector<int>{0});
-  state_.reset();  // the end of the run
+  EXPECT_EQ(_state->home(), HomeScreen::consent);
+  EXPECT_EQ(_state->store()->config.deviceId, "keep-me");
+  const QByteArray before = _dir.read("config.json");
+  _state->_onPrivacyRefused();
+  EXPECT_EQ(_exitCodes, std::vector<int>{0});
+  _state.reset();  // the end of the run
   QCoreApplication::processEvents();
-  EXPECT_EQ(dir_.read("config.json"), before);
+  EXPECT_EQ(_dir.read("config.json"), before);
 }
 
 // A first run beside the program: the data folder does not exist yet. Until the user
@@ -302,7 +302,7 @@ TEST_F(StartUp, NothingIsMadeOnDiskBeforeTheUserAgrees) {
     TempDir beside;
     const QString folder = beside.path() + QStringLiteral("/odrix_data");
     auto h = hooks();
-    h.openStore = [this, folder] { return OdrixStore::open(folder, {.clock = [this] { return now_; }}); };
+    h.openStore = [this, folder] { return OdrixStore::open(folder, {.clock = [this] { return _now; }}); };
     auto state = std::make_unique<NimbrelAppState>(h);
     state->initState();
     ASSERT_TRUE(spinUntil([&] { return state->ready(); }));
@@ -331,11 +331,11 @@ TEST_F(StartUp, CaptureFailingShowsTheFatalScreenAndRunsNoTimer) {
   scriptedEngine().startResult = 0;
   std::strcpy(scriptedEngine().lastError, "odrix_start 失败，错误码 5");
   start();
-  EXPECT_EQ(state_->home(), HomeScreen::fatal);
-  EXPECT_EQ(state_->fatal().value_or(""), "采集引擎启动失败：odrix_start 失败，错误码 5");
-  EXPECT_EQ(state_->engine(), nullptr);
-  EXPECT_EQ(probe(*state_).sampleTimer(), nullptr);
-  EXPECT_EQ(probe(*state_).persistTimer(), nullptr);
+  EXPECT_EQ(_state->home(), HomeScreen::fatal);
+  EXPECT_EQ(_state->fatal().value_or(""), "采集引擎启动失败：odrix_start 失败，错误码 5");
+  EXPECT_EQ(_state->engine(), nullptr);
+  EXPECT_EQ(probe(*_state).sampleTimer(), nullptr);
+  EXPECT_EQ(probe(*_state).persistTimer(), nullptr);
 }
 
 // Started minimised, the window comes up unless a tray icon is there to bring it back.
@@ -359,16 +359,16 @@ TEST_F(StartUp, StartedHiddenTheWindowShowsWithoutATrayIcon) {
     writeConfig(c.config);
     scriptedEngine().trayEnableResult = c.trayHost;
     scriptedEngine().startResult = c.capture;
-    state_ = std::make_unique<NimbrelAppState>(hooks());
+    _state = std::make_unique<NimbrelAppState>(hooks());
     int shown = 0;
-    probe(*state_).hooks().showWindow = [&] { ++shown; };
-    state_->didChangeAppLifecycleState(AppLifecycle::hidden);
-    state_->initState();
-    ASSERT_TRUE(spinUntil([this] { return state_->ready() || state_->fatal().has_value(); }));
+    probe(*_state).hooks().showWindow = [&] { ++shown; };
+    _state->didChangeAppLifecycleState(AppLifecycle::hidden);
+    _state->initState();
+    ASSERT_TRUE(spinUntil([this] { return _state->ready() || _state->fatal().has_value(); }));
     EXPECT_EQ(shown, c.shown ? 1 : 0);
-    EXPECT_EQ(state_->visible(), c.shown);
+    EXPECT_EQ(_state->visible(), c.shown);
     drainSaves();  // no save of this run may land in the next case's folder
-    state_.reset();
+    _state.reset();
     QCoreApplication::processEvents();
     scriptedEngine() = {};
   }
@@ -376,21 +376,21 @@ TEST_F(StartUp, StartedHiddenTheWindowShowsWithoutATrayIcon) {
 
 TEST_F(StartUp, MissingLibraryGivesADegradedRunWithTheShell) {
   writeConfig(doneConfig(R"("goal_cm": 100.0)"));
-  engineMissing_ = true;
+  _engineMissing = true;
   start();
-  EXPECT_EQ(state_->home(), HomeScreen::shell);
-  EXPECT_EQ(state_->engine(), nullptr);
-  ASSERT_NE(probe(*state_).sampleTimer(), nullptr);
-  EXPECT_TRUE(probe(*state_).sampleTimer()->isActive());
-  EXPECT_TRUE(probe(*state_).persistTimer()->isActive());
-  ASSERT_FALSE(log_.empty());
-  EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const QString& l) {
+  EXPECT_EQ(_state->home(), HomeScreen::shell);
+  EXPECT_EQ(_state->engine(), nullptr);
+  ASSERT_NE(probe(*_state).sampleTimer(), nullptr);
+  EXPECT_TRUE(probe(*_state).sampleTimer()->isActive());
+  EXPECT_TRUE(probe(*_state).persistTimer()->isActive());
+  ASSERT_FALSE(_log.empty());
+  EXPECT_TRUE(std::any_of(_log.begin(), _log.end(), [](const QString& l) {
     return l.startsWith("[引擎] 采集引擎不可用，降级运行：");
   }));
   // The tick keeps only the bookkeeping.
-  state_->_sample();
-  state_->_onConfigChanged();
-  EXPECT_EQ(state_->home(), HomeScreen::shell);
+  _state->_sample();
+  _state->_onConfigChanged();
+  EXPECT_EQ(_state->home(), HomeScreen::shell);
 }
 
 TEST_F(StartUp, AStoreThatCannotOpenEndsOnTheFatalScreen) {
@@ -399,11 +399,11 @@ TEST_F(StartUp, AStoreThatCannotOpenEndsOnTheFatalScreen) {
     throw StoreError(QStringLiteral("无法创建数据目录"));
     co_return std::unique_ptr<OdrixStore>{};
   };
-  state_ = std::make_unique<NimbrelAppState>(h);
-  state_->initState();
-  ASSERT_TRUE(spinUntil([&] { return state_->fatal().has_value(); }));
-  EXPECT_EQ(*state_->fatal(), "启动失败：无法创建数据目录");
-  EXPECT_EQ(state_->home(), HomeScreen::fatal);
+  _state = std::make_unique<NimbrelAppState>(h);
+  _state->initState();
+  ASSERT_TRUE(spinUntil([&] { return _state->fatal().has_value(); }));
+  EXPECT_EQ(*_state->fatal(), "启动失败：无法创建数据目录");
+  EXPECT_EQ(_state->home(), HomeScreen::fatal);
 }
 
 // The store opens on a thread of its own while the splash shows; the user-interface
@@ -417,35 +417,35 @@ TEST_F(StartUp, TheStoreOpensOffTheUiThreadAndTheSplashWaitsForIt) {
     ++frames;
     co_return;
   };
-  h.openStore = [this, gate, folder = dir_.path()] {
+  h.openStore = [this, gate, folder = _dir.path()] {
     gate->pass();
-    return OdrixStore::open(folder, {.clock = [this] { return now_; }});
+    return OdrixStore::open(folder, {.clock = [this] { return _now; }});
   };
-  state_ = std::make_unique<NimbrelAppState>(h);
-  state_->initState();
+  _state = std::make_unique<NimbrelAppState>(h);
+  _state->initState();
   ASSERT_TRUE(spinUntil([&] { return gate->entered(); }));
   EXPECT_NE(gate->thread(), std::this_thread::get_id());
   bool fired = false;
   QTimer::singleShot(30, [&] { fired = true; });
   ASSERT_TRUE(spinUntil([&] { return fired; })) << "the user-interface thread waited";
   EXPECT_EQ(frames, 1);
-  EXPECT_EQ(state_->home(), HomeScreen::splash);
-  EXPECT_EQ(state_->store(), nullptr);
-  EXPECT_TRUE(sleeps_.empty()) << "the splash floor was waited before the store opened";
+  EXPECT_EQ(_state->home(), HomeScreen::splash);
+  EXPECT_EQ(_state->store(), nullptr);
+  EXPECT_TRUE(_sleeps.empty()) << "the splash floor was waited before the store opened";
   EXPECT_EQ(scriptedEngine().startCalls, 0);
 
   gate->release();
-  ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
-  EXPECT_EQ(state_->home(), HomeScreen::shell);
+  ASSERT_TRUE(spinUntil([&] { return _state->ready(); }));
+  EXPECT_EQ(_state->home(), HomeScreen::shell);
   EXPECT_EQ(scriptedEngine().startCalls, 1);
   // Handed over whole: the store's signals live on this thread and reach the state.
-  EXPECT_EQ(state_->store()->revision.thread(), QThread::currentThread());
+  EXPECT_EQ(_state->store()->revision.thread(), QThread::currentThread());
   int cloudStarts = 0;
-  probe(*state_).hooks().cloudStartup = [&](OdrixStore&) -> QCoro::Task<void> {
+  probe(*_state).hooks().cloudStartup = [&](OdrixStore&) -> QCoro::Task<void> {
     ++cloudStarts;
     co_return;
   };
-  state_->store()->revision.raise();
+  _state->store()->revision.raise();
   EXPECT_EQ(cloudStarts, 1);
 }
 
@@ -465,7 +465,7 @@ TEST_F(StartUp, QuittingDuringTheOpenLosesNothing) {
     auto h = hooks();
     h.openStore = [this, gate, folder = dir.path()] {
       gate->pass();
-      return OdrixStore::open(folder, {.clock = [this] { return now_; }});
+      return OdrixStore::open(folder, {.clock = [this] { return _now; }});
     };
     auto state = std::make_unique<NimbrelAppState>(h);
     state->initState();
@@ -506,20 +506,20 @@ TEST_F(StartUp, SettingsReachTheEngineAndTheLaterSteps) {
     ++restores;
     co_return;
   };
-  h.openStore = [this, folder = dir_.path()]() -> QCoro::Task<std::unique_ptr<OdrixStore>> {
-    auto store = co_await OdrixStore::open(folder, {.clock = [this] { return now_; }});
+  h.openStore = [this, folder = _dir.path()]() -> QCoro::Task<std::unique_ptr<OdrixStore>> {
+    auto store = co_await OdrixStore::open(folder, {.clock = [this] { return _now; }});
     store->config.cloudToken = "tok";
     co_return store;
   };
-  state_ = std::make_unique<NimbrelAppState>(h);
+  _state = std::make_unique<NimbrelAppState>(h);
   std::vector<QWidget*> updateChecks;
-  auto* presenter = new StatePresenter(*state_, &context);
+  auto* presenter = new StatePresenter(*_state, &context);
   presenter->updateCheck = [&](QWidget* parent) { updateChecks.push_back(parent); };
-  state_->initState();
-  ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
+  _state->initState();
+  ASSERT_TRUE(spinUntil([&] { return _state->ready(); }));
   const auto& e = scriptedEngine();
-  EXPECT_EQ(state_->themeMode(), ThemeMode::dark);
-  EXPECT_EQ(state_->palette(), AppPalette::green);
+  EXPECT_EQ(_state->themeMode(), ThemeMode::dark);
+  EXPECT_EQ(_state->palette(), AppPalette::green);
   EXPECT_TRUE(e.trayEnabled);
   EXPECT_EQ(e.closeToTray, 1);
   EXPECT_TRUE(e.overlayEnabled);
@@ -527,13 +527,13 @@ TEST_F(StartUp, SettingsReachTheEngineAndTheLaterSteps) {
   EXPECT_TRUE(e.keyCapture);
   EXPECT_EQ(e.micaDark, 1);
   EXPECT_EQ(e.autostartCalls, 0);  // only a settings change writes the autostart entry
-  EXPECT_DOUBLE_EQ(e.cpiX, state_->store()->sensitivityX());
+  EXPECT_DOUBLE_EQ(e.cpiX, _state->store()->sensitivityX());
   // 2 s after the start, the update check runs over the window.
   ASSERT_TRUE(spinUntil([&] { return !updateChecks.empty(); }));
   EXPECT_EQ(updateChecks, std::vector<QWidget*>{&context});
-  EXPECT_NE(std::find(sleeps_.begin(), sleeps_.end(), 2000ms), sleeps_.end());
+  EXPECT_NE(std::find(_sleeps.begin(), _sleeps.end(), 2000ms), _sleeps.end());
   EXPECT_EQ(restores, 1);
-  EXPECT_FALSE(probe(*state_).loginAdopted());
+  EXPECT_FALSE(probe(*_state).loginAdopted());
 }
 
 TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) {
@@ -544,25 +544,25 @@ TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) 
     ++cloudStarts;
     co_return;
   };
-  state_ = std::make_unique<NimbrelAppState>(h);
-  state_->initState();
-  ASSERT_TRUE(spinUntil([&] { return state_->ready(); }));
-  state_->store()->revision.raise();
+  _state = std::make_unique<NimbrelAppState>(h);
+  _state->initState();
+  ASSERT_TRUE(spinUntil([&] { return _state->ready(); }));
+  _state->store()->revision.raise();
   EXPECT_EQ(cloudStarts, 1);
 
-  state_->store()->config.cloudToken = "tok";
-  QSignalSpy rebuilt(state_.get(), &NimbrelAppState::rebuilt);
+  _state->store()->config.cloudToken = "tok";
+  QSignalSpy rebuilt(_state.get(), &NimbrelAppState::rebuilt);
   // The cloud client's report of a 401 to the login in use reaches the state through the
   // session.
   CloudSession::announceRefused("tok");
   // Signed out at once, then written and shown afresh.
-  EXPECT_TRUE(state_->store()->config.cloudToken.empty());
+  EXPECT_TRUE(_state->store()->config.cloudToken.empty());
   ASSERT_TRUE(spinUntil([&] { return rebuilt.count() >= 1; }));
-  const AppConfig& c = state_->store()->config;
+  const AppConfig& c = _state->store()->config;
   EXPECT_TRUE(c.cloudToken.empty());
   EXPECT_FALSE(c.autoLogin);
   EXPECT_FALSE(c.cloudEnabled);
-  EXPECT_FALSE(state_->store()->configDirty());  // written at once
+  EXPECT_FALSE(_state->store()->configDirty());  // written at once
   EXPECT_GE(rebuilt.count(), 1);
 }
 
@@ -647,7 +647,7 @@ TEST_F(Tick, AGoalCrossingCountsOncePerDay) {
 // Today holds another account's record beside the signed-in one's: the goal and the
 // capsule count the day's records together, as the pages show the day.
 TEST_F(Tick, TheGoalAndTheCapsuleCountEveryRecordOfTheDay) {
-  dir_.write("daily/2026-03.json",
+  _dir.write("daily/2026-03.json",
              R"({"schema": 1, "month": "2026-03", "days": {"acc0|2026-03-10": {"cm": 70.0}}})");
   auto& s = startDone(R"("overlay_enabled": true, "goal_cm": 100.0, "data_owner_id": "acc1")");
   setCounters(100, 40);
@@ -658,7 +658,7 @@ TEST_F(Tick, TheGoalAndTheCapsuleCountEveryRecordOfTheDay) {
 
 TEST_F(Tick, AGoalAlreadyMetAtStartIsNotCelebrated) {
   writeConfig(doneConfig(R"("goal_cm": 10.0)"));
-  dir_.write("daily/2026-03.json", monthFile("2026-03-10", 30));
+  _dir.write("daily/2026-03.json", monthFile("2026-03-10", 30));
   auto& s = start();
   EXPECT_EQ(probe(s).goalReachedDate().value_or(""), "2026-03-10");
   setCounters(100, 5);
@@ -687,7 +687,7 @@ TEST_F(Tick, DayRollOverReportsYesterdayOnceAndRereadsTheRecord) {
 }
 
 TEST_F(Tick, ANewRecordIsAnnouncedOnlyWhileVisible) {
-  dir_.write("daily/2026-03.json", monthFile("2026-03-09", 50));
+  _dir.write("daily/2026-03.json", monthFile("2026-03-09", 50));
   auto& s = startDone();
   QSignalSpy snacks(&s, &NimbrelAppState::recordSnackRequested);
   setCounters(100, 60);
@@ -731,17 +731,17 @@ TEST_F(Tick, TrayCommandsShowToggleAndQuit) {
   EXPECT_TRUE(s.store()->config.overlayEnabled);
   ASSERT_TRUE(spinUntil([&] { return e.overlayEnabled == 1; }));
   drainSaves();
-  EXPECT_EQ(readJson(dir_, "config.json")["overlay_enabled"], true);
+  EXPECT_EQ(readJson(_dir, "config.json")["overlay_enabled"], true);
 
   s._sample();
-  EXPECT_TRUE(exitCodes_.empty());
+  EXPECT_TRUE(_exitCodes.empty());
   setCounters(500, 12.5);
   s._sample();
-  ASSERT_TRUE(spinUntil([&] { return !exitCodes_.empty(); }));
-  EXPECT_EQ(exitCodes_, std::vector<int>{0});
+  ASSERT_TRUE(spinUntil([&] { return !_exitCodes.empty(); }));
+  EXPECT_EQ(_exitCodes, std::vector<int>{0});
   EXPECT_FALSE(e.trayEnabled);
   // What the quitting tick counted was saved before the end.
-  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 12.5);
+  EXPECT_DOUBLE_EQ(savedCm(_dir, "2026-03-10"), 12.5);
   // No tick runs once quitting.
   const int snapshots = e.snapshotCalls;
   s._sample();
@@ -763,9 +763,9 @@ TEST_F(Tick, QuittingWithTheCloudActiveWaitsAtMostTwoSecondsForTheReport) {
   ASSERT_TRUE(spinUntil([&] { return reportStarted; }));  // after the save
   EXPECT_EQ(clock.nextDueIn(), 2000ms);
   advanceAndSettle(clock, 1999ms);
-  EXPECT_TRUE(exitCodes_.empty());
+  EXPECT_TRUE(_exitCodes.empty());
   advanceAndSettle(clock, 1ms);
-  EXPECT_EQ(exitCodes_, std::vector<int>{0});
+  EXPECT_EQ(_exitCodes, std::vector<int>{0});
   EXPECT_TRUE(quit->has_value());
 }
 
@@ -787,7 +787,7 @@ TEST_F(Tick, OverlayHideEntrySwitchesTheSettingOffOnlyIfItWasOn) {
   EXPECT_FALSE(s.store()->config.overlayEnabled);
   EXPECT_EQ(rebuilt.count(), 1);
   drainSaves();
-  EXPECT_FALSE(readJson(dir_, "config.json").value("overlay_enabled", false));
+  EXPECT_FALSE(readJson(_dir, "config.json").value("overlay_enabled", false));
 
   // Already off: the capsule is closed, nothing else changes.
   e.overlayEnabled = 1;
@@ -810,7 +810,7 @@ TEST_F(Tick, SavingRefreshesTheTrayTooltipWithTodaysDistance) {
   runTask(probe(s).persist());
   EXPECT_EQ(QString::fromUtf8(e.tooltip),
             "Nimbrel · 今日 " + QString::fromStdString(formatDistance(150)));
-  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 150);
+  EXPECT_DOUBLE_EQ(savedCm(_dir, "2026-03-10"), 150);
 }
 
 TEST_F(Tick, HidingTheWindowSavesAtOnce) {
@@ -819,7 +819,7 @@ TEST_F(Tick, HidingTheWindowSavesAtOnce) {
   s._sample();
   s.didChangeAppLifecycleState(AppLifecycle::paused);
   drainSaves();
-  EXPECT_TRUE(dir_.exists("daily/2026-03.json"));
+  EXPECT_TRUE(_dir.exists("daily/2026-03.json"));
   EXPECT_FALSE(s.visible());
 }
 
@@ -830,7 +830,7 @@ TEST_F(Tick, ShutdownSavesAndStopsCapture) {
   setCounters(400, 28);  // moved after the last tick
   runTask(s.shutdown());
   EXPECT_FALSE(scriptedEngine().running);
-  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 28);
+  EXPECT_DOUBLE_EQ(savedCm(_dir, "2026-03-10"), 28);
 }
 
 TEST_F(Tick, QuittingFromTheTraySavesTheMovementSinceTheLastTick) {
@@ -839,8 +839,8 @@ TEST_F(Tick, QuittingFromTheTraySavesTheMovementSinceTheLastTick) {
   s._sample();
   setCounters(400, 28);
   auto quit = startTask(probe(s).quitFromTray());
-  ASSERT_TRUE(spinUntil([&] { return !exitCodes_.empty(); }));
-  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 28);
+  ASSERT_TRUE(spinUntil([&] { return !_exitCodes.empty(); }));
+  EXPECT_DOUBLE_EQ(savedCm(_dir, "2026-03-10"), 28);
 }
 
 // The saves that end a run (quitting) or may end it (the session logging out) wait at most
@@ -879,45 +879,45 @@ class SaveBound : public Tick {
   NimbrelAppState& startWithGatedSaves() {
     writeConfig(doneConfig());
     AppStateHooks h = hooks();
-    h.openStore = [this, gate = gate_] {
+    h.openStore = [this, gate = _gate] {
       OdrixStore::Options o;
-      o.clock = [this] { return now_; };
+      o.clock = [this] { return _now; };
       o.writer = [gate](const QString& path, const std::string& text) {
         gate->pass();
         OdrixStore::atomicWriteFile(path, text);
       };
-      return OdrixStore::open(dir_.path(), o);
+      return OdrixStore::open(_dir.path(), o);
     };
-    state_ = std::make_unique<NimbrelAppState>(h);
-    state_->initState();
-    EXPECT_TRUE(spinUntil([this] { return state_->ready(); })) << "start-up did not finish";
-    probe(*state_).sampleTimer()->stop();
-    probe(*state_).persistTimer()->stop();
-    return *state_;
+    _state = std::make_unique<NimbrelAppState>(h);
+    _state->initState();
+    EXPECT_TRUE(spinUntil([this] { return _state->ready(); })) << "start-up did not finish";
+    probe(*_state).sampleTimer()->stop();
+    probe(*_state).persistTimer()->stop();
+    return *_state;
   }
   void TearDown() override {
-    gate_->open();
+    _gate->open();
     Tick::TearDown();
   }
 
   // Starts task with the writes held; checks it ends exactly 3 s after the save began.
   template <typename Start>
   void expectGivenUpAfterThreeSeconds(Start start) {
-    gate_->close();
+    _gate->close();
     ManualClock clock;
-    probe(*state_).hooks().deadlines = clock.deadlines();
+    probe(*_state).hooks().deadlines = clock.deadlines();
     auto out = startTask(start());
-    ASSERT_TRUE(spinUntil([&] { return gate_->writersHeld() > 0; })) << "no save began";
+    ASSERT_TRUE(spinUntil([&] { return _gate->writersHeld() > 0; })) << "no save began";
     EXPECT_EQ(clock.nextDueIn(), 3000ms);
     advanceAndSettle(clock, 2999ms);
     EXPECT_FALSE(out->has_value());
     EXPECT_EQ(scriptedEngine().running, 1);
     advanceAndSettle(clock, 1ms);
     EXPECT_TRUE(out->has_value()) << "waited past 3 s for the save";
-    probe(*state_).hooks().deadlines = {};
+    probe(*_state).hooks().deadlines = {};
   }
 
-  std::shared_ptr<WriteGate> gate_ = std::make_shared<WriteGate>();
+  std::shared_ptr<WriteGate> _gate = std::make_shared<WriteGate>();
 };
 
 TEST_F(SaveBound, QuittingStopsCaptureThreeSecondsIntoASaveThatHangs) {
@@ -927,9 +927,9 @@ TEST_F(SaveBound, QuittingStopsCaptureThreeSecondsIntoASaveThatHangs) {
   expectGivenUpAfterThreeSeconds([&] { return s.shutdown(); });
   EXPECT_EQ(scriptedEngine().running, 0);
   // The save itself was not cut short: it lands once the disk answers.
-  gate_->open();
+  _gate->open();
   drainSaves();
-  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 21);
+  EXPECT_DOUBLE_EQ(savedCm(_dir, "2026-03-10"), 21);
 }
 
 TEST_F(SaveBound, TheLogoutSaveWritesOrGivesUpAndTheRunGoesOn) {
@@ -937,7 +937,7 @@ TEST_F(SaveBound, TheLogoutSaveWritesOrGivesUpAndTheRunGoesOn) {
   setCounters(300, 12);
   s._sample();
   runTask(s.saveWithin());
-  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 12);
+  EXPECT_DOUBLE_EQ(savedCm(_dir, "2026-03-10"), 12);
 
   setCounters(400, 30);
   s._sample();
@@ -948,9 +948,9 @@ TEST_F(SaveBound, TheLogoutSaveWritesOrGivesUpAndTheRunGoesOn) {
   setCounters(500, 40);
   s._sample();
   EXPECT_DOUBLE_EQ(s.store()->today()->cm, 40);
-  gate_->open();
+  _gate->open();
   drainSaves();
-  EXPECT_DOUBLE_EQ(savedCm(dir_, "2026-03-10"), 40);
+  EXPECT_DOUBLE_EQ(savedCm(_dir, "2026-03-10"), 40);
 }
 
 // ---- settings ----
@@ -1134,14 +1134,14 @@ TEST_F(Settings, TheCountsPerInchReachTheEngineFromEachOfTheirThreePlaces) {
 TEST_F(Settings, ThemeModeAndPaletteAreStoredAndTheTitleBarFollowsTheSystem) {
   auto& s = startDone();
   auto& e = scriptedEngine();
-  systemDark_ = true;
+  _systemDark = true;
   s._setThemeMode(ThemeMode::system);
   EXPECT_EQ(e.micaDark, 1);
   EXPECT_EQ(s.store()->config.themeMode, "system");
   // A later change of the system's brightness is seen by the watch and re-applied.
   ASSERT_NE(probe(s).brightnessTimer(), nullptr);
   EXPECT_TRUE(probe(s).brightnessTimer()->isActive());
-  systemDark_ = false;
+  _systemDark = false;
   s._checkSystemBrightness();
   EXPECT_EQ(e.micaDark, 0);
   const int calls = e.micaCalls;
@@ -1155,7 +1155,7 @@ TEST_F(Settings, ThemeModeAndPaletteAreStoredAndTheTitleBarFollowsTheSystem) {
   EXPECT_EQ(s.themeMode(), ThemeMode::light);
   s._setPalette(AppPalette::green);
   drainSaves();
-  const json config = readJson(dir_, "config.json");
+  const json config = readJson(_dir, "config.json");
   EXPECT_EQ(config["theme_mode"], "light");
   EXPECT_EQ(config["theme_palette"], "green");
 }
@@ -1173,7 +1173,7 @@ TEST_F(Settings, RestartingTheOnboardingAndFinishingItOnTheCalibrationPage) {
   EXPECT_EQ(s.section(), NavSection::calibrate);
   EXPECT_EQ(shellArgsFor(s).initialSection, NavSection::calibrate);
   drainSaves();
-  EXPECT_EQ(readJson(dir_, "config.json")["onboarded"], true);
+  EXPECT_EQ(readJson(_dir, "config.json")["onboarded"], true);
 }
 
 TEST_F(Settings, ClosingHidesToTheTrayOnlyWhileItsIconIsShown) {

@@ -15,33 +15,33 @@ class QTimer;
 
 class AppStateProbe {
  public:
-  explicit AppStateProbe(NimbrelAppState& state) : s_(state) {}
+  explicit AppStateProbe(NimbrelAppState& state) : _s(state) {}
 
-  AppStateHooks& hooks() const { return s_._hooks; }
-  QTimer* sampleTimer() const { return s_._sampleTimer; }
-  QTimer* persistTimer() const { return s_._persistTimer; }
-  QTimer* brightnessTimer() const { return s_._brightnessTimer; }
+  AppStateHooks& hooks() const { return _s._hooks; }
+  QTimer* sampleTimer() const { return _s._sampleTimer; }
+  QTimer* persistTimer() const { return _s._persistTimer; }
+  QTimer* brightnessTimer() const { return _s._brightnessTimer; }
 
-  const std::map<int, int64_t>& lastKeyCounts() const { return s_._lastKeyCounts; }
-  const std::optional<std::string>& goalReachedDate() const { return s_._goalReachedDate; }
-  const std::optional<std::string>& dayKey() const { return s_._dayKey; }
-  double recordToBeatCm() const { return s_._recordToBeatCm; }
-  bool& loginAdopted() const { return s_._loginAdopted; }
-  bool& knownCloudEnabled() const { return s_._knownCloudEnabled; }
-  bool cloudStartupRunning() const { return s_._cloudStartupRunning; }
-  bool reloginOpen() const { return s_._reloginOpen; }
-  bool quitting() const { return s_._quitting; }
+  const std::map<int, int64_t>& lastKeyCounts() const { return _s._lastKeyCounts; }
+  const std::optional<std::string>& goalReachedDate() const { return _s._goalReachedDate; }
+  const std::optional<std::string>& dayKey() const { return _s._dayKey; }
+  double recordToBeatCm() const { return _s._recordToBeatCm; }
+  bool& loginAdopted() const { return _s._loginAdopted; }
+  bool& knownCloudEnabled() const { return _s._knownCloudEnabled; }
+  bool cloudStartupRunning() const { return _s._cloudStartupRunning; }
+  bool reloginOpen() const { return _s._reloginOpen; }
+  bool quitting() const { return _s._quitting; }
 
   // Set directly, to reach a state the run gets to by a longer way.
-  NavSection& section() const { return s_._section; }
-  std::optional<QString>& fatal() const { return s_._fatal; }
-  bool& visible() const { return s_._visible; }
+  NavSection& section() const { return _s._section; }
+  std::optional<QString>& fatal() const { return _s._fatal; }
+  bool& visible() const { return _s._visible; }
 
-  QCoro::Task<void> persist() const { return s_._persist(); }
-  QCoro::Task<void> quitFromTray() const { return s_._quitFromTray(); }
+  QCoro::Task<void> persist() const { return _s._persist(); }
+  QCoro::Task<void> quitFromTray() const { return _s._quitFromTray(); }
 
  private:
-  NimbrelAppState& s_;
+  NimbrelAppState& _s;
 };
 
 inline AppStateProbe probe(NimbrelAppState& state) { return AppStateProbe(state); }

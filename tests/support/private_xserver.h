@@ -68,20 +68,20 @@ class PrivateXServer {
   // Starts the server once; false when Xvfb cannot be run.
   static bool ensure() {
     static PrivateXServer server;
-    return server.ok_;
+    return server._ok;
   }
 
  private:
   PrivateXServer() {
-    const std::string display = startXvfb(pid_);
+    const std::string display = startXvfb(_pid);
     if (display.empty()) return;
     setenv("DISPLAY", display.c_str(), 1);
-    ok_ = true;
+    _ok = true;
   }
-  ~PrivateXServer() { stopXvfb(pid_); }
+  ~PrivateXServer() { stopXvfb(_pid); }
 
-  pid_t pid_ = -1;
-  bool ok_ = false;
+  pid_t _pid = -1;
+  bool _ok = false;
 };
 
 // Pointer input through XTest on a connection of the test's own.

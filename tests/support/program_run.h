@@ -133,13 +133,13 @@ class ProgramRun : public ::testing::Test {
   void SetUp() override {
     ensureQtApp();
     if (!PrivateXServer::ensure()) GTEST_SKIP() << "Xvfb cannot run";
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
-    QDir().mkpath(runtime_.path());
-    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    _display = XOpenDisplay(nullptr);
+    ASSERT_NE(_display, nullptr);
+    QDir().mkpath(_runtime.path());
+    QFile::setPermissions(_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   void TearDown() override {
-    if (display_) XCloseDisplay(display_);
+    if (_display) XCloseDisplay(_display);
   }
 
   // A subclass's SetUp goes on only when this returns true.
@@ -147,9 +147,9 @@ class ProgramRun : public ::testing::Test {
 
   QProcessEnvironment programEnvironment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("NIMBREL_DATA", data_.path());
-    env.insert("XDG_RUNTIME_DIR", runtime_.path());  // the single-program lock lives here
-    env.insert("XDG_CONFIG_HOME", config_.path());
+    env.insert("NIMBREL_DATA", _data.path());
+    env.insert("XDG_RUNTIME_DIR", _runtime.path());  // the single-program lock lives here
+    env.insert("XDG_CONFIG_HOME", _config.path());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.remove("WAYLAND_DISPLAY");
     return env;
@@ -168,8 +168,8 @@ class ProgramRun : public ::testing::Test {
     p.waitForFinished(3000);
   }
 
-  TempDir data_, runtime_, config_;
-  Display* display_ = nullptr;
+  TempDir _data, _runtime, _config;
+  Display* _display = nullptr;
 };
 
 }  // namespace nimbrel::test

@@ -35,41 +35,41 @@ void UiStateTest::SetUp() {
   expectPinnedTimeZone();
   resetScriptedEngine();
   // 2026-03-10 12:00 at UTC+8.
-  now_ = sys_days{year{2026} / 3 / 10} + hours{4};
+  _now = sys_days{year{2026} / 3 / 10} + hours{4};
 }
 
 void UiStateTest::TearDown() {
-  if (state_) {
+  if (_state) {
     drainSaves();
-    state_.reset();
+    _state.reset();
   }
   QCoreApplication::processEvents();
 }
 
 AppStateHooks UiStateTest::hooks() {
   AppStateHooks h;
-  const QString folder = dir_.path();
-  h.clock = [this] { return now_; };
+  const QString folder = _dir.path();
+  h.clock = [this] { return _now; };
   h.openStore = [this, folder] {
-    return OdrixStore::open(folder, {.clock = [this] { return now_; }});
+    return OdrixStore::open(folder, {.clock = [this] { return _now; }});
   };
   h.openEngine = [this] {
-    return OdrixEngine::openFrom(engineMissing_ ? dir_.mkdir(QStringLiteral("no_engine"))
+    return OdrixEngine::openFrom(_engineMissing ? _dir.mkdir(QStringLiteral("no_engine"))
                                                 : scriptedEngineDir());
   };
   h.sleep = [this](milliseconds ms) -> QCoro::Task<void> {
-    sleeps_.push_back(ms);
-    now_ += ms;
+    _sleeps.push_back(ms);
+    _now += ms;
     co_return;
   };
-  h.exitProcess = [this](int code) { exitCodes_.push_back(code); };
-  h.systemPrefersDark = [this] { return systemDark_; };
-  h.log = [this](const QString& line) { log_.push_back(line); };
+  h.exitProcess = [this](int code) { _exitCodes.push_back(code); };
+  h.systemPrefersDark = [this] { return _systemDark; };
+  h.log = [this](const QString& line) { _log.push_back(line); };
   return h;
 }
 
 void UiStateTest::writeConfig(const std::string& json) {
-  dir_.write(QStringLiteral("config.json"), QByteArray::fromStdString(json));
+  _dir.write(QStringLiteral("config.json"), QByteArray::fromStdString(json));
 }
 
 std::string UiStateTest::doneConfig(const std::string& extra) {
@@ -79,15 +79,15 @@ std::string UiStateTest::doneConfig(const std::string& extra) {
 }
 
 NimbrelAppState& UiStateTest::start() {
-  state_ = std::make_unique<NimbrelAppState>(hooks());
-  state_->initState();
-  const bool done = spinUntil([this] { return state_->ready() || state_->fatal().has_value(); });
+  _state = std::make_unique<NimbrelAppState>(hooks());
+  _state->initState();
+  const bool done = spinUntil([this] { return _state->ready() || _state->fatal().has_value(); });
   EXPECT_TRUE(done) << "start-up did not finish";
-  return *state_;
+  return *_state;
 }
 
 void UiStateTest::drainSaves() {
-  if (!state_ || !state_->store()) return;
+  if (!_state || !_state->store()) return;
   bool finished = false;
   [](OdrixStore& s, bool& f) -> QCoro::Task<void> {
     try {
@@ -95,7 +95,7 @@ void UiStateTest::drainSaves() {
     } catch (...) {
     }
     f = true;
-  }(*state_->store(), finished);
+  }(*_state->store(), finished);
   spinUntil([&] { return finished; });
 }
 

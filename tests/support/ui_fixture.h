@@ -49,14 +49,14 @@ class UiStateTest : public ::testing::Test {
   // Sets the engine's cumulative counters.
   void setCounters(double counts, double cm, double wheel = 0, uint64_t clicks = 0);
   void setKeys(const std::vector<std::pair<int, uint64_t>>& keys);
-  void advance(std::chrono::milliseconds d) { now_ += d; }
+  void advance(std::chrono::milliseconds d) { _now += d; }
 
-  TempDir dir_;
-  TimePoint now_{};
-  std::vector<std::chrono::milliseconds> sleeps_{};
-  std::vector<int> exitCodes_{};
-  std::vector<QString> log_{};
-  std::optional<bool> systemDark_{};
-  bool engineMissing_ = false;
-  std::unique_ptr<NimbrelAppState> state_{};
+  TempDir _dir;
+  TimePoint _now{};
+  std::vector<std::chrono::milliseconds> _sleeps{};
+  std::vector<int> _exitCodes{};
+  std::vector<QString> _log{};
+  std::optional<bool> _systemDark{};
+  bool _engineMissing = false;
+  std::unique_ptr<NimbrelAppState> _state{};
 };

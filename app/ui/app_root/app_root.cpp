@@ -10,13 +10,13 @@
 #include "ui/app_root/splash_screen.h"
 #include "ui/app_root/state_presenter.h"
 
-AppRoot::AppRoot(NimbrelAppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+AppRoot::AppRoot(NimbrelAppState& state, QWidget* parent) : QWidget(parent), _state(state) {
   setObjectName(QStringLiteral("appRoot"));
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  animator_ = new ThemeAnimator(this);
-  presenter_ = new StatePresenter(state_, this);
-  connect(&state_, &NimbrelAppState::rebuilt, this, &AppRoot::refresh);
+  _layout = new QVBoxLayout(this);
+  _layout->setContentsMargins(0, 0, 0, 0);
+  _animator = new ThemeAnimator(this);
+  _presenter = new StatePresenter(_state, this);
+  connect(&_state, &NimbrelAppState::rebuilt, this, &AppRoot::refresh);
   refresh();
 }
 
@@ -25,32 +25,32 @@ AppRoot::~AppRoot() = default;
 
 void AppRoot::refresh() {
   applyTheme();
-  const HomeScreen kind = state_.home();
-  const bool newShell = kind == HomeScreen::shell && state_.section() != section_;
-  if (!hasScreen_ || kind != kind_ || newShell) {
+  const HomeScreen kind = _state.home();
+  const bool newShell = kind == HomeScreen::shell && _state.section() != _section;
+  if (!_hasScreen || kind != _kind || newShell) {
     replaceScreen(kind);
     return;
   }
   switch (kind) {
     case HomeScreen::splash:
-      splash_->setPhase(state_.phaseText(), state_.phaseProgress());
+      _splash->setPhase(_state.phaseText(), _state.phaseProgress());
       // Capture runs (so no consent page comes) and only the floor is left.
-      if (preparedShell_.widget) {
-        preparedStale_ = true;  // a tick counted something since
-      } else if (state_.phaseProgress() >= 1 && state_.engine() && state_.store() &&
-                 state_.store()->config.onboarded) {
+      if (_preparedShell.widget) {
+        _preparedStale = true;  // a tick counted something since
+      } else if (_state.phaseProgress() >= 1 && _state.engine() && _state.store() &&
+                 _state.store()->config.onboarded) {
         prepareShell();
       }
       break;
     case HomeScreen::fatal:
-      error_->setMessage(state_.fatal().value_or(QString()));
+      _error->setMessage(_state.fatal().value_or(QString()));
       break;
     case HomeScreen::shell:
-      if (shell_.setGoalHitCount) shell_.setGoalHitCount(state_.goalHitCount());
-      if (shell_.setTheme)
-        shell_.setTheme(state_.themeMode(), state_.palette(),
-                        state_.store() && state_.store()->config.micaEnabled);
-      if (shell_.refresh) shell_.refresh();
+      if (_shell.setGoalHitCount) _shell.setGoalHitCount(_state.goalHitCount());
+      if (_shell.setTheme)
+        _shell.setTheme(_state.themeMode(), _state.palette(),
+                        _state.store() && _state.store()->config.micaEnabled);
+      if (_shell.refresh) _shell.refresh();
       break;
     case HomeScreen::consent:
     case HomeScreen::onboarding:
@@ -59,30 +59,30 @@ void AppRoot::refresh() {
 }
 
 void AppRoot::replaceScreen(HomeScreen kind) {
-  if (current_) {
-    current_->hide();
-    current_->deleteLater();
+  if (_current) {
+    _current->hide();
+    _current->deleteLater();
   }
-  splash_ = nullptr;
-  error_ = nullptr;
-  shell_ = {};
-  ShellScreen prepared = preparedShell_;
-  preparedShell_ = {};
-  if (prepared.widget && (kind != HomeScreen::shell || preparedSection_ != state_.section())) {
+  _splash = nullptr;
+  _error = nullptr;
+  _shell = {};
+  ShellScreen prepared = _preparedShell;
+  _preparedShell = {};
+  if (prepared.widget && (kind != HomeScreen::shell || _preparedSection != _state.section())) {
     prepared.widget->deleteLater();
     prepared = {};
   }
-  QPointer<NimbrelAppState> state(&state_);
+  QPointer<NimbrelAppState> state(&_state);
   QWidget* screen = nullptr;
   switch (kind) {
     case HomeScreen::splash:
-      splash_ = new SplashScreen(this);
-      splash_->setPhase(state_.phaseText(), state_.phaseProgress());
-      screen = splash_;
+      _splash = new SplashScreen(this);
+      _splash->setPhase(_state.phaseText(), _state.phaseProgress());
+      screen = _splash;
       break;
     case HomeScreen::fatal:
-      error_ = new ErrorScreen(state_.fatal().value_or(QString()), this);
-      screen = error_;
+      _error = new ErrorScreen(_state.fatal().value_or(QString()), this);
+      screen = _error;
       break;
     case HomeScreen::consent:
       screen = makeConsentScreen(
@@ -96,7 +96,7 @@ void AppRoot::replaceScreen(HomeScreen kind) {
       break;
     case HomeScreen::onboarding:
       screen = makeOnboardingScreen(
-          state_.store(),
+          _state.store(),
           [state](bool goCalibrate) {
             if (state) state->_onOnboardingDone(goCalibrate);
           },
@@ -104,28 +104,28 @@ void AppRoot::replaceScreen(HomeScreen kind) {
       break;
     case HomeScreen::shell:
       if (prepared.widget) {
-        shell_ = prepared;
+        _shell = prepared;
         // What the ticks since counted.
-        if (preparedStale_ && shell_.refresh) shell_.refresh();
+        if (_preparedStale && _shell.refresh) _shell.refresh();
       } else {
-        shell_ = makeShellScreen(shellArgsFor(state_), this);
+        _shell = makeShellScreen(shellArgsFor(_state), this);
       }
-      section_ = state_.section();
-      screen = shell_.widget;
+      _section = _state.section();
+      screen = _shell.widget;
       break;
   }
-  kind_ = kind;
-  hasScreen_ = true;
-  current_ = screen;
-  layout_->addWidget(screen);
+  _kind = kind;
+  _hasScreen = true;
+  _current = screen;
+  _layout->addWidget(screen);
   screen->show();
 }
 
 void AppRoot::prepareShell() {
-  preparedShell_ = makeShellScreen(shellArgsFor(state_), this);
-  preparedSection_ = state_.section();
-  preparedStale_ = false;
-  QWidget* shell = preparedShell_.widget;
+  _preparedShell = makeShellScreen(shellArgsFor(_state), this);
+  _preparedSection = _state.section();
+  _preparedStale = false;
+  QWidget* shell = _preparedShell.widget;
   shell->hide();
   // Polished and laid out at the size it will show at, so its first frame only paints.
   shell->resize(size());
@@ -135,29 +135,29 @@ void AppRoot::prepareShell() {
 
 void AppRoot::applyTheme() {
   const AppBrightness brightness =
-      state_._effectiveDark() ? AppBrightness::dark : AppBrightness::light;
-  const bool mica = state_.store() && state_.store()->config.micaEnabled;
-  const AppPalette palette = state_.palette();
-  if (themed_ && brightness == themeBrightness_ && mica == themeMica_ && palette == themePalette_)
+      _state._effectiveDark() ? AppBrightness::dark : AppBrightness::light;
+  const bool mica = _state.store() && _state.store()->config.micaEnabled;
+  const AppPalette palette = _state.palette();
+  if (_themed && brightness == _themeBrightness && mica == _themeMica && palette == _themePalette)
     return;
-  const bool animate = themed_;
-  themed_ = true;
-  themeBrightness_ = brightness;
-  themeMica_ = mica;
-  themePalette_ = palette;
-  animator_->setTarget(buildTheme(brightness, mica, palette), animate);
+  const bool animate = _themed;
+  _themed = true;
+  _themeBrightness = brightness;
+  _themeMica = mica;
+  _themePalette = palette;
+  _animator->setTarget(buildTheme(brightness, mica, palette), animate);
   update();
 }
 
 bool AppRoot::event(QEvent* e) {
   // The platform's look changed: tell the state when its dark preference did.
-  if (e->type() == QEvent::ThemeChange) state_._checkSystemBrightness();
+  if (e->type() == QEvent::ThemeChange) _state._checkSystemBrightness();
   return QWidget::event(e);
 }
 
 void AppRoot::paintEvent(QPaintEvent*) {
   // The page is transparent only where the window really shows a backdrop behind it.
-  const AppTheme& t = animator_->target();
+  const AppTheme& t = _animator->target();
   const bool seeThrough =
       t.pageBackground.alpha() == 0 && window()->testAttribute(Qt::WA_TranslucentBackground);
   if (seeThrough) return;

@@ -27,11 +27,11 @@ class AppRoot : public QWidget {
   // one refreshed in place.
   void refresh();
 
-  HomeScreen shownScreen() const { return kind_; }
-  QWidget* currentScreen() const { return current_; }
-  ThemeAnimator& themeAnimator() { return *animator_; }
+  HomeScreen shownScreen() const { return _kind; }
+  QWidget* currentScreen() const { return _current; }
+  ThemeAnimator& themeAnimator() { return *_animator; }
   // What turns the state's snack bars, dialogs and update check into widgets over the root.
-  StatePresenter& presenter() { return *presenter_; }
+  StatePresenter& presenter() { return *_presenter; }
 
  protected:
   bool event(QEvent* e) override;
@@ -44,24 +44,24 @@ class AppRoot : public QWidget {
   // that the floor's end only shows it.
   void prepareShell();
 
-  NimbrelAppState& state_;
-  QVBoxLayout* layout_ = nullptr;
-  QPointer<QWidget> current_;
-  HomeScreen kind_ = HomeScreen::splash;
-  bool hasScreen_ = false;
-  NavSection section_ = NavSection::overview;
-  SplashScreen* splash_ = nullptr;
-  ErrorScreen* error_ = nullptr;
-  ShellScreen shell_{};
-  ShellScreen preparedShell_{};
-  NavSection preparedSection_ = NavSection::overview;
-  bool preparedStale_ = false;
-  ThemeAnimator* animator_ = nullptr;
-  StatePresenter* presenter_ = nullptr;
-  bool themed_ = false;
-  AppBrightness themeBrightness_ = AppBrightness::light;
-  bool themeMica_ = false;
-  AppPalette themePalette_ = AppPalette::classic;
+  NimbrelAppState& _state;
+  QVBoxLayout* _layout = nullptr;
+  QPointer<QWidget> _current;
+  HomeScreen _kind = HomeScreen::splash;
+  bool _hasScreen = false;
+  NavSection _section = NavSection::overview;
+  SplashScreen* _splash = nullptr;
+  ErrorScreen* _error = nullptr;
+  ShellScreen _shell{};
+  ShellScreen _preparedShell{};
+  NavSection _preparedSection = NavSection::overview;
+  bool _preparedStale = false;
+  ThemeAnimator* _animator = nullptr;
+  StatePresenter* _presenter = nullptr;
+  bool _themed = false;
+  AppBrightness _themeBrightness = AppBrightness::light;
+  bool _themeMica = false;
+  AppPalette _themePalette = AppPalette::classic;
 };
 
 // What the shell is handed from the state: the borrowed store and engine, the theme inputs,

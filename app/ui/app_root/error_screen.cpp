@@ -36,19 +36,19 @@ ErrorScreen::ErrorScreen(const QString& message, QWidget* parent) : QWidget(pare
   column->setMaximumWidth(420);
   auto* col = new QVBoxLayout(column);
   col->setSpacing(10);
-  icon_ = new ErrorIcon(column);
-  col->addWidget(icon_, 0, Qt::AlignHCenter);
-  title_ = new QLabel(QStringLiteral("启动失败"), column);
-  title_->setFont(appFont(16, QFont::DemiBold));
-  title_->setAlignment(Qt::AlignHCenter);
-  col->addWidget(title_);
-  message_ = new QLabel(column);
-  message_->setObjectName(QStringLiteral("errorMessage"));
-  message_->setTextFormat(Qt::PlainText);
-  message_->setWordWrap(true);
-  message_->setAlignment(Qt::AlignHCenter);
-  message_->setFont(appFont(13));
-  col->addWidget(message_);
+  _icon = new ErrorIcon(column);
+  col->addWidget(_icon, 0, Qt::AlignHCenter);
+  _title = new QLabel(QStringLiteral("启动失败"), column);
+  _title->setFont(appFont(16, QFont::DemiBold));
+  _title->setAlignment(Qt::AlignHCenter);
+  col->addWidget(_title);
+  _message = new QLabel(column);
+  _message->setObjectName(QStringLiteral("errorMessage"));
+  _message->setTextFormat(Qt::PlainText);
+  _message->setWordWrap(true);
+  _message->setAlignment(Qt::AlignHCenter);
+  _message->setFont(appFont(13));
+  col->addWidget(_message);
   outer->addWidget(column, 0, Qt::AlignHCenter);
   outer->addStretch(1);
   setMessage(message);
@@ -56,13 +56,13 @@ ErrorScreen::ErrorScreen(const QString& message, QWidget* parent) : QWidget(pare
   recolor();
 }
 
-void ErrorScreen::setMessage(const QString& message) { message_->setText(message); }
-QString ErrorScreen::message() const { return message_->text(); }
+void ErrorScreen::setMessage(const QString& message) { _message->setText(message); }
+QString ErrorScreen::message() const { return _message->text(); }
 
 void ErrorScreen::recolor() {
   const AppColors& c = appColors();
-  title_->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMain).name()));
-  message_->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMuted).name()));
+  _title->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMain).name()));
+  _message->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor(c.textMuted).name()));
   update();
 }
 

@@ -19,7 +19,7 @@ class ErrorScreen : public QWidget {
  private:
   void recolor();
 
-  QWidget* icon_ = nullptr;
-  QLabel* title_ = nullptr;
-  QLabel* message_ = nullptr;
+  QWidget* _icon = nullptr;
+  QLabel* _title = nullptr;
+  QLabel* _message = nullptr;
 };

@@ -7,21 +7,21 @@
 
 #include "ui/app_root/app_root.h"
 
-MainWindow::MainWindow(NimbrelAppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+MainWindow::MainWindow(NimbrelAppState& state, QWidget* parent) : QWidget(parent), _state(state) {
   setWindowTitle(QStringLiteral("Nimbrel"));
   setObjectName(QStringLiteral("mainWindow"));
   resize(1100, 720);
   setMinimumSize(860, 560);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  root_ = new AppRoot(state_, this);
-  layout->addWidget(root_);
-  root_->installEventFilter(this);
+  _root = new AppRoot(_state, this);
+  layout->addWidget(_root);
+  _root->installEventFilter(this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == root_ && e->type() == QEvent::Paint && !painted_) {
-    painted_ = true;
+  if (watched == _root && e->type() == QEvent::Paint && !_painted) {
+    _painted = true;
     // After this paint has reached the window.
     QTimer::singleShot(0, this, [this] { emit firstFramePainted(); });
   }
@@ -29,7 +29,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 QCoro::Task<void> MainWindow::firstFrame() {
-  if (painted_ || !isVisible()) co_return;
+  if (_painted || !isVisible()) co_return;
   // A window manager that never exposes the window must not hold up the start.
   co_await qCoro(this, &MainWindow::firstFramePainted, std::chrono::milliseconds(500));
 }
@@ -42,31 +42,31 @@ void MainWindow::showFromTray() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-  if (state_.closeHidesToTray()) {
+  if (_state.closeHidesToTray()) {
     e->ignore();
     hide();
     return;
   }
   // No way back from the tray: closing ends the run, saved first by the runner.
   e->ignore();
-  state_.quit(0);
+  _state.quit(0);
 }
 
 void MainWindow::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (!isMinimized()) state_.didChangeAppLifecycleState(AppLifecycle::resumed);
+  if (!isMinimized()) _state.didChangeAppLifecycleState(AppLifecycle::resumed);
 }
 
 void MainWindow::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
-  if (!e->spontaneous()) state_.didChangeAppLifecycleState(AppLifecycle::hidden);
+  if (!e->spontaneous()) _state.didChangeAppLifecycleState(AppLifecycle::hidden);
 }
 
 void MainWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange) {
-    state_.didChangeAppLifecycleState(isMinimized() ? AppLifecycle::hidden : AppLifecycle::resumed);
+    _state.didChangeAppLifecycleState(isMinimized() ? AppLifecycle::hidden : AppLifecycle::resumed);
   } else if (e->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) {
-    state_.didChangeAppLifecycleState(AppLifecycle::inactive);
+    _state.didChangeAppLifecycleState(AppLifecycle::inactive);
   }
 }

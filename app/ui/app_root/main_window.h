@@ -14,11 +14,11 @@ class MainWindow : public QWidget {
  public:
   explicit MainWindow(NimbrelAppState& state, QWidget* parent = nullptr);
 
-  AppRoot* root() const { return root_; }
+  AppRoot* root() const { return _root; }
   // Shows, restores and raises the window (tray command 1, a second start of the program).
   void showFromTray();
   // Whether the window has painted a frame yet.
-  bool painted() const { return painted_; }
+  bool painted() const { return _painted; }
   // Completes after the first frame, or at once when the window is hidden or has painted.
   QCoro::Task<void> firstFrame();
 
@@ -33,7 +33,7 @@ class MainWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  NimbrelAppState& state_;
-  AppRoot* root_ = nullptr;
-  bool painted_ = false;
+  NimbrelAppState& _state;
+  AppRoot* _root = nullptr;
+  bool _painted = false;
 };

@@ -11,35 +11,35 @@ constexpr const char* kShowRequest = "show\n";
 }
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)) {
+    : QObject(parent), _folder(std::move(folder)) {
   // The runtime folder belongs to the user alone (Qt makes it 0700 when it makes it), so
   // no other user can take the lock or the socket name first.
-  if (folder_.isEmpty())
-    folder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder_.isEmpty()) folder_ = QDir::tempPath();
-  QDir().mkpath(folder_);
+  if (_folder.isEmpty())
+    _folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (_folder.isEmpty()) _folder = QDir::tempPath();
+  QDir().mkpath(_folder);
 }
 
 SingleInstance::~SingleInstance() {
-  if (server_) server_->close();
+  if (_server) _server->close();
 }
 
 QString SingleInstance::lockPath() const {
-  return QDir(folder_).filePath(QStringLiteral("nimbrel.lock"));
+  return QDir(_folder).filePath(QStringLiteral("nimbrel.lock"));
 }
 QString SingleInstance::socketPath() const {
-  return QDir(folder_).filePath(QStringLiteral("nimbrel.sock"));
+  return QDir(_folder).filePath(QStringLiteral("nimbrel.sock"));
 }
 
 bool SingleInstance::claim() {
-  lock_ = std::make_unique<QLockFile>(lockPath());
+  _lock = std::make_unique<QLockFile>(lockPath());
   // Never stale by age: only a lock whose program is gone is taken over.
-  lock_->setStaleLockTime(0);
-  if (lock_->tryLock(0)) {
+  _lock->setStaleLockTime(0);
+  if (_lock->tryLock(0)) {
     listen();
     return true;
   }
-  lock_.reset();
+  _lock.reset();
   QLocalSocket socket;
   socket.connectToServer(socketPath());
   if (socket.waitForConnected(1000)) {
@@ -56,11 +56,11 @@ bool SingleInstance::claim() {
 void SingleInstance::listen() {
   // The lock is ours, so a socket file left by a program that crashed can go.
   QLocalServer::removeServer(socketPath());
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(socketPath())) return;
-  connect(server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* s = server_->nextPendingConnection()) {
+  _server = new QLocalServer(this);
+  _server->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!_server->listen(socketPath())) return;
+  connect(_server, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* s = _server->nextPendingConnection()) {
       connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
       connect(s, &QLocalSocket::readyRead, this, [this, s] {
         // Only the one request is understood; anything else is ignored.

@@ -31,7 +31,7 @@ class SingleInstance : public QObject {
  private:
   void listen();
 
-  QString folder_;
-  std::unique_ptr<QLockFile> lock_;
-  QLocalServer* server_ = nullptr;
+  QString _folder;
+  std::unique_ptr<QLockFile> _lock;
+  QLocalServer* _server = nullptr;
 };

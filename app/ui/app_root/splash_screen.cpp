@@ -35,7 +35,7 @@ class LogoTile : public QWidget {
 // A 4-unit bar with rounded ends: the accent over the track.
 class ProgressBar : public QWidget {
  public:
-  explicit ProgressBar(QWidget* parent, const double* value) : QWidget(parent), value_(value) {
+  explicit ProgressBar(QWidget* parent, const double* value) : QWidget(parent), _value(value) {
     setFixedHeight(4);
   }
 
@@ -46,7 +46,7 @@ class ProgressBar : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(roleColor(appColors().track));
     p.drawRoundedRect(rect(), 2, 2);
-    const double v = std::clamp(*value_, 0.0, 1.0);
+    const double v = std::clamp(*_value, 0.0, 1.0);
     if (v > 0) {
       p.setBrush(roleColor(appColors().accent));
       p.drawRoundedRect(QRectF(0, 0, width() * v, height()), 2, 2);
@@ -54,7 +54,7 @@ class ProgressBar : public QWidget {
   }
 
  private:
-  const double* value_;
+  const double* _value;
 };
 
 }  // namespace
@@ -68,49 +68,49 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
   auto* col = new QVBoxLayout(column);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  tile_ = new LogoTile(column);
-  col->addWidget(tile_, 0, Qt::AlignHCenter);
+  _tile = new LogoTile(column);
+  col->addWidget(_tile, 0, Qt::AlignHCenter);
   col->addSpacing(16);
-  name_ = new QLabel(QStringLiteral("Nimbrel"), column);
-  name_->setFont(appFont(17, QFont::Bold));
-  name_->setAlignment(Qt::AlignHCenter);
-  col->addWidget(name_);
+  _name = new QLabel(QStringLiteral("Nimbrel"), column);
+  _name->setFont(appFont(17, QFont::Bold));
+  _name->setAlignment(Qt::AlignHCenter);
+  col->addWidget(_name);
   col->addSpacing(6);
-  tagline_ = new QLabel(QStringLiteral("记录你的手走过多远"), column);
-  tagline_->setFont(appFont(13));
-  tagline_->setAlignment(Qt::AlignHCenter);
-  col->addWidget(tagline_);
+  _tagline = new QLabel(QStringLiteral("记录你的手走过多远"), column);
+  _tagline->setFont(appFont(13));
+  _tagline->setAlignment(Qt::AlignHCenter);
+  col->addWidget(_tagline);
   col->addSpacing(22);
-  bar_ = new ProgressBar(column, &shown_);
-  col->addWidget(bar_);
+  _bar = new ProgressBar(column, &_shown);
+  col->addWidget(_bar);
   col->addSpacing(10);
-  phase_ = new QLabel(QStringLiteral("正在启动…"), column);
-  phase_->setObjectName(QStringLiteral("splashPhase"));
-  phase_->setFont(appFont(12));
-  phase_->setAlignment(Qt::AlignHCenter);
-  col->addWidget(phase_);
+  _phase = new QLabel(QStringLiteral("正在启动…"), column);
+  _phase->setObjectName(QStringLiteral("splashPhase"));
+  _phase->setFont(appFont(12));
+  _phase->setAlignment(Qt::AlignHCenter);
+  col->addWidget(_phase);
   outer->addWidget(column, 0, Qt::AlignHCenter);
   outer->addStretch(1);
 
-  anim_ = new QVariantAnimation(this);
-  anim_->setDuration(kProgressMs);
-  anim_->setEasingCurve(QEasingCurve::OutCubic);
-  connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    shown_ = v.toDouble();
-    bar_->update();
+  _anim = new QVariantAnimation(this);
+  _anim->setDuration(kProgressMs);
+  _anim->setEasingCurve(QEasingCurve::OutCubic);
+  connect(_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    _shown = v.toDouble();
+    _bar->update();
   });
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, &SplashScreen::recolor);
   recolor();
 }
 
 void SplashScreen::setPhase(const QString& text, double progress) {
-  phase_->setText(text);
-  if (progress == target_) return;
-  target_ = progress;
-  anim_->stop();
-  anim_->setStartValue(shown_);
-  anim_->setEndValue(progress);
-  anim_->start();
+  _phase->setText(text);
+  if (progress == _target) return;
+  _target = progress;
+  _anim->stop();
+  _anim->setStartValue(_shown);
+  _anim->setEndValue(progress);
+  _anim->start();
 }
 
 
@@ -118,9 +118,9 @@ void SplashScreen::recolor() {
   const AppColors& c = appColors();
   const QString main = QStringLiteral("color: %1;").arg(roleColor(c.textMain).name());
   const QString muted = QStringLiteral("color: %1;").arg(roleColor(c.textMuted).name());
-  name_->setStyleSheet(main);
-  tagline_->setStyleSheet(muted);
-  phase_->setStyleSheet(muted);
+  _name->setStyleSheet(main);
+  _tagline->setStyleSheet(muted);
+  _phase->setStyleSheet(muted);
   update();
 }
 

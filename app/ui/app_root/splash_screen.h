@@ -19,8 +19,8 @@ class SplashScreen : public QWidget {
   void setPhase(const QString& text, double progress);
   // The bar is only painted: how far it is drawn now and its animation are how tests see
   // it glide, driving it by its clock.
-  double shownProgress() const { return shown_; }
-  QVariantAnimation* progressAnimation() const { return anim_; }
+  double shownProgress() const { return _shown; }
+  QVariantAnimation* progressAnimation() const { return _anim; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -28,12 +28,12 @@ class SplashScreen : public QWidget {
  private:
   void recolor();
 
-  class QWidget* tile_ = nullptr;
-  class QWidget* bar_ = nullptr;
-  QLabel* name_ = nullptr;
-  QLabel* tagline_ = nullptr;
-  QLabel* phase_ = nullptr;
-  QVariantAnimation* anim_ = nullptr;
-  double target_ = 0;
-  double shown_ = 0;
+  class QWidget* _tile = nullptr;
+  class QWidget* _bar = nullptr;
+  QLabel* _name = nullptr;
+  QLabel* _tagline = nullptr;
+  QLabel* _phase = nullptr;
+  QVariantAnimation* _anim = nullptr;
+  double _target = 0;
+  double _shown = 0;
 };

@@ -6,37 +6,37 @@
 #include "ui/widgets/dialog_host.h"
 
 StatePresenter::StatePresenter(NimbrelAppState& state, QWidget* context)
-    : QObject(context), state_(&state), context_(context) {
+    : QObject(context), _state(&state), _context(context) {
   state.setDialogs(this);
   connect(&state, &NimbrelAppState::snackRequested, this, [this](const QString& text, int ms) {
-    if (shows()) showSnackBar(context_, text, ms);
+    if (shows()) showSnackBar(_context, text, ms);
   });
   connect(&state, &NimbrelAppState::recordSnackRequested, this, [this](const QString& text) {
-    if (shows()) showSnackBar(context_, QStringLiteral("🏆  ") + text, 5000);
+    if (shows()) showSnackBar(_context, QStringLiteral("🏆  ") + text, 5000);
   });
   connect(&state, &NimbrelAppState::updateCheckDue, this, [this] {
-    if (shows() && updateCheck) updateCheck(context_);
+    if (shows() && updateCheck) updateCheck(_context);
   });
 }
 
 StatePresenter::~StatePresenter() {
   endDialogs();
-  if (state_ && state_->dialogs() == this) state_->setDialogs(nullptr);
+  if (_state && _state->dialogs() == this) _state->setDialogs(nullptr);
 }
 
-bool StatePresenter::shows() const { return state_ && context_ && state_->dialogs() == this; }
+bool StatePresenter::shows() const { return _state && _context && _state->dialogs() == this; }
 
 QCoro::Task<bool> StatePresenter::signIn(bool expired) {
-  if (!shows() || !state_->store()) co_return false;
-  co_return co_await showAuthDialog(context_, *state_->store(), state_->engine(), expired);
+  if (!shows() || !_state->store()) co_return false;
+  co_return co_await showAuthDialog(_context, *_state->store(), _state->engine(), expired);
 }
 
 QCoro::Task<bool> StatePresenter::bindEmail() {
-  if (!shows() || !state_->store()) co_return false;
-  co_return co_await showBindEmailDialog(context_, *state_->store());
+  if (!shows() || !_state->store()) co_return false;
+  co_return co_await showBindEmailDialog(_context, *_state->store());
 }
 
 QCoro::Task<bool> StatePresenter::profile() {
-  if (!shows() || !state_->store()) co_return false;
-  co_return co_await showProfileDialog(context_, state_->engine(), *state_->store());
+  if (!shows() || !_state->store()) co_return false;
+  co_return co_await showProfileDialog(_context, _state->engine(), *_state->store());
 }

@@ -27,6 +27,6 @@ class StatePresenter : public QObject, public AppDialogs {
  private:
   bool shows() const;
 
-  QPointer<NimbrelAppState> state_;
-  QPointer<QWidget> context_;
+  QPointer<NimbrelAppState> _state;
+  QPointer<QWidget> _context;
 };

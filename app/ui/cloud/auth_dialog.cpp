@@ -46,136 +46,136 @@ QString graceDateText(int64_t graceUntilMs) {
 }
 
 AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
-    : AccountForm(parent), store_(store), expired_(expired) {
+    : AccountForm(parent), _store(store), _expired(expired) {
   const AppConfig& c = store.config;
   QVBoxLayout* v = column(QStringLiteral("authDialog"));
 
-  note_ = authNote(
+  _note = authNote(
       QStringLiteral("为了让账号更安全，登录状态会定期失效。填一次密码就能接着用，记录都在。"),
       12.5, &AppColors::textMuted, this);
-  v->addWidget(note_);
+  v->addWidget(_note);
 
-  account_ = new AuthField(QStringLiteral("账号"), QStringLiteral("3-20 位字母、数字或下划线"),
+  _account = new AuthField(QStringLiteral("账号"), QStringLiteral("3-20 位字母、数字或下划线"),
                            false, this);
-  v->addWidget(account_);
-  password_ = new AuthField(QStringLiteral("密码"),
+  v->addWidget(_account);
+  _password = new AuthField(QStringLiteral("密码"),
                             QStringLiteral("至少 8 位，请勿使用重要账户的密码"), true, this);
-  eye_ = new PasswordEye(password_);
-  password_->setSuffix(eye_);
-  v->addWidget(password_);
+  _eye = new PasswordEye(_password);
+  _password->setSuffix(_eye);
+  v->addWidget(_password);
 
-  registerRows_ = new QWidget(this);
-  auto* rv = new QVBoxLayout(registerRows_);
+  _registerRows = new QWidget(this);
+  auto* rv = new QVBoxLayout(_registerRows);
   rv->setContentsMargins(0, 0, 0, 0);
   rv->setSpacing(12);
-  confirm_ = new AuthField(QStringLiteral("确认密码"), {}, true, registerRows_);
-  nickname_ =
+  _confirm = new AuthField(QStringLiteral("确认密码"), {}, true, _registerRows);
+  _nickname =
       new AuthField(QStringLiteral("用户名"), QStringLiteral("榜单和好友看到的称呼，最多 16 字"),
-                    false, registerRows_);
-  email_ = new AuthField(QStringLiteral("邮箱"), QStringLiteral("用于接收验证码与找回密码"), false,
-                         registerRows_);
-  code_ = new AuthField(QStringLiteral("验证码"), QStringLiteral("邮件里的 6 位数字"), false,
-                        registerRows_);
-  rv->addWidget(confirm_);
-  rv->addWidget(nickname_);
-  rv->addWidget(email_);
-  rv->addWidget(codeRow(code_));
-  v->addWidget(registerRows_);
+                    false, _registerRows);
+  _email = new AuthField(QStringLiteral("邮箱"), QStringLiteral("用于接收验证码与找回密码"), false,
+                         _registerRows);
+  _code = new AuthField(QStringLiteral("验证码"), QStringLiteral("邮件里的 6 位数字"), false,
+                        _registerRows);
+  rv->addWidget(_confirm);
+  rv->addWidget(_nickname);
+  rv->addWidget(_email);
+  rv->addWidget(codeRow(_code));
+  v->addWidget(_registerRows);
 
-  ticks_ = new QWidget(this);
-  auto* th = new QHBoxLayout(ticks_);
+  _ticks = new QWidget(this);
+  auto* th = new QHBoxLayout(_ticks);
   th->setContentsMargins(0, 0, 0, 0);
   th->setSpacing(16);
-  remember_ = tick(QStringLiteral("记住账号"), c.rememberAccount);
-  autoLogin_ = tick(QStringLiteral("下次自动登录"), c.autoLogin);
-  th->addWidget(remember_);
-  th->addWidget(autoLogin_);
+  _remember = tick(QStringLiteral("记住账号"), c.rememberAccount);
+  _autoLogin = tick(QStringLiteral("下次自动登录"), c.autoLogin);
+  th->addWidget(_remember);
+  th->addWidget(_autoLogin);
   th->addStretch(1);
-  v->addWidget(ticks_);
+  v->addWidget(_ticks);
 
-  v->addWidget(errorLine_);
-  submit_ = authSubmitButton(QStringLiteral("登录"), this);
-  v->addWidget(submit_);
-  modeLink_ =
+  v->addWidget(_errorLine);
+  _submitButton = authSubmitButton(QStringLiteral("登录"), this);
+  v->addWidget(_submitButton);
+  _modeLink =
       new LinkButton(QStringLiteral("没有账号？创建一个"), LinkButton::Look::accent(12.5), this);
-  v->addWidget(modeLink_, 0, Qt::AlignHCenter);
-  forgot_ = new LinkButton(QStringLiteral("忘记密码？"), LinkButton::Look::accent(12), this);
-  v->addWidget(forgot_, 0, Qt::AlignHCenter);
+  v->addWidget(_modeLink, 0, Qt::AlignHCenter);
+  _forgot = new LinkButton(QStringLiteral("忘记密码？"), LinkButton::Look::accent(12), this);
+  v->addWidget(_forgot, 0, Qt::AlignHCenter);
 
   // What the account field starts with; in the expired variant a remembered account stays
   // put, while one that was not remembered can be typed.
-  if (c.rememberAccount) account_->setText(qs(c.cloudAccount));
-  if (expired_ && account_->text().isEmpty()) account_->setText(qs(c.cloudAccount));
-  lockAccount_ = expired_ && !c.cloudAccount.empty();
+  if (c.rememberAccount) _account->setText(qs(c.cloudAccount));
+  if (_expired && _account->text().isEmpty()) _account->setText(qs(c.cloudAccount));
+  _lockAccount = _expired && !c.cloudAccount.empty();
 
-  connect(account_->edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
-    if (registering_ && !nicknameEdited_) nickname_->setText(text.trimmed());
+  connect(_account->edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (_registering && !_nicknameEdited) _nickname->setText(text.trimmed());
   });
   // Only the user's own typing ends the mirroring, not the account's copy above.
-  connect(nickname_->edit(), &QLineEdit::textEdited, this, [this] { nicknameEdited_ = true; });
-  connect(submit_, &QPushButton::clicked, this, [this] { _submit(); });
-  for (AuthField* f : {account_, password_, confirm_, nickname_, email_, code_})
+  connect(_nickname->edit(), &QLineEdit::textEdited, this, [this] { _nicknameEdited = true; });
+  connect(_submitButton, &QPushButton::clicked, this, [this] { _submit(); });
+  for (AuthField* f : {_account, _password, _confirm, _nickname, _email, _code})
     submitOnEnter(f, [this] { _submit(); });
-  connect(codeButton_, &QPushButton::clicked, this, [this] { _sendCode(); });
-  connect(modeLink_, &QPushButton::clicked, this, [this] { setRegistering(!registering_); });
-  connect(forgot_, &QPushButton::clicked, this, [this] { runDetached(_openResetPassword(), {}); });
+  connect(_codeButton, &QPushButton::clicked, this, [this] { _sendCode(); });
+  connect(_modeLink, &QPushButton::clicked, this, [this] { setRegistering(!_registering); });
+  connect(_forgot, &QPushButton::clicked, this, [this] { runDetached(_openResetPassword(), {}); });
   applyState();
 }
 
 QCheckBox* AuthDialog::tick(const QString& label, bool value) {
-  auto* box = new TickBox(label, ticks_);
+  auto* box = new TickBox(label, _ticks);
   box->setChecked(value);
   box->setFont(appFont(12));
   return box;
 }
 
 QString AuthDialog::titleText() const {
-  if (expired_) return QStringLiteral("登录已过期");
-  return registering_ ? QStringLiteral("创建账号") : QStringLiteral("登录 Nimbrel");
+  if (_expired) return QStringLiteral("登录已过期");
+  return _registering ? QStringLiteral("创建账号") : QStringLiteral("登录 Nimbrel");
 }
 
 void AuthDialog::setRegistering(bool on) {
-  if (expired_ || busy_) return;
-  registering_ = on;
-  if (on && !nicknameEdited_) nickname_->setText(account_->text().trimmed());
+  if (_expired || _busy) return;
+  _registering = on;
+  if (on && !_nicknameEdited) _nickname->setText(_account->text().trimmed());
   applyState();
 }
 
 void AuthDialog::applyState() {
-  const bool idle = !busy_;
-  account_->setEditable(idle && (!lockAccount_ || registering_));
-  password_->setEditable(idle);
-  for (AuthField* f : {confirm_, nickname_, email_, code_}) f->setEditable(idle);
-  note_->setVisible(expired_ && !registering_);
-  registerRows_->setVisible(registering_);
-  ticks_->setVisible(!registering_);
-  submit_->setText(registering_ ? QStringLiteral("注册并登录") : QStringLiteral("登录"));
-  submit_->setBusy(busy_);
-  submit_->setEnabled(!busy_);
-  modeLink_->setText(registering_ ? QStringLiteral("已有账号？去登录")
+  const bool idle = !_busy;
+  _account->setEditable(idle && (!_lockAccount || _registering));
+  _password->setEditable(idle);
+  for (AuthField* f : {_confirm, _nickname, _email, _code}) f->setEditable(idle);
+  _note->setVisible(_expired && !_registering);
+  _registerRows->setVisible(_registering);
+  _ticks->setVisible(!_registering);
+  _submitButton->setText(_registering ? QStringLiteral("注册并登录") : QStringLiteral("登录"));
+  _submitButton->setBusy(_busy);
+  _submitButton->setEnabled(!_busy);
+  _modeLink->setText(_registering ? QStringLiteral("已有账号？去登录")
                                   : QStringLiteral("没有账号？创建一个"));
-  modeLink_->setVisible(!expired_);
-  modeLink_->setEnabled(idle);
-  forgot_->setEnabled(idle);
-  if (frame_) frame_->setTitle(titleText());
+  _modeLink->setVisible(!_expired);
+  _modeLink->setEnabled(idle);
+  _forgot->setEnabled(idle);
+  if (_frame) _frame->setTitle(titleText());
   relayout();
 }
 
 void AuthDialog::_sendCode() {
-  if (!registering_) return;
-  runDetached(requestCode(email_->text(), "register", QStringLiteral("请先填写正确的邮箱")), {});
+  if (!_registering) return;
+  runDetached(requestCode(_email->text(), "register", QStringLiteral("请先填写正确的邮箱")), {});
 }
 
 void AuthDialog::_submit() {
-  if (busy_) return;
+  if (_busy) return;
   SignInInput in;
-  in.registering = registering_;
-  in.account = account_->text();
-  in.password = password_->text();
-  in.confirm = confirm_->text();
-  in.nickname = nickname_->text();
-  in.email = email_->text();
-  in.code = code_->text();
+  in.registering = _registering;
+  in.account = _account->text();
+  in.password = _password->text();
+  in.confirm = _confirm->text();
+  in.nickname = _nickname->text();
+  in.email = _email->text();
+  in.code = _code->text();
   if (const auto failed = checkSignIn(in)) {
     setError(*failed);
     return;
@@ -185,10 +185,10 @@ void AuthDialog::_submit() {
 
 QCoro::Task<void> AuthDialog::submit() {
   QPointer<AuthDialog> self(this);
-  const StoreGuard store = store_.guard();
-  const bool registering = registering_;
-  const QString account = account_->text().trimmed();
-  const std::string password = password_->text().toStdString();
+  const StoreGuard store = _store.guard();
+  const bool registering = _registering;
+  const QString account = _account->text().trimmed();
+  const std::string password = _password->text().toStdString();
   const std::string deviceId = store->config.deviceId;
   setError(std::nullopt);
   setBusy(true);
@@ -197,9 +197,9 @@ QCoro::Task<void> AuthDialog::submit() {
   CloudResult r;
   if (registering) {
     r = co_await CloudApi::registerAccount(
-        account.toStdString(), deviceId, email_->text().trimmed().toStdString(),
-        code_->text().trimmed().toStdString(), CloudApi::generateId().toStdString(),
-        nickname_->text().trimmed().toStdString(), password);
+        account.toStdString(), deviceId, _email->text().trimmed().toStdString(),
+        _code->text().trimmed().toStdString(), CloudApi::generateId().toStdString(),
+        _nickname->text().trimmed().toStdString(), password);
   } else {
     r = co_await CloudApi::login(account.toStdString(), deviceId, password);
   }
@@ -222,9 +222,9 @@ QCoro::Task<void> AuthDialog::submit() {
     r = co_await CloudApi::restoreAccount(account.toStdString(), deviceId, password);
     if (!self || !store) co_return;
   }
-  const bool remember = registering || remember_->isChecked();
+  const bool remember = registering || _remember->isChecked();
   const std::optional<CloudSession::Login> login = CloudSession::readLogin(
-      r, account.toStdString(), registering, remember, autoLogin_->isChecked());
+      r, account.toStdString(), registering, remember, _autoLogin->isChecked());
   // A success without a login or an account id cannot be adopted.
   if (!login) {
     setBusy(false);
@@ -240,7 +240,7 @@ QCoro::Task<void> AuthDialog::submit() {
 // question leaves the folder as it was, and the login is then adopted whole.
 QCoro::Task<bool> AuthDialog::adopt(CloudSession::Login login) {
   QPointer<AuthDialog> self(this);
-  const StoreGuard store = store_.guard();
+  const StoreGuard store = _store.guard();
   if (!store) co_return false;
 
   std::optional<bool> claim;
@@ -281,10 +281,10 @@ QCoro::Task<bool> AuthDialog::adopt(CloudSession::Login login) {
 }
 
 QCoro::Task<void> AuthDialog::_openResetPassword() {
-  if (busy_) co_return;
+  if (_busy) co_return;
   QPointer<AuthDialog> self(this);
   const bool reset = co_await showResetPasswordDialog(this);
-  if (self && reset) password_->setText({});
+  if (self && reset) _password->setText({});
 }
 
 QCoro::Task<bool> showAuthDialog(QPointer<QWidget> context, OdrixStore& store, OdrixEngine* engine,

@@ -30,21 +30,21 @@ class AuthDialog : public AccountForm {
   QCoro::Task<void> _openResetPassword();
   void setRegistering(bool on);
 
-  bool registering() const { return registering_; }
+  bool registering() const { return _registering; }
   QString titleText() const;
-  AuthField* accountField() const { return account_; }
-  AuthField* passwordField() const { return password_; }
-  AuthField* confirmField() const { return confirm_; }
-  AuthField* nicknameField() const { return nickname_; }
-  AuthField* emailField() const { return email_; }
-  AuthField* codeField() const { return code_; }
-  PasswordEye* eye() const { return eye_; }
-  QCheckBox* rememberBox() const { return remember_; }
-  QCheckBox* autoLoginBox() const { return autoLogin_; }
-  AppButton* submitButton() const { return submit_; }
-  LinkButton* modeLink() const { return modeLink_; }
-  LinkButton* forgotLink() const { return forgot_; }
-  QLabel* expiredNote() const { return note_; }
+  AuthField* accountField() const { return _account; }
+  AuthField* passwordField() const { return _password; }
+  AuthField* confirmField() const { return _confirm; }
+  AuthField* nicknameField() const { return _nickname; }
+  AuthField* emailField() const { return _email; }
+  AuthField* codeField() const { return _code; }
+  PasswordEye* eye() const { return _eye; }
+  QCheckBox* rememberBox() const { return _remember; }
+  QCheckBox* autoLoginBox() const { return _autoLogin; }
+  AppButton* submitButton() const { return _submitButton; }
+  LinkButton* modeLink() const { return _modeLink; }
+  LinkButton* forgotLink() const { return _forgot; }
+  QLabel* expiredNote() const { return _note; }
 
  protected:
   void applyState() override;
@@ -54,26 +54,26 @@ class AuthDialog : public AccountForm {
   QCoro::Task<bool> adopt(CloudSession::Login login);
   QCheckBox* tick(const QString& label, bool value);
 
-  OdrixStore& store_;
-  bool expired_;
-  bool lockAccount_ = false;
-  bool registering_ = false;
-  bool nicknameEdited_ = false;
-  QLabel* note_;
-  AuthField* account_;
-  AuthField* password_;
-  PasswordEye* eye_;
-  QWidget* registerRows_;
-  AuthField* confirm_;
-  AuthField* nickname_;
-  AuthField* email_;
-  AuthField* code_;
-  QWidget* ticks_;
-  QCheckBox* remember_;
-  QCheckBox* autoLogin_;
-  AppButton* submit_;
-  LinkButton* modeLink_;
-  LinkButton* forgot_;
+  OdrixStore& _store;
+  bool _expired;
+  bool _lockAccount = false;
+  bool _registering = false;
+  bool _nicknameEdited = false;
+  QLabel* _note;
+  AuthField* _account;
+  AuthField* _password;
+  PasswordEye* _eye;
+  QWidget* _registerRows;
+  AuthField* _confirm;
+  AuthField* _nickname;
+  AuthField* _email;
+  AuthField* _code;
+  QWidget* _ticks;
+  QCheckBox* _remember;
+  QCheckBox* _autoLogin;
+  AppButton* _submitButton;
+  LinkButton* _modeLink;
+  LinkButton* _forgot;
 };
 
 // The date of an instant in milliseconds, in the local zone, as YYYY-MM-DD.

@@ -80,69 +80,69 @@ AuthField::AuthField(const QString& label, const QString& hint, bool obscure, QW
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(4);
-  label_ = new QLabel(label, this);
-  label_->setTextFormat(Qt::PlainText);
-  label_->setFont(appFont(12));
-  v->addWidget(label_);
-  box_ = new QWidget(this);
-  box_->setObjectName(QStringLiteral("authFieldBox"));
-  box_->setAttribute(Qt::WA_StyledBackground);
-  auto* h = new QHBoxLayout(box_);
+  _label = new QLabel(label, this);
+  _label->setTextFormat(Qt::PlainText);
+  _label->setFont(appFont(12));
+  v->addWidget(_label);
+  _box = new QWidget(this);
+  _box->setObjectName(QStringLiteral("authFieldBox"));
+  _box->setAttribute(Qt::WA_StyledBackground);
+  auto* h = new QHBoxLayout(_box);
   h->setContentsMargins(10, 0, 4, 0);
   h->setSpacing(4);
-  edit_ = new QLineEdit(box_);
-  edit_->setFrame(false);
-  edit_->setFont(field_style::font());
-  edit_->setPlaceholderText(hint);
-  edit_->setAccessibleName(label);
-  edit_->setMinimumHeight(field_style::kHeight);
-  if (obscure) edit_->setEchoMode(QLineEdit::Password);
-  h->addWidget(edit_, 1);
-  v->addWidget(box_);
-  label_->setBuddy(edit_);
+  _edit = new QLineEdit(_box);
+  _edit->setFrame(false);
+  _edit->setFont(field_style::font());
+  _edit->setPlaceholderText(hint);
+  _edit->setAccessibleName(label);
+  _edit->setMinimumHeight(field_style::kHeight);
+  if (obscure) _edit->setEchoMode(QLineEdit::Password);
+  h->addWidget(_edit, 1);
+  v->addWidget(_box);
+  _label->setBuddy(_edit);
   applyColors();
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, &AuthField::applyColors);
   // The outline follows the focus.
-  focusWatch_ =
+  _focusWatch =
       connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
-        if (from == edit_ || to == edit_) applyColors();
+        if (from == _edit || to == _edit) applyColors();
       });
 }
 
 // The children go after this body: a focused edit then gives up the focus, and the
 // handler above would run on a field that is half destroyed.
-AuthField::~AuthField() { disconnect(focusWatch_); }
+AuthField::~AuthField() { disconnect(_focusWatch); }
 
-QString AuthField::text() const { return edit_->text(); }
-void AuthField::setText(const QString& text) { edit_->setText(text); }
-QString AuthField::label() const { return label_->text(); }
+QString AuthField::text() const { return _edit->text(); }
+void AuthField::setText(const QString& text) { _edit->setText(text); }
+QString AuthField::label() const { return _label->text(); }
 
 void AuthField::setEditable(bool on) {
-  edit_->setEnabled(on);
+  _edit->setEnabled(on);
   applyColors();
 }
 
 void AuthField::setSuffix(QWidget* suffix) {
-  suffix->setParent(box_);
+  suffix->setParent(_box);
   suffix->setMinimumSize(30, 30);
-  static_cast<QHBoxLayout*>(box_->layout())->addWidget(suffix, 0, Qt::AlignVCenter);
+  static_cast<QHBoxLayout*>(_box->layout())->addWidget(suffix, 0, Qt::AlignVCenter);
 }
 
 void AuthField::applyColors() {
   const AppColors& c = appColors();
-  label_->setStyleSheet(QStringLiteral("color: %1;").arg(css(c.textMuted)));
-  const bool focused = edit_->hasFocus();
-  box_->setStyleSheet(field_style::boxSheet(box_->objectName(), c, focused));
+  _label->setStyleSheet(QStringLiteral("color: %1;").arg(css(c.textMuted)));
+  const bool focused = _edit->hasFocus();
+  _box->setStyleSheet(field_style::boxSheet(_box->objectName(), c, focused));
   QColor muted = QColor::fromRgba(c.textMuted);
-  edit_->setStyleSheet(field_style::bareEditSheet(c));
-  QPalette p = edit_->palette();
+  _edit->setStyleSheet(field_style::bareEditSheet(c));
+  QPalette p = _edit->palette();
   p.setColor(QPalette::PlaceholderText, muted);
-  edit_->setPalette(p);
+  _edit->setPalette(p);
 }
 
 // ---- PasswordEye ----
 
-PasswordEye::PasswordEye(AuthField* field, QWidget* parent) : QPushButton(parent), field_(field) {
+PasswordEye::PasswordEye(AuthField* field, QWidget* parent) : QPushButton(parent), _field(field) {
   setCursor(Qt::PointingHandCursor);
   setFixedSize(30, 30);
   setFlat(true);
@@ -152,9 +152,9 @@ PasswordEye::PasswordEye(AuthField* field, QWidget* parent) : QPushButton(parent
 }
 
 void PasswordEye::toggle() {
-  obscured_ = !obscured_;
-  field_->edit()->setEchoMode(obscured_ ? QLineEdit::Password : QLineEdit::Normal);
-  setAccessibleName(obscured_ ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
+  _obscured = !_obscured;
+  _field->edit()->setEchoMode(_obscured ? QLineEdit::Password : QLineEdit::Normal);
+  setAccessibleName(_obscured ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
   update();
 }
 
@@ -164,7 +164,7 @@ void PasswordEye::paintEvent(QPaintEvent*) {
   const QRectF r(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18);
   AppIcon::paint(
       p, r,
-      obscured_ ? QStringLiteral("visibility_off_outlined") : QStringLiteral("visibility_outlined"),
+      _obscured ? QStringLiteral("visibility_off_outlined") : QStringLiteral("visibility_outlined"),
       QColor::fromRgba(hasFocus() ? appColors().accent : appColors().textMuted));
 }
 
@@ -177,32 +177,32 @@ EmailCodeButton::EmailCodeButton(QWidget* parent) : QPushButton(parent) {
   setMinimumWidth(96);
   setFixedHeight(field_style::kHeight);
   setAutoDefault(false);
-  timer_.setInterval(1000);
-  connect(&timer_, &QTimer::timeout, this, &EmailCodeButton::tick);
+  _timer.setInterval(1000);
+  connect(&_timer, &QTimer::timeout, this, &EmailCodeButton::tick);
   refresh();
 }
 
 void EmailCodeButton::setBusy(bool busy) {
-  busy_ = busy;
+  _busy = busy;
   refresh();
 }
 
 void EmailCodeButton::startCountdown() {
-  timer_.stop();
-  countdown_ = kSeconds;
-  timer_.start();
+  _timer.stop();
+  _countdown = kSeconds;
+  _timer.start();
   refresh();
 }
 
 void EmailCodeButton::tick() {
-  countdown_ = std::max(0, countdown_ - 1);
-  if (countdown_ == 0) timer_.stop();
+  _countdown = std::max(0, _countdown - 1);
+  if (_countdown == 0) _timer.stop();
   refresh();
 }
 
 void EmailCodeButton::refresh() {
-  setText(countdown_ > 0 ? QStringLiteral("%1 s").arg(countdown_) : QStringLiteral("获取验证码"));
-  setEnabled(!busy_ && countdown_ == 0);
+  setText(_countdown > 0 ? QStringLiteral("%1 s").arg(_countdown) : QStringLiteral("获取验证码"));
+  setEnabled(!_busy && _countdown == 0);
   update();
 }
 
@@ -214,8 +214,8 @@ void EmailCodeButton::paintEvent(QPaintEvent*) {
   p.setPen(QPen(line, hasFocus() ? 1.5 : 1));
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  QColor ink = QColor::fromRgba(countdown_ > 0 ? c.textMuted : c.accent);
-  if (!isEnabled() && countdown_ == 0) ink.setAlphaF(0.5);
+  QColor ink = QColor::fromRgba(_countdown > 0 ? c.textMuted : c.accent);
+  if (!isEnabled() && _countdown == 0) ink.setAlphaF(0.5);
   p.setPen(ink);
   p.setFont(font());
   p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
@@ -265,7 +265,7 @@ QLabel* authNote(const QString& text, double px, QRgb AppColors::*role, QWidget*
 // ---- AccountForm ----
 
 AccountForm::AccountForm(QWidget* parent) : QWidget(parent) {
-  errorLine_ = new AuthErrorLine(this);
+  _errorLine = new AuthErrorLine(this);
 }
 
 QSize AccountForm::sizeHint() const {
@@ -276,8 +276,8 @@ QSize AccountForm::sizeHint() const {
 }
 
 void AccountForm::setError(const std::optional<QString>& text) {
-  const bool changed = errorLine_->error() != text;
-  errorLine_->setError(text);
+  const bool changed = _errorLine->error() != text;
+  _errorLine->setError(text);
   if (changed) relayout();
 }
 
@@ -285,22 +285,22 @@ void AccountForm::relayout() {
   if (layout()) layout()->activate();
   updateGeometry();
   adjustSize();
-  if (frame_) frame_->updateGeometry();
+  if (_frame) _frame->updateGeometry();
 }
 
 void AccountForm::setBusy(bool busy) {
   // Disabling the focused field would hand the keyboard to the next enabled widget, which
   // may lie under the dialog's dim; the form holds it while busy and gives it back after.
   QWidget* focused = window()->focusWidget();
-  if (busy && !busy_ && focused && isAncestorOf(focused)) {
-    focusBeforeBusy_ = focused;
+  if (busy && !_busy && focused && isAncestorOf(focused)) {
+    _focusBeforeBusy = focused;
     setFocus(Qt::OtherFocusReason);
   }
-  busy_ = busy;
-  if (codeButton_) codeButton_->setBusy(busy);
+  _busy = busy;
+  if (_codeButton) _codeButton->setBusy(busy);
   applyState();
-  if (!busy && focusBeforeBusy_) {
-    const QPointer<QWidget> back = std::exchange(focusBeforeBusy_, nullptr);
+  if (!busy && _focusBeforeBusy) {
+    const QPointer<QWidget> back = std::exchange(_focusBeforeBusy, nullptr);
     if (back->isEnabled() && back->isVisible() && window()->focusWidget() == this)
       back->setFocus(Qt::OtherFocusReason);
   }
@@ -317,7 +317,7 @@ QVBoxLayout* AccountForm::column(const QString& name) {
 
 void AccountForm::submitChecked(const std::optional<QString>& failed,
                                 const std::function<QCoro::Task<void>()>& send) {
-  if (busy_) return;
+  if (_busy) return;
   if (failed) {
     setError(*failed);
     return;
@@ -341,15 +341,15 @@ QWidget* AccountForm::codeRow(AuthField* code) {
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
   h->addWidget(code, 1);
-  codeField_ = code;
-  codeButton_ = new EmailCodeButton(row);
-  h->addWidget(codeButton_, 0, Qt::AlignBottom);
+  _codeField = code;
+  _codeButton = new EmailCodeButton(row);
+  h->addWidget(_codeButton, 0, Qt::AlignBottom);
   return row;
 }
 
 QCoro::Task<void> AccountForm::requestCode(QString email, std::string purpose,
                                            QString badEmailText) {
-  if (busy_ || !codeButton_ || codeButton_->countdown() > 0) co_return;
+  if (_busy || !_codeButton || _codeButton->countdown() > 0) co_return;
   const QString address = email.trimmed();
   if (!isEmailAddress(address)) {
     setError(badEmailText);
@@ -360,42 +360,42 @@ QCoro::Task<void> AccountForm::requestCode(QString email, std::string purpose,
   setBusy(true);
   const CloudResult r = co_await CloudApi::sendEmailCode(address.toStdString(), purpose);
   if (!self || !settled(r)) co_return;
-  codeButton_->startCountdown();
+  _codeButton->startCountdown();
   // The button is disabled now; the next thing to type is the code.
-  if (codeField_) codeField_->edit()->setFocus(Qt::OtherFocusReason);
+  if (_codeField) _codeField->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 void AccountForm::closeWith(bool result) {
-  if (frame_) frame_->closeWith(result);
+  if (_frame) _frame->closeWith(result);
 }
 
 // ---- PasswordResetForm ----
 
 void PasswordResetForm::addPasswordRows(QVBoxLayout* v, std::initializer_list<AuthField*> fields) {
-  password_ = new AuthField(QStringLiteral("新密码"), QStringLiteral("至少 8 位"), true, this);
-  eye_ = new PasswordEye(password_);
-  password_->setSuffix(eye_);
-  v->addWidget(password_);
-  confirm_ = new AuthField(QStringLiteral("确认新密码"), {}, true, this);
-  v->addWidget(confirm_);
-  v->addWidget(errorLine_);
-  submit_ = authSubmitButton(QStringLiteral("重设密码"), this);
-  v->addWidget(submit_);
-  cancel_ = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
+  _password = new AuthField(QStringLiteral("新密码"), QStringLiteral("至少 8 位"), true, this);
+  _eye = new PasswordEye(_password);
+  _password->setSuffix(_eye);
+  v->addWidget(_password);
+  _confirm = new AuthField(QStringLiteral("确认新密码"), {}, true, this);
+  v->addWidget(_confirm);
+  v->addWidget(_errorLine);
+  _submitButton = authSubmitButton(QStringLiteral("重设密码"), this);
+  v->addWidget(_submitButton);
+  _cancel = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
 
-  connect(submit_, &QPushButton::clicked, this, [this] { _submit(); });
+  connect(_submitButton, &QPushButton::clicked, this, [this] { _submit(); });
   for (AuthField* f : fields) submitOnEnter(f, [this] { _submit(); });
-  for (AuthField* f : {password_, confirm_}) submitOnEnter(f, [this] { _submit(); });
-  connect(cancel_, &QPushButton::clicked, this, [this] { closeWith(false); });
+  for (AuthField* f : {_password, _confirm}) submitOnEnter(f, [this] { _submit(); });
+  connect(_cancel, &QPushButton::clicked, this, [this] { closeWith(false); });
 }
 
 void PasswordResetForm::applyResetState(std::initializer_list<AuthField*> fields) {
-  const bool idle = !busy_;
+  const bool idle = !_busy;
   for (AuthField* f : fields) f->setEditable(idle);
-  for (AuthField* f : {password_, confirm_}) f->setEditable(idle);
-  submit_->setBusy(busy_);
-  submit_->setEnabled(!busy_);
-  cancel_->setEnabled(idle);
+  for (AuthField* f : {_password, _confirm}) f->setEditable(idle);
+  _submitButton->setBusy(_busy);
+  _submitButton->setEnabled(!_busy);
+  _cancel->setEnabled(idle);
 }
 
 QCoro::Task<std::optional<bool>> showAccountForm(QWidget* context, AccountForm* body,

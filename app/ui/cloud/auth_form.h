@@ -55,7 +55,7 @@ class AuthField : public QWidget {
             QWidget* parent = nullptr);
   ~AuthField() override;
 
-  QLineEdit* edit() const { return edit_; }
+  QLineEdit* edit() const { return _edit; }
   QString text() const;
   void setText(const QString& text);
   // Editing on or off (the busy flag, the locked account of the expired prompt).
@@ -67,10 +67,10 @@ class AuthField : public QWidget {
  private:
   void applyColors();
 
-  QLabel* label_;
-  QWidget* box_;
-  QLineEdit* edit_;
-  QMetaObject::Connection focusWatch_;
+  QLabel* _label;
+  QWidget* _box;
+  QLineEdit* _edit;
+  QMetaObject::Connection _focusWatch;
 };
 
 // The eye at the end of a password field: a crossed-out eye while the password is hidden,
@@ -79,15 +79,15 @@ class PasswordEye : public QPushButton {
   Q_OBJECT
  public:
   explicit PasswordEye(AuthField* field, QWidget* parent = nullptr);
-  bool obscured() const { return obscured_; }
+  bool obscured() const { return _obscured; }
   void toggle();
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
-  AuthField* field_;
-  bool obscured_ = true;
+  AuthField* _field;
+  bool _obscured = true;
 };
 
 // "获取验证码", then for 60 s after a sent code "<n> s" and disabled; usable only while the
@@ -98,11 +98,11 @@ class EmailCodeButton : public QPushButton {
   static constexpr int kSeconds = 60;
   explicit EmailCodeButton(QWidget* parent = nullptr);
 
-  int countdown() const { return countdown_; }
+  int countdown() const { return _countdown; }
   void setBusy(bool busy);
   // A code went out: count down from 60 (a running count starts again).
   void startCountdown();
-  bool counting() const { return timer_.isActive(); }
+  bool counting() const { return _timer.isActive(); }
   // One second of the countdown (the timer's tick; tests call it instead of waiting).
   void tick();
 
@@ -112,9 +112,9 @@ class EmailCodeButton : public QPushButton {
  private:
   void refresh();
 
-  QTimer timer_;
-  int countdown_ = 0;
-  bool busy_ = false;
+  QTimer _timer;
+  int _countdown = 0;
+  bool _busy = false;
 };
 
 // The full-width filled main button, 40 px high; busy, a small white ring takes the place
@@ -139,12 +139,12 @@ class AccountForm : public QWidget {
   Q_OBJECT
  public:
   explicit AccountForm(QWidget* parent = nullptr);
-  void setFrame(SafeAlertDialog* frame) { frame_ = frame; }
-  SafeAlertDialog* frame() const { return frame_; }
-  bool busy() const { return busy_; }
-  std::optional<QString> error() const { return errorLine_->error(); }
-  AuthErrorLine* errorLine() const { return errorLine_; }
-  EmailCodeButton* codeButton() const { return codeButton_; }
+  void setFrame(SafeAlertDialog* frame) { _frame = frame; }
+  SafeAlertDialog* frame() const { return _frame; }
+  bool busy() const { return _busy; }
+  std::optional<QString> error() const { return _errorLine->error(); }
+  AuthErrorLine* errorLine() const { return _errorLine; }
+  EmailCodeButton* codeButton() const { return _codeButton; }
   // The form's fixed width, whatever its rows would like.
   QSize sizeHint() const override;
   void showBusyForScreenshot() { setBusy(true); }
@@ -174,14 +174,14 @@ class AccountForm : public QWidget {
   // A field of the dialog's column, the code row, the main button's row.
   QWidget* codeRow(AuthField* code);
 
-  AuthErrorLine* errorLine_;
-  EmailCodeButton* codeButton_ = nullptr;
-  AuthField* codeField_ = nullptr;
-  SafeAlertDialog* frame_ = nullptr;
-  bool busy_ = false;
+  AuthErrorLine* _errorLine;
+  EmailCodeButton* _codeButton = nullptr;
+  AuthField* _codeField = nullptr;
+  SafeAlertDialog* _frame = nullptr;
+  bool _busy = false;
 
  private:
-  QPointer<QWidget> focusBeforeBusy_;
+  QPointer<QWidget> _focusBeforeBusy;
 };
 
 // What both password resets add to the form: the new password with its eye and its
@@ -191,11 +191,11 @@ class PasswordResetForm : public AccountForm {
  public:
   virtual void _submit() = 0;
 
-  AuthField* passwordField() const { return password_; }
-  AuthField* confirmField() const { return confirm_; }
-  PasswordEye* eye() const { return eye_; }
-  AppButton* submitButton() const { return submit_; }
-  AppButton* cancelButton() const { return cancel_; }
+  AuthField* passwordField() const { return _password; }
+  AuthField* confirmField() const { return _confirm; }
+  PasswordEye* eye() const { return _eye; }
+  AppButton* submitButton() const { return _submitButton; }
+  AppButton* cancelButton() const { return _cancel; }
 
  protected:
   using AccountForm::AccountForm;
@@ -205,11 +205,11 @@ class PasswordResetForm : public AccountForm {
   // The controls above follow the busy flag, and so do fields.
   void applyResetState(std::initializer_list<AuthField*> fields);
 
-  AuthField* password_ = nullptr;
-  AuthField* confirm_ = nullptr;
-  PasswordEye* eye_ = nullptr;
-  AppButton* submit_ = nullptr;
-  AppButton* cancel_ = nullptr;
+  AuthField* _password = nullptr;
+  AuthField* _confirm = nullptr;
+  PasswordEye* _eye = nullptr;
+  AppButton* _submitButton = nullptr;
+  AppButton* _cancel = nullptr;
 };
 
 // Shows body in the account dialogs' frame (card colour, corners of 14) over context with

@@ -22,10 +22,10 @@ class BindEmailDialog : public AccountForm {
   void _submit();
   void _sendCode();
 
-  AuthField* emailField() const { return email_; }
-  AuthField* codeField() const { return code_; }
-  AppButton* submitButton() const { return submit_; }
-  AppButton* laterButton() const { return later_; }
+  AuthField* emailField() const { return _email; }
+  AuthField* codeField() const { return _code; }
+  AppButton* submitButton() const { return _submitButton; }
+  AppButton* laterButton() const { return _later; }
 
  protected:
   void applyState() override;
@@ -33,9 +33,9 @@ class BindEmailDialog : public AccountForm {
  private:
   QCoro::Task<void> submit();
 
-  OdrixStore& store_;
-  AuthField* email_;
-  AuthField* code_;
-  AppButton* submit_;
-  AppButton* later_;
+  OdrixStore& _store;
+  AuthField* _email;
+  AuthField* _code;
+  AppButton* _submitButton;
+  AppButton* _later;
 };

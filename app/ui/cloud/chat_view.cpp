@@ -64,33 +64,33 @@ double maxTextWidth(int rowWidth) {
 // ---- the model ----
 
 bool ChatModel::setMessages(const std::vector<friends::Msg>& msgs) {
-  if (msgs == msgs_) return false;
-  const size_t before = msgs_.size();
+  if (msgs == _msgs) return false;
+  const size_t before = _msgs.size();
   const bool continues =
-      msgs.size() > before && std::equal(msgs_.begin(), msgs_.end(), msgs.begin());
+      msgs.size() > before && std::equal(_msgs.begin(), _msgs.end(), msgs.begin());
   if (continues) {
     beginInsertRows({}, int(before), int(msgs.size()) - 1);
-    msgs_.insert(msgs_.end(), msgs.begin() + long(before), msgs.end());
-    measures_.resize(msgs_.size());
-    exactFrom_ = -1;
+    _msgs.insert(_msgs.end(), msgs.begin() + long(before), msgs.end());
+    _measures.resize(_msgs.size());
+    _exactFrom = -1;
     endInsertRows();
   } else {
     beginResetModel();
-    msgs_ = msgs;
-    measures_.assign(msgs_.size(), Measure{});
-    exactFrom_ = -1;
+    _msgs = msgs;
+    _measures.assign(_msgs.size(), Measure{});
+    _exactFrom = -1;
     endResetModel();
   }
-  return msgs_.size() != before;
+  return _msgs.size() != before;
 }
 
 int ChatModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(msgs_.size());
+  return parent.isValid() ? 0 : int(_msgs.size());
 }
 
 QVariant ChatModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= int(msgs_.size())) return {};
-  const friends::Msg& m = msgs_[size_t(index.row())];
+  if (!index.isValid() || index.row() >= int(_msgs.size())) return {};
+  const friends::Msg& m = _msgs[size_t(index.row())];
   switch (role) {
     case Qt::DisplayRole:
       return m.text;
@@ -107,23 +107,23 @@ QVariant ChatModel::data(const QModelIndex& index, int role) const {
 }
 
 void ChatModel::forgetMeasures() {
-  std::fill(measures_.begin(), measures_.end(), Measure{});
-  exactFrom_ = -1;
+  std::fill(_measures.begin(), _measures.end(), Measure{});
+  _exactFrom = -1;
 }
 
 // ---- the delegate ----
 
 BubbleDelegate::BubbleDelegate(const ChatModel* model, QListView* view)
-    : QStyledItemDelegate(view), model_(model), view_(view) {}
+    : QStyledItemDelegate(view), _model(model), _view(view) {}
 
-int BubbleDelegate::rowWidth() const { return view_->viewport()->width(); }
+int BubbleDelegate::rowWidth() const { return _view->viewport()->width(); }
 int BubbleDelegate::measured() { return measuredRows; }
 
 const ChatModel::Measure& BubbleDelegate::measureRow(int row) const {
-  ChatModel::Measure& m = model_->measure(row);
+  ChatModel::Measure& m = _model->measure(row);
   if (m.exact) return m;
   ++measuredRows;
-  QTextLayout layout(model_->messages()[size_t(row)].text, bubbleFont());
+  QTextLayout layout(_model->messages()[size_t(row)].text, bubbleFont());
   const QSizeF text = layoutText(layout, maxTextWidth(rowWidth()));
   m.bubbleWidth = int(std::ceil(text.width())) + 2 * kPadH;
   m.height = int(std::ceil(text.height())) + 2 * kPadV + kGap;
@@ -133,29 +133,29 @@ const ChatModel::Measure& BubbleDelegate::measureRow(int row) const {
 
 // The rows of the last two screens, measured from the end up.
 void BubbleDelegate::chooseExactRows() const {
-  const int want = 2 * std::max(view_->viewport()->height(), 1);
-  int row = model_->rowCount(), sum = 0;
+  const int want = 2 * std::max(_view->viewport()->height(), 1);
+  int row = _model->rowCount(), sum = 0;
   while (row > 0 && sum < want) sum += measureRow(--row).height;
-  model_->setExactFrom(row);
+  _model->setExactFrom(row);
 }
 
 int BubbleDelegate::rowHeight(int row) const {
-  ChatModel::Measure& m = model_->measure(row);
+  ChatModel::Measure& m = _model->measure(row);
   if (m.height >= 0) return m.height;
-  if (model_->exactFrom() < 0) chooseExactRows();
-  if (row >= model_->exactFrom()) return measureRow(row).height;
+  if (_model->exactFrom() < 0) chooseExactRows();
+  if (row >= _model->exactFrom()) return measureRow(row).height;
   static const int oneLine = [] {
     QTextLayout layout(QStringLiteral("字"), bubbleFont());
     return int(std::ceil(layoutText(layout, 1000).height())) + 2 * kPadV + kGap;
   }();
   m.height = oneLine;
-  static_cast<ChatView*>(view_)->measureLater();
+  static_cast<ChatView*>(_view)->measureLater();
   return m.height;
 }
 
 bool BubbleDelegate::measureGuessed(int limit) const {
-  for (int row = model_->rowCount() - 1; row >= 0; --row) {
-    const ChatModel::Measure& m = model_->measure(row);
+  for (int row = _model->rowCount() - 1; row >= 0; --row) {
+    const ChatModel::Measure& m = _model->measure(row);
     if (m.height < 0 || m.exact) continue;
     if (limit-- == 0) return true;
     measureRow(row);
@@ -169,8 +169,8 @@ QSize BubbleDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& i
 
 void BubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
-  const friends::Msg& msg = model_->messages()[size_t(index.row())];
-  if (!model_->measure(index.row()).exact) static_cast<ChatView*>(view_)->measureLater();
+  const friends::Msg& msg = _model->messages()[size_t(index.row())];
+  if (!_model->measure(index.row()).exact) static_cast<ChatView*>(_view)->measureLater();
   const ChatModel::Measure& m = measureRow(index.row());
   const AppColors& c = appColors();
   p->save();
@@ -218,11 +218,11 @@ void BubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 // ---- the view ----
 
 ChatView::ChatView(QWidget* parent)
-    : QListView(parent), model_(new ChatModel(this)), delegate_(new BubbleDelegate(model_, this)) {
+    : QListView(parent), _model(new ChatModel(this)), _delegate(new BubbleDelegate(_model, this)) {
   setObjectName(QStringLiteral("chatMessages"));
   setAccessibleName(QStringLiteral("消息"));
-  setModel(model_);
-  setItemDelegate(delegate_);
+  setModel(_model);
+  setItemDelegate(_delegate);
   setFrameShape(QFrame::NoFrame);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -241,15 +241,15 @@ void ChatView::scrollToEnd() {
 }
 
 void ChatView::measureLater() {
-  if (measuring_) return;
-  measuring_ = true;
+  if (_measuring) return;
+  _measuring = true;
   QMetaObject::invokeMethod(this, &ChatView::measureSome, Qt::QueuedConnection);
 }
 
 void ChatView::measureSome() {
-  measuring_ = false;
+  _measuring = false;
   // About one frame's worth of rows per pass.
-  const bool more = delegate_->measureGuessed(150);
+  const bool more = _delegate->measureGuessed(150);
   // The row at the top of the view stays where it is.
   const QModelIndex anchor = indexAt(QPoint(0, 0));
   const int top = anchor.isValid() ? visualRect(anchor).top() : 0;
@@ -264,14 +264,14 @@ QString ChatView::selectedText() const {
   std::sort(rows.begin(), rows.end(),
             [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   QStringList out;
-  for (const QModelIndex& i : rows) out << model_->messages()[size_t(i.row())].text;
+  for (const QModelIndex& i : rows) out << _model->messages()[size_t(i.row())].text;
   return out.join(QLatin1Char('\n'));
 }
 
 void ChatView::resizeEvent(QResizeEvent* e) {
-  if (viewport()->width() != measuredWidth_) {
-    measuredWidth_ = viewport()->width();
-    model_->forgetMeasures();
+  if (viewport()->width() != _measuredWidth) {
+    _measuredWidth = viewport()->width();
+    _model->forgetMeasures();
   }
   QListView::resizeEvent(e);
 }

@@ -24,7 +24,7 @@ class ChatModel : public QAbstractListModel {
   // Shows these messages: nothing happens when they are the shown ones, rows are appended
   // when they continue them, else the model is reset. Answers whether the count changed.
   bool setMessages(const std::vector<friends::Msg>& msgs);
-  const std::vector<friends::Msg>& messages() const { return msgs_; }
+  const std::vector<friends::Msg>& messages() const { return _msgs; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -35,16 +35,16 @@ class ChatModel : public QAbstractListModel {
     int bubbleWidth = 0;
     bool exact = false;  // false: a one-line guess until the row is measured
   };
-  Measure& measure(int row) const { return measures_[size_t(row)]; }
+  Measure& measure(int row) const { return _measures[size_t(row)]; }
   void forgetMeasures();
   // Rows from here on are measured before they are laid out; -1: not chosen yet.
-  int exactFrom() const { return exactFrom_; }
-  void setExactFrom(int row) const { exactFrom_ = row; }
+  int exactFrom() const { return _exactFrom; }
+  void setExactFrom(int row) const { _exactFrom = row; }
 
  private:
-  std::vector<friends::Msg> msgs_;
-  mutable std::vector<Measure> measures_;
-  mutable int exactFrom_ = -1;
+  std::vector<friends::Msg> _msgs;
+  mutable std::vector<Measure> _measures;
+  mutable int _exactFrom = -1;
 };
 
 class BubbleDelegate : public QStyledItemDelegate {
@@ -65,23 +65,23 @@ class BubbleDelegate : public QStyledItemDelegate {
 
  private:
   void chooseExactRows() const;
-  const ChatModel* model_;
-  QListView* view_;
+  const ChatModel* _model;
+  QListView* _view;
 };
 
 class ChatView : public QListView {
   Q_OBJECT
  public:
   explicit ChatView(QWidget* parent = nullptr);
-  ChatModel* chatModel() const { return model_; }
+  ChatModel* chatModel() const { return _model; }
   // Shows the messages; whether their number changed (the caller then scrolls).
-  bool setMessages(const std::vector<friends::Msg>& msgs) { return model_->setMessages(msgs); }
+  bool setMessages(const std::vector<friends::Msg>& msgs) { return _model->setMessages(msgs); }
   void scrollToEnd();
   // The texts of the selected messages, one per line, in list order.
   QString selectedText() const;
   // Rows above the view are still being measured: nothing on screen says so, and until it
   // ends the scroll bar's range may still change.
-  bool measuring() const { return measuring_; }
+  bool measuring() const { return _measuring; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -93,8 +93,8 @@ class ChatView : public QListView {
   // the top of the view in place.
   void measureLater();
   void measureSome();
-  ChatModel* model_;
-  BubbleDelegate* delegate_;
-  int measuredWidth_ = -1;
-  bool measuring_ = false;
+  ChatModel* _model;
+  BubbleDelegate* _delegate;
+  int _measuredWidth = -1;
+  bool _measuring = false;
 };

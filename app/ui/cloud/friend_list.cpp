@@ -76,10 +76,10 @@ const QString& actionName(int part) {
 class FriendListModel : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
-  const std::vector<Person>& people() const { return people_; }
-  const Person& person(int row) const { return people_[size_t(row)]; }
+  const std::vector<Person>& people() const { return _people; }
+  const Person& person(int row) const { return _people[size_t(row)]; }
   int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : int(people_.size());
+    return parent.isValid() ? 0 : int(_people.size());
   }
   QVariant data(const QModelIndex& index, int r) const override {
     if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -91,43 +91,43 @@ class FriendListModel : public QAbstractListModel {
   // True when the rows stayed the same people at the same heights (changed in place).
   bool replace(const std::vector<Person>& people) {
     const bool sameRows =
-        people.size() == people_.size() &&
-        std::equal(people.begin(), people.end(), people_.begin(), [](const Person& a, const Person& b) {
+        people.size() == _people.size() &&
+        std::equal(people.begin(), people.end(), _people.begin(), [](const Person& a, const Person& b) {
           return a.id == b.id && a.frame.isEmpty() == b.frame.isEmpty();
         });
     if (sameRows) {
-      people_ = people;
-      if (!people_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+      _people = people;
+      if (!_people.empty()) emit dataChanged(index(0), index(rowCount() - 1));
       return true;
     }
     beginResetModel();
-    people_ = people;
+    _people = people;
     endResetModel();
     return false;
   }
 
  private:
-  std::vector<Person> people_;
+  std::vector<Person> _people;
 };
 
 // ---- painting ----
 
 class FriendDelegate : public QStyledItemDelegate {
  public:
-  explicit FriendDelegate(FriendList* list) : QStyledItemDelegate(list), list_(list) {}
+  explicit FriendDelegate(FriendList* list) : QStyledItemDelegate(list), _list(list) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    const bool last = index.row() == list_->model_->rowCount() - 1;
-    return {200, cardHeight(list_->model_->person(index.row())) + (last ? 0 : kGap)};
+    const bool last = index.row() == _list->_model->rowCount() - 1;
+    return {200, cardHeight(_list->_model->person(index.row())) + (last ? 0 : kGap)};
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const int row = index.row();
-    const Person& person = list_->model_->person(row);
-    const QRect card = cardOf(option.rect, row == list_->model_->rowCount() - 1);
-    const bool focused = list_->hasFocus() && list_->currentIndex().row() == row;
+    const Person& person = _list->_model->person(row);
+    const QRect card = cardOf(option.rect, row == _list->_model->rowCount() - 1);
+    const bool focused = _list->hasFocus() && _list->currentIndex().row() == row;
     const auto lit = [&](int part) {
-      return (list_->hoverRow_ == row && list_->hoverPart_ == part) || (focused && list_->part_ == part);
+      return (_list->_hoverRow == row && _list->_hoverPart == part) || (focused && _list->_part == part);
     };
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -137,7 +137,7 @@ class FriendDelegate : public QStyledItemDelegate {
 
     const QRectF left = partOf(card, FriendList::profile);
     if (lit(FriendList::profile)) {
-      p->setPen(focused && list_->part_ == FriendList::profile ? QPen(role(&AppColors::accent), 1)
+      p->setPen(focused && _list->_part == FriendList::profile ? QPen(role(&AppColors::accent), 1)
                                                                : QPen(Qt::NoPen));
       p->setBrush(role(&AppColors::hover));
       p->drawRoundedRect(left.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
@@ -168,13 +168,13 @@ class FriendDelegate : public QStyledItemDelegate {
 
     for (int part : {FriendList::chat, FriendList::remove}) {
       const QRectF r = partOf(card, part);
-      const bool enabled = part != FriendList::remove || !list_->busy_;
+      const bool enabled = part != FriendList::remove || !_list->_busy;
       if (lit(part) && enabled) {
         p->setPen(Qt::NoPen);
         p->setBrush(role(&AppColors::hover));
         p->drawEllipse(r.adjusted(1, 1, -1, -1));
       }
-      if (focused && list_->part_ == part) {
+      if (focused && _list->_part == part) {
         p->setPen(QPen(role(&AppColors::accent), 1.5));
         p->setBrush(Qt::NoBrush);
         p->drawEllipse(r.adjusted(1, 1, -1, -1));
@@ -194,12 +194,12 @@ class FriendDelegate : public QStyledItemDelegate {
   void paintAvatar(QPainter& p, const QRectF& box, const Person& person) const {
     NetworkImageCache::ListPicture picture;
     if (const std::optional<QUrl> url = avatarUrl(person.id, person.av))
-      picture = NetworkImageCache::instance().forList(*url, int(2 * kAvatar), list_, list_->askedAvatars_);
+      picture = NetworkImageCache::instance().forList(*url, int(2 * kAvatar), _list, _list->_askedAvatars);
     UserAvatar::paintAvatar(p, box, kAvatar, shownName(person.nickname), picture.image, picture.initial,
                             person.frame);
   }
 
-  FriendList* list_;
+  FriendList* _list;
 };
 
 // ---- the accessible tree ----
@@ -209,20 +209,20 @@ namespace {
 // A row (part profile: a list item whose press opens the profile) or one of its two actions.
 class FriendItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
-  FriendItemAccessible(FriendList* list, int row, int part) : list_(list), row_(row), part_(part) {}
+  FriendItemAccessible(FriendList* list, int row, int part) : _list(list), _row(row), _part(part) {}
 
-  bool isValid() const override { return list_ && row_ < int(list_->people().size()); }
+  bool isValid() const override { return _list && _row < int(_list->people().size()); }
   QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+  QWindow* window() const override { return _list ? _list->window()->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override {
-    if (!list_) return nullptr;
-    return part_ == FriendList::profile ? QAccessible::queryAccessibleInterface(list_.data())
-                                        : list_->accessibleFor(row_, FriendList::profile);
+    if (!_list) return nullptr;
+    return _part == FriendList::profile ? QAccessible::queryAccessibleInterface(_list.data())
+                                        : _list->accessibleFor(_row, FriendList::profile);
   }
-  int childCount() const override { return part_ == FriendList::profile && isValid() ? 2 : 0; }
+  int childCount() const override { return _part == FriendList::profile && isValid() ? 2 : 0; }
   QAccessibleInterface* child(int i) const override {
     if (childCount() == 0 || i < 0 || i > 1) return nullptr;
-    return list_->accessibleFor(row_, i + 1);
+    return _list->accessibleFor(_row, i + 1);
   }
   int indexOfChild(const QAccessibleInterface* c) const override {
     for (int i = 0; i < childCount(); ++i)
@@ -236,19 +236,19 @@ class FriendItemAccessible : public QAccessibleInterface, public QAccessibleActi
   }
   QString text(QAccessible::Text t) const override {
     if (!isValid() || t != QAccessible::Name) return {};
-    if (part_ != FriendList::profile) return actionName(part_);
-    return list_->rowName(row_) + QStringLiteral("，") + list_->rowStatus(row_);
+    if (_part != FriendList::profile) return actionName(_part);
+    return _list->rowName(_row) + QStringLiteral("，") + _list->rowStatus(_row);
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
     if (!isValid()) return {};
-    const QRect r = part_ == FriendList::profile
-                        ? list_->visualRect(list_->model()->index(row_, 0))
-                        : list_->partRect(row_, FriendList::Part(part_));
-    return QRect(list_->viewport()->mapToGlobal(r.topLeft()), r.size());
+    const QRect r = _part == FriendList::profile
+                        ? _list->visualRect(_list->model()->index(_row, 0))
+                        : _list->partRect(_row, FriendList::Part(_part));
+    return QRect(_list->viewport()->mapToGlobal(r.topLeft()), r.size());
   }
   QAccessible::Role role() const override {
-    return part_ == FriendList::profile ? QAccessible::ListItem : QAccessible::Button;
+    return _part == FriendList::profile ? QAccessible::ListItem : QAccessible::Button;
   }
   QAccessible::State state() const override {
     QAccessible::State s;
@@ -256,12 +256,12 @@ class FriendItemAccessible : public QAccessibleInterface, public QAccessibleActi
       s.invalid = true;
       return s;
     }
-    const bool enabled = !(part_ == FriendList::remove && list_->busy());
+    const bool enabled = !(_part == FriendList::remove && _list->busy());
     s.disabled = !enabled;
     s.focusable = enabled;
-    s.focused = list_->hasFocus() && list_->currentIndex().row() == row_ &&
-                list_->currentPart() == part_;
-    if (list_->viewport()->visibleRegion().intersected(list_->visualRect(list_->model()->index(row_, 0)))
+    s.focused = _list->hasFocus() && _list->currentIndex().row() == _row &&
+                _list->currentPart() == _part;
+    if (_list->viewport()->visibleRegion().intersected(_list->visualRect(_list->model()->index(_row, 0)))
             .isEmpty())
       s.offscreen = true;
     return s;
@@ -274,13 +274,13 @@ class FriendItemAccessible : public QAccessibleInterface, public QAccessibleActi
     return {pressAction()};
   }
   void doAction(const QString& action) override {
-    if (action == pressAction() && isValid()) list_->activate(row_, FriendList::Part(part_));
+    if (action == pressAction() && isValid()) _list->activate(_row, FriendList::Part(_part));
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
  private:
-  QPointer<FriendList> list_;
-  int row_, part_;
+  QPointer<FriendList> _list;
+  int _row, _part;
 };
 
 // The list: its children are the rows, not the view's scroll bars and viewport.
@@ -319,12 +319,12 @@ QAccessibleInterface* listFactory(const QString& cls, QObject* o) {
 
 // ---- the list ----
 
-FriendList::FriendList(QWidget* parent) : QListView(parent), model_(new FriendListModel(this)) {
+FriendList::FriendList(QWidget* parent) : QListView(parent), _model(new FriendListModel(this)) {
   static const bool once = (QAccessible::installFactory(listFactory), true);
   (void)once;
   setObjectName(QStringLiteral("friendList"));
   setAccessibleName(QStringLiteral("我的好友"));
-  setModel(model_);
+  setModel(_model);
   setItemDelegate(new FriendDelegate(this));
   setFrameShape(QFrame::NoFrame);
   setSelectionMode(QAbstractItemView::NoSelection);
@@ -342,24 +342,24 @@ FriendList::FriendList(QWidget* parent) : QListView(parent), model_(new FriendLi
 
 FriendList::~FriendList() { dropAccessibles(); }
 
-const std::vector<Person>& FriendList::people() const { return model_->people(); }
+const std::vector<Person>& FriendList::people() const { return _model->people(); }
 
 void FriendList::setPeople(const std::vector<Person>& people, bool busy) {
-  busy_ = busy;
-  if (people == model_->people()) {
+  _busy = busy;
+  if (people == _model->people()) {
     viewport()->update();
     return;
   }
   const QModelIndex cur = currentIndex();
-  const QString currentId = cur.isValid() ? model_->person(cur.row()).id : QString();
-  if (!model_->replace(people)) {
+  const QString currentId = cur.isValid() ? _model->person(cur.row()).id : QString();
+  if (!_model->replace(people)) {
     dropAccessibles();
-    hoverRow_ = pressRow_ = -1;
+    _hoverRow = _pressRow = -1;
     fitHeight();
     // The current row follows its friend through a change of the list.
     for (size_t i = 0; !currentId.isEmpty() && i < people.size(); ++i)
       if (people[i].id == currentId) {
-        selectionModel()->setCurrentIndex(model_->index(int(i)), QItemSelectionModel::NoUpdate);
+        selectionModel()->setCurrentIndex(_model->index(int(i)), QItemSelectionModel::NoUpdate);
         break;
       }
   }
@@ -367,15 +367,15 @@ void FriendList::setPeople(const std::vector<Person>& people, bool busy) {
 }
 
 void FriendList::setBusy(bool busy) {
-  if (busy_ == busy) return;
-  busy_ = busy;
-  if (busy && part_ == remove) setCurrentPart(chat);
+  if (_busy == busy) return;
+  _busy = busy;
+  if (busy && _part == remove) setCurrentPart(chat);
   viewport()->update();
 }
 
 void FriendList::fitHeight() {
   int h = 0;
-  for (const Person& p : model_->people()) h += cardHeight(p) + kGap;
+  for (const Person& p : _model->people()) h += cardHeight(p) + kGap;
   setFixedHeight(std::max(0, h - kGap));
   updateGeometry();
 }
@@ -386,16 +386,16 @@ QSize FriendList::minimumSizeHint() const {
 }
 
 void FriendList::setCurrentPart(int part) {
-  part = std::clamp(part, int(profile), busy_ ? int(chat) : int(remove));
-  if (part == part_) return;
-  part_ = part;
+  part = std::clamp(part, int(profile), _busy ? int(chat) : int(remove));
+  if (part == _part) return;
+  _part = part;
   viewport()->update();
   announceFocus();
 }
 
 QRect FriendList::partRect(int row, Part part) const {
-  if (row < 0 || row >= model_->rowCount()) return {};
-  return partOf(cardOf(visualRect(model_->index(row)), row == model_->rowCount() - 1), part);
+  if (row < 0 || row >= _model->rowCount()) return {};
+  return partOf(cardOf(visualRect(_model->index(row)), row == _model->rowCount() - 1), part);
 }
 
 int FriendList::partAt(const QPoint& pos, int* rowOut) const {
@@ -408,16 +408,16 @@ int FriendList::partAt(const QPoint& pos, int* rowOut) const {
 }
 
 void FriendList::activate(int row, Part part) {
-  if (row < 0 || row >= model_->rowCount()) return;
-  const Person p = model_->person(row);  // the callback may change the list
+  if (row < 0 || row >= _model->rowCount()) return;
+  const Person p = _model->person(row);  // the callback may change the list
   if (part == profile && onProfile) onProfile(p);
   if (part == chat && onChat) onChat(p);
-  if (part == remove && !busy_ && onRemove) onRemove(p);
+  if (part == remove && !_busy && onRemove) onRemove(p);
 }
 
-QString FriendList::rowName(int row) const { return shownName(model_->person(row).nickname); }
-QString FriendList::rowStatus(int row) const { return statusLine(model_->person(row)).text; }
-bool FriendList::rowStatusGreen(int row) const { return statusLine(model_->person(row)).green; }
+QString FriendList::rowName(int row) const { return shownName(_model->person(row).nickname); }
+QString FriendList::rowStatus(int row) const { return statusLine(_model->person(row)).text; }
+bool FriendList::rowStatusGreen(int row) const { return statusLine(_model->person(row)).green; }
 
 void FriendList::keyPressEvent(QKeyEvent* e) {
   const QModelIndex cur = currentIndex();
@@ -425,15 +425,15 @@ void FriendList::keyPressEvent(QKeyEvent* e) {
   if (cur.isValid() && plain) {
     switch (e->key()) {
       case Qt::Key_Left:
-        setCurrentPart(part_ - 1);
+        setCurrentPart(_part - 1);
         return;
       case Qt::Key_Right:
-        setCurrentPart(part_ + 1);
+        setCurrentPart(_part + 1);
         return;
       case Qt::Key_Return:
       case Qt::Key_Enter:
       case Qt::Key_Space:
-        if (!e->isAutoRepeat()) activate(cur.row(), Part(part_));
+        if (!e->isAutoRepeat()) activate(cur.row(), Part(_part));
         return;
       default:
         break;
@@ -443,14 +443,14 @@ void FriendList::keyPressEvent(QKeyEvent* e) {
 }
 
 bool FriendList::focusNextPrevChild(bool next) {
-  const int last = busy_ ? chat : remove;
+  const int last = _busy ? chat : remove;
   if (hasFocus() && currentIndex().isValid()) {
-    if (next && part_ < last) {
-      setCurrentPart(part_ + 1);
+    if (next && _part < last) {
+      setCurrentPart(_part + 1);
       return true;
     }
-    if (!next && part_ > profile) {
-      setCurrentPart(part_ - 1);
+    if (!next && _part > profile) {
+      setCurrentPart(_part - 1);
       return true;
     }
   }
@@ -459,8 +459,8 @@ bool FriendList::focusNextPrevChild(bool next) {
 
 void FriendList::focusInEvent(QFocusEvent* e) {
   // Coming back with Shift+Tab lands on the row's last action, as between buttons.
-  if (e->reason() == Qt::TabFocusReason) part_ = profile;
-  if (e->reason() == Qt::BacktabFocusReason) part_ = busy_ ? chat : remove;
+  if (e->reason() == Qt::TabFocusReason) _part = profile;
+  if (e->reason() == Qt::BacktabFocusReason) _part = _busy ? chat : remove;
   QListView::focusInEvent(e);
   revealCurrent();
   announceFocus();
@@ -475,23 +475,23 @@ void FriendList::currentChanged(const QModelIndex& current, const QModelIndex& p
 
 void FriendList::revealCurrent() {
   const QModelIndex cur = currentIndex();
-  if (!scroll_ || !cur.isValid() || !scroll_->widget()) return;
+  if (!_scroll || !cur.isValid() || !_scroll->widget()) return;
   const QRect r = visualRect(cur);
-  const QPoint c = viewport()->mapTo(scroll_->widget(), r.center());
-  scroll_->ensureVisible(c.x(), c.y(), r.width() / 2, r.height() / 2 + kGap);
+  const QPoint c = viewport()->mapTo(_scroll->widget(), r.center());
+  _scroll->ensureVisible(c.x(), c.y(), r.width() / 2, r.height() / 2 + kGap);
 }
 
 void FriendList::announceFocus() {
   if (!QAccessible::isActive() || !hasFocus() || !currentIndex().isValid()) return;
-  QAccessibleEvent ev(accessibleFor(currentIndex().row(), part_), QAccessible::Focus);
+  QAccessibleEvent ev(accessibleFor(currentIndex().row(), _part), QAccessible::Focus);
   QAccessible::updateAccessibility(&ev);
 }
 
 QAccessibleInterface* FriendList::accessibleFor(int row, int part) const {
-  if (row < 0 || row >= model_->rowCount() || part < profile || part > remove) return nullptr;
-  auto it = accessibles_.find({row, part});
-  if (it == accessibles_.end())
-    it = accessibles_
+  if (row < 0 || row >= _model->rowCount() || part < profile || part > remove) return nullptr;
+  auto it = _accessibles.find({row, part});
+  if (it == _accessibles.end())
+    it = _accessibles
              .emplace(std::pair(row, part),
                       QAccessible::registerAccessibleInterface(
                           new FriendItemAccessible(const_cast<FriendList*>(this), row, part)))
@@ -500,30 +500,30 @@ QAccessibleInterface* FriendList::accessibleFor(int row, int part) const {
 }
 
 void FriendList::dropAccessibles() {
-  for (const auto& [key, id] : accessibles_) QAccessible::deleteAccessibleInterface(id);
-  accessibles_.clear();
+  for (const auto& [key, id] : _accessibles) QAccessible::deleteAccessibleInterface(id);
+  _accessibles.clear();
 }
 
 void FriendList::setHover(int row, int part) {
-  if (row == hoverRow_ && part == hoverPart_) return;
-  hoverRow_ = part < 0 ? -1 : row;
-  hoverPart_ = part;
+  if (row == _hoverRow && part == _hoverPart) return;
+  _hoverRow = part < 0 ? -1 : row;
+  _hoverPart = part;
   viewport()->setCursor(part < 0 ? Qt::ArrowCursor : Qt::PointingHandCursor);
   viewport()->update();
 }
 
 void FriendList::mousePressEvent(QMouseEvent* e) {
-  pressPart_ = partAt(e->position().toPoint(), &pressRow_);
+  _pressPart = partAt(e->position().toPoint(), &_pressRow);
   QListView::mousePressEvent(e);
-  if (e->button() == Qt::LeftButton && pressPart_ >= 0) setCurrentPart(pressPart_);
+  if (e->button() == Qt::LeftButton && _pressPart >= 0) setCurrentPart(_pressPart);
 }
 
 void FriendList::mouseReleaseEvent(QMouseEvent* e) {
   QListView::mouseReleaseEvent(e);
   int row = -1;
   const int part = partAt(e->position().toPoint(), &row);
-  const int pressedRow = pressRow_, pressedPart = pressPart_;
-  pressRow_ = pressPart_ = -1;
+  const int pressedRow = _pressRow, pressedPart = _pressPart;
+  _pressRow = _pressPart = -1;
   if (e->button() == Qt::LeftButton && part >= 0 && row == pressedRow && part == pressedPart)
     activate(row, Part(part));
 }

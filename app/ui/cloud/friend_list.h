@@ -41,11 +41,11 @@ class FriendList : public QListView {
   // sight.
   void setPeople(const std::vector<Person>& people, bool busy);
   void setBusy(bool busy);
-  void setScroller(QScrollArea* scroll) { scroll_ = scroll; }
+  void setScroller(QScrollArea* scroll) { _scroll = scroll; }
   const std::vector<Person>& people() const;
-  bool busy() const { return busy_; }
+  bool busy() const { return _busy; }
 
-  int currentPart() const { return part_; }
+  int currentPart() const { return _part; }
   void setCurrentPart(int part);
   // Uses one part of one row, as a click or a key would.
   void activate(int row, Part part);
@@ -53,8 +53,8 @@ class FriendList : public QListView {
   QRect partRect(int row, Part part) const;
   // The part under a viewport point, or -1.
   int partAt(const QPoint& pos, int* row = nullptr) const;
-  int hoveredRow() const { return hoverRow_; }
-  int hoveredPart() const { return hoverPart_; }
+  int hoveredRow() const { return _hoverRow; }
+  int hoveredPart() const { return _hoverPart; }
 
   // The texts of a row as shown: the name and the status line.
   QString rowName(int row) const;
@@ -86,14 +86,14 @@ class FriendList : public QListView {
   void fitHeight();
   void revealCurrent();
 
-  FriendListModel* model_;
-  QScrollArea* scroll_ = nullptr;
-  bool busy_ = false;
-  int part_ = profile;
-  int hoverRow_ = -1, hoverPart_ = -1;
-  int pressRow_ = -1, pressPart_ = -1;
-  mutable std::map<std::pair<int, int>, QAccessible::Id> accessibles_;
-  mutable QSet<QString> askedAvatars_;
+  FriendListModel* _model;
+  QScrollArea* _scroll = nullptr;
+  bool _busy = false;
+  int _part = profile;
+  int _hoverRow = -1, _hoverPart = -1;
+  int _pressRow = -1, _pressPart = -1;
+  mutable std::map<std::pair<int, int>, QAccessible::Id> _accessibles;
+  mutable QSet<QString> _askedAvatars;
 };
 
 }  // namespace friends

@@ -32,11 +32,11 @@ const QRegularExpression& idPattern() {
 
 FriendsPage::FriendsPage(OdrixStore* store, FriendsPageOptions options, QWidget* parent)
     : QWidget(parent),
-      store_(guardOf(store)),
-      options_(std::move(options)),
-      engine_(guardOf(options_.engine)) {
+      _store(guardOf(store)),
+      _options(std::move(options)),
+      _engine(guardOf(_options.engine)) {
   setObjectName(QStringLiteral("friendsPage"));
-  outer_ = new QStackedLayout(this);
+  _outer = new QStackedLayout(this);
   buildInactiveCard();
   buildActive();
 
@@ -47,17 +47,17 @@ FriendsPage::FriendsPage(OdrixStore* store, FriendsPageOptions options, QWidget*
     return self->_fetch(full);
   };
   settings.isChatActive = [self] { return self && self->chatActive(); };
-  _poller = std::make_unique<FriendsPoller>(std::move(settings), options_.timers);
+  _poller = std::make_unique<FriendsPoller>(std::move(settings), _options.timers);
 
-  if (options_.watchVisibility)
-    windowShown_ = options_.watchVisibility(this, [this](bool shown) { onVisibility(shown); });
-  owner_ = token();
+  if (_options.watchVisibility)
+    _windowShown = _options.watchVisibility(this, [this](bool shown) { onVisibility(shown); });
+  _owner = token();
   rebuildFrame();
   // The lists are the signed-in account's: another one's are forgotten at once.
-  if (store_) connect(&store_->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
-  if (options_.startPoller) {
+  if (_store) connect(&_store->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
+  if (_options.startPoller) {
     _poller->start();
-    if (!windowShown_) _poller->pause();
+    if (!_windowShown) _poller->pause();
   }
 }
 
@@ -66,7 +66,7 @@ FriendsPage::~FriendsPage() {
   setIme(false);
 }
 
-std::string FriendsPage::token() const { return store_ ? store_->session().token() : std::string(); }
+std::string FriendsPage::token() const { return _store ? _store->session().token() : std::string(); }
 
 bool FriendsPage::stillCurrent(const QPointer<FriendsPage>& self, const std::string& token) {
   return self && self->token() == token;
@@ -76,13 +76,13 @@ bool FriendsPage::stillCurrent(const QPointer<FriendsPage>& self, const std::str
 
 
 void FriendsPage::refresh() {
-  if (token() != owner_) adoptAccount();
-  const bool active = store_ && cloudActive(store_->config);
-  if (active != shownActive_ || (!active && inactiveLine1_->text().isEmpty())) rebuildFrame();
+  if (token() != _owner) adoptAccount();
+  const bool active = _store && cloudActive(_store->config);
+  if (active != _shownActive || (!active && _inactiveLine1->text().isEmpty())) rebuildFrame();
 }
 
 void FriendsPage::adoptAccount() {
-  owner_ = token();
+  _owner = token();
   _lists.clear();
   _chatView->setMessages(_lists.msgs);
   rebuildFriendsTab();
@@ -96,7 +96,7 @@ void FriendsPage::adoptAccount() {
 
 QCoro::Task<bool> FriendsPage::_fetch(bool forceFull) {
   QPointer<FriendsPage> self(this);
-  if (!store_ || !cloudActive(store_->config)) co_return true;
+  if (!_store || !cloudActive(_store->config)) co_return true;
   const std::string tok = token();
   const std::optional<QString> peer = _tab == 1 ? _lists.chatPeer : std::nullopt;
   const friends::StillWanted current = [self, tok] { return stillCurrent(self, tok); };
@@ -279,7 +279,7 @@ void FriendsPage::_openProfile(const Person& person) {
   args.nickname = person.nickname;
   args.bio = person.bio;
   args.av = person.av;
-  args.myId = store_ ? QString::fromStdString(store_->config.cloudId) : QString();
+  args.myId = _store ? QString::fromStdString(_store->config.cloudId) : QString();
   args.token = QString::fromStdString(token());
   runDetached(showUserProfileCard(QPointer<QWidget>(this), std::move(args)), {});
 }
@@ -287,7 +287,7 @@ void FriendsPage::_openProfile(const Person& person) {
 // ---- visibility and the input method ----
 
 void FriendsPage::onVisibility(bool shown) {
-  windowShown_ = shown;
+  _windowShown = shown;
   if (shown) {
     _poller->resume();
     if (isVisible()) setIme(true);
@@ -299,14 +299,14 @@ void FriendsPage::onVisibility(bool shown) {
 
 void FriendsPage::setIme(bool on) {
   if (!on)
-    ime_.release();
-  else if (!ime_.held())
-    ime_ = ImeRequest(engine_);
+    _ime.release();
+  else if (!_ime.held())
+    _ime = ImeRequest(_engine);
 }
 
 void FriendsPage::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (windowShown_) setIme(true);
+  if (_windowShown) setIme(true);
 }
 
 void FriendsPage::hideEvent(QHideEvent* e) {

@@ -122,9 +122,9 @@ class FriendsPage : public QWidget {
   static bool stillCurrent(const QPointer<FriendsPage>& self, const std::string& token);
 
   // Guards, since a page may outlive the store and the engine binding of a state that went.
-  Guarded<OdrixStore> store_;
-  FriendsPageOptions options_;
-  Guarded<OdrixEngine> engine_;
+  Guarded<OdrixStore> _store;
+  FriendsPageOptions _options;
+  Guarded<OdrixEngine> _engine;
 
   // The state.
   int _tab = 0;
@@ -132,55 +132,55 @@ class FriendsPage : public QWidget {
   bool _busy = false;
   std::unique_ptr<FriendsPoller> _poller;
   // Whose lists these are: the token they were fetched with.
-  std::string owner_;
-  bool shownActive_ = false;
+  std::string _owner;
+  bool _shownActive = false;
   // Held while the page is on screen in a shown window (for the chat input).
-  ImeRequest ime_;
-  bool windowShown_ = true;
+  ImeRequest _ime;
+  bool _windowShown = true;
 
   // The screen.
-  QStackedLayout* outer_ = nullptr;
-  QWidget* inactive_ = nullptr;
-  ElidedLabel* inactiveLine1_ = nullptr;
-  ElidedLabel* inactiveLine2_ = nullptr;
-  QWidget* active_ = nullptr;
-  SegmentedSelectorBase* selector_ = nullptr;
-  QStackedLayout* body_ = nullptr;
-  Spinner* spinner_ = nullptr;
-  QWidget* errorView_ = nullptr;
-  ElidedLabel* errorText_ = nullptr;
-  QAbstractButton* retry_ = nullptr;
+  QStackedLayout* _outer = nullptr;
+  QWidget* _inactive = nullptr;
+  ElidedLabel* _inactiveLine1 = nullptr;
+  ElidedLabel* _inactiveLine2 = nullptr;
+  QWidget* _active = nullptr;
+  SegmentedSelectorBase* _selector = nullptr;
+  QStackedLayout* _body = nullptr;
+  Spinner* _spinner = nullptr;
+  QWidget* _errorView = nullptr;
+  ElidedLabel* _errorText = nullptr;
+  QAbstractButton* _retry = nullptr;
   // Friends tab.
-  QWidget* friendsTab_ = nullptr;
-  QWidget* friendsEmpty_ = nullptr;
-  QScrollArea* friendsScroll_ = nullptr;
-  QWidget* incomingHeading_ = nullptr;
-  ElidedLabel* incomingCount_ = nullptr;
-  QVBoxLayout* incomingList_ = nullptr;
-  ElidedLabel* friendsCount_ = nullptr;
-  friends::FriendList* friendList_ = nullptr;
-  std::vector<friends::RequestRow*> requestRows_;
+  QWidget* _friendsTab = nullptr;
+  QWidget* _friendsEmpty = nullptr;
+  QScrollArea* _friendsScroll = nullptr;
+  QWidget* _incomingHeading = nullptr;
+  ElidedLabel* _incomingCount = nullptr;
+  QVBoxLayout* _incomingList = nullptr;
+  ElidedLabel* _friendsCount = nullptr;
+  friends::FriendList* _friendList = nullptr;
+  std::vector<friends::RequestRow*> _requestRows;
   // Add tab.
-  QWidget* addTab_ = nullptr;
+  QWidget* _addTab = nullptr;
   QLineEdit* _idField = nullptr;
-  QAbstractButton* sendRequest_ = nullptr;
-  QWidget* outgoingHeading_ = nullptr;
-  ElidedLabel* outgoingCount_ = nullptr;
-  QVBoxLayout* outgoingList_ = nullptr;
-  std::vector<friends::SentRow*> sentRows_;
+  QAbstractButton* _sendRequest = nullptr;
+  QWidget* _outgoingHeading = nullptr;
+  ElidedLabel* _outgoingCount = nullptr;
+  QVBoxLayout* _outgoingList = nullptr;
+  std::vector<friends::SentRow*> _sentRows;
   // Messages tab.
-  QWidget* messagesTab_ = nullptr;
-  QWidget* convoEmpty_ = nullptr;
-  QScrollArea* convoScroll_ = nullptr;
-  QVBoxLayout* convoList_ = nullptr;
-  std::vector<friends::ConvoRow*> convoRows_;
-  QStackedLayout* chatStack_ = nullptr;
-  QWidget* chatPlaceholder_ = nullptr;
-  QWidget* chatOpen_ = nullptr;
-  friends::ChatHeader* chatHeader_ = nullptr;
-  QStackedLayout* msgStack_ = nullptr;
-  QWidget* msgEmpty_ = nullptr;
+  QWidget* _messagesTab = nullptr;
+  QWidget* _convoEmpty = nullptr;
+  QScrollArea* _convoScroll = nullptr;
+  QVBoxLayout* _convoList = nullptr;
+  std::vector<friends::ConvoRow*> _convoRows;
+  QStackedLayout* _chatStack = nullptr;
+  QWidget* _chatPlaceholder = nullptr;
+  QWidget* _chatOpen = nullptr;
+  friends::ChatHeader* _chatHeader = nullptr;
+  QStackedLayout* _msgStack = nullptr;
+  QWidget* _msgEmpty = nullptr;
   ChatView* _chatView = nullptr;
   QLineEdit* _msgField = nullptr;
-  QAbstractButton* sendMsg_ = nullptr;
+  QAbstractButton* _sendMsgButton = nullptr;
 };

@@ -128,10 +128,10 @@ void sizePool(std::vector<Row*>& pool, QVBoxLayout* list, size_t n, Make make) {
 // ---- building ----
 
 void FriendsPage::buildInactiveCard() {
-  inactive_ = new QWidget(this);
-  auto* col = new QVBoxLayout(inactive_);
+  _inactive = new QWidget(this);
+  auto* col = new QVBoxLayout(_inactive);
   col->addStretch(1);
-  auto* card = new AppCard(QMargins(28, 28, 28, 28), false, inactive_);
+  auto* card = new AppCard(QMargins(28, 28, 28, 28), false, _inactive);
   card->setMaximumWidth(420);
   card->setObjectName(QStringLiteral("friendsInactiveCard"));
   auto* l = card->contentLayout();
@@ -143,100 +143,100 @@ void FriendsPage::buildInactiveCard() {
                                 {appFont(17, QFont::Bold), &AppColors::textMain}, card);
   title->setAlignment(Qt::AlignCenter);
   l->addWidget(title);
-  inactiveLine1_ = centred({}, card, 13);
-  inactiveLine2_ = centred({}, card, 13);
-  l->addWidget(inactiveLine1_);
-  l->addWidget(inactiveLine2_);
+  _inactiveLine1 = centred({}, card, 13);
+  _inactiveLine2 = centred({}, card, 13);
+  l->addWidget(_inactiveLine1);
+  l->addWidget(_inactiveLine2);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   row->addWidget(card, 10);
   row->addStretch(1);
   col->addLayout(row);
   col->addStretch(2);
-  outer_->addWidget(inactive_);
+  _outer->addWidget(_inactive);
 }
 
 void FriendsPage::buildActive() {
-  active_ = new QWidget(this);
-  auto* col = new QVBoxLayout(active_);
+  _active = new QWidget(this);
+  auto* col = new QVBoxLayout(_active);
   col->setContentsMargins(24, 20, 24, 16);
   col->setSpacing(14);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(14);
   header->addWidget(new ElidedLabel(QStringLiteral("好友"),
-                                    {appFont(20, QFont::Bold), &AppColors::textMain}, active_));
+                                    {appFont(20, QFont::Bold), &AppColors::textMain}, _active));
   auto* selector = new SegmentedSelector<int>(
       {{0, QStringLiteral("好友列表")}, {1, QStringLiteral("私信")}, {2, QStringLiteral("添加好友")}},
-      _tab, [this](int t) { setTab(t); }, active_);
+      _tab, [this](int t) { setTab(t); }, _active);
   selector->setAccessibleName(QStringLiteral("好友页签"));
-  selector_ = selector;
-  header->addWidget(selector_);
-  auto* warnIcon = new IconView(QStringLiteral("warning_amber"), 16, &AppColors::textMuted, active_);
+  _selector = selector;
+  header->addWidget(_selector);
+  auto* warnIcon = new IconView(QStringLiteral("warning_amber"), 16, &AppColors::textMuted, _active);
   warnIcon->setFixedColor(QColor::fromRgba(kWarningOrange));
   warnIcon->setFixedSize(16, 16);
   header->addWidget(warnIcon);
   auto* warning = new ElidedLabel(
       QStringLiteral("请勿轻易相信、点击不明链接；擅自添加联系方式，注意甄别！！！"),
-      {appFont(12), &AppColors::textMuted, QColor::fromRgba(kWarningOrange)}, active_);
+      {appFont(12), &AppColors::textMuted, QColor::fromRgba(kWarningOrange)}, _active);
   warning->setMinimumWidth(40);
   header->addWidget(warning, 1);
   col->addLayout(header);
 
-  auto* bodyHost = new QWidget(active_);
-  body_ = new QStackedLayout(bodyHost);
-  spinner_ = new Spinner(bodyHost);
-  body_->addWidget(spinner_);
+  auto* bodyHost = new QWidget(_active);
+  _body = new QStackedLayout(bodyHost);
+  _spinner = new Spinner(bodyHost);
+  _body->addWidget(_spinner);
 
-  errorView_ = new QWidget(bodyHost);
-  auto* ev = new QVBoxLayout(errorView_);
+  _errorView = new QWidget(bodyHost);
+  auto* ev = new QVBoxLayout(_errorView);
   ev->addStretch(1);
-  errorText_ = centred({}, errorView_);
-  ev->addWidget(errorText_);
+  _errorText = centred({}, _errorView);
+  ev->addWidget(_errorText);
   auto* retry = new AppButton(QStringLiteral("重试"), AppButton::Kind::text,
-                              &AppButton::Look::compact, errorView_);
-  retry_ = retry;
+                              &AppButton::Look::compact, _errorView);
+  _retry = retry;
   connect(retry, &QAbstractButton::clicked, this, [this] { _poller->refresh(); });
   ev->addWidget(retry, 0, Qt::AlignHCenter);
   ev->addStretch(2);
-  body_->addWidget(errorView_);
+  _body->addWidget(_errorView);
 
-  friendsTab_ = buildFriendsTab();
-  body_->addWidget(friendsTab_);
-  messagesTab_ = buildMessagesTab();
-  body_->addWidget(messagesTab_);
-  addTab_ = buildAddTab();
-  body_->addWidget(addTab_);
+  _friendsTab = buildFriendsTab();
+  _body->addWidget(_friendsTab);
+  _messagesTab = buildMessagesTab();
+  _body->addWidget(_messagesTab);
+  _addTab = buildAddTab();
+  _body->addWidget(_addTab);
   col->addWidget(bodyHost, 1);
-  outer_->addWidget(active_);
+  _outer->addWidget(_active);
 }
 
 QWidget* FriendsPage::buildFriendsTab() {
   auto* tab = new QWidget;
   auto* stack = new QVBoxLayout(tab);
   stack->setContentsMargins(0, 0, 0, 0);
-  friendsEmpty_ = new QWidget(tab);
-  auto* e = new QVBoxLayout(friendsEmpty_);
+  _friendsEmpty = new QWidget(tab);
+  auto* e = new QVBoxLayout(_friendsEmpty);
   e->addStretch(1);
-  e->addWidget(centred(QStringLiteral("还没有好友。到「添加好友」页签输入朋友的 ID，"), friendsEmpty_));
-  e->addWidget(centred(QStringLiteral("或在排行榜点开资料卡加好友。"), friendsEmpty_));
+  e->addWidget(centred(QStringLiteral("还没有好友。到「添加好友」页签输入朋友的 ID，"), _friendsEmpty));
+  e->addWidget(centred(QStringLiteral("或在排行榜点开资料卡加好友。"), _friendsEmpty));
   e->addStretch(2);
-  stack->addWidget(friendsEmpty_);
+  stack->addWidget(_friendsEmpty);
 
   QVBoxLayout* column = nullptr;
-  stack->addWidget(scrollColumn(&friendsScroll_, &column, tab));
-  QWidget* inner = friendsScroll_->widget();
-  incomingHeading_ = sectionTitle(QStringLiteral("待处理的请求"), &incomingCount_, inner);
-  column->addWidget(incomingHeading_);
-  incomingList_ = addRowList(column);
+  stack->addWidget(scrollColumn(&_friendsScroll, &column, tab));
+  QWidget* inner = _friendsScroll->widget();
+  _incomingHeading = sectionTitle(QStringLiteral("待处理的请求"), &_incomingCount, inner);
+  column->addWidget(_incomingHeading);
+  _incomingList = addRowList(column);
   column->addSpacing(8);
-  column->addWidget(sectionTitle(QStringLiteral("我的好友"), &friendsCount_, inner));
-  friendList_ = new FriendList(inner);
-  friendList_->setScroller(friendsScroll_);
-  friendList_->onProfile = [this](const Person& p) { _openProfile(p); };
-  friendList_->onChat = [this](const Person& p) { _openChat(p.id); };
-  friendList_->onRemove = [this](const Person& p) { _remove(p); };
-  column->addWidget(friendList_);
+  column->addWidget(sectionTitle(QStringLiteral("我的好友"), &_friendsCount, inner));
+  _friendList = new FriendList(inner);
+  _friendList->setScroller(_friendsScroll);
+  _friendList->onProfile = [this](const Person& p) { _openProfile(p); };
+  _friendList->onChat = [this](const Person& p) { _openChat(p.id); };
+  _friendList->onRemove = [this](const Person& p) { _remove(p); };
+  column->addWidget(_friendList);
   column->addStretch(1);
   return tab;
 }
@@ -269,7 +269,7 @@ QWidget* FriendsPage::buildAddTab() {
                              &AppButton::Look::compact, card);
   send->setSign(PaintedIcon::shared(QStringLiteral("person_add")));
   connect(send, &QAbstractButton::clicked, this, [this] { _addFriend(); });
-  sendRequest_ = send;
+  _sendRequest = send;
   row->addWidget(send);
   card->contentLayout()->addLayout(row);
   column->addWidget(card);
@@ -277,9 +277,9 @@ QWidget* FriendsPage::buildAddTab() {
                                {appFont(12), &AppColors::textMuted}, inner);
   column->addWidget(hint);
   column->addSpacing(8);
-  outgoingHeading_ = sectionTitle(QStringLiteral("已发出的请求"), &outgoingCount_, inner);
-  column->addWidget(outgoingHeading_);
-  outgoingList_ = addRowList(column);
+  _outgoingHeading = sectionTitle(QStringLiteral("已发出的请求"), &_outgoingCount, inner);
+  column->addWidget(_outgoingHeading);
+  _outgoingList = addRowList(column);
   column->addStretch(1);
   return tab;
 }
@@ -294,47 +294,47 @@ QWidget* FriendsPage::buildMessagesTab() {
   left->setFixedWidth(250);
   auto* leftCol = new QVBoxLayout(left);
   leftCol->setContentsMargins(1, 6, 1, 6);
-  convoEmpty_ = centred(QStringLiteral("还没有私信"), left);
-  leftCol->addWidget(convoEmpty_, 1);
+  _convoEmpty = centred(QStringLiteral("还没有私信"), left);
+  leftCol->addWidget(_convoEmpty, 1);
   QVBoxLayout* list = nullptr;
-  leftCol->addWidget(scrollColumn(&convoScroll_, &list, left), 1);
+  leftCol->addWidget(scrollColumn(&_convoScroll, &list, left), 1);
   // The card is fixed: a long last message never widens the list past it.
-  convoScroll_->widget()->setMaximumWidth(250 - 2);
+  _convoScroll->widget()->setMaximumWidth(250 - 2);
   list->setContentsMargins(6, 0, 6, 0);
   list->setSpacing(2);
-  convoList_ = new QVBoxLayout;
-  convoList_->setSpacing(2);
-  list->addLayout(convoList_);
+  _convoList = new QVBoxLayout;
+  _convoList->setSpacing(2);
+  list->addLayout(_convoList);
   list->addStretch(1);
   row->addWidget(left);
 
   auto* right = new TintBox({&AppColors::card}, {&AppColors::border}, 10, tab);
-  chatStack_ = new QStackedLayout(right);
-  chatPlaceholder_ = new QWidget(right);
-  auto* ph = new QVBoxLayout(chatPlaceholder_);
-  ph->addWidget(centred(QStringLiteral("在好友列表点「发私信」，或从左侧选一个会话"), chatPlaceholder_));
-  chatStack_->addWidget(chatPlaceholder_);
+  _chatStack = new QStackedLayout(right);
+  _chatPlaceholder = new QWidget(right);
+  auto* ph = new QVBoxLayout(_chatPlaceholder);
+  ph->addWidget(centred(QStringLiteral("在好友列表点「发私信」，或从左侧选一个会话"), _chatPlaceholder));
+  _chatStack->addWidget(_chatPlaceholder);
 
-  chatOpen_ = new QWidget(right);
-  auto* chat = new QVBoxLayout(chatOpen_);
+  _chatOpen = new QWidget(right);
+  auto* chat = new QVBoxLayout(_chatOpen);
   chat->setContentsMargins(1, 1, 1, 1);
   chat->setSpacing(0);
-  chatHeader_ = new ChatHeader(chatOpen_);
-  chat->addWidget(chatHeader_);
-  auto* msgHost = new QWidget(chatOpen_);
-  msgStack_ = new QStackedLayout(msgHost);
-  msgEmpty_ = centred(QStringLiteral("还没有消息，先打个招呼吧"), msgHost);
-  msgStack_->addWidget(msgEmpty_);
+  _chatHeader = new ChatHeader(_chatOpen);
+  chat->addWidget(_chatHeader);
+  auto* msgHost = new QWidget(_chatOpen);
+  _msgStack = new QStackedLayout(msgHost);
+  _msgEmpty = centred(QStringLiteral("还没有消息，先打个招呼吧"), msgHost);
+  _msgStack->addWidget(_msgEmpty);
   _chatView = new ChatView(msgHost);
-  msgStack_->addWidget(_chatView);
+  _msgStack->addWidget(_chatView);
   chat->addWidget(msgHost, 1);
-  auto* line = new TintBox({&AppColors::border}, {&AppColors::border}, 0, chatOpen_);
+  auto* line = new TintBox({&AppColors::border}, {&AppColors::border}, 0, _chatOpen);
   line->setFixedHeight(1);
   chat->addWidget(line);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(12, 10, 12, 10);
   bar->setSpacing(10);
-  auto* input = new EnterLineEdit(chatOpen_);
+  auto* input = new EnterLineEdit(_chatOpen);
   input->setObjectName(QStringLiteral("messageField"));
   input->setPlaceholderText(QStringLiteral("输入消息，回车发送"));
   input->setAccessibleName(QStringLiteral("消息"));
@@ -344,54 +344,54 @@ QWidget* FriendsPage::buildMessagesTab() {
   _msgField = input;
   bar->addWidget(input, 1);
   auto* send = new AppButton(QStringLiteral("发送"), AppButton::Kind::filled,
-                             &AppButton::Look::compact, chatOpen_);
+                             &AppButton::Look::compact, _chatOpen);
   connect(send, &QAbstractButton::clicked, this, [this] { _sendMsg(); });
-  sendMsg_ = send;
+  _sendMsgButton = send;
   bar->addWidget(send);
   chat->addLayout(bar);
-  chatStack_->addWidget(chatOpen_);
+  _chatStack->addWidget(_chatOpen);
   row->addWidget(right, 1);
   return tab;
 }
 
 // ---- rebuilding ----
 void FriendsPage::rebuildFrame() {
-  const bool active = store_ && cloudActive(store_->config);
-  shownActive_ = active;
+  const bool active = _store && cloudActive(_store->config);
+  _shownActive = active;
   if (!active) {
-    const bool signedIn = store_ && isSignedIn(store_->config);
-    inactiveLine1_->setText(signedIn ? QStringLiteral("云功能未开启，开启后才能使用好友、私信功能。")
+    const bool signedIn = _store && isSignedIn(_store->config);
+    _inactiveLine1->setText(signedIn ? QStringLiteral("云功能未开启，开启后才能使用好友、私信功能。")
                                      : QStringLiteral("登录云账号后才能使用好友、私信功能。"));
-    inactiveLine2_->setText(signedIn ? QStringLiteral("在设置里打开「云功能」即可。")
+    _inactiveLine2->setText(signedIn ? QStringLiteral("在设置里打开「云功能」即可。")
                                      : QStringLiteral("在左下角用户卡片登录即可。"));
-    outer_->setCurrentWidget(inactive_);
+    _outer->setCurrentWidget(_inactive);
     return;
   }
-  outer_->setCurrentWidget(active_);
-  static_cast<SegmentedSelector<int>*>(selector_)->setSelected(_tab);
+  _outer->setCurrentWidget(_active);
+  static_cast<SegmentedSelector<int>*>(_selector)->setSelected(_tab);
   if (_lists.loading) {
-    body_->setCurrentWidget(spinner_);
+    _body->setCurrentWidget(_spinner);
   } else if (_lists.error) {
-    errorText_->setText(*_lists.error);
-    body_->setCurrentWidget(errorView_);
+    _errorText->setText(*_lists.error);
+    _body->setCurrentWidget(_errorView);
   } else if (_tab == 1) {
-    body_->setCurrentWidget(messagesTab_);
+    _body->setCurrentWidget(_messagesTab);
   } else if (_tab == 2) {
-    body_->setCurrentWidget(addTab_);
+    _body->setCurrentWidget(_addTab);
   } else {
-    body_->setCurrentWidget(friendsTab_);
+    _body->setCurrentWidget(_friendsTab);
   }
 }
 
 void FriendsPage::rebuildFriendsTab() {
   const bool empty = _lists.friends.empty() && _lists.incoming.empty();
-  friendsEmpty_->setVisible(empty);
-  friendsScroll_->setVisible(!empty);
-  incomingHeading_->setVisible(!_lists.incoming.empty());
-  incomingCount_->setText(QString::number(_lists.incoming.size()));
-  friendsCount_->setText(QString::number(_lists.friends.size()));
+  _friendsEmpty->setVisible(empty);
+  _friendsScroll->setVisible(!empty);
+  _incomingHeading->setVisible(!_lists.incoming.empty());
+  _incomingCount->setText(QString::number(_lists.incoming.size()));
+  _friendsCount->setText(QString::number(_lists.friends.size()));
   QPointer<FriendsPage> self(this);
-  sizePool(requestRows_, incomingList_, _lists.incoming.size(), [this] {
+  sizePool(_requestRows, _incomingList, _lists.incoming.size(), [this] {
     return new RequestRow(
         [this](const Person& p) {
           const std::string t = token(), id = p.id.toStdString();
@@ -401,44 +401,44 @@ void FriendsPage::rebuildFriendsTab() {
           const std::string t = token(), id = p.id.toStdString();
           _act([t, id] { return CloudApi::friendReject(t, id); }, QStringLiteral("已拒绝"));
         },
-        friendsScroll_->widget());
+        _friendsScroll->widget());
   });
-  for (size_t i = 0; i < _lists.incoming.size(); ++i) requestRows_[i]->setData(_lists.incoming[i], _busy);
-  friendList_->setVisible(!_lists.friends.empty());
-  friendList_->setPeople(_lists.friends, _busy);
+  for (size_t i = 0; i < _lists.incoming.size(); ++i) _requestRows[i]->setData(_lists.incoming[i], _busy);
+  _friendList->setVisible(!_lists.friends.empty());
+  _friendList->setPeople(_lists.friends, _busy);
 }
 
 void FriendsPage::rebuildAddTab() {
-  outgoingHeading_->setVisible(!_lists.outgoing.empty());
-  outgoingCount_->setText(QString::number(_lists.outgoing.size()));
-  sizePool(sentRows_, outgoingList_, _lists.outgoing.size(),
-           [this] { return new SentRow(outgoingHeading_->parentWidget()); });
-  for (size_t i = 0; i < _lists.outgoing.size(); ++i) sentRows_[i]->setData(_lists.outgoing[i]);
-  sendRequest_->setEnabled(!_busy);
+  _outgoingHeading->setVisible(!_lists.outgoing.empty());
+  _outgoingCount->setText(QString::number(_lists.outgoing.size()));
+  sizePool(_sentRows, _outgoingList, _lists.outgoing.size(),
+           [this] { return new SentRow(_outgoingHeading->parentWidget()); });
+  for (size_t i = 0; i < _lists.outgoing.size(); ++i) _sentRows[i]->setData(_lists.outgoing[i]);
+  _sendRequest->setEnabled(!_busy);
 }
 
 void FriendsPage::rebuildMessagesTab() {
-  convoEmpty_->setVisible(_lists.convos.empty());
-  convoScroll_->setVisible(!_lists.convos.empty());
-  sizePool(convoRows_, convoList_, _lists.convos.size(), [this] {
-    return new ConvoRow([this](const QString& id) { _openChat(id); }, convoScroll_->widget());
+  _convoEmpty->setVisible(_lists.convos.empty());
+  _convoScroll->setVisible(!_lists.convos.empty());
+  sizePool(_convoRows, _convoList, _lists.convos.size(), [this] {
+    return new ConvoRow([this](const QString& id) { _openChat(id); }, _convoScroll->widget());
   });
   for (size_t i = 0; i < _lists.convos.size(); ++i)
-    convoRows_[i]->setData(_lists.convos[i], _lists.chatPeer && _lists.convos[i].id == *_lists.chatPeer);
+    _convoRows[i]->setData(_lists.convos[i], _lists.chatPeer && _lists.convos[i].id == *_lists.chatPeer);
   rebuildChat();
 }
 
 void FriendsPage::rebuildChat() {
   if (!_lists.chatPeer) {
-    chatStack_->setCurrentWidget(chatPlaceholder_);
+    _chatStack->setCurrentWidget(_chatPlaceholder);
     return;
   }
-  chatStack_->setCurrentWidget(chatOpen_);
-  chatHeader_->setPeer(*_lists.chatPeer, _lists.convoOf(*_lists.chatPeer),
+  _chatStack->setCurrentWidget(_chatOpen);
+  _chatHeader->setPeer(*_lists.chatPeer, _lists.convoOf(*_lists.chatPeer),
                        _lists.friendOf(*_lists.chatPeer));
   _chatView->setMessages(_lists.msgs);
-  msgStack_->setCurrentWidget(_lists.msgs.empty() ? msgEmpty_ : static_cast<QWidget*>(_chatView));
-  sendMsg_->setEnabled(!_busy);
+  _msgStack->setCurrentWidget(_lists.msgs.empty() ? _msgEmpty : static_cast<QWidget*>(_chatView));
+  _sendMsgButton->setEnabled(!_busy);
 }
 
 void FriendsPage::setBusy(bool busy) {
@@ -447,10 +447,10 @@ void FriendsPage::setBusy(bool busy) {
 }
 
 void FriendsPage::rebuildBusy() {
-  for (size_t i = 0; i < requestRows_.size(); ++i) requestRows_[i]->setData(_lists.incoming[i], _busy);
-  friendList_->setBusy(_busy);
-  sendRequest_->setEnabled(!_busy);
-  sendMsg_->setEnabled(!_busy);
+  for (size_t i = 0; i < _requestRows.size(); ++i) _requestRows[i]->setData(_lists.incoming[i], _busy);
+  _friendList->setBusy(_busy);
+  _sendRequest->setEnabled(!_busy);
+  _sendMsgButton->setEnabled(!_busy);
 }
 
 void FriendsPage::setTab(int tab) {

@@ -10,19 +10,19 @@ namespace {
 
 class QtTimerHandle : public PollerTimers::Handle {
  public:
-  QtTimerHandle(std::chrono::milliseconds delay, std::function<void()> fire) : timer_(new QTimer) {
-    timer_->setSingleShot(true);
-    QObject::connect(timer_, &QTimer::timeout, [f = std::move(fire)] { f(); });
-    timer_->start(delay);
+  QtTimerHandle(std::chrono::milliseconds delay, std::function<void()> fire) : _timer(new QTimer) {
+    _timer->setSingleShot(true);
+    QObject::connect(_timer, &QTimer::timeout, [f = std::move(fire)] { f(); });
+    _timer->start(delay);
   }
   // Later, since the handle may be dropped from inside the timer's own signal.
   ~QtTimerHandle() override {
-    timer_->stop();
-    timer_->deleteLater();
+    _timer->stop();
+    _timer->deleteLater();
   }
 
  private:
-  QTimer* timer_;
+  QTimer* _timer;
 };
 
 class QtTimers : public PollerTimers {

@@ -36,13 +36,13 @@ void paintDot(QPainter& p, const QRectF& dot, bool online, double ring) {
 // ---- avatar with dot ----
 
 DotAvatar::DotAvatar(double size, double dot, double ring, QWidget* parent)
-    : UserAvatar(QString(), 0, QString(), size, QString(), parent), size_(size), dot_(dot), ring_(ring) {}
+    : UserAvatar(QString(), 0, QString(), size, QString(), parent), _size(size), _dot(dot), _ring(ring) {}
 
 void DotAvatar::setPerson(const QString& id, int av, const QString& name, const QString& frame,
                           bool online) {
-  setData(id, av, name, size_, frame);
-  if (online_ != online) {
-    online_ = online;
+  setData(id, av, name, _size, frame);
+  if (_online != online) {
+    _online = online;
     update();
   }
 }
@@ -52,21 +52,21 @@ void DotAvatar::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   const double side = boxSide();
   const QPointF centre((width()) / 2.0, (height()) / 2.0);
-  const QPointF discCorner(centre.x() + size_ / 2.0 + 1, centre.y() + size_ / 2.0 + 1);
+  const QPointF discCorner(centre.x() + _size / 2.0 + 1, centre.y() + _size / 2.0 + 1);
   (void)side;
-  paintDot(p, QRectF(discCorner.x() - dot_, discCorner.y() - dot_, dot_, dot_), online_, ring_);
+  paintDot(p, QRectF(discCorner.x() - _dot, discCorner.y() - _dot, _dot, _dot), _online, _ring);
 }
 
 // ---- row card ----
 
-RowCard::RowCard(bool clickable, QWidget* parent) : QAbstractButton(parent), clickable_(clickable) {
+RowCard::RowCard(bool clickable, QWidget* parent) : QAbstractButton(parent), _clickable(clickable) {
   setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
   if (clickable) setCursor(Qt::PointingHandCursor);
 }
 
 void RowCard::setSelectedLook(bool on) {
-  if (selected_ == on) return;
-  selected_ = on;
+  if (_selected == on) return;
+  _selected = on;
   update();
 }
 
@@ -75,22 +75,22 @@ void RowCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QColor fill = role(&AppColors::card);
-  if (selected_)
+  if (_selected)
     fill = role(&AppColors::accentSoft);
-  else if (clickable_ && (hover_ || hasFocus()))
+  else if (_clickable && (_hover || hasFocus()))
     fill = role(&AppColors::hover);
   p.setBrush(fill);
-  p.setPen(framed_ ? QPen(hasFocus() ? role(&AppColors::accent) : role(&AppColors::border), 1)
+  p.setPen(_framed ? QPen(hasFocus() ? role(&AppColors::accent) : role(&AppColors::border), 1)
                    : QPen(Qt::NoPen));
   p.drawRoundedRect(r, 10, 10);
 }
 
 void RowCard::enterEvent(QEnterEvent*) {
-  hover_ = true;
+  _hover = true;
   update();
 }
 void RowCard::leaveEvent(QEvent*) {
-  hover_ = false;
+  _hover = false;
   update();
 }
 
@@ -103,28 +103,28 @@ RequestRow::RequestRow(std::function<void(const Person&)> onAccept,
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(10);
-  avatar_ = new DotAvatar(34, 10, 1.6, this);
-  row->addWidget(avatar_);
-  name_ = new ElidedLabel({}, {appFont(13.5, QFont::DemiBold), &AppColors::textMain}, this);
-  id_ = new ElidedLabel({}, {spacedFont(11, QFont::Normal, 1.0), &AppColors::textMuted}, this);
-  row->addLayout(twoLines(name_, id_), 1);
-  reject_ =
+  _avatar = new DotAvatar(34, 10, 1.6, this);
+  row->addWidget(_avatar);
+  _name = new ElidedLabel({}, {appFont(13.5, QFont::DemiBold), &AppColors::textMain}, this);
+  _id = new ElidedLabel({}, {spacedFont(11, QFont::Normal, 1.0), &AppColors::textMuted}, this);
+  row->addLayout(twoLines(_name, _id), 1);
+  _reject =
       new AppButton(QStringLiteral("拒绝"), AppButton::Kind::text, &AppButton::Look::compact, this);
-  accept_ = new AppButton(QStringLiteral("同意"), AppButton::Kind::filled,
+  _accept = new AppButton(QStringLiteral("同意"), AppButton::Kind::filled,
                           &AppButton::Look::compact, this);
-  row->addWidget(reject_);
-  row->addWidget(accept_);
-  connect(accept_, &QAbstractButton::clicked, this, [this, onAccept] { onAccept(person_); });
-  connect(reject_, &QAbstractButton::clicked, this, [this, onReject] { onReject(person_); });
+  row->addWidget(_reject);
+  row->addWidget(_accept);
+  connect(_accept, &QAbstractButton::clicked, this, [this, onAccept] { onAccept(_person); });
+  connect(_reject, &QAbstractButton::clicked, this, [this, onReject] { onReject(_person); });
 }
 
 void RequestRow::setData(const Person& p, bool busy) {
-  accept_->setEnabled(!busy);
-  reject_->setEnabled(!busy);
-  person_ = p;
-  avatar_->setPerson(p.id, p.av, p.nickname, p.frame, p.online);
-  name_->setText(shownName(p.nickname));
-  id_->setText(p.id);
+  _accept->setEnabled(!busy);
+  _reject->setEnabled(!busy);
+  _person = p;
+  _avatar->setPerson(p.id, p.av, p.nickname, p.frame, p.online);
+  _name->setText(shownName(p.nickname));
+  _id->setText(p.id);
 }
 
 
@@ -135,19 +135,19 @@ SentRow::SentRow(QWidget* parent) : RowCard(false, parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(10);
-  avatar_ = new UserAvatar({}, 0, {}, 32, {}, this);
-  row->addWidget(avatar_);
-  name_ = new ElidedLabel({}, {appFont(13.5, QFont::DemiBold), &AppColors::textMain}, this);
-  id_ = new ElidedLabel({}, {spacedFont(11, QFont::Normal, 1.0), &AppColors::textMuted}, this);
-  row->addLayout(twoLines(name_, id_), 1);
+  _avatar = new UserAvatar({}, 0, {}, 32, {}, this);
+  row->addWidget(_avatar);
+  _name = new ElidedLabel({}, {appFont(13.5, QFont::DemiBold), &AppColors::textMain}, this);
+  _id = new ElidedLabel({}, {spacedFont(11, QFont::Normal, 1.0), &AppColors::textMuted}, this);
+  row->addLayout(twoLines(_name, _id), 1);
   row->addWidget(new ElidedLabel(QStringLiteral("等待对方处理"),
                                  {appFont(12), &AppColors::textMuted}, this));
 }
 
 void SentRow::setData(const Person& p) {
-  avatar_->setData(p.id, p.av, p.nickname, 32, p.frame);
-  name_->setText(shownName(p.nickname));
-  id_->setText(p.id);
+  _avatar->setData(p.id, p.av, p.nickname, 32, p.frame);
+  _name->setText(shownName(p.nickname));
+  _id->setText(p.id);
 }
 
 // ---- conversation ----
@@ -155,48 +155,48 @@ void SentRow::setData(const Person& p) {
 ConvoRow::ConvoRow(std::function<void(const QString&)> onOpen, QWidget* parent)
     : RowCard(true, parent) {
   setObjectName(QStringLiteral("convoRow"));
-  framed_ = false;
+  _framed = false;
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(10, 8, 12, 8);
   row->setSpacing(10);
-  avatar_ = new DotAvatar(32, 9, 1.5, this);
-  avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->addWidget(avatar_);
-  name_ = new ElidedLabel({}, {appFont(13, QFont::DemiBold), &AppColors::textMain}, this);
-  last_ = new ElidedLabel({}, {appFont(11.5), &AppColors::textMuted}, this);
-  row->addLayout(twoLines(name_, last_), 1);
+  _avatar = new DotAvatar(32, 9, 1.5, this);
+  _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(_avatar);
+  _name = new ElidedLabel({}, {appFont(13, QFont::DemiBold), &AppColors::textMain}, this);
+  _last = new ElidedLabel({}, {appFont(11.5), &AppColors::textMuted}, this);
+  row->addLayout(twoLines(_name, _last), 1);
   row->addSpacing(30);  // room for the badge
-  connect(this, &QAbstractButton::clicked, this, [this, onOpen] { onOpen(convo_.id); });
+  connect(this, &QAbstractButton::clicked, this, [this, onOpen] { onOpen(_convo.id); });
 }
 
 void ConvoRow::setData(const Convo& c, bool selected) {
   setSelectedLook(selected);
-  if (c == convo_ && !name_->text().isEmpty()) return;
-  convo_ = c;
-  avatar_->setPerson(c.id, c.av, c.nickname, c.frame, c.online);
-  name_->setText(shownName(c.nickname));
-  last_->setText(c.last);
-  badge_ = unreadBadge(c.unread);
+  if (c == _convo && !_name->text().isEmpty()) return;
+  _convo = c;
+  _avatar->setPerson(c.id, c.av, c.nickname, c.frame, c.online);
+  _name->setText(shownName(c.nickname));
+  _last->setText(c.last);
+  _badge = unreadBadge(c.unread);
   QString a = shownName(c.nickname);
-  if (!badge_.isEmpty()) a += QStringLiteral("，%1 条未读").arg(badge_);
+  if (!_badge.isEmpty()) a += QStringLiteral("，%1 条未读").arg(_badge);
   setAccessibleName(a);
   update();
 }
 
 void ConvoRow::paintEvent(QPaintEvent* e) {
   RowCard::paintEvent(e);
-  if (badge_.isEmpty()) return;
+  if (_badge.isEmpty()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QFont f = appFont(10.5, QFont::Bold);
-  const int w = std::max(18, QFontMetrics(f).horizontalAdvance(badge_) + 10);
+  const int w = std::max(18, QFontMetrics(f).horizontalAdvance(_badge) + 10);
   const QRectF pill(width() - 12 - w, (height() - 18) / 2.0, w, 18);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgba(kBadgeRed));
   p.drawRoundedRect(pill, 9, 9);
   p.setPen(QColor::fromRgba(kOnAccent));
   p.setFont(f);
-  p.drawText(pill, Qt::AlignCenter, badge_);
+  p.drawText(pill, Qt::AlignCenter, _badge);
 }
 
 // ---- chat header ----
@@ -223,14 +223,14 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 10, 14, 10);
   row->setSpacing(8);
-  avatar_ = new UserAvatar({}, 0, {}, 28, {}, this);
-  row->addWidget(avatar_);
-  name_ = new ElidedLabel({}, {appFont(14, QFont::DemiBold), &AppColors::textMain}, this);
-  row->addWidget(name_, 0);
-  dot_ = new Dot(this);
-  row->addWidget(dot_);
-  status_ = new ElidedLabel({}, {appFont(12), &AppColors::textMuted}, this);
-  row->addWidget(status_, 1);
+  _avatar = new UserAvatar({}, 0, {}, 28, {}, this);
+  row->addWidget(_avatar);
+  _name = new ElidedLabel({}, {appFont(14, QFont::DemiBold), &AppColors::textMain}, this);
+  row->addWidget(_name, 0);
+  _dot = new Dot(this);
+  row->addWidget(_dot);
+  _status = new ElidedLabel({}, {appFont(12), &AppColors::textMuted}, this);
+  row->addWidget(_status, 1);
 }
 
 void ChatHeader::setPeer(const QString& id, const Convo* convo, const Person* person) {
@@ -240,15 +240,15 @@ void ChatHeader::setPeer(const QString& id, const Convo* convo, const Person* pe
   QString st = convo ? convo->st : QString();
   if (st.isEmpty() && person) st = person->st;
   const QString frame = convo ? convo->frame : person ? person->frame : QString();
-  avatar_->setData(id, av, name, 28, frame);
-  name_->setText(name);
-  static_cast<Dot*>(dot_)->online = online;
-  dot_->update();
-  status_->setText(online ? (st.isEmpty() ? QStringLiteral("在线") : st) : QStringLiteral("离线"));
-  status_->setStyle({appFont(12), &AppColors::textMuted,
+  _avatar->setData(id, av, name, 28, frame);
+  _name->setText(name);
+  static_cast<Dot*>(_dot)->online = online;
+  _dot->update();
+  _status->setText(online ? (st.isEmpty() ? QStringLiteral("在线") : st) : QStringLiteral("离线"));
+  _status->setStyle({appFont(12), &AppColors::textMuted,
                      online && !st.isEmpty() ? std::optional<QColor>(QColor::fromRgba(kOnlineGreen))
                                              : std::nullopt});
-  online_ = online;
+  _online = online;
 }
 
 

@@ -23,14 +23,14 @@ class DotAvatar : public UserAvatar {
  public:
   DotAvatar(double size, double dot, double ring, QWidget* parent = nullptr);
   void setPerson(const QString& id, int av, const QString& name, const QString& frame, bool online);
-  bool online() const { return online_; }
+  bool online() const { return _online; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  double size_, dot_, ring_;
-  bool online_ = false;
+  double _size, _dot, _ring;
+  bool _online = false;
 };
 
 // A card-coloured row with a 1 px border and corner radius 10; a clickable one lights up
@@ -40,16 +40,16 @@ class RowCard : public QAbstractButton {
  public:
   RowCard(bool clickable, QWidget* parent = nullptr);
   void setSelectedLook(bool on);
-  void setFramed(bool on) { framed_ = on; }
+  void setFramed(bool on) { _framed = on; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
-  bool clickable_;
-  bool hover_ = false;
-  bool selected_ = false;
-  bool framed_ = true;
+  bool _clickable;
+  bool _hover = false;
+  bool _selected = false;
+  bool _framed = true;
 };
 
 class RequestRow : public RowCard {
@@ -60,12 +60,12 @@ class RequestRow : public RowCard {
   void setData(const Person& p, bool busy);
 
  private:
-  Person person_;
-  DotAvatar* avatar_;
-  ElidedLabel* name_;
-  ElidedLabel* id_;
-  AppButton* reject_;
-  AppButton* accept_;
+  Person _person;
+  DotAvatar* _avatar;
+  ElidedLabel* _name;
+  ElidedLabel* _id;
+  AppButton* _reject;
+  AppButton* _accept;
 };
 
 class SentRow : public RowCard {
@@ -75,9 +75,9 @@ class SentRow : public RowCard {
   void setData(const Person& p);
 
  private:
-  UserAvatar* avatar_;
-  ElidedLabel* name_;
-  ElidedLabel* id_;
+  UserAvatar* _avatar;
+  ElidedLabel* _name;
+  ElidedLabel* _id;
 };
 
 class ConvoRow : public RowCard {
@@ -86,17 +86,17 @@ class ConvoRow : public RowCard {
   ConvoRow(std::function<void(const QString& id)> onOpen, QWidget* parent = nullptr);
   void setData(const Convo& c, bool selected);
   // The badge is painted: nothing else shows its text.
-  QString badgeText() const { return badge_; }
+  QString badgeText() const { return _badge; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
-  Convo convo_;
-  QString badge_;
-  DotAvatar* avatar_;
-  ElidedLabel* name_;
-  ElidedLabel* last_;
+  Convo _convo;
+  QString _badge;
+  DotAvatar* _avatar;
+  ElidedLabel* _name;
+  ElidedLabel* _last;
 };
 
 class ChatHeader : public QWidget {
@@ -110,11 +110,11 @@ class ChatHeader : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  UserAvatar* avatar_;
-  ElidedLabel* name_;
-  QWidget* dot_;
-  ElidedLabel* status_;
-  bool online_ = false;
+  UserAvatar* _avatar;
+  ElidedLabel* _name;
+  QWidget* _dot;
+  ElidedLabel* _status;
+  bool _online = false;
 };
 
 }  // namespace friends

@@ -72,26 +72,26 @@ class OwnRankButton : public AppButton {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 10, 0);
     row->setSpacing(10);
-    avatar_ = new UserAvatar({}, 0, {}, 22, {}, this);
-    avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(avatar_);
-    label_ = new ElidedLabel({}, {appFont(12.5), &AppColors::textMuted}, this);
-    row->addWidget(label_);
-    rank_ = new ElidedLabel({}, {appFont(13.5, QFont::Bold), &AppColors::accent}, this);
-    row->addWidget(rank_);
+    _avatar = new UserAvatar({}, 0, {}, 22, {}, this);
+    _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(_avatar);
+    _label = new ElidedLabel({}, {appFont(12.5), &AppColors::textMuted}, this);
+    row->addWidget(_label);
+    _rank = new ElidedLabel({}, {appFont(13.5, QFont::Bold), &AppColors::accent}, this);
+    row->addWidget(_rank);
     row->addStretch(1);
-    distance_ = new ElidedLabel({}, {appFont(13.5, QFont::Bold), &AppColors::textMain}, this);
-    row->addWidget(distance_);
+    _distance = new ElidedLabel({}, {appFont(13.5, QFont::Bold), &AppColors::textMain}, this);
+    row->addWidget(_distance);
   }
   void setData(const QString& id, int av, const QString& name, const QString& frame,
                const QString& label, const QString& rank, const QString& distance) {
-    if (id != id_ || av != av_ || name != name_ || frame != frame_) {
-      id_ = id, av_ = av, name_ = name, frame_ = frame;
-      avatar_->setData(id, av, name, 22, frame);
+    if (id != _id || av != _av || name != _name || frame != _frame) {
+      _id = id, _av = av, _name = name, _frame = frame;
+      _avatar->setData(id, av, name, 22, frame);
     }
-    label_->setText(label);
-    rank_->setText(rank);
-    distance_->setText(distance);
+    _label->setText(label);
+    _rank->setText(rank);
+    _distance->setText(distance);
     const QString all = label + QLatin1Char(' ') + rank + QLatin1Char(' ') + distance;
     if (all != accessibleName()) setAccessibleName(all);
   }
@@ -110,12 +110,12 @@ class OwnRankButton : public AppButton {
     return l;
   }
 
-  UserAvatar* avatar_;
-  ElidedLabel* label_;
-  ElidedLabel* rank_;
-  ElidedLabel* distance_;
-  QString id_, name_, frame_;
-  int av_ = -1;
+  UserAvatar* _avatar;
+  ElidedLabel* _label;
+  ElidedLabel* _rank;
+  ElidedLabel* _distance;
+  QString _id, _name, _frame;
+  int _av = -1;
 };
 
 
@@ -149,9 +149,9 @@ QString LeaderboardPage::_subtitleFor(const QString& key) {
 LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
                                  std::function<void()> onConfigChanged, QWidget* parent)
     : QWidget(parent),
-      store_(guardOf(store)),
-      engine_(guardOf(engine)),
-      onConfigChanged_(std::move(onConfigChanged)),
+      _store(guardOf(store)),
+      _engine(guardOf(engine)),
+      _onConfigChanged(std::move(onConfigChanged)),
       _feed(store) {
   setObjectName(QStringLiteral("leaderboardPage"));
   auto* outer = new QVBoxLayout(this);
@@ -170,13 +170,13 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   styleListScrollBar();
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
     styleListScrollBar();
-    list_->viewport()->update();
+    _list->viewport()->update();
   });
   _showRows();
   _showState();
   _fetch();
   // The own line and the cache follow the account signed in.
-  if (store_) connect(&store_->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
+  if (_store) connect(&_store->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
 }
 
 // Title and subtitle, the day navigation, refresh; the board chips under them.
@@ -187,31 +187,31 @@ void LeaderboardPage::_buildHeader(QWidget* main, QVBoxLayout* col) {
   titles->setSpacing(3);
   titles->addWidget(
       new ElidedLabel(QStringLiteral("排行榜"), {appFont(20, QFont::Bold), &AppColors::textMain}, main));
-  subtitle_ = new ElidedLabel({}, {appFont(12), &AppColors::textMuted}, main);
-  titles->addWidget(subtitle_);
+  _subtitle = new ElidedLabel({}, {appFont(12), &AppColors::textMuted}, main);
+  titles->addWidget(_subtitle);
   header->addLayout(titles, 1);
   auto* nav = new TintBox({&AppColors::card}, {&AppColors::border}, 10, main);
   auto* navRow = new QHBoxLayout(nav);
   navRow->setContentsMargins(3, 3, 3, 3);
   navRow->setSpacing(0);
-  older_ = new RoundIconButton(QStringLiteral("chevron_left"), QStringLiteral("更早一天"),
+  _older = new RoundIconButton(QStringLiteral("chevron_left"), QStringLiteral("更早一天"),
                                {.side = 28, .iconSize = 18}, nav);
-  navRow->addWidget(older_);
-  dayLabel_ = new ElidedLabel({}, {appFont(12.5, QFont::DemiBold), &AppColors::textMain}, nav);
-  dayLabel_->setAlignment(Qt::AlignCenter);
-  dayLabel_->setFixedWidth(92);
-  navRow->addWidget(dayLabel_);
-  newer_ = new RoundIconButton(QStringLiteral("chevron_right"), QStringLiteral("更近一天"),
+  navRow->addWidget(_older);
+  _dayLabel = new ElidedLabel({}, {appFont(12.5, QFont::DemiBold), &AppColors::textMain}, nav);
+  _dayLabel->setAlignment(Qt::AlignCenter);
+  _dayLabel->setFixedWidth(92);
+  navRow->addWidget(_dayLabel);
+  _newer = new RoundIconButton(QStringLiteral("chevron_right"), QStringLiteral("更近一天"),
                                {.side = 28, .iconSize = 18}, nav);
-  navRow->addWidget(newer_);
+  navRow->addWidget(_newer);
   header->addWidget(nav, 0, Qt::AlignVCenter);
-  refresh_ = new RoundIconButton(QStringLiteral("refresh"), QStringLiteral("刷新"),
+  _refresh = new RoundIconButton(QStringLiteral("refresh"), QStringLiteral("刷新"),
                                  {.side = 34, .iconSize = 19}, main);
-  header->addWidget(refresh_, 0, Qt::AlignVCenter);
+  header->addWidget(_refresh, 0, Qt::AlignVCenter);
   col->addLayout(header);
-  connect(older_, &QAbstractButton::clicked, this, [this] { _shift(+1); });
-  connect(newer_, &QAbstractButton::clicked, this, [this] { _shift(-1); });
-  connect(refresh_, &QAbstractButton::clicked, this, [this] { _fetch(true); });
+  connect(_older, &QAbstractButton::clicked, this, [this] { _shift(+1); });
+  connect(_newer, &QAbstractButton::clicked, this, [this] { _shift(-1); });
+  connect(_refresh, &QAbstractButton::clicked, this, [this] { _fetch(true); });
 
   // The board chips.
   auto* chips = new QHBoxLayout;
@@ -222,7 +222,7 @@ void LeaderboardPage::_buildHeader(QWidget* main, QVBoxLayout* col) {
     chip->setToolTip(QString::fromUtf8(b.tooltip));
     connect(chip, &QAbstractButton::clicked, this, [this, key] { _selectBoard(key); });
     chips->addWidget(chip);
-    chips_.emplace_back(key, chip);
+    _chips.emplace_back(key, chip);
   }
   chips->addStretch(1);
   col->addLayout(chips);
@@ -230,58 +230,58 @@ void LeaderboardPage::_buildHeader(QWidget* main, QVBoxLayout* col) {
 
 // The banner while the cloud is off.
 void LeaderboardPage::_buildBanner(QWidget* main, QVBoxLayout* col) {
-  banner_ = new TintBox({&AppColors::accent, 0.1}, {&AppColors::accent, 0.25}, 10, main);
-  auto* bannerRow = new QHBoxLayout(banner_);
+  _banner = new TintBox({&AppColors::accent, 0.1}, {&AppColors::accent, 0.25}, 10, main);
+  auto* bannerRow = new QHBoxLayout(_banner);
   bannerRow->setContentsMargins(14, 8, 8, 8);
   bannerRow->setSpacing(10);
-  bannerRow->addWidget(new IconView(QStringLiteral("cloud_off_outlined"), 18, &AppColors::accent, banner_));
+  bannerRow->addWidget(new IconView(QStringLiteral("cloud_off_outlined"), 18, &AppColors::accent, _banner));
   auto* bannerText = new RoleLabel(QStringLiteral("未开启云功能，当前只浏览榜单，不参与排名"),
-                                   {appFont(12.5), &AppColors::textMain}, banner_);
+                                   {appFont(12.5), &AppColors::textMain}, _banner);
   bannerText->setWordWrap(true);
   bannerRow->addWidget(bannerText, 1);
   AppButton::Look bannerLook = AppButton::Look::card();
   bannerLook.fontPx = 12.5;
-  enable_ = new AppButton(QStringLiteral("去开启"), AppButton::Kind::filled, bannerLook, banner_);
-  enable_->setAutoDefault(true);  // Enter clicks it too
-  bannerRow->addWidget(enable_);
-  col->addWidget(banner_);
-  connect(enable_, &QAbstractButton::clicked, this, [this] { _enableCloud(); });
+  _enable = new AppButton(QStringLiteral("去开启"), AppButton::Kind::filled, bannerLook, _banner);
+  _enable->setAutoDefault(true);  // Enter clicks it too
+  bannerRow->addWidget(_enable);
+  col->addWidget(_banner);
+  connect(_enable, &QAbstractButton::clicked, this, [this] { _enableCloud(); });
 }
 
 // The body: loading, the empty day, the list or the error.
 void LeaderboardPage::_buildBody(QWidget* main, QVBoxLayout* col) {
   auto* bodyHost = new QWidget(main);
-  bodyStack_ = new QStackedLayout(bodyHost);
-  loadingView_ = new QWidget(bodyHost);
+  _bodyStack = new QStackedLayout(bodyHost);
+  _loadingView = new QWidget(bodyHost);
   {
-    auto* l = new QVBoxLayout(loadingView_);
+    auto* l = new QVBoxLayout(_loadingView);
     l->addStretch(1);
-    l->addWidget(new Spinner(30.0, loadingView_), 0, Qt::AlignHCenter);
+    l->addWidget(new Spinner(30.0, _loadingView), 0, Qt::AlignHCenter);
     l->addSpacing(10);
     auto* t = new ElidedLabel(QStringLiteral("正在拉取榜单…"), {appFont(12.5), &AppColors::textMuted},
-                              loadingView_);
+                              _loadingView);
     t->setAlignment(Qt::AlignCenter);
     l->addWidget(t);
     l->addStretch(2);
   }
-  bodyStack_->addWidget(loadingView_);
-  emptyCard_ = new LeaderboardHintCard(QStringLiteral("emoji_events_outlined"), nullptr, bodyHost);
-  bodyStack_->addWidget(emptyCard_);
-  listCard_ = new AppCard(QMargins(6, 6, 6, 6), false, bodyHost);
-  list_ = new RankList(listCard_);
-  model_ = new RankListModel(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new RankDelegate(model_, list_));
-  list_->onChosen = [this](int row) { _openRow(row); };
-  static_cast<AppCard*>(listCard_)->contentLayout()->addWidget(list_);
-  bodyStack_->addWidget(listCard_);
+  _bodyStack->addWidget(_loadingView);
+  _emptyCard = new LeaderboardHintCard(QStringLiteral("emoji_events_outlined"), nullptr, bodyHost);
+  _bodyStack->addWidget(_emptyCard);
+  _listCard = new AppCard(QMargins(6, 6, 6, 6), false, bodyHost);
+  _list = new RankList(_listCard);
+  _model = new RankListModel(_list);
+  _list->setModel(_model);
+  _list->setItemDelegate(new RankDelegate(_model, _list));
+  _list->onChosen = [this](int row) { _openRow(row); };
+  static_cast<AppCard*>(_listCard)->contentLayout()->addWidget(_list);
+  _bodyStack->addWidget(_listCard);
   auto* retry =
       new AppButton(QStringLiteral("重试"), AppButton::Kind::filled, &AppButton::Look::card, bodyHost);
   retry->setSign(PaintedIcon::shared(QStringLiteral("refresh")));
   retry->setAutoDefault(true);
   connect(retry, &QAbstractButton::clicked, this, [this] { _fetch(true); });
-  errorCard_ = new LeaderboardHintCard(QStringLiteral("wifi_off"), retry, bodyHost);
-  bodyStack_->addWidget(errorCard_);
+  _errorCard = new LeaderboardHintCard(QStringLiteral("wifi_off"), retry, bodyHost);
+  _bodyStack->addWidget(_errorCard);
   col->addWidget(bodyHost, 1);
 }
 
@@ -290,14 +290,14 @@ void LeaderboardPage::_buildOwnLine(QVBoxLayout* outer) {
   auto* strip = new TopLineStrip(this);
   auto* stripRow = new QHBoxLayout(strip);
   stripRow->setContentsMargins(22, 9, 22, 9);
-  bottomLabel_ = new RoleLabel({}, {appFont(12), &AppColors::textMuted}, strip);
-  bottomLabel_->setWordWrap(true);
-  bottomLabel_->setIndent(8);
-  bottomLabel_->setMinimumHeight(36);
-  stripRow->addWidget(bottomLabel_, 1);
-  ownButton_ = new OwnRankButton(strip);
-  connect(ownButton_, &QAbstractButton::clicked, this, [this] { _openOwn(); });
-  stripRow->addWidget(ownButton_, 1);
+  _bottomLabel = new RoleLabel({}, {appFont(12), &AppColors::textMuted}, strip);
+  _bottomLabel->setWordWrap(true);
+  _bottomLabel->setIndent(8);
+  _bottomLabel->setMinimumHeight(36);
+  stripRow->addWidget(_bottomLabel, 1);
+  _ownButton = new OwnRankButton(strip);
+  connect(_ownButton, &QAbstractButton::clicked, this, [this] { _openOwn(); });
+  stripRow->addWidget(_ownButton, 1);
   outer->addWidget(strip);
 }
 
@@ -305,15 +305,15 @@ LeaderboardPage::~LeaderboardPage() = default;
 
 void LeaderboardPage::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (prompted_) return;
-  prompted_ = true;
+  if (_prompted) return;
+  _prompted = true;
   // After the first frame, not inside it.
   QTimer::singleShot(0, this, [this] { _maybePromptCloud(); });
 }
 
 void LeaderboardPage::styleListScrollBar() {
   // A slim bar in the border colour, as the sidebar's.
-  list_->verticalScrollBar()->setStyleSheet(
+  _list->verticalScrollBar()->setStyleSheet(
       QStringLiteral(
           "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
           "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
@@ -323,8 +323,8 @@ void LeaderboardPage::styleListScrollBar() {
 }
 
 void LeaderboardPage::refresh() {
-  if (!store_) return;
-  if (_ownId() != shownOwnId_) {
+  if (!_store) return;
+  if (_ownId() != _shownOwnId) {
     // Another account (or none): its own answer, from its cache or asked anew.
     _showRows();
     _fetch();
@@ -377,7 +377,7 @@ void LeaderboardPage::_applyRows(std::vector<RankRow> rows, bool live,
 QCoro::Task<void> LeaderboardPage::_fetch(bool force) {
   QPointer<LeaderboardPage> self(this);
   try {
-    if (!store_) co_return;
+    if (!_store) co_return;
     const std::string date = _dateFor(_dayOffset);
     const std::string key = _shownKey();
     if (const LeaderboardFeed::Entry* e = force ? nullptr : _feed.cached(key, date == _dateFor(0))) {
@@ -416,10 +416,10 @@ QCoro::Task<void> LeaderboardPage::_fetch(bool force) {
 QCoro::Task<void> LeaderboardPage::_enableCloud() {
   QPointer<LeaderboardPage> self(this);
   try {
-    const StoreGuard store = store_;
+    const StoreGuard store = _store;
     if (!store) co_return;
     if (!isSignedIn(store->config)) {
-      const Guarded<AppDialogs> dialogs = dialogs_;
+      const Guarded<AppDialogs> dialogs = _dialogs;
       bool ok = false;
       if (dialogs) ok = co_await dialogs->signIn(false);
       if (!ok || !self || !store) co_return;
@@ -434,7 +434,7 @@ QCoro::Task<void> LeaderboardPage::_enableCloud() {
     });
     // The own account now: its answer, with its own standing, is asked for here.
     refresh();
-    const auto changed = onConfigChanged_;
+    const auto changed = _onConfigChanged;
     if (alreadyOn && changed) changed();
   } catch (const std::exception& e) {
     cloudLog(QStringLiteral("开启云功能失败：") + QString::fromUtf8(e.what()));
@@ -446,7 +446,7 @@ QCoro::Task<void> LeaderboardPage::_enableCloud() {
 QCoro::Task<void> LeaderboardPage::_maybePromptCloud() {
   QPointer<LeaderboardPage> self(this);
   try {
-    const AppConfig& c = store_->config;
+    const AppConfig& c = _store->config;
     if (c.cloudEnabled || c.cloudPromptDismissed) co_return;
     auto* body = new RoleLabel(
         QStringLiteral("开启云功能后，你的每日里程会参与排行，也可以加好友、私聊。只上传每日汇总与资料，"
@@ -460,12 +460,12 @@ QCoro::Task<void> LeaderboardPage::_maybePromptCloud() {
     connect(later, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
     connect(on, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
     const std::optional<bool> answer = co_await showSafeDialog<bool>(this, dialog);
-    if (!self || !store_) co_return;
+    if (!self || !_store) co_return;
     if (answer.value_or(false)) {
       co_await _enableCloud();
       co_return;
     }
-    store_->setConfig(&AppConfig::cloudPromptDismissed, true);
+    _store->setConfig(&AppConfig::cloudPromptDismissed, true);
     refresh();
   } catch (const std::exception& e) {
     cloudLog(QStringLiteral("排行榜邀请失败：") + QString::fromUtf8(e.what()));
@@ -477,7 +477,7 @@ QCoro::Task<void> LeaderboardPage::_maybePromptCloud() {
 void LeaderboardPage::_openRow(int index) {
   if (index < 0 || index >= int(_rows.size())) return;
   const RankRow& r = _rows[size_t(index)];
-  const AppConfig& c = store_->config;
+  const AppConfig& c = _store->config;
   const bool active = cloudActive(c);
   UserProfileCardArgs args;
   args.id = r.id;
@@ -485,12 +485,12 @@ void LeaderboardPage::_openRow(int index) {
   args.bio = r.bio;
   args.av = r.av;
   args.myId = active ? qs(c.cloudId) : QString();
-  if (active) args.token = qs(store_->session().token());
+  if (active) args.token = qs(_store->session().token());
   showUserProfileCard(this, std::move(args));
 }
 
 void LeaderboardPage::_openOwn() {
-  const AppConfig& c = store_->config;
+  const AppConfig& c = _store->config;
   if (!cloudActive(c) || !_me) return;
   UserProfileCardArgs args;
   args.id = qs(c.cloudId);
@@ -498,26 +498,26 @@ void LeaderboardPage::_openOwn() {
   args.bio = qs(c.bio);
   args.av = _me->av;
   args.myId = qs(c.cloudId);
-  args.token = qs(store_->session().token());
+  args.token = qs(_store->session().token());
   showUserProfileCard(this, std::move(args));
 }
 
 void LeaderboardPage::_showRows() {
-  shownOwnId_ = _ownId();
+  _shownOwnId = _ownId();
   int own = -1;
-  if (!shownOwnId_.isEmpty())
+  if (!_shownOwnId.isEmpty())
     for (size_t i = 0; i < _rows.size(); ++i)
-      if (_rows[i].id == shownOwnId_) {
+      if (_rows[i].id == _shownOwnId) {
         own = int(i);
         break;
       }
-  model_->setRows(_rows, own);
-  ++listBuilds_;
+  _model->setRows(_rows, own);
+  ++_listBuilds;
 }
 
-int LeaderboardPage::ownRowIndex() const { return model_->own(); }
-QListView* LeaderboardPage::rankList() const { return list_; }
-QAbstractButton* LeaderboardPage::ownRankButton() const { return ownButton_; }
+int LeaderboardPage::ownRowIndex() const { return _model->own(); }
+QListView* LeaderboardPage::rankList() const { return _list; }
+QAbstractButton* LeaderboardPage::ownRankButton() const { return _ownButton; }
 
 LeaderboardPage::Body LeaderboardPage::body() const {
   if (_loading) return Body::loading;
@@ -530,57 +530,57 @@ QString LeaderboardPage::dayLabel() const {
   return _dayOffset == 0 && _live ? QStringLiteral("今日 · 实时") : _labelFor(_dayOffset);
 }
 
-QString LeaderboardPage::subtitle() const { return subtitle_->text(); }
+QString LeaderboardPage::subtitle() const { return _subtitle->text(); }
 
 QString LeaderboardPage::hintTitle() const {
-  return body() == Body::error ? errorCard_->title() : emptyCard_->title();
+  return body() == Body::error ? _errorCard->title() : _emptyCard->title();
 }
 
 QString LeaderboardPage::hintText() const {
-  return body() == Body::error ? errorCard_->text() : emptyCard_->text();
+  return body() == Body::error ? _errorCard->text() : _emptyCard->text();
 }
 
-bool LeaderboardPage::bannerShown() const { return !banner_->isHidden(); }
+bool LeaderboardPage::bannerShown() const { return !_banner->isHidden(); }
 
 QAbstractButton* LeaderboardPage::boardChip(const QString& key) const {
-  for (const auto& [k, chip] : chips_)
+  for (const auto& [k, chip] : _chips)
     if (k == key) return chip;
   return nullptr;
 }
 
-AppButton* LeaderboardPage::retryButton() const { return errorCard_->action(); }
+AppButton* LeaderboardPage::retryButton() const { return _errorCard->action(); }
 
 QString LeaderboardPage::bottomText() const {
-  return ownButton_->isHidden() ? bottomLabel_->text() : ownButton_->accessibleName();
+  return _ownButton->isHidden() ? _bottomLabel->text() : _ownButton->accessibleName();
 }
 
 void LeaderboardPage::_showState() {
-  const AppConfig& c = store_->config;
+  const AppConfig& c = _store->config;
   const bool active = cloudActive(c);
-  subtitle_->setText(_subtitleFor(_board));
-  older_->setEnabled(_dayOffset < 6);
-  newer_->setEnabled(_dayOffset > 0);
-  dayLabel_->setText(dayLabel());
-  refresh_->setEnabled(!_loading);
-  for (const auto& [key, chip] : chips_)
+  _subtitle->setText(_subtitleFor(_board));
+  _older->setEnabled(_dayOffset < 6);
+  _newer->setEnabled(_dayOffset > 0);
+  _dayLabel->setText(dayLabel());
+  _refresh->setEnabled(!_loading);
+  for (const auto& [key, chip] : _chips)
     chip->setSelected(key == _board);
-  if (banner_->isHidden() == !active) banner_->setVisible(!active);
+  if (_banner->isHidden() == !active) _banner->setVisible(!active);
 
   const Body b = body();
   if (b == Body::empty) {
-    emptyCard_->setTexts(_labelFor(_dayOffset) + QStringLiteral("还没有人上榜"),
+    _emptyCard->setTexts(_labelFor(_dayOffset) + QStringLiteral("还没有人上榜"),
                          _dayOffset == 0 ? QStringLiteral("上报一次今日数据就能出现在榜单上。")
                                          : QStringLiteral("这一天没有留下记录。"));
   } else if (b == Body::error) {
-    errorCard_->setTexts(
+    _errorCard->setTexts(
         _status == 503 ? QStringLiteral("云端服务尚未开通") : QStringLiteral("榜单加载失败"),
         _error.value_or(QString()));
   }
-  QWidget* shown = b == Body::loading ? loadingView_
-                   : b == Body::empty ? static_cast<QWidget*>(emptyCard_)
-                   : b == Body::list  ? listCard_
-                                      : static_cast<QWidget*>(errorCard_);
-  if (bodyStack_->currentWidget() != shown) bodyStack_->setCurrentWidget(shown);
+  QWidget* shown = b == Body::loading ? _loadingView
+                   : b == Body::empty ? static_cast<QWidget*>(_emptyCard)
+                   : b == Body::list  ? _listCard
+                                      : static_cast<QWidget*>(_errorCard);
+  if (_bodyStack->currentWidget() != shown) _bodyStack->setCurrentWidget(shown);
 
   // The own-rank line.
   QString line;
@@ -598,11 +598,11 @@ void LeaderboardPage::_showState() {
                                               : QStringLiteral("本榜统计你所有设备的合计，你今日暂无");
   } else {
     tappable = true;
-    ownButton_->setData(qs(c.cloudId), _me->av, qs(c.nickname), qs(c.frame),
+    _ownButton->setData(qs(c.cloudId), _me->av, qs(c.nickname), qs(c.frame),
                         _labelFor(_dayOffset) + QStringLiteral(" · 我的名次"), rankText(*_me->rank),
                         qs(formatDistance(_me->cm)));
   }
-  if (!tappable && bottomLabel_->text() != line) bottomLabel_->setText(line);
-  if (bottomLabel_->isHidden() != tappable) bottomLabel_->setVisible(!tappable);
-  if (ownButton_->isHidden() == tappable) ownButton_->setVisible(tappable);
+  if (!tappable && _bottomLabel->text() != line) _bottomLabel->setText(line);
+  if (_bottomLabel->isHidden() != tappable) _bottomLabel->setVisible(!tappable);
+  if (_ownButton->isHidden() == tappable) _ownButton->setVisible(tappable);
 }

@@ -54,7 +54,7 @@ class LeaderboardPage : public QWidget {
   ~LeaderboardPage() override;
 
   // The account dialogs: "去开启" signs in through them first when needed.
-  void setDialogs(Guarded<AppDialogs> dialogs) { dialogs_ = dialogs; }
+  void setDialogs(Guarded<AppDialogs> dialogs) { _dialogs = dialogs; }
 
   // A rebuild: re-reads the configuration (banner, own row, own-rank line) and leaves the
   // list alone unless the own row moved.
@@ -87,15 +87,15 @@ class LeaderboardPage : public QWidget {
   QString hintText() const;
   bool bannerShown() const;
   int ownRowIndex() const;  // −1 when none
-  RoundIconButton* olderButton() const { return older_; }
-  RoundIconButton* newerButton() const { return newer_; }
-  RoundIconButton* refreshButton() const { return refresh_; }
+  RoundIconButton* olderButton() const { return _older; }
+  RoundIconButton* newerButton() const { return _newer; }
+  RoundIconButton* refreshButton() const { return _refresh; }
   QAbstractButton* boardChip(const QString& key) const;
-  AppButton* enableButton() const { return enable_; }
+  AppButton* enableButton() const { return _enable; }
   AppButton* retryButton() const;
   QListView* rankList() const;
   QAbstractButton* ownRankButton() const;
-  int listBuilds() const { return listBuilds_; }
+  int listBuilds() const { return _listBuilds; }
 
   QCoro::Task<void> _fetch(bool force = false);
   std::string _dateFor(int offset) const;
@@ -125,10 +125,10 @@ class LeaderboardPage : public QWidget {
   void styleListScrollBar();
 
   // Guards: the page may outlive the store and the engine binding of a state that went.
-  Guarded<OdrixStore> store_;
-  Guarded<OdrixEngine> engine_;
-  Guarded<AppDialogs> dialogs_;
-  std::function<void()> onConfigChanged_;
+  Guarded<OdrixStore> _store;
+  Guarded<OdrixEngine> _engine;
+  Guarded<AppDialogs> _dialogs;
+  std::function<void()> _onConfigChanged;
   LeaderboardFeed _feed;
 
   int _dayOffset = 0;
@@ -139,25 +139,25 @@ class LeaderboardPage : public QWidget {
   std::vector<RankRow> _rows;
   QString _board = QStringLiteral("all");
   std::optional<OwnStanding> _me;
-  bool prompted_ = false;
-  QString shownOwnId_;
-  int listBuilds_ = 0;
+  bool _prompted = false;
+  QString _shownOwnId;
+  int _listBuilds = 0;
 
-  ElidedLabel* subtitle_ = nullptr;
-  RoundIconButton* older_ = nullptr;
-  RoundIconButton* newer_ = nullptr;
-  ElidedLabel* dayLabel_ = nullptr;
-  RoundIconButton* refresh_ = nullptr;
-  std::vector<std::pair<QString, ChoiceChip*>> chips_;
-  QWidget* banner_ = nullptr;
-  AppButton* enable_ = nullptr;
-  QStackedLayout* bodyStack_ = nullptr;
-  QWidget* loadingView_ = nullptr;
-  LeaderboardHintCard* emptyCard_ = nullptr;
-  LeaderboardHintCard* errorCard_ = nullptr;
-  QWidget* listCard_ = nullptr;
-  RankList* list_ = nullptr;
-  RankListModel* model_ = nullptr;
-  QLabel* bottomLabel_ = nullptr;
-  OwnRankButton* ownButton_ = nullptr;
+  ElidedLabel* _subtitle = nullptr;
+  RoundIconButton* _older = nullptr;
+  RoundIconButton* _newer = nullptr;
+  ElidedLabel* _dayLabel = nullptr;
+  RoundIconButton* _refresh = nullptr;
+  std::vector<std::pair<QString, ChoiceChip*>> _chips;
+  QWidget* _banner = nullptr;
+  AppButton* _enable = nullptr;
+  QStackedLayout* _bodyStack = nullptr;
+  QWidget* _loadingView = nullptr;
+  LeaderboardHintCard* _emptyCard = nullptr;
+  LeaderboardHintCard* _errorCard = nullptr;
+  QWidget* _listCard = nullptr;
+  RankList* _list = nullptr;
+  RankListModel* _model = nullptr;
+  QLabel* _bottomLabel = nullptr;
+  OwnRankButton* _ownButton = nullptr;
 };

@@ -23,38 +23,38 @@ class LeaderboardHintCard : public QWidget {
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     auto* col = card->contentLayout();
     col->setSpacing(8);
-    icon_ = new IconView(icon, 34, &AppColors::textMuted, card);
-    col->addWidget(icon_, 0, Qt::AlignHCenter);
-    title_ = new RoleLabel({}, {appFont(15, QFont::DemiBold), &AppColors::textMain}, card);
-    title_->setAlignment(Qt::AlignCenter);
-    title_->setWordWrap(true);
-    col->addWidget(title_);
-    text_ = new RoleLabel({}, {appFont(12.5), &AppColors::textMuted}, card);
-    text_->setAlignment(Qt::AlignCenter);
-    text_->setWordWrap(true);
-    col->addWidget(text_);
+    _icon = new IconView(icon, 34, &AppColors::textMuted, card);
+    col->addWidget(_icon, 0, Qt::AlignHCenter);
+    _title = new RoleLabel({}, {appFont(15, QFont::DemiBold), &AppColors::textMain}, card);
+    _title->setAlignment(Qt::AlignCenter);
+    _title->setWordWrap(true);
+    col->addWidget(_title);
+    _text = new RoleLabel({}, {appFont(12.5), &AppColors::textMuted}, card);
+    _text->setAlignment(Qt::AlignCenter);
+    _text->setWordWrap(true);
+    col->addWidget(_text);
     if (action) {
       col->addSpacing(6);
       col->addWidget(action, 0, Qt::AlignHCenter);
-      action_ = action;
+      _action = action;
     }
     outer->addStretch(1);
     outer->addWidget(card, 4, Qt::AlignTop);
     outer->addStretch(1);
   }
   void setTexts(const QString& title, const QString& text) {
-    title_->setText(title);
-    text_->setText(text);
+    _title->setText(title);
+    _text->setText(text);
   }
-  QString title() const { return title_->text(); }
-  QString text() const { return text_->text(); }
-  AppButton* action() const { return action_; }
+  QString title() const { return _title->text(); }
+  QString text() const { return _text->text(); }
+  AppButton* action() const { return _action; }
 
  private:
-  IconView* icon_;
-  RoleLabel* title_;
-  RoleLabel* text_;
-  AppButton* action_ = nullptr;
+  IconView* _icon;
+  RoleLabel* _title;
+  RoleLabel* _text;
+  AppButton* _action = nullptr;
 };
 
 // A full-width strip with a 1 px line in the border colour along its top.

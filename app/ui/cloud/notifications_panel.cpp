@@ -109,14 +109,14 @@ QWidget* noticeList(const std::vector<Notice>& items) {
 class RunOnFirstShow : public QObject {
  public:
   RunOnFirstShow(QWidget* watched, std::function<void()> run)
-      : QObject(watched), run_(std::move(run)) {
+      : QObject(watched), _run(std::move(run)) {
     watched->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == QEvent::Show && static_cast<QWidget*>(watched)->isVisible()) {
-      const std::function<void()> run = std::move(run_);
+      const std::function<void()> run = std::move(_run);
       deleteLater();
       watched->removeEventFilter(this);
       if (run) run();
@@ -125,7 +125,7 @@ class RunOnFirstShow : public QObject {
   }
 
  private:
-  std::function<void()> run_;
+  std::function<void()> _run;
 };
 
 // Not awaited; a failure is only logged.

@@ -43,9 +43,9 @@ QSize RankDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 void RankDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
   const AppColors& c = appColors();
-  const RankRow& r = model_->row(index.row());
+  const RankRow& r = _model->row(index.row());
   const int rank = index.row() + 1;
-  const bool own = index.row() == model_->own();
+  const bool own = index.row() == _model->own();
   const QRectF box = QRectF(option.rect).adjusted(4, 2, -4, -2);
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
@@ -119,7 +119,7 @@ void RankDelegate::paintBackground(QPainter& painter, const QStyleOptionViewItem
     p->setBrush(QColor::fromRgba(c.hover));
     p->drawRoundedRect(box, 8, 8);
   }
-  if ((option.state & QStyle::State_HasFocus) && view_->hasFocus()) {
+  if ((option.state & QStyle::State_HasFocus) && _view->hasFocus()) {
     p->setPen(QPen(QColor::fromRgba(c.accent), 1));
     p->setBrush(Qt::NoBrush);
     p->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -129,6 +129,6 @@ void RankDelegate::paintBackground(QPainter& painter, const QStyleOptionViewItem
 void RankDelegate::paintAvatar(QPainter& p, const QRectF& area, const RankRow& r) const {
   NetworkImageCache::ListPicture picture;
   if (const std::optional<QUrl> url = avatarUrl(r.id, r.av))
-    picture = NetworkImageCache::instance().forList(*url, 2 * kAvatar, view_, asked_);
+    picture = NetworkImageCache::instance().forList(*url, 2 * kAvatar, _view, _asked);
   UserAvatar::paintAvatar(p, area, kAvatar, rankShownName(r.nickname), picture.image, picture.initial, r.frame);
 }

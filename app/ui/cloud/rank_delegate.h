@@ -11,7 +11,7 @@
 class RankDelegate : public QStyledItemDelegate {
  public:
   RankDelegate(RankListModel* model, QAbstractItemView* view)
-      : QStyledItemDelegate(view), model_(model), view_(view) {}
+      : QStyledItemDelegate(view), _model(model), _view(view) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override;
   void paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -22,7 +22,7 @@ class RankDelegate : public QStyledItemDelegate {
                        bool own) const;
   void paintAvatar(QPainter& p, const QRectF& area, const RankRow& r) const;
 
-  RankListModel* model_;
-  QAbstractItemView* view_;
-  mutable QSet<QString> asked_;
+  RankListModel* _model;
+  QAbstractItemView* _view;
+  mutable QSet<QString> _asked;
 };

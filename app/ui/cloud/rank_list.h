@@ -27,14 +27,14 @@ class RankList : public QListView {
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
-    pressed_ = indexAt(e->position().toPoint()).row();
+    _pressed = indexAt(e->position().toPoint()).row();
     QListView::mousePressEvent(e);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     QListView::mouseReleaseEvent(e);
     const int row = indexAt(e->position().toPoint()).row();
-    if (e->button() == Qt::LeftButton && row >= 0 && row == pressed_ && onChosen) onChosen(row);
-    pressed_ = -1;
+    if (e->button() == Qt::LeftButton && row >= 0 && row == _pressed && onChosen) onChosen(row);
+    _pressed = -1;
   }
   void keyPressEvent(QKeyEvent* e) override {
     const int k = e->key();
@@ -47,6 +47,6 @@ class RankList : public QListView {
   }
 
  private:
-  int pressed_ = -1;
+  int _pressed = -1;
 };
 

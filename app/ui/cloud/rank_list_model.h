@@ -15,18 +15,18 @@ class RankListModel : public QAbstractListModel {
   using QAbstractListModel::QAbstractListModel;
   void setRows(const std::vector<RankRow>& rows, int own) {
     beginResetModel();
-    rows_ = rows;
-    own_ = own;
+    _rows = rows;
+    _own = own;
     endResetModel();
   }
-  const RankRow& row(int i) const { return rows_[size_t(i)]; }
-  int own() const { return own_; }
+  const RankRow& row(int i) const { return _rows[size_t(i)]; }
+  int own() const { return _own; }
   int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(_rows.size());
   }
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  std::vector<RankRow> rows_;
-  int own_ = -1;
+  std::vector<RankRow> _rows;
+  int _own = -1;
 };

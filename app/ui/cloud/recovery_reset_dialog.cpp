@@ -21,22 +21,22 @@ RecoveryResetDialog::RecoveryResetDialog(QWidget* parent) : PasswordResetForm(pa
   v->addWidget(
       authNote(QStringLiteral("密码是加密存储的，我们也看不到。用注册后生成的恢复码就能重设。"),
                12.5, &AppColors::textMuted, this));
-  account_ = new AuthField(QStringLiteral("账号"), {}, false, this);
-  v->addWidget(account_);
-  code_ = new AuthField(QStringLiteral("恢复码"),
+  _account = new AuthField(QStringLiteral("账号"), {}, false, this);
+  v->addWidget(_account);
+  _code = new AuthField(QStringLiteral("恢复码"),
                         QStringLiteral("XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"), false, this);
-  v->addWidget(code_);
-  addPasswordRows(v, {account_, code_});
+  v->addWidget(_code);
+  addPasswordRows(v, {_account, _code});
   applyState();
 }
 
 void RecoveryResetDialog::applyState() {
-  applyResetState({account_, code_});
+  applyResetState({_account, _code});
 }
 
 void RecoveryResetDialog::_submit() {
   submitChecked(
-      checkRecoveryReset(account_->text(), code_->text(), password_->text(), confirm_->text()),
+      checkRecoveryReset(_account->text(), _code->text(), _password->text(), _confirm->text()),
       [this] { return submit(); });
 }
 
@@ -45,8 +45,8 @@ QCoro::Task<void> RecoveryResetDialog::submit() {
   setError(std::nullopt);
   setBusy(true);
   const CloudResult r = co_await CloudApi::resetWithRecoveryCode(
-      account_->text().trimmed().toStdString(), code_->text().trimmed().toStdString(),
-      password_->text().toStdString());
+      _account->text().trimmed().toStdString(), _code->text().trimmed().toStdString(),
+      _password->text().toStdString());
   if (!self || !settled(r)) co_return;
   const int remaining = static_cast<int>(std::clamp<int64_t>(r.integer("remaining"), 0, 1 << 30));
   co_await showPasswordResetNotice(this, recoveryResetNoticeText(remaining));

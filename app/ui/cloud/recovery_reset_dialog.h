@@ -20,8 +20,8 @@ class RecoveryResetDialog : public PasswordResetForm {
 
   void _submit() override;
 
-  AuthField* accountField() const { return account_; }
-  AuthField* codeField() const { return code_; }
+  AuthField* accountField() const { return _account; }
+  AuthField* codeField() const { return _code; }
 
  protected:
   void applyState() override;
@@ -29,6 +29,6 @@ class RecoveryResetDialog : public PasswordResetForm {
  private:
   QCoro::Task<void> submit();
 
-  AuthField* account_;
-  AuthField* code_;
+  AuthField* _account;
+  AuthField* _code;
 };

@@ -14,19 +14,19 @@ ResetPasswordDialog::ResetPasswordDialog(QWidget* parent) : PasswordResetForm(pa
   v->addWidget(
       authNote(QStringLiteral("输入注册时的邮箱，我们会发一封带验证码的邮件（5 分钟内有效）。"),
                12.5, &AppColors::textMuted, this));
-  email_ = new AuthField(QStringLiteral("注册邮箱"), {}, false, this);
-  v->addWidget(email_);
-  code_ = new AuthField(QStringLiteral("验证码"), QStringLiteral("邮件里的 6 位数字"), false, this);
-  v->addWidget(codeRow(code_));
-  addPasswordRows(v, {email_, code_});
-  recovery_ = new LinkButton(QStringLiteral("老账号没有绑定邮箱？用恢复码重设"),
+  _email = new AuthField(QStringLiteral("注册邮箱"), {}, false, this);
+  v->addWidget(_email);
+  _code = new AuthField(QStringLiteral("验证码"), QStringLiteral("邮件里的 6 位数字"), false, this);
+  v->addWidget(codeRow(_code));
+  addPasswordRows(v, {_email, _code});
+  _recovery = new LinkButton(QStringLiteral("老账号没有绑定邮箱？用恢复码重设"),
                              LinkButton::Look::accent(12), this);
-  v->addWidget(recovery_, 0, Qt::AlignHCenter);
+  v->addWidget(_recovery, 0, Qt::AlignHCenter);
 
-  connect(codeButton_, &QPushButton::clicked, this, [this] { _sendCode(); });
+  connect(_codeButton, &QPushButton::clicked, this, [this] { _sendCode(); });
   // The recovery dialog goes over this one; this one stays open whatever it answers.
-  connect(recovery_, &QPushButton::clicked, this, [this] {
-    if (!busy_)
+  connect(_recovery, &QPushButton::clicked, this, [this] {
+    if (!_busy)
       runDetached(
           [](QPointer<QWidget> over) -> QCoro::Task<void> {
             if (over) co_await showRecoveryResetDialog(over);
@@ -37,16 +37,16 @@ ResetPasswordDialog::ResetPasswordDialog(QWidget* parent) : PasswordResetForm(pa
 }
 
 void ResetPasswordDialog::applyState() {
-  applyResetState({email_, code_});
-  recovery_->setEnabled(!busy_);
+  applyResetState({_email, _code});
+  _recovery->setEnabled(!_busy);
 }
 
 void ResetPasswordDialog::_sendCode() {
-  runDetached(requestCode(email_->text(), "reset", QStringLiteral("请填写正确的邮箱")), {});
+  runDetached(requestCode(_email->text(), "reset", QStringLiteral("请填写正确的邮箱")), {});
 }
 
 void ResetPasswordDialog::_submit() {
-  submitChecked(checkEmailReset(email_->text(), code_->text(), password_->text(), confirm_->text()),
+  submitChecked(checkEmailReset(_email->text(), _code->text(), _password->text(), _confirm->text()),
                 [this] { return submit(); });
 }
 
@@ -55,8 +55,8 @@ QCoro::Task<void> ResetPasswordDialog::submit() {
   setError(std::nullopt);
   setBusy(true);
   const CloudResult r = co_await CloudApi::resetWithEmailCode(
-      code_->text().trimmed().toStdString(), email_->text().trimmed().toStdString(),
-      password_->text().toStdString());
+      _code->text().trimmed().toStdString(), _email->text().trimmed().toStdString(),
+      _password->text().toStdString());
   if (!self || !settled(r)) co_return;
   const QString notice =
       QStringLiteral("请用新密码重新登录。\n\n为了安全，这个账号在所有设备上的登录都已失效。");

@@ -18,9 +18,9 @@ class ResetPasswordDialog : public PasswordResetForm {
   void _submit() override;
   void _sendCode();
 
-  AuthField* emailField() const { return email_; }
-  AuthField* codeField() const { return code_; }
-  LinkButton* recoveryLink() const { return recovery_; }
+  AuthField* emailField() const { return _email; }
+  AuthField* codeField() const { return _code; }
+  LinkButton* recoveryLink() const { return _recovery; }
 
  protected:
   void applyState() override;
@@ -28,7 +28,7 @@ class ResetPasswordDialog : public PasswordResetForm {
  private:
   QCoro::Task<void> submit();
 
-  AuthField* email_;
-  AuthField* code_;
-  LinkButton* recovery_;
+  AuthField* _email;
+  AuthField* _code;
+  LinkButton* _recovery;
 };

@@ -66,13 +66,13 @@ QWidget* currentBadge(QWidget* parent) {
 
 }  // namespace
 
-SessionsPage::SessionsPage(std::string token_, OdrixStore& store_,
-                           std::function<void()> onSignedOut_, QWidget* parent)
+SessionsPage::SessionsPage(std::string sessionToken, OdrixStore& odrixStore,
+                           std::function<void()> whenSignedOut, QWidget* parent)
     : QWidget(parent),
-      token(std::move(token_)),
-      store(store_),
-      onSignedOut(std::move(onSignedOut_)),
-      _storeGuard(store_.guard()) {
+      token(std::move(sessionToken)),
+      store(odrixStore),
+      onSignedOut(std::move(whenSignedOut)),
+      _storeGuard(odrixStore.guard()) {
   setObjectName(QStringLiteral("sessionsPage"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -125,7 +125,7 @@ SessionsPage::SessionsPage(std::string token_, OdrixStore& store_,
   _rebuild();
   _load();
   // The login the page was opened for has ended here: nothing of it is left to manage.
-  connect(&store_.session(), &CloudSession::accountChanged, this, [this] {
+  connect(&odrixStore.session(), &CloudSession::accountChanged, this, [this] {
     if (auto* route = FullWindowRoute::of(this)) route->closeWith(true);
   });
 }

@@ -42,7 +42,7 @@ class Badge : public QLabel {
 
 BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, std::function<void()> onTap,
                        std::optional<QString> badge, bool highlighted, QWidget* parent)
-    : QAbstractButton(parent), onTap_(std::move(onTap)), highlighted_(highlighted) {
+    : QAbstractButton(parent), _onTap(std::move(onTap)), _highlighted(highlighted) {
   setObjectName(QStringLiteral("bigChoice"));
   setText(title);
   setAccessibleName(title);
@@ -52,7 +52,7 @@ BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, 
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   connect(this, &QAbstractButton::clicked, this, [this] {
-    auto tap = onTap_;  // the tap may end the guide and with it this card
+    auto tap = _onTap;  // the tap may end the guide and with it this card
     if (tap) tap();
   });
 
@@ -61,9 +61,9 @@ BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, 
   col->setSpacing(0);
   auto* top = new QHBoxLayout;
   top->setContentsMargins(0, 0, 0, 0);
-  icon_ = new IconView(glyphSign(icon), 26,
+  _icon = new IconView(glyphSign(icon), 26,
                        highlighted ? &AppColors::accent : &AppColors::textMuted, this);
-  top->addWidget(icon_, 0, Qt::AlignLeft | Qt::AlignTop);
+  top->addWidget(_icon, 0, Qt::AlignLeft | Qt::AlignTop);
   top->addStretch(1);
   if (badge) {
     auto* pill = new Badge(*badge, this);
@@ -72,10 +72,10 @@ BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, 
   }
   col->addLayout(top);
   col->addSpacing(10);
-  title_ = new RoleLabel(title, {appFont(15, QFont::DemiBold), &AppColors::textMain}, this);
-  title_->setObjectName(QStringLiteral("bigChoiceTitle"));
-  title_->setWordWrap(true);
-  col->addWidget(title_);
+  _title = new RoleLabel(title, {appFont(15, QFont::DemiBold), &AppColors::textMain}, this);
+  _title->setObjectName(QStringLiteral("bigChoiceTitle"));
+  _title->setWordWrap(true);
+  col->addWidget(_title);
   col->addSpacing(3);
   auto* sub = new RoleLabel(subtitle, {appFont(12), &AppColors::textMuted}, this);
   sub->setObjectName(QStringLiteral("bigChoiceSubtitle"));
@@ -84,12 +84,12 @@ BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, 
   col->addStretch(1);
 }
 
-QString BigChoice::title() const { return title_->text(); }
+QString BigChoice::title() const { return _title->text(); }
 
 void BigChoice::setHighlighted(bool highlighted) {
-  if (highlighted_ == highlighted) return;
-  highlighted_ = highlighted;
-  icon_->setRole(highlighted ? &AppColors::accent : &AppColors::textMuted);
+  if (_highlighted == highlighted) return;
+  _highlighted = highlighted;
+  _icon->setRole(highlighted ? &AppColors::accent : &AppColors::textMuted);
   update();
 }
 
@@ -100,7 +100,7 @@ void BigChoice::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QColor fill = QColor::fromRgba(c.bg);
   QColor border = QColor::fromRgba(c.border);
-  if (highlighted_) {
+  if (_highlighted) {
     QColor tint = QColor::fromRgba(c.accent);
     tint.setAlphaF(0.1);
     border = QColor::fromRgba(c.accent);
@@ -109,10 +109,10 @@ void BigChoice::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box, 14, 14);
     fill = tint;
   }
-  p.setPen(QPen(border, highlighted_ ? 1.5 : 1));
+  p.setPen(QPen(border, _highlighted ? 1.5 : 1));
   p.setBrush(fill);
   p.drawRoundedRect(box, 14, 14);
-  if (hovered_ || isDown()) {
+  if (_hovered || isDown()) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(c.hover));
     p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 13, 13);
@@ -127,25 +127,25 @@ void BigChoice::paintEvent(QPaintEvent*) {
 }
 
 void BigChoice::focusInEvent(QFocusEvent* e) {
-  keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  _keyboardFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
   update();
   QAbstractButton::focusInEvent(e);
 }
 
 void BigChoice::focusOutEvent(QFocusEvent* e) {
-  keyboardFocus_ = false;
+  _keyboardFocus = false;
   update();
   QAbstractButton::focusOutEvent(e);
 }
 
 void BigChoice::enterEvent(QEnterEvent* e) {
-  hovered_ = true;
+  _hovered = true;
   update();
   QAbstractButton::enterEvent(e);
 }
 
 void BigChoice::leaveEvent(QEvent* e) {
-  hovered_ = false;
+  _hovered = false;
   update();
   QAbstractButton::leaveEvent(e);
 }

@@ -19,10 +19,10 @@ class BigChoice : public QAbstractButton {
              std::optional<QString> badge = std::nullopt, bool highlighted = false, QWidget* parent = nullptr);
 
   void setHighlighted(bool highlighted);
-  bool highlighted() const { return highlighted_; }
+  bool highlighted() const { return _highlighted; }
   QString title() const;
   // A focus ring shows while the focus came by keyboard (Tab), never after a click.
-  bool focusRingShown() const { return keyboardFocus_ && hasFocus(); }
+  bool focusRingShown() const { return _keyboardFocus && hasFocus(); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -33,10 +33,10 @@ class BigChoice : public QAbstractButton {
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
  private:
-  std::function<void()> onTap_;
-  bool highlighted_;
-  bool hovered_ = false;
-  bool keyboardFocus_ = false;
-  IconView* icon_;
-  RoleLabel* title_;
+  std::function<void()> _onTap;
+  bool _highlighted;
+  bool _hovered = false;
+  bool _keyboardFocus = false;
+  IconView* _icon;
+  RoleLabel* _title;
 };

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 FlowRow::FlowRow(int hSpacing, int vSpacing, QWidget* parent)
-    : QLayout(parent), hSpacing_(hSpacing), vSpacing_(vSpacing) {
+    : QLayout(parent), _hSpacing(hSpacing), _vSpacing(vSpacing) {
   setContentsMargins(0, 0, 0, 0);
 }
 
@@ -11,16 +11,16 @@ FlowRow::~FlowRow() {
   while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void FlowRow::addItem(QLayoutItem* item) { items_.append(item); }
+void FlowRow::addItem(QLayoutItem* item) { _items.append(item); }
 
 QLayoutItem* FlowRow::takeAt(int index) {
-  if (index < 0 || index >= items_.size()) return nullptr;
-  return items_.takeAt(index);
+  if (index < 0 || index >= _items.size()) return nullptr;
+  return _items.takeAt(index);
 }
 
 QSize FlowRow::minimumSize() const {
   QSize size;
-  for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+  for (const QLayoutItem* item : _items) size = size.expandedTo(item->minimumSize());
   const QMargins m = contentsMargins();
   return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -36,16 +36,16 @@ int FlowRow::arrange(const QRect& rect, bool apply) const {
   int x = area.x();
   int y = area.y();
   int lineHeight = 0;
-  for (QLayoutItem* item : items_) {
+  for (QLayoutItem* item : _items) {
     if (item->widget() && item->widget()->isHidden()) continue;
     const QSize hint = item->sizeHint();
     if (x > area.x() && x + hint.width() > area.right() + 1) {
       x = area.x();
-      y += lineHeight + vSpacing_;
+      y += lineHeight + _vSpacing;
       lineHeight = 0;
     }
     if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-    x += hint.width() + hSpacing_;
+    x += hint.width() + _hSpacing;
     lineHeight = qMax(lineHeight, hint.height());
   }
   return y + lineHeight - rect.y() + m.bottom();

@@ -10,8 +10,8 @@ class FlowRow : public QLayout {
   ~FlowRow() override;
 
   void addItem(QLayoutItem* item) override;
-  int count() const override { return int(items_.size()); }
-  QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+  int count() const override { return int(_items.size()); }
+  QLayoutItem* itemAt(int index) const override { return _items.value(index); }
   QLayoutItem* takeAt(int index) override;
   Qt::Orientations expandingDirections() const override { return {}; }
   bool hasHeightForWidth() const override { return true; }
@@ -23,7 +23,7 @@ class FlowRow : public QLayout {
  private:
   int arrange(const QRect& rect, bool apply) const;
 
-  QList<QLayoutItem*> items_;
-  int hSpacing_;
-  int vSpacing_;
+  QList<QLayoutItem*> _items;
+  int _hSpacing;
+  int _vSpacing;
 };

@@ -96,24 +96,24 @@ class StepStack : public QWidget {
   }
   void add(QWidget* page) {
     page->setParent(this);
-    pages_ << page;
+    _pages << page;
     page->installEventFilter(this);
     updateGeometry();
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override {
     int h = 0;
-    for (QWidget* p : pages_) h = qMax(h, pageHeight(p, w));
+    for (QWidget* p : _pages) h = qMax(h, pageHeight(p, w));
     return h;
   }
   QSize sizeHint() const override {
     QSize s;
-    for (QWidget* p : pages_) s = s.expandedTo(p->sizeHint());
+    for (QWidget* p : _pages) s = s.expandedTo(p->sizeHint());
     return QSize(s.width(), heightForWidth(s.width()));
   }
   QSize minimumSizeHint() const override {
     QSize s;
-    for (QWidget* p : pages_) s = s.expandedTo(p->minimumSizeHint());
+    for (QWidget* p : _pages) s = s.expandedTo(p->minimumSizeHint());
     return s;
   }
 
@@ -134,10 +134,10 @@ class StepStack : public QWidget {
     return h >= 0 ? h : p->sizeHint().height();
   }
   void place() {
-    for (QWidget* p : pages_) p->setGeometry(0, 0, width(), pageHeight(p, width()));
+    for (QWidget* p : _pages) p->setGeometry(0, 0, width(), pageHeight(p, width()));
   }
 
-  QList<QWidget*> pages_;
+  QList<QWidget*> _pages;
 };
 
 }  // namespace

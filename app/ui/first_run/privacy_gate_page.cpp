@@ -23,19 +23,19 @@ namespace {
 // The row with the box and the consent text; a click anywhere on it flips the tick.
 class ConsentRow : public QWidget {
  public:
-  ConsentRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  ConsentRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
   }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) pressed_ = true;
+    if (e->button() == Qt::LeftButton) _pressed = true;
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     const bool inside = rect().contains(e->position().toPoint());
-    if (e->button() == Qt::LeftButton && pressed_ && inside && onTap_) onTap_();
-    pressed_ = false;
+    if (e->button() == Qt::LeftButton && _pressed && inside && _onTap) _onTap();
+    _pressed = false;
   }
   void enterEvent(QEnterEvent*) override { update(); }
   void leaveEvent(QEvent*) override { update(); }
@@ -49,8 +49,8 @@ class ConsentRow : public QWidget {
   }
 
  private:
-  std::function<void()> onTap_;
-  bool pressed_ = false;
+  std::function<void()> _onTap;
+  bool _pressed = false;
 };
 
 // A glyph beside wrapping text, the glyph aligned with the first line.

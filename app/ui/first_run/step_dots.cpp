@@ -10,35 +10,35 @@ constexpr double kBar = 22;
 constexpr double kGap = 6;
 }  // namespace
 
-StepDots::StepDots(int count, QWidget* parent) : QWidget(parent), count_(count), from_(count, kDot) {
+StepDots::StepDots(int count, QWidget* parent) : QWidget(parent), _count(count), _from(count, kDot) {
   setObjectName(QStringLiteral("stepDots"));
-  from_[0] = kBar;
-  anim_.setParent(this);  // found with the page's other animations
-  anim_.setDuration(180);
-  anim_.setStartValue(0.0);
-  anim_.setEndValue(1.0);
-  anim_.setEasingCurve(QEasingCurve::OutCubic);
-  connect(&anim_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  _from[0] = kBar;
+  _anim.setParent(this);  // found with the page's other animations
+  _anim.setDuration(180);
+  _anim.setStartValue(0.0);
+  _anim.setEndValue(1.0);
+  _anim.setEasingCurve(QEasingCurve::OutCubic);
+  connect(&_anim, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize StepDots::sizeHint() const {
-  return QSize(int(kBar + (count_ - 1) * (kDot + kGap) + 0.5), int(kDot));
+  return QSize(int(kBar + (_count - 1) * (kDot + kGap) + 0.5), int(kDot));
 }
 
 double StepDots::dotWidth(int index) const {
-  const double target = index == current_ ? kBar : kDot;
-  if (anim_.state() == QAbstractAnimation::Stopped) return target;
-  const double t = anim_.currentValue().toDouble();
-  return from_[index] + (target - from_[index]) * t;
+  const double target = index == _current ? kBar : kDot;
+  if (_anim.state() == QAbstractAnimation::Stopped) return target;
+  const double t = _anim.currentValue().toDouble();
+  return _from[index] + (target - _from[index]) * t;
 }
 
 void StepDots::setCurrent(int index) {
-  if (index == current_ || index < 0 || index >= count_) return;
-  for (int i = 0; i < count_; ++i) from_[i] = dotWidth(i);
-  current_ = index;
-  anim_.stop();
-  anim_.start();
+  if (index == _current || index < 0 || index >= _count) return;
+  for (int i = 0; i < _count; ++i) _from[i] = dotWidth(i);
+  _current = index;
+  _anim.stop();
+  _anim.start();
   update();
 }
 
@@ -46,14 +46,14 @@ void StepDots::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const AppColors& c = appColors();
-  double total = kGap * (count_ - 1);
-  for (int i = 0; i < count_; ++i) total += dotWidth(i);
+  double total = kGap * (_count - 1);
+  for (int i = 0; i < _count; ++i) total += dotWidth(i);
   double x = (width() - total) / 2.0;
   const double y = (height() - kDot) / 2.0;
   p.setPen(Qt::NoPen);
-  for (int i = 0; i < count_; ++i) {
+  for (int i = 0; i < _count; ++i) {
     const double w = dotWidth(i);
-    p.setBrush(QColor::fromRgba(i <= current_ ? c.accent : c.track));
+    p.setBrush(QColor::fromRgba(i <= _current ? c.accent : c.track));
     p.drawRoundedRect(QRectF(x, y, w, kDot), kDot / 2, kDot / 2);
     x += w + kGap;
   }

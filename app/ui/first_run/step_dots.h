@@ -15,7 +15,7 @@ class StepDots : public QWidget {
   void setCurrent(int index);
   // The dots are only painted: the current one and the drawn width of each now are how
   // tests see them (the animation is the widget's child, for tests to drive by its clock).
-  int current() const { return current_; }
+  int current() const { return _current; }
   double dotWidth(int index) const;
 
   QSize sizeHint() const override;
@@ -24,8 +24,8 @@ class StepDots : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  int count_;
-  int current_ = 0;
-  std::vector<double> from_;
-  QVariantAnimation anim_;
+  int _count;
+  int _current = 0;
+  std::vector<double> _from;
+  QVariantAnimation _anim;
 };

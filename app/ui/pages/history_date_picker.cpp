@@ -26,7 +26,7 @@ class PickerGrid : public QWidget {
  public:
   static constexpr int kCell = 40;
   static constexpr int kHeader = 28;
-  explicit PickerGrid(DatePickerDialog* dialog) : QWidget(dialog), d_(dialog) {
+  explicit PickerGrid(DatePickerDialog* dialog) : QWidget(dialog), _d(dialog) {
     static const bool installed = (QAccessible::installFactory(accessibleFor), true);
     (void)installed;
     setFixedWidth(7 * kCell);
@@ -34,7 +34,7 @@ class PickerGrid : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("选择日期"));
   }
-  QDate firstOfMonth() const { return QDate(d_->_viewYear, d_->_viewMonth, 1); }
+  QDate firstOfMonth() const { return QDate(_d->_viewYear, _d->_viewMonth, 1); }
   int leading() const { return firstOfMonth().dayOfWeek() - 1; }
   int rows() const { return (leading() + firstOfMonth().daysInMonth() + 6) / 7; }
   void relayout() { setFixedHeight(kHeader + rows() * kCell); }
@@ -56,12 +56,12 @@ class PickerGrid : public QWidget {
       p.drawText(QRect(i * kCell, 0, kCell, kHeader), Qt::AlignCenter, weekdayLetter(i + 1));
     }
     const QDate first = firstOfMonth();
-    const QDate sel = d_->_selected.date();
+    const QDate sel = _d->_selected.date();
     for (int day = 1; day <= first.daysInMonth(); ++day) {
       const QDate date(first.year(), first.month(), day);
       const QRectF r = QRectF(cell(day)).adjusted(3, 3, -3, -3);
       const bool weekend = date.dayOfWeek() >= 6;
-      if (!d_->dayEnabled(day)) {
+      if (!_d->dayEnabled(day)) {
         QColor col = roleColor(c.textMuted);
         col.setAlphaF(0.22);
         p.setFont(appFont(13));
@@ -75,7 +75,7 @@ class PickerGrid : public QWidget {
         p.drawEllipse(r);
         p.setPen(QColor::fromRgba(kOnAccent));
         p.setFont(appFont(13, QFont::Bold));
-      } else if (date == d_->today_) {
+      } else if (date == _d->_today) {
         QColor ring = roleColor(c.accent);
         ring.setAlphaF(0.55);
         p.setPen(QPen(ring, 1.5));
@@ -112,13 +112,13 @@ class PickerGrid : public QWidget {
         QWidget::keyPressEvent(e);
         return;
     }
-    const QDate to = d_->_selected.date().addDays(step);
-    if (to < d_->first_.date() || to > d_->last_.date()) return;
-    d_->_viewYear = to.year();
-    d_->_viewMonth = to.month();
-    d_->tapDay(to.day());
+    const QDate to = _d->_selected.date().addDays(step);
+    if (to < _d->_first.date() || to > _d->_last.date()) return;
+    _d->_viewYear = to.year();
+    _d->_viewMonth = to.month();
+    _d->tapDay(to.day());
     if (QAccessible::isActive()) {
-      QAccessibleValueChangeEvent ev(this, d_->summaryText());
+      QAccessibleValueChangeEvent ev(this, _d->summaryText());
       QAccessible::updateAccessibility(&ev);
     }
   }
@@ -127,7 +127,7 @@ class PickerGrid : public QWidget {
     const QDate first = firstOfMonth();
     for (int day = 1; day <= first.daysInMonth(); ++day) {
       if (cell(day).contains(e->position().toPoint())) {
-        d_->tapDay(day);
+        _d->tapDay(day);
         return;
       }
     }
@@ -139,7 +139,7 @@ class PickerGrid : public QWidget {
    public:
     explicit Accessible(PickerGrid* g) : QAccessibleWidget(g, QAccessible::List) {}
     QString text(QAccessible::Text t) const override {
-      if (t == QAccessible::Value) return static_cast<PickerGrid*>(widget())->d_->summaryText();
+      if (t == QAccessible::Value) return static_cast<PickerGrid*>(widget())->_d->summaryText();
       return QAccessibleWidget::text(t);
     }
   };
@@ -148,19 +148,19 @@ class PickerGrid : public QWidget {
     return g && cls == QLatin1String(o->metaObject()->className()) ? new Accessible(g) : nullptr;
   }
 
-  DatePickerDialog* d_;
+  DatePickerDialog* _d;
 };
 
 DatePickerDialog::DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
                                      std::optional<QDate> today, QWidget* parent)
     : QWidget(parent),
-      initial_(std::move(initial)),
-      first_(std::move(first)),
-      last_(std::move(last)),
-      today_(today.value_or(QDate::currentDate())),
-      _viewYear(initial_.date().year()),
-      _viewMonth(initial_.date().month()),
-      _selected(initial_) {
+      _initial(std::move(initial)),
+      _first(std::move(first)),
+      _last(std::move(last)),
+      _today(today.value_or(QDate::currentDate())),
+      _viewYear(_initial.date().year()),
+      _viewMonth(_initial.date().month()),
+      _selected(_initial) {
   setFixedWidth(7 * PickerGrid::kCell);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -177,54 +177,54 @@ DatePickerDialog::DatePickerDialog(QDateTime initial, QDateTime first, QDateTime
   col->addLayout(head);
 
   auto* nav = new QHBoxLayout;
-  prev_ = new RoundIconButton(QStringLiteral("chevron_left"), QStringLiteral("上个月"),
+  _prev = new RoundIconButton(QStringLiteral("chevron_left"), QStringLiteral("上个月"),
                               RoundIconButton::Look::month(), this);
-  next_ = new RoundIconButton(QStringLiteral("chevron_right"), QStringLiteral("下个月"),
+  _next = new RoundIconButton(QStringLiteral("chevron_right"), QStringLiteral("下个月"),
                               RoundIconButton::Look::month(), this);
-  connect(prev_, &QAbstractButton::clicked, this, [this] {
+  connect(_prev, &QAbstractButton::clicked, this, [this] {
     showMonth(_viewMonth == 1 ? _viewYear - 1 : _viewYear, _viewMonth == 1 ? 12 : _viewMonth - 1);
   });
-  connect(next_, &QAbstractButton::clicked, this, [this] {
+  connect(_next, &QAbstractButton::clicked, this, [this] {
     showMonth(_viewMonth == 12 ? _viewYear + 1 : _viewYear, _viewMonth == 12 ? 1 : _viewMonth + 1);
   });
   auto* mid = new QVBoxLayout;
   mid->setSpacing(0);
-  year_ = new RoleLabel({}, {appFont(11), &AppColors::textMuted}, this);
-  month_ = new RoleLabel({}, {appFont(16, QFont::DemiBold)}, this);
-  year_->setAlignment(Qt::AlignCenter);
-  month_->setAlignment(Qt::AlignCenter);
-  mid->addWidget(year_);
-  mid->addWidget(month_);
-  nav->addWidget(prev_);
+  _year = new RoleLabel({}, {appFont(11), &AppColors::textMuted}, this);
+  _month = new RoleLabel({}, {appFont(16, QFont::DemiBold)}, this);
+  _year->setAlignment(Qt::AlignCenter);
+  _month->setAlignment(Qt::AlignCenter);
+  mid->addWidget(_year);
+  mid->addWidget(_month);
+  nav->addWidget(_prev);
   nav->addLayout(mid, 1);
-  nav->addWidget(next_);
+  nav->addWidget(_next);
   col->addLayout(nav);
 
-  grid_ = new PickerGrid(this);
-  col->addWidget(grid_, 0, Qt::AlignHCenter);
+  _grid = new PickerGrid(this);
+  col->addWidget(_grid, 0, Qt::AlignHCenter);
 
   auto* strip = new AppCard(QMargins(12, 8, 12, 8), false, this);
   auto* s = new QHBoxLayout;
   s->setSpacing(8);
   s->addWidget(new IconView(QStringLiteral("check"), 16, &AppColors::accent, strip));
-  summary_ = new RoleLabel({}, {appFont(13, QFont::DemiBold)}, strip);
-  s->addWidget(summary_, 1);
+  _summary = new RoleLabel({}, {appFont(13, QFont::DemiBold)}, strip);
+  s->addWidget(_summary, 1);
   strip->contentLayout()->addLayout(s);
   col->addWidget(strip);
 
-  cancel_ = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
-  confirm_ = new AppButton(QStringLiteral("确定"), AppButton::Kind::filled);
+  _cancel = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
+  _confirm = new AppButton(QStringLiteral("确定"), AppButton::Kind::filled);
   rebuild();
 }
 
 SafeAlertDialog* DatePickerDialog::frame() {
-  if (frame_) return frame_;
-  frame_ = new SafeAlertDialog(std::nullopt, this, {cancel_, confirm_}, std::nullopt, std::nullopt,
+  if (_frame) return _frame;
+  _frame = new SafeAlertDialog(std::nullopt, this, {_cancel, _confirm}, std::nullopt, std::nullopt,
                                QMargins(30, 20, 30, 12));
-  connect(cancel_, &QPushButton::clicked, frame_, [f = frame_] { f->closeWith(QVariant()); });
-  connect(confirm_, &QPushButton::clicked, frame_,
-          [this, f = frame_] { f->closeWith(QVariant::fromValue(_selected)); });
-  return frame_;
+  connect(_cancel, &QPushButton::clicked, _frame, [f = _frame] { f->closeWith(QVariant()); });
+  connect(_confirm, &QPushButton::clicked, _frame,
+          [this, f = _frame] { f->closeWith(QVariant::fromValue(_selected)); });
+  return _frame;
 }
 
 QString DatePickerDialog::monthTitle() const {
@@ -246,10 +246,10 @@ bool DatePickerDialog::dayEnabled(int d) const {
   const QDate date(_viewYear, _viewMonth, d);
   if (!date.isValid()) return false;
   const QDateTime midnight = date.startOfDay();
-  return !(midnight < first_) && !(midnight > last_);
+  return !(midnight < _first) && !(midnight > _last);
 }
 
-QRect DatePickerDialog::dayRect(int d) const { return static_cast<PickerGrid*>(grid_)->cell(d); }
+QRect DatePickerDialog::dayRect(int d) const { return static_cast<PickerGrid*>(_grid)->cell(d); }
 
 void DatePickerDialog::tapDay(int d) {
   if (!dayEnabled(d)) return;
@@ -265,14 +265,14 @@ void DatePickerDialog::showMonth(int year, int month) {
 
 void DatePickerDialog::rebuild() {
   const QDate shown(_viewYear, _viewMonth, 1);
-  const QDate firstMonth(first_.date().year(), first_.date().month(), 1);
-  const QDate lastMonth(last_.date().year(), last_.date().month(), 1);
-  prev_->setEnabled(shown > firstMonth);
-  next_->setEnabled(shown < lastMonth);
-  year_->setText(QString::number(_viewYear));
-  month_->setText(monthTitle());
-  summary_->setText(summaryText());
-  static_cast<PickerGrid*>(grid_)->relayout();
-  grid_->update();
+  const QDate firstMonth(_first.date().year(), _first.date().month(), 1);
+  const QDate lastMonth(_last.date().year(), _last.date().month(), 1);
+  _prev->setEnabled(shown > firstMonth);
+  _next->setEnabled(shown < lastMonth);
+  _year->setText(QString::number(_viewYear));
+  _month->setText(monthTitle());
+  _summary->setText(summaryText());
+  static_cast<PickerGrid*>(_grid)->relayout();
+  _grid->update();
 }
 

@@ -31,11 +31,11 @@ class DatePickerDialog : public QWidget {
   // Day d (1 …) of the shown month.
   bool dayEnabled(int d) const;
   QRect dayRect(int d) const;  // in the grid's coordinates
-  QWidget* grid() const { return grid_; }
-  QAbstractButton* previousButton() const { return prev_; }
-  QAbstractButton* nextButton() const { return next_; }
-  AppButton* cancelButton() const { return cancel_; }
-  AppButton* confirmButton() const { return confirm_; }
+  QWidget* grid() const { return _grid; }
+  QAbstractButton* previousButton() const { return _prev; }
+  QAbstractButton* nextButton() const { return _next; }
+  AppButton* cancelButton() const { return _cancel; }
+  AppButton* confirmButton() const { return _confirm; }
   // The frame to show it in, with the two buttons wired to it.
   SafeAlertDialog* frame();
 
@@ -46,19 +46,19 @@ class DatePickerDialog : public QWidget {
   friend class PickerGrid;
   void rebuild();
 
-  QDateTime initial_, first_, last_;
-  QDate today_;
+  QDateTime _initial, _first, _last;
+  QDate _today;
   int _viewYear;
   int _viewMonth;
   QDateTime _selected;
-  QAbstractButton* prev_;
-  QAbstractButton* next_;
-  RoleLabel* year_;
-  RoleLabel* month_;
-  QWidget* grid_;
-  RoleLabel* summary_;
-  AppButton* cancel_;
-  AppButton* confirm_;
-  SafeAlertDialog* frame_ = nullptr;
+  QAbstractButton* _prev;
+  QAbstractButton* _next;
+  RoleLabel* _year;
+  RoleLabel* _month;
+  QWidget* _grid;
+  RoleLabel* _summary;
+  AppButton* _cancel;
+  AppButton* _confirm;
+  SafeAlertDialog* _frame = nullptr;
 };
 

@@ -40,8 +40,8 @@ constexpr int kTileGap = 12;
 // Four tiles, four to a row from 720 px of width, two otherwise.
 class TileGrid : public QWidget {
  public:
-  TileGrid(std::vector<StatCard*> tiles, QWidget* parent) : QWidget(parent), tiles_(std::move(tiles)) {
-    for (auto* t : tiles_) t->setParent(this);
+  TileGrid(std::vector<StatCard*> tiles, QWidget* parent) : QWidget(parent), _tiles(std::move(tiles)) {
+    for (auto* t : _tiles) t->setParent(this);
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
@@ -49,12 +49,12 @@ class TileGrid : public QWidget {
   static int perRow(int width) { return width >= 720 ? 4 : 2; }
   int tileHeight() const {
     int h = 0;
-    for (auto* t : tiles_) h = std::max(h, t->sizeHint().height());
+    for (auto* t : _tiles) h = std::max(h, t->sizeHint().height());
     return h;
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override {
-    const int rows = (int(tiles_.size()) + perRow(w) - 1) / perRow(w);
+    const int rows = (int(_tiles.size()) + perRow(w) - 1) / perRow(w);
     return rows * tileHeight() + (rows - 1) * kTileGap;
   }
   QSize sizeHint() const override { return {720, heightForWidth(720)}; }
@@ -65,16 +65,16 @@ class TileGrid : public QWidget {
     const int n = perRow(width());
     const double w = (width() - (n - 1) * kTileGap) / double(n);
     const int h = tileHeight();
-    for (size_t i = 0; i < tiles_.size(); ++i) {
+    for (size_t i = 0; i < _tiles.size(); ++i) {
       const int r = int(i) / n, c = int(i) % n;
       const int x = int(std::lround(c * (w + kTileGap)));
       const int x2 = int(std::lround(c * (w + kTileGap) + w));
-      tiles_[i]->setGeometry(x, r * (h + kTileGap), x2 - x, h);
+      _tiles[i]->setGeometry(x, r * (h + kTileGap), x2 - x, h);
     }
   }
 
  private:
-  std::vector<StatCard*> tiles_;
+  std::vector<StatCard*> _tiles;
 };
 
 }  // namespace
@@ -87,13 +87,13 @@ HistoryDetailList::HistoryDetailList(QWidget* parent) : QWidget(parent) {
 }
 
 void HistoryDetailList::setRows(std::vector<Row> rows) {
-  rows_ = std::move(rows);
-  setFixedHeight(kHeaderHeight + int(rows_.size()) * kRowHeight);
+  _rows = std::move(rows);
+  setFixedHeight(kHeaderHeight + int(_rows.size()) * kRowHeight);
   update();
 }
 
 QSize HistoryDetailList::sizeHint() const {
-  return {600, kHeaderHeight + int(rows_.size()) * kRowHeight};
+  return {600, kHeaderHeight + int(_rows.size()) * kRowHeight};
 }
 
 void HistoryDetailList::paintEvent(QPaintEvent* e) {
@@ -122,9 +122,9 @@ void HistoryDetailList::paintEvent(QPaintEvent* e) {
   QColor hairline = roleColor(c.border);
   hairline.setAlphaF(0.5);
   const int firstRow = std::max(0, (exposed.top() - kHeaderHeight) / kRowHeight);
-  const int lastRow = std::min(int(rows_.size()) - 1, (exposed.bottom() - kHeaderHeight) / kRowHeight);
+  const int lastRow = std::min(int(_rows.size()) - 1, (exposed.bottom() - kHeaderHeight) / kRowHeight);
   for (int i = firstRow; i <= lastRow; ++i) {
-    const Row& r = rows_[size_t(i)];
+    const Row& r = _rows[size_t(i)];
     const double top = kHeaderHeight + double(i) * kRowHeight;
     const QRectF line(0, top, w, kRowHeight);
     p.setFont(r.today ? boldFont : cellFont);
@@ -162,9 +162,9 @@ void HistoryDetailList::paintEvent(QPaintEvent* e) {
 
 // ---- the page ----
 
-HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), store_(store) {
+HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), _store(store) {
   auto* col = makePageColumn(this);
-  selector_ = new SegmentedSelector<HistMode>(
+  _selector = new SegmentedSelector<HistMode>(
       {{HistMode::week, QStringLiteral("7 天")},
        {HistMode::month, QStringLiteral("30 天")},
        {HistMode::custom, QStringLiteral("自定义")}},
@@ -172,80 +172,80 @@ HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), 
         _mode = m;
         refresh();
       });
-  col->addWidget(makePageHeader(QStringLiteral("历史"), &note_, selector_, this));
+  col->addWidget(makePageHeader(QStringLiteral("历史"), &_note, _selector, this));
 
-  customRow_ = new QWidget(this);
+  _customRow = new QWidget(this);
   {
-    auto* h = new QHBoxLayout(customRow_);
+    auto* h = new QHBoxLayout(_customRow);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
-    start_ = new AppButton({}, AppButton::Kind::text, customRow_);
-    end_ = new AppButton({}, AppButton::Kind::text, customRow_);
-    for (auto* b : {start_, end_})
+    _start = new AppButton({}, AppButton::Kind::text, _customRow);
+    _end = new AppButton({}, AppButton::Kind::text, _customRow);
+    for (auto* b : {_start, _end})
       b->setSign(PaintedIcon::shared(QStringLiteral("calendar_today_outlined")));
-    connect(start_, &QPushButton::clicked, this, [this] { _pickFrom(); });
-    connect(end_, &QPushButton::clicked, this, [this] { _pickTo(); });
-    h->addWidget(start_);
-    h->addWidget(new RoleLabel(QStringLiteral("至"), {appFont(13), &AppColors::textMuted}, customRow_));
-    h->addWidget(end_);
+    connect(_start, &QPushButton::clicked, this, [this] { _pickFrom(); });
+    connect(_end, &QPushButton::clicked, this, [this] { _pickTo(); });
+    h->addWidget(_start);
+    h->addWidget(new RoleLabel(QStringLiteral("至"), {appFont(13), &AppColors::textMuted}, _customRow));
+    h->addWidget(_end);
     h->addSpacing(8);
     h->addWidget(new RoleLabel(QStringLiteral("柱状图最多显示 30 天"), {appFont(12), &AppColors::textMuted},
-                               customRow_));
+                               _customRow));
     h->addStretch(1);
   }
-  col->addWidget(customRow_);
+  col->addWidget(_customRow);
 
-  empty_ = new EmptyStateCard(QStringLiteral("bar_chart_outlined"), QStringLiteral("还没有历史数据"),
+  _empty = new EmptyStateCard(QStringLiteral("bar_chart_outlined"), QStringLiteral("还没有历史数据"),
                               QStringLiteral("先用一会儿电脑，数据会自动记录下来。\n每天的记录在午夜自动结算。"),
                               this);
-  col->addWidget(empty_);
+  col->addWidget(_empty);
 
-  tiles_ = {new StatCard(QStringLiteral("straighten"), {}, {}, {}, true),
+  _tiles = {new StatCard(QStringLiteral("straighten"), {}, {}, {}, true),
             new StatCard(QStringLiteral("timeline"), QStringLiteral("有记录的天数"), {}, {}, false),
             new StatCard(QStringLiteral("emoji_events_outlined"), QStringLiteral("最高的一天"), {}, {}, false),
             new StatCard(QStringLiteral("mouse_outlined"), QStringLiteral("滚轮与点击"), {}, {}, false)};
-  tileGrid_ = new TileGrid(tiles_, this);
-  col->addWidget(tileGrid_);
+  _tileGrid = new TileGrid(_tiles, this);
+  col->addWidget(_tileGrid);
 
   RoleLabel* chartHint = nullptr;
-  chartCard_ = makeHeadedCard(QStringLiteral("每日距离"), 12, &chartHint, &chartCount_, this);
+  _chartCard = makeHeadedCard(QStringLiteral("每日距离"), 12, &chartHint, &_chartCount, this);
   chartHint->setText(QStringLiteral("鼠标悬停可看具体日期"));
-  chart_ = new DailyBarChart({}, 210, 28, std::nullopt, chartCard_);
-  chartCard_->contentLayout()->addWidget(chart_);
-  chartNote_ = new RoleLabel({}, {appFont(13), &AppColors::textMuted}, chartCard_);
-  chartNote_->setAlignment(Qt::AlignCenter);
-  chartNote_->setWordWrap(true);
-  chartNote_->setContentsMargins(0, 24, 0, 24);
-  chartCard_->contentLayout()->addWidget(chartNote_);
-  col->addWidget(chartCard_);
+  _chart = new DailyBarChart({}, 210, 28, std::nullopt, _chartCard);
+  _chartCard->contentLayout()->addWidget(_chart);
+  _chartNote = new RoleLabel({}, {appFont(13), &AppColors::textMuted}, _chartCard);
+  _chartNote->setAlignment(Qt::AlignCenter);
+  _chartNote->setWordWrap(true);
+  _chartNote->setContentsMargins(0, 24, 0, 24);
+  _chartCard->contentLayout()->addWidget(_chartNote);
+  col->addWidget(_chartCard);
 
-  hoursCard_ = makeHeadedCard(QStringLiteral("时段分布"), 12, &hoursNote_, nullptr, this);
-  heat_ = new HourHeatBar({}, false, hoursCard_);
-  hoursCard_->contentLayout()->addWidget(heat_);
-  col->addWidget(hoursCard_);
+  _hoursCard = makeHeadedCard(QStringLiteral("时段分布"), 12, &_hoursNote, nullptr, this);
+  _heat = new HourHeatBar({}, false, _hoursCard);
+  _hoursCard->contentLayout()->addWidget(_heat);
+  col->addWidget(_hoursCard);
 
   RoleLabel* order = nullptr;
-  detailCard_ = makeHeadedCard(QStringLiteral("每日明细"), 8, nullptr, &order, this);
+  _detailCard = makeHeadedCard(QStringLiteral("每日明细"), 8, nullptr, &order, this);
   order->setText(QStringLiteral("按日期倒序"));
-  detail_ = new HistoryDetailList(detailCard_);
-  detailCard_->contentLayout()->addWidget(detail_);
-  detailEmpty_ = new RoleLabel(QStringLiteral("这段时间没有记录"), {appFont(13), &AppColors::textMuted},
-                               detailCard_);
-  detailEmpty_->setAlignment(Qt::AlignCenter);
-  detailEmpty_->setContentsMargins(0, 16, 0, 16);
-  detailCard_->contentLayout()->addWidget(detailEmpty_);
-  col->addWidget(detailCard_);
+  _detail = new HistoryDetailList(_detailCard);
+  _detailCard->contentLayout()->addWidget(_detail);
+  _detailEmpty = new RoleLabel(QStringLiteral("这段时间没有记录"), {appFont(13), &AppColors::textMuted},
+                               _detailCard);
+  _detailEmpty->setAlignment(Qt::AlignCenter);
+  _detailEmpty->setContentsMargins(0, 16, 0, 16);
+  _detailCard->contentLayout()->addWidget(_detailEmpty);
+  col->addWidget(_detailCard);
   col->addStretch(1);
   refresh();
 }
 
-int HistoryPage::tilesPerRow() const { return TileGrid::perRow(tileGrid_->width()); }
+int HistoryPage::tilesPerRow() const { return TileGrid::perRow(_tileGrid->width()); }
 
-QString HistoryPage::chartNote() const { return chartNote_->isHidden() ? QString() : chartNote_->text(); }
+QString HistoryPage::chartNote() const { return _chartNote->isHidden() ? QString() : _chartNote->text(); }
 
 QDateTime HistoryPage::nowLocal() const {
   return QDateTime::fromMSecsSinceEpoch(
-      std::chrono::duration_cast<std::chrono::milliseconds>(store_->now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(_store->now().time_since_epoch()).count());
 }
 
 std::vector<OdrixStore::DayRef> HistoryPage::_customDays(const OdrixStore& store,
@@ -269,15 +269,15 @@ std::vector<OdrixStore::DayRef> HistoryPage::_customDays(const OdrixStore& store
 
 std::vector<OdrixStore::DayRef> HistoryPage::_days() const {
   switch (_mode) {
-    case HistMode::week: return store_->lastDays(7);
-    case HistMode::month: return store_->lastDays(30);
-    case HistMode::custom: return _customDays(*store_, _from, _to);
+    case HistMode::week: return _store->lastDays(7);
+    case HistMode::month: return _store->lastDays(30);
+    case HistMode::custom: return _customDays(*_store, _from, _to);
   }
   return {};
 }
 
 QDate HistoryPage::_todayKeyDate() const {
-  return QDate::fromString(QString::fromStdString(dateKey(store_->now())), Qt::ISODate);
+  return QDate::fromString(QString::fromStdString(dateKey(_store->now())), Qt::ISODate);
 }
 
 QDateTime HistoryPage::_lastPickable() const {
@@ -314,29 +314,29 @@ void HistoryPage::_pickTo() {
 }
 
 void HistoryPage::refresh() {
-  selector_->setSelected(_mode);
+  _selector->setSelected(_mode);
   const auto days = _days();
   const bool custom = _mode == HistMode::custom;
-  customRow_->setVisible(custom);
-  start_->setText(_from ? QString::fromStdString(keyOfDate(_from->date())) : QStringLiteral("开始日期"));
-  end_->setText(_to ? QString::fromStdString(keyOfDate(_to->date())) : QStringLiteral("结束日期"));
-  note_->setText(days.empty() ? QStringLiteral("还没有记录")
+  _customRow->setVisible(custom);
+  _start->setText(_from ? QString::fromStdString(keyOfDate(_from->date())) : QStringLiteral("开始日期"));
+  _end->setText(_to ? QString::fromStdString(keyOfDate(_to->date())) : QStringLiteral("结束日期"));
+  _note->setText(days.empty() ? QStringLiteral("还没有记录")
                               : qs(days.front()->date) + QStringLiteral(" 至 ") + qs(days.back()->date));
   const bool empty = days.empty();
-  empty_->setVisible(empty);
-  for (QWidget* w : {tileGrid_, static_cast<QWidget*>(chartCard_), static_cast<QWidget*>(hoursCard_),
-                     static_cast<QWidget*>(detailCard_)}) {
+  _empty->setVisible(empty);
+  for (QWidget* w : {_tileGrid, static_cast<QWidget*>(_chartCard), static_cast<QWidget*>(_hoursCard),
+                     static_cast<QWidget*>(_detailCard)}) {
     w->setVisible(!empty);
   }
   if (empty) return;
 
-  const OdrixStore::DayRef allTimeBest = store_->bestDay();
+  const OdrixStore::DayRef allTimeBest = _store->bestDay();
   const std::optional<std::string> bestKey =
       allTimeBest ? std::optional(allTimeBest->date) : std::nullopt;
   const double total = _refreshTiles(days, bestKey);
   _refreshChart(days, bestKey);
-  hoursNote_->setText(phraseOf(_mode) + QStringLiteral("累计，看出你长期的作息规律"));
-  heat_->setData(OdrixStore::aggregateByHour(days), false);
+  _hoursNote->setText(phraseOf(_mode) + QStringLiteral("累计，看出你长期的作息规律"));
+  _heat->setData(OdrixStore::aggregateByHour(days), false);
   _refreshDetail(days, total);
 }
 
@@ -357,42 +357,42 @@ double HistoryPage::_refreshTiles(const std::vector<OdrixStore::DayRef>& days,
   }
   const double average = active ? total / active : 0;
 
-  tiles_[0]->setLabel(phraseOf(_mode) + QStringLiteral("合计"));
-  tiles_[0]->setValue(qs(formatDistance(total)));
-  tiles_[0]->setFootnote(qs(funComparison(total)));
-  tiles_[1]->setValue(QStringLiteral("%1 天").arg(active));
-  tiles_[1]->setFootnote(QStringLiteral("日均 ") + qs(formatDistance(average)));
-  tiles_[2]->setValue(best ? qs(formatDistance(best->cm)) : QStringLiteral("—"));
-  tiles_[2]->setFootnote(!best ? QStringLiteral("暂无")
+  _tiles[0]->setLabel(phraseOf(_mode) + QStringLiteral("合计"));
+  _tiles[0]->setValue(qs(formatDistance(total)));
+  _tiles[0]->setFootnote(qs(funComparison(total)));
+  _tiles[1]->setValue(QStringLiteral("%1 天").arg(active));
+  _tiles[1]->setFootnote(QStringLiteral("日均 ") + qs(formatDistance(average)));
+  _tiles[2]->setValue(best ? qs(formatDistance(best->cm)) : QStringLiteral("—"));
+  _tiles[2]->setFootnote(!best ? QStringLiteral("暂无")
                          : (bestKey && *bestKey == best->date)
                              ? qs(best->date) + QStringLiteral(" · 全史纪录")
                              : qs(best->date));
-  tiles_[3]->setValue(qs(formatRevolutions(wheel)) + QStringLiteral(" 圈"));
-  tiles_[3]->setFootnote(QStringLiteral("点击 %1 次").arg(clicks));
-  tileGrid_->updateGeometry();
+  _tiles[3]->setValue(qs(formatRevolutions(wheel)) + QStringLiteral(" 圈"));
+  _tiles[3]->setFootnote(QStringLiteral("点击 %1 次").arg(clicks));
+  _tileGrid->updateGeometry();
   return total;
 }
 
 void HistoryPage::_refreshChart(const std::vector<OdrixStore::DayRef>& days,
                                 const std::optional<std::string>& bestKey) {
   const int n = int(days.size());
-  chartCount_->setText(QStringLiteral("%1 天").arg(n));
-  chart_->setVisible(n <= kChartLimit);
-  chartNote_->setVisible(n > kChartLimit);
+  _chartCount->setText(QStringLiteral("%1 天").arg(n));
+  _chart->setVisible(n <= kChartLimit);
+  _chartNote->setVisible(n > kChartLimit);
   if (n > kChartLimit) {
-    chartNote_->setText(QStringLiteral("该时段共 %1 天，超过柱状图上限 %2 天。\n汇总和下方明细仍按完整时段计算。")
+    _chartNote->setText(QStringLiteral("该时段共 %1 天，超过柱状图上限 %2 天。\n汇总和下方明细仍按完整时段计算。")
                             .arg(n)
                             .arg(kChartLimit));
   } else {
     std::vector<DayRecord> values;
     values.reserve(days.size());
     for (const auto& d : days) values.push_back(*d);
-    chart_->setData(std::move(values), 210, n <= 7 ? 28 : n <= 14 ? 18 : 10, bestKey);
+    _chart->setData(std::move(values), 210, n <= 7 ? 28 : n <= 14 ? 18 : 10, bestKey);
   }
 }
 
 void HistoryPage::_refreshDetail(const std::vector<OdrixStore::DayRef>& days, double total) {
-  const std::string todayKey = dateKey(store_->now());
+  const std::string todayKey = dateKey(_store->now());
   std::vector<HistoryDetailList::Row> rows;
   for (auto it = days.rbegin(); it != days.rend(); ++it) {
     const DayRecord& d = **it;
@@ -409,7 +409,7 @@ void HistoryPage::_refreshDetail(const std::vector<OdrixStore::DayRef>& days, do
     row.share = total > 0 ? d.cm / total : 0;
     rows.push_back(std::move(row));
   }
-  detailEmpty_->setVisible(rows.empty());
-  detail_->setVisible(!rows.empty());
-  detail_->setRows(std::move(rows));
+  _detailEmpty->setVisible(rows.empty());
+  _detail->setVisible(!rows.empty());
+  _detail->setRows(std::move(rows));
 }

@@ -40,14 +40,14 @@ class HistoryDetailList : public QWidget {
 
   explicit HistoryDetailList(QWidget* parent = nullptr);
   void setRows(std::vector<Row> rows);
-  const std::vector<Row>& rows() const { return rows_; }
+  const std::vector<Row>& rows() const { return _rows; }
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  std::vector<Row> rows_;
+  std::vector<Row> _rows;
 };
 
 class HistoryPage : public QWidget {
@@ -62,21 +62,21 @@ class HistoryPage : public QWidget {
                                                      const std::optional<QDateTime>& to);
 
   HistMode mode() const { return _mode; }
-  SegmentedSelector<HistMode>* selector() const { return selector_; }
-  QString headerNote() const { return note_->text(); }
-  QWidget* customRow() const { return customRow_; }
-  AppButton* startButton() const { return start_; }
-  AppButton* endButton() const { return end_; }
-  EmptyStateCard* emptyCard() const { return empty_; }
-  std::vector<StatCard*> tiles() const { return tiles_; }
+  SegmentedSelector<HistMode>* selector() const { return _selector; }
+  QString headerNote() const { return _note->text(); }
+  QWidget* customRow() const { return _customRow; }
+  AppButton* startButton() const { return _start; }
+  AppButton* endButton() const { return _end; }
+  EmptyStateCard* emptyCard() const { return _empty; }
+  std::vector<StatCard*> tiles() const { return _tiles; }
   int tilesPerRow() const;
-  QWidget* tileGrid() const { return tileGrid_; }
-  DailyBarChart* chart() const { return chart_; }
+  QWidget* tileGrid() const { return _tileGrid; }
+  DailyBarChart* chart() const { return _chart; }
   QString chartNote() const;
-  QString chartDayCount() const { return chartCount_->text(); }
-  QString hoursNote() const { return hoursNote_->text(); }
-  HistoryDetailList* detail() const { return detail_; }
-  bool detailEmptyShown() const { return !detailEmpty_->isHidden(); }
+  QString chartDayCount() const { return _chartCount->text(); }
+  QString hoursNote() const { return _hoursNote->text(); }
+  HistoryDetailList* detail() const { return _detail; }
+  bool detailEmptyShown() const { return !_detailEmpty->isHidden(); }
   std::optional<QDateTime> from() const { return _from; }
   std::optional<QDateTime> to() const { return _to; }
 
@@ -97,26 +97,26 @@ class HistoryPage : public QWidget {
   QDate _todayKeyDate() const;
   QDateTime _lastPickable() const;
 
-  OdrixStore* store_;
+  OdrixStore* _store;
   HistMode _mode = HistMode::week;
   std::optional<QDateTime> _from, _to;
 
-  SegmentedSelector<HistMode>* selector_;
-  RoleLabel* note_;
-  QWidget* customRow_;
-  AppButton* start_;
-  AppButton* end_;
-  EmptyStateCard* empty_;
-  QWidget* tileGrid_;
-  std::vector<StatCard*> tiles_;
-  AppCard* chartCard_;
-  RoleLabel* chartCount_;
-  DailyBarChart* chart_;
-  RoleLabel* chartNote_;
-  AppCard* hoursCard_;
-  RoleLabel* hoursNote_;
-  HourHeatBar* heat_;
-  AppCard* detailCard_;
-  HistoryDetailList* detail_;
-  RoleLabel* detailEmpty_;
+  SegmentedSelector<HistMode>* _selector;
+  RoleLabel* _note;
+  QWidget* _customRow;
+  AppButton* _start;
+  AppButton* _end;
+  EmptyStateCard* _empty;
+  QWidget* _tileGrid;
+  std::vector<StatCard*> _tiles;
+  AppCard* _chartCard;
+  RoleLabel* _chartCount;
+  DailyBarChart* _chart;
+  RoleLabel* _chartNote;
+  AppCard* _hoursCard;
+  RoleLabel* _hoursNote;
+  HourHeatBar* _heat;
+  AppCard* _detailCard;
+  HistoryDetailList* _detail;
+  RoleLabel* _detailEmpty;
 };

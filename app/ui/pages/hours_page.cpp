@@ -55,73 +55,73 @@ CompareCard::CompareCard(const QString& title, const QString& subtitle, double a
   auto* top = new QHBoxLayout;
   top->addWidget(new RoleLabel(title, {appFont(14, QFont::DemiBold)}, this));
   top->addStretch(1);
-  subtitle_ = new RoleLabel({}, {appFont(12), &AppColors::textMuted}, this);
-  top->addWidget(subtitle_);
+  _subtitle = new RoleLabel({}, {appFont(12), &AppColors::textMuted}, this);
+  top->addWidget(_subtitle);
   col->addLayout(top);
-  average_ = new RoleLabel({}, {appFont(24, QFont::Bold)}, this);
-  col->addWidget(average_);
+  _average = new RoleLabel({}, {appFont(24, QFont::Bold)}, this);
+  col->addWidget(_average);
   col->addWidget(new RoleLabel(QStringLiteral("日均"), {appFont(12), &AppColors::textMuted}, this));
   setData(subtitle, averageCm);
 }
 
 void CompareCard::setData(const QString& subtitle, double averageCm) {
-  subtitle_->setText(subtitle);
-  average_->setText(averageCm > 0 ? qs(formatDistance(averageCm)) : QStringLiteral("—"));
+  _subtitle->setText(subtitle);
+  _average->setText(averageCm > 0 ? qs(formatDistance(averageCm)) : QStringLiteral("—"));
 }
 
-HoursPage::HoursPage(OdrixStore* store, QWidget* parent) : QWidget(parent), store_(store) {
+HoursPage::HoursPage(OdrixStore* store, QWidget* parent) : QWidget(parent), _store(store) {
   auto* col = makePageColumn(this);
-  selector_ = new SegmentedSelector<HistoryRange>(historyRangeOptions(), _range,
+  _selector = new SegmentedSelector<HistoryRange>(historyRangeOptions(), _range,
                                                   [this](HistoryRange r) {
                                                     _range = r;
                                                     refresh();
                                                   });
   RoleLabel* note = nullptr;
-  col->addWidget(makePageHeader(QStringLiteral("时段分析"), &note, selector_, this));
+  col->addWidget(makePageHeader(QStringLiteral("时段分析"), &note, _selector, this));
   note->setText(QStringLiteral("看你什么时候在用电脑"));
 
-  hoursCard_ = makeHeadedCard(QStringLiteral("一天 24 小时"), 12, &hoursNote_, nullptr, this);
-  heat_ = new HourHeatBar({}, false, hoursCard_);
-  hoursCard_->contentLayout()->addWidget(heat_);
-  chipRow_ = new QWidget(hoursCard_);
-  auto* chipLayout = new QHBoxLayout(chipRow_);
+  _hoursCard = makeHeadedCard(QStringLiteral("一天 24 小时"), 12, &_hoursNote, nullptr, this);
+  _heat = new HourHeatBar({}, false, _hoursCard);
+  _hoursCard->contentLayout()->addWidget(_heat);
+  _chipRow = new QWidget(_hoursCard);
+  auto* chipLayout = new QHBoxLayout(_chipRow);
   chipLayout->setContentsMargins(0, 0, 0, 0);
   chipLayout->setSpacing(8);
   for (int i = 0; i < 3; ++i) {
-    auto* chip = new PeakChip(chipRow_);
-    chips_.push_back(chip);
+    auto* chip = new PeakChip(_chipRow);
+    _chips.push_back(chip);
     chipLayout->addWidget(chip);
   }
   chipLayout->addStretch(1);
-  hoursCard_->contentLayout()->addWidget(chipRow_);
-  col->addWidget(hoursCard_);
+  _hoursCard->contentLayout()->addWidget(_chipRow);
+  col->addWidget(_hoursCard);
 
-  compareRow_ = new QWidget(this);
-  auto* cmp = new QHBoxLayout(compareRow_);
+  _compareRow = new QWidget(this);
+  auto* cmp = new QHBoxLayout(_compareRow);
   cmp->setContentsMargins(0, 0, 0, 0);
   cmp->setSpacing(12);
-  work_ = new CompareCard(QStringLiteral("工作日"), {}, 0, compareRow_);
-  weekend_ = new CompareCard(QStringLiteral("周末"), {}, 0, compareRow_);
-  cmp->addWidget(work_, 1);
-  cmp->addWidget(weekend_, 1);
-  col->addWidget(compareRow_);
+  _work = new CompareCard(QStringLiteral("工作日"), {}, 0, _compareRow);
+  _weekend = new CompareCard(QStringLiteral("周末"), {}, 0, _compareRow);
+  cmp->addWidget(_work, 1);
+  cmp->addWidget(_weekend, 1);
+  col->addWidget(_compareRow);
 
-  verdictCard_ = new AppCard(QMargins(16, 14, 16, 14), false, this);
+  _verdictCard = new AppCard(QMargins(16, 14, 16, 14), false, this);
   auto* vrow = new QHBoxLayout;
   vrow->setSpacing(10);
   vrow->addWidget(new IconView(QStringLiteral("lightbulb_outline"), 20, &AppColors::accent,
-                               verdictCard_),
+                               _verdictCard),
                   0, Qt::AlignTop);
-  verdict_ = new RoleLabel({}, {appFont(14)}, verdictCard_);
-  verdict_->setWordWrap(true);
-  vrow->addWidget(verdict_, 1);
-  verdictCard_->contentLayout()->addLayout(vrow);
-  col->addWidget(verdictCard_);
+  _verdictLabel = new RoleLabel({}, {appFont(14)}, _verdictCard);
+  _verdictLabel->setWordWrap(true);
+  vrow->addWidget(_verdictLabel, 1);
+  _verdictCard->contentLayout()->addLayout(vrow);
+  col->addWidget(_verdictCard);
 
-  empty_ = new EmptyStateCard(QStringLiteral("schedule_outlined"),
+  _empty = new EmptyStateCard(QStringLiteral("schedule_outlined"),
                               QStringLiteral("还没有足够的数据"),
                               QStringLiteral("用几天电脑后，这里会画出你的作息规律。"), this);
-  col->addWidget(empty_);
+  col->addWidget(_empty);
   col->addStretch(1);
   refresh();
 }
@@ -176,33 +176,33 @@ HoursFigures HoursPage::compute(const std::vector<OdrixStore::DayRef>& days) {
 
 QStringList HoursPage::chipTexts() const {
   QStringList out;
-  for (auto* c : chips_) {
+  for (auto* c : _chips) {
     if (!c->isHidden()) out << c->text();
   }
   return out;
 }
 
 void HoursPage::refresh() {
-  selector_->setSelected(_range);
-  const HoursFigures f = compute(daysForRange(*store_, _range));
+  _selector->setSelected(_range);
+  const HoursFigures f = compute(daysForRange(*_store, _range));
   const bool any = f.total > 0;
-  hoursCard_->setVisible(any);
-  compareRow_->setVisible(any);
-  verdictCard_->setVisible(any);
-  empty_->setVisible(!any);
+  _hoursCard->setVisible(any);
+  _compareRow->setVisible(any);
+  _verdictCard->setVisible(any);
+  _empty->setVisible(!any);
   if (!any) return;
-  hoursNote_->setText(historyRangePhrase(_range) + QStringLiteral("累计"));
-  heat_->setData(f.hours, false);
-  for (size_t i = 0; i < chips_.size(); ++i) {
+  _hoursNote->setText(historyRangePhrase(_range) + QStringLiteral("累计"));
+  _heat->setData(f.hours, false);
+  for (size_t i = 0; i < _chips.size(); ++i) {
     const bool shown = i < f.peaks.size();
-    chips_[i]->setVisible(shown);
+    _chips[i]->setVisible(shown);
     if (shown) {
-      chips_[i]->setText(QStringLiteral("%1 点 · %2").arg(f.peaks[i].hour).arg(
+      _chips[i]->setText(QStringLiteral("%1 点 · %2").arg(f.peaks[i].hour).arg(
           qs(formatDistance(f.peaks[i].cm))));
     }
   }
-  chipRow_->setVisible(!f.peaks.empty());
-  work_->setData(QStringLiteral("%1 天有记录").arg(f.workCount), f.workAverage);
-  weekend_->setData(QStringLiteral("%1 天有记录").arg(f.weekendCount), f.weekendAverage);
-  verdict_->setText(f.verdict);
+  _chipRow->setVisible(!f.peaks.empty());
+  _work->setData(QStringLiteral("%1 天有记录").arg(f.workCount), f.workAverage);
+  _weekend->setData(QStringLiteral("%1 天有记录").arg(f.weekendCount), f.weekendAverage);
+  _verdictLabel->setText(f.verdict);
 }

@@ -34,12 +34,12 @@ class CompareCard : public AppCard {
   CompareCard(const QString& title, const QString& subtitle, double averageCm,
                QWidget* parent = nullptr);
   void setData(const QString& subtitle, double averageCm);
-  QString subtitle() const { return subtitle_->text(); }
-  QString average() const { return average_->text(); }
+  QString subtitle() const { return _subtitle->text(); }
+  QString average() const { return _average->text(); }
 
  private:
-  RoleLabel* subtitle_;
-  RoleLabel* average_;
+  RoleLabel* _subtitle;
+  RoleLabel* _average;
 };
 
 class HoursPage : public QWidget {
@@ -52,28 +52,28 @@ class HoursPage : public QWidget {
   static QString _verdict(const std::vector<PeakHour>& peaks, double a, double b);
 
   HistoryRange range() const { return _range; }
-  SegmentedSelector<HistoryRange>* selector() const { return selector_; }
-  QString hoursHeading() const { return hoursNote_->text(); }
+  SegmentedSelector<HistoryRange>* selector() const { return _selector; }
+  QString hoursHeading() const { return _hoursNote->text(); }
   QStringList chipTexts() const;
-  CompareCard* workCard() const { return work_; }
-  CompareCard* weekendCard() const { return weekend_; }
-  QString verdictText() const { return verdict_->text(); }
-  EmptyStateCard* emptyCard() const { return empty_; }
-  HourHeatBar* heatBar() const { return heat_; }
+  CompareCard* workCard() const { return _work; }
+  CompareCard* weekendCard() const { return _weekend; }
+  QString verdictText() const { return _verdictLabel->text(); }
+  EmptyStateCard* emptyCard() const { return _empty; }
+  HourHeatBar* heatBar() const { return _heat; }
 
  private:
-  OdrixStore* store_;
+  OdrixStore* _store;
   HistoryRange _range = HistoryRange::month;
-  SegmentedSelector<HistoryRange>* selector_;
-  AppCard* hoursCard_;
-  RoleLabel* hoursNote_;
-  HourHeatBar* heat_;
-  QWidget* chipRow_;
-  std::vector<RoleLabel*> chips_;
-  QWidget* compareRow_;
-  CompareCard* work_;
-  CompareCard* weekend_;
-  AppCard* verdictCard_;
-  RoleLabel* verdict_;
-  EmptyStateCard* empty_;
+  SegmentedSelector<HistoryRange>* _selector;
+  AppCard* _hoursCard;
+  RoleLabel* _hoursNote;
+  HourHeatBar* _heat;
+  QWidget* _chipRow;
+  std::vector<RoleLabel*> _chips;
+  QWidget* _compareRow;
+  CompareCard* _work;
+  CompareCard* _weekend;
+  AppCard* _verdictCard;
+  RoleLabel* _verdictLabel;
+  EmptyStateCard* _empty;
 };

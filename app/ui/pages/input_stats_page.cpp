@@ -26,27 +26,27 @@ KeyRanking::KeyRanking(QWidget* parent) : QWidget(parent) {
 }
 
 void KeyRanking::setRows(std::vector<KeyTotal> rows) {
-  rows_ = std::move(rows);
-  setFixedHeight(int(rows_.size()) * kRowHeight);
+  _rows = std::move(rows);
+  setFixedHeight(int(_rows.size()) * kRowHeight);
   update();
 }
 
 bool KeyRanking::isTop(int i) const {
-  return !rows_.empty() && rows_.at(size_t(i)).second == rows_.front().second;
+  return !_rows.empty() && _rows.at(size_t(i)).second == _rows.front().second;
 }
 
-QSize KeyRanking::sizeHint() const { return {320, int(rows_.size()) * kRowHeight}; }
+QSize KeyRanking::sizeHint() const { return {320, int(_rows.size()) * kRowHeight}; }
 
 void KeyRanking::paintEvent(QPaintEvent*) {
-  if (rows_.empty()) return;
+  if (_rows.empty()) return;
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double top = double(rows_.front().second);
+  const double top = double(_rows.front().second);
   const QFont labelFont = appFont(13, QFont::DemiBold);
   const QFont countFont = appFont(12);
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    const auto& [label, count] = rows_[i];
+  for (size_t i = 0; i < _rows.size(); ++i) {
+    const auto& [label, count] = _rows[i];
     const bool isTopRow = isTop(int(i));
     const QRectF row(0, double(i) * kRowHeight, width(), kRowHeight);
     p.setFont(labelFont);
@@ -85,75 +85,75 @@ std::vector<KeyTotal> InputStatsPage::topKeys(const std::vector<OdrixStore::DayR
 }
 
 InputStatsPage::InputStatsPage(OdrixStore* store, QWidget* parent)
-    : QWidget(parent), store_(store) {
+    : QWidget(parent), _store(store) {
   auto* col = makePageColumn(this);
-  selector_ = new SegmentedSelector<HistoryRange>(historyRangeOptions(), _range,
+  _selector = new SegmentedSelector<HistoryRange>(historyRangeOptions(), _range,
                                                   [this](HistoryRange r) {
                                                     _range = r;
                                                     refresh();
                                                   });
   RoleLabel* note = nullptr;
-  col->addWidget(makePageHeader(QStringLiteral("输入统计"), &note, selector_, this));
+  col->addWidget(makePageHeader(QStringLiteral("输入统计"), &note, _selector, this));
   note->setText(QStringLiteral("滚轮与按键的使用情况"));
 
   auto* tiles = new QHBoxLayout;
   tiles->setSpacing(12);
-  scroll_ = new StatCard(QStringLiteral("swap_vert"), {}, {}, {}, true, this);
-  keysTile_ = new StatCard(QStringLiteral("keyboard_outlined"), QStringLiteral("按键总次数"), {}, {},
+  _scroll = new StatCard(QStringLiteral("swap_vert"), {}, {}, {}, true, this);
+  _keysTile = new StatCard(QStringLiteral("keyboard_outlined"), QStringLiteral("按键总次数"), {}, {},
                            false, this);
-  tiles->addWidget(scroll_, 1);
-  tiles->addWidget(keysTile_, 1);
+  tiles->addWidget(_scroll, 1);
+  tiles->addWidget(_keysTile, 1);
   col->addLayout(tiles);
 
   RoleLabel* hoursNote = nullptr;
-  hoursCard_ = makeHeadedCard(QStringLiteral("今天 24 小时"), 12, &hoursNote, nullptr, this);
+  _hoursCard = makeHeadedCard(QStringLiteral("今天 24 小时"), 12, &hoursNote, nullptr, this);
   hoursNote->setText(QStringLiteral("里程分布 · 按键暂只按天统计"));
-  heat_ = new HourHeatBar({}, true, hoursCard_);
-  hoursCard_->contentLayout()->addWidget(heat_);
-  col->addWidget(hoursCard_);
+  _heat = new HourHeatBar({}, true, _hoursCard);
+  _hoursCard->contentLayout()->addWidget(_heat);
+  col->addWidget(_hoursCard);
 
-  off_ = new AppCard(QMargins(24, 28, 24, 28), false, this);
+  _off = new AppCard(QMargins(24, 28, 24, 28), false, this);
   {
-    auto* l = off_->contentLayout();
+    auto* l = _off->contentLayout();
     l->setSpacing(10);
-    l->addWidget(new IconView(QStringLiteral("keyboard_outlined"), 40, &AppColors::textMuted, off_), 0,
+    l->addWidget(new IconView(QStringLiteral("keyboard_outlined"), 40, &AppColors::textMuted, _off), 0,
                  Qt::AlignHCenter);
-    auto* t = new RoleLabel(QStringLiteral("按键统计未开启"), {appFont(16, QFont::DemiBold)}, off_);
+    auto* t = new RoleLabel(QStringLiteral("按键统计未开启"), {appFont(16, QFont::DemiBold)}, _off);
     t->setAlignment(Qt::AlignCenter);
     l->addWidget(t);
     auto* b = new RoleLabel(QStringLiteral("为了保护隐私，默认不记录按键。\n开启后只统计每个键按下的次数，不记录顺序和内容。"),
-                            {appFont(13), &AppColors::textMuted}, off_);
+                            {appFont(13), &AppColors::textMuted}, _off);
     b->setAlignment(Qt::AlignCenter);
     b->setWordWrap(true);
     l->addWidget(b);
-    enable_ = new AppButton(QStringLiteral("开启按键统计"), AppButton::Kind::filled, off_);
-    connect(enable_, &QPushButton::clicked, this, [this] { enableKeyStats(); });
-    l->addWidget(enable_, 0, Qt::AlignHCenter);
+    _enable = new AppButton(QStringLiteral("开启按键统计"), AppButton::Kind::filled, _off);
+    connect(_enable, &QPushButton::clicked, this, [this] { enableKeyStats(); });
+    l->addWidget(_enable, 0, Qt::AlignHCenter);
   }
-  col->addWidget(off_);
+  col->addWidget(_off);
 
-  rankingCard_ = makeHeadedCard(QStringLiteral("最常按的键"), 10, nullptr, &rankingPhrase_, this);
-  ranking_ = new KeyRanking(rankingCard_);
-  rankingCard_->contentLayout()->addWidget(ranking_);
-  col->addWidget(rankingCard_);
+  _rankingCard = makeHeadedCard(QStringLiteral("最常按的键"), 10, nullptr, &_rankingPhrase, this);
+  _ranking = new KeyRanking(_rankingCard);
+  _rankingCard->contentLayout()->addWidget(_ranking);
+  col->addWidget(_rankingCard);
 
-  noData_ = new EmptyStateCard(QStringLiteral("keyboard_outlined"),
+  _noData = new EmptyStateCard(QStringLiteral("keyboard_outlined"),
                                QStringLiteral("这段时间还没有按键数据"),
                                QStringLiteral("用一会儿电脑，这里会画出你最常按的键。"), this);
-  col->addWidget(noData_);
+  col->addWidget(_noData);
   col->addStretch(1);
   refresh();
 }
 
 void InputStatsPage::enableKeyStats() {
   // The state, which listens to the store, turns the counting on and saves.
-  store_->setConfig(&AppConfig::keyStatsEnabled, true);
+  _store->setConfig(&AppConfig::keyStatsEnabled, true);
   refresh();
 }
 
 void InputStatsPage::refresh() {
-  selector_->setSelected(_range);
-  const auto days = daysForRange(*store_, _range);
+  _selector->setSelected(_range);
+  const auto days = daysForRange(*_store, _range);
   double wheel = 0;
   int64_t keyTotal = 0;
   for (const auto& d : days) {
@@ -161,27 +161,27 @@ void InputStatsPage::refresh() {
     keyTotal += d->totalKeys();
   }
   const auto top = topKeys(days);
-  const bool on = store_->config.keyStatsEnabled;
+  const bool on = _store->config.keyStatsEnabled;
 
-  scroll_->setLabel(historyRangePhrase(_range) + QStringLiteral("滚动距离"));
-  scroll_->setValue(qs(formatScroll(scrollMetersFromWheel(wheel))));
-  scroll_->setFootnote(QStringLiteral("滚轮 ") + qs(formatRevolutions(wheel)) + QStringLiteral(" 圈"));
-  keysTile_->setValue(on ? QString::number(keyTotal) : QStringLiteral("未开启"));
-  keysTile_->setFootnote(on ? QStringLiteral("只记次数，不记内容") : QStringLiteral("在设置里开启"));
+  _scroll->setLabel(historyRangePhrase(_range) + QStringLiteral("滚动距离"));
+  _scroll->setValue(qs(formatScroll(scrollMetersFromWheel(wheel))));
+  _scroll->setFootnote(QStringLiteral("滚轮 ") + qs(formatRevolutions(wheel)) + QStringLiteral(" 圈"));
+  _keysTile->setValue(on ? QString::number(keyTotal) : QStringLiteral("未开启"));
+  _keysTile->setFootnote(on ? QStringLiteral("只记次数，不记内容") : QStringLiteral("在设置里开启"));
 
   bool hoursShown = false;
   if (_range == HistoryRange::today) {
     const auto hours = OdrixStore::aggregateByHour(days);
     hoursShown = std::any_of(hours.begin(), hours.end(), [](double v) { return v > 0; });
-    if (hoursShown) heat_->setData(hours, true);
+    if (hoursShown) _heat->setData(hours, true);
   }
-  hoursCard_->setVisible(hoursShown);
+  _hoursCard->setVisible(hoursShown);
 
-  off_->setVisible(!on);
-  rankingCard_->setVisible(on && !top.empty());
-  noData_->setVisible(on && top.empty());
+  _off->setVisible(!on);
+  _rankingCard->setVisible(on && !top.empty());
+  _noData->setVisible(on && top.empty());
   if (on && !top.empty()) {
-    rankingPhrase_->setText(historyRangePhrase(_range));
-    ranking_->setRows({top.begin(), top.begin() + std::min<ptrdiff_t>(10, ptrdiff_t(top.size()))});
+    _rankingPhrase->setText(historyRangePhrase(_range));
+    _ranking->setRows({top.begin(), top.begin() + std::min<ptrdiff_t>(10, ptrdiff_t(top.size()))});
   }
 }

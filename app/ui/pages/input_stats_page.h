@@ -23,7 +23,7 @@ class KeyRanking : public QWidget {
  public:
   explicit KeyRanking(QWidget* parent = nullptr);
   void setRows(std::vector<KeyTotal> rows);
-  const std::vector<KeyTotal>& rows() const { return rows_; }
+  const std::vector<KeyTotal>& rows() const { return _rows; }
   // Whether row i is drawn as a top entry (accent label, full bar).
   bool isTop(int i) const;
   QSize sizeHint() const override;
@@ -32,7 +32,7 @@ class KeyRanking : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  std::vector<KeyTotal> rows_;
+  std::vector<KeyTotal> _rows;
 };
 
 class InputStatsPage : public QWidget {
@@ -44,32 +44,32 @@ class InputStatsPage : public QWidget {
   static std::vector<KeyTotal> topKeys(const std::vector<OdrixStore::DayRef>& days);
 
   HistoryRange range() const { return _range; }
-  SegmentedSelector<HistoryRange>* selector() const { return selector_; }
-  StatCard* scrollTile() const { return scroll_; }
-  StatCard* keysTile() const { return keysTile_; }
-  AppCard* hoursCard() const { return hoursCard_; }
-  HourHeatBar* heatBar() const { return heat_; }
-  QWidget* offCard() const { return off_; }
-  AppButton* enableButton() const { return enable_; }
-  AppCard* rankingCard() const { return rankingCard_; }
-  QString rankingPhrase() const { return rankingPhrase_->text(); }
-  KeyRanking* ranking() const { return ranking_; }
-  EmptyStateCard* noDataCard() const { return noData_; }
+  SegmentedSelector<HistoryRange>* selector() const { return _selector; }
+  StatCard* scrollTile() const { return _scroll; }
+  StatCard* keysTile() const { return _keysTile; }
+  AppCard* hoursCard() const { return _hoursCard; }
+  HourHeatBar* heatBar() const { return _heat; }
+  QWidget* offCard() const { return _off; }
+  AppButton* enableButton() const { return _enable; }
+  AppCard* rankingCard() const { return _rankingCard; }
+  QString rankingPhrase() const { return _rankingPhrase->text(); }
+  KeyRanking* ranking() const { return _ranking; }
+  EmptyStateCard* noDataCard() const { return _noData; }
 
  private:
   void enableKeyStats();
 
-  OdrixStore* store_;
+  OdrixStore* _store;
   HistoryRange _range = HistoryRange::month;
-  SegmentedSelector<HistoryRange>* selector_;
-  StatCard* scroll_;
-  StatCard* keysTile_;
-  AppCard* hoursCard_;
-  HourHeatBar* heat_;
-  AppCard* off_;
-  AppButton* enable_;
-  AppCard* rankingCard_;
-  RoleLabel* rankingPhrase_;
-  KeyRanking* ranking_;
-  EmptyStateCard* noData_;
+  SegmentedSelector<HistoryRange>* _selector;
+  StatCard* _scroll;
+  StatCard* _keysTile;
+  AppCard* _hoursCard;
+  HourHeatBar* _heat;
+  AppCard* _off;
+  AppButton* _enable;
+  AppCard* _rankingCard;
+  RoleLabel* _rankingPhrase;
+  KeyRanking* _ranking;
+  EmptyStateCard* _noData;
 };

@@ -102,35 +102,35 @@ CalendarData calendarData(const OdrixStore& store) {
 }
 
 JourneyCalendarGrid::JourneyCalendarGrid(QWidget* parent)
-    : QWidget(parent), fade_(new QVariantAnimation(this)) {
-  fade_->setStartValue(0.0);
-  fade_->setEndValue(1.0);
-  connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    : QWidget(parent), _fade(new QVariantAnimation(this)) {
+  _fade->setStartValue(0.0);
+  _fade->setEndValue(1.0);
+  connect(_fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
   setAttribute(Qt::WA_Hover);
 }
 
 void JourneyCalendarGrid::setData(CalendarData data) {
-  const bool resized = data.columns.size() != data_.columns.size();
-  data_ = std::move(data);
-  fade_->setDuration(kFadeMs + kStaggerMs * std::max(0, int(data_.columns.size()) - 1));
+  const bool resized = data.columns.size() != _data.columns.size();
+  _data = std::move(data);
+  _fade->setDuration(kFadeMs + kStaggerMs * std::max(0, int(_data.columns.size()) - 1));
   if (resized) updateGeometry();
   update();
 }
 
 void JourneyCalendarGrid::showEvent(QShowEvent*) {
-  if (faded_) return;
-  faded_ = true;
-  fade_->start();
+  if (_faded) return;
+  _faded = true;
+  _fade->start();
 }
 
 double JourneyCalendarGrid::columnOpacity(int column) const {
-  if (fade_->state() != QAbstractAnimation::Running) return faded_ && fade_->currentTime() == 0 ? 0.0 : 1.0;
-  const double t = std::clamp(double(fade_->currentTime() - column * kStaggerMs) / kFadeMs, 0.0, 1.0);
+  if (_fade->state() != QAbstractAnimation::Running) return _faded && _fade->currentTime() == 0 ? 0.0 : 1.0;
+  const double t = std::clamp(double(_fade->currentTime() - column * kStaggerMs) / kFadeMs, 0.0, 1.0);
   return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
 }
 
 QSize JourneyCalendarGrid::sizeHint() const {
-  const int n = int(data_.columns.size());
+  const int n = int(_data.columns.size());
   return {kLabelWidth + kGap + n * (kCell + kGap), kMonthRow + 7 * (kCell + kGap)};
 }
 
@@ -142,7 +142,7 @@ std::optional<std::pair<int, int>> JourneyCalendarGrid::cellAt(QPoint p) const {
   const int x = p.x() - kLabelWidth - kGap, y = p.y() - kMonthRow;
   if (x < 0 || y < 0) return std::nullopt;
   const int c = x / (kCell + kGap), r = y / (kCell + kGap);
-  if (c >= int(data_.columns.size()) || r >= 7) return std::nullopt;
+  if (c >= int(_data.columns.size()) || r >= 7) return std::nullopt;
   if (!cellRect(c, r).contains(p)) return std::nullopt;
   return std::pair{c, r};
 }
@@ -151,8 +151,8 @@ bool JourneyCalendarGrid::event(QEvent* e) {
   if (e->type() == QEvent::ToolTip) {
     auto* he = static_cast<QHelpEvent*>(e);
     const auto at = cellAt(he->pos());
-    if (at && !data_.columns[size_t(at->first)].cells[at->second].key.empty()) {
-      QToolTip::showText(he->globalPos(), data_.columns[size_t(at->first)].cells[at->second].toolTip,
+    if (at && !_data.columns[size_t(at->first)].cells[at->second].key.empty()) {
+      QToolTip::showText(he->globalPos(), _data.columns[size_t(at->first)].cells[at->second].toolTip,
                          this, cellRect(at->first, at->second));
     } else {
       QToolTip::hideText();
@@ -179,8 +179,8 @@ void JourneyCalendarGrid::paintEvent(QPaintEvent*) {
   const QColor accent = QColor::fromRgba(c.accent);
   QColor levels[5];
   for (int i = 0; i < 5; ++i) levels[i] = heatColorOfLevel(i);
-  for (int w = 0; w < int(data_.columns.size()); ++w) {
-    const CalendarColumn& col = data_.columns[size_t(w)];
+  for (int w = 0; w < int(_data.columns.size()); ++w) {
+    const CalendarColumn& col = _data.columns[size_t(w)];
     const double opacity = columnOpacity(w);
     if (opacity <= 0) continue;
     p.setOpacity(opacity);

@@ -56,12 +56,12 @@ class JourneyCalendarGrid : public QWidget {
  public:
   explicit JourneyCalendarGrid(QWidget* parent = nullptr);
   void setData(CalendarData data);
-  const CalendarData& data() const { return data_; }
+  const CalendarData& data() const { return _data; }
   // The cell under a point, as (column, row), or none.
   std::optional<std::pair<int, int>> cellAt(QPoint p) const;
   QRect cellRect(int column, int row) const;
   double columnOpacity(int column) const;
-  QVariantAnimation* fadeAnimation() const { return fade_; }
+  QVariantAnimation* fadeAnimation() const { return _fade; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -73,7 +73,7 @@ class JourneyCalendarGrid : public QWidget {
   void showEvent(QShowEvent*) override;
 
  private:
-  CalendarData data_;
-  QVariantAnimation* fade_;
-  bool faded_ = false;
+  CalendarData _data;
+  QVariantAnimation* _fade;
+  bool _faded = false;
 };

@@ -74,7 +74,7 @@ QString geocodeConsentText() {
       "除版本检查和你开启的云功能外，这是应用唯一的联网行为，可随时在设置里关闭。");
 }
 
-CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(parent), store_(store) {
+CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(parent), _store(store) {
   // As wide as the frame allows (400 wanted), narrower when a scroll bar needs the room.
   setMinimumWidth(300);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -85,34 +85,34 @@ CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(p
 
   auto* places = new QHBoxLayout;
   places->setSpacing(8);
-  places->addWidget(field(from_, QStringLiteral("从"), QStringLiteral("如：北京"), false), 1);
+  places->addWidget(field(_from, QStringLiteral("从"), QStringLiteral("如：北京"), false), 1);
   // Level with the middle of the fields, below their captions.
   auto* chevron = new QVBoxLayout;
   chevron->setContentsMargins(0, 0, 0, (field_style::kHeight - 18) / 2);
   chevron->addStretch(1);
   chevron->addWidget(new IconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted, this));
   places->addLayout(chevron);
-  places->addWidget(field(to_, QStringLiteral("到"), QStringLiteral("如：上海"), false), 1);
+  places->addWidget(field(_to, QStringLiteral("到"), QStringLiteral("如：上海"), false), 1);
   v->addLayout(places);
   v->addLayout(_buildSearchRow());
-  info_ = plainLabel({}, 11.5, &AppColors::textMuted, this);
-  info_->hide();
-  v->addWidget(info_);
+  _info = plainLabel({}, 11.5, &AppColors::textMuted, this);
+  _info->hide();
+  v->addWidget(_info);
 
   auto* numbers = new QHBoxLayout;
   numbers->setSpacing(8);
-  auto* kmBox = field(km_, QStringLiteral("距离"), QStringLiteral("公里"), true);
+  auto* kmBox = field(_km, QStringLiteral("距离"), QStringLiteral("公里"), true);
   kmBox->setFixedWidth(130);
   numbers->addWidget(kmBox);
-  numbers->addWidget(field(name_, QStringLiteral("显示名称"), QStringLiteral("如：北京→上海"), false), 1);
-  connect(name_, &QLineEdit::textEdited, this, [this] { nameEdited_ = true; });
+  numbers->addWidget(field(_name, QStringLiteral("显示名称"), QStringLiteral("如：北京→上海"), false), 1);
+  connect(_name, &QLineEdit::textEdited, this, [this] { _nameEdited = true; });
   v->addLayout(numbers);
 
-  error_ = plainLabel({}, 11.5, &AppColors::textMain, this);
-  error_->setStyleSheet(QStringLiteral("color: #FFE53935;"));
-  error_->setFont(appFont(11.5));
-  error_->hide();
-  v->addWidget(error_);
+  _error = plainLabel({}, 11.5, &AppColors::textMain, this);
+  _error->setStyleSheet(QStringLiteral("color: #FFE53935;"));
+  _error->setFont(appFont(11.5));
+  _error->hide();
+  v->addWidget(_error);
   v->addWidget(_buildList());
   rebuildList();
 }
@@ -136,61 +136,61 @@ QWidget* CustomLegDialog::_buildNote() {
 // The search button, its icon turning while a search runs.
 QHBoxLayout* CustomLegDialog::_buildSearchRow() {
   const AppColors& c = appColors();
-  searchButton_ = new QPushButton(QStringLiteral("搜索距离"), this);
-  searchButton_->setCursor(Qt::PointingHandCursor);
-  searchButton_->setStyleSheet(QStringLiteral(
+  _searchButton = new QPushButton(QStringLiteral("搜索距离"), this);
+  _searchButton->setCursor(Qt::PointingHandCursor);
+  _searchButton->setStyleSheet(QStringLiteral(
       "QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 8px; padding: 5px 12px; }")
       .arg(css(c.accent), css(c.border)));
-  searchButton_->setFont(appFont(12.5, QFont::DemiBold));
-  searchButton_->setIcon(AppIcon::pixmap(QStringLiteral("search"), QColor::fromRgba(c.accent), 16,
+  _searchButton->setFont(appFont(12.5, QFont::DemiBold));
+  _searchButton->setIcon(AppIcon::pixmap(QStringLiteral("search"), QColor::fromRgba(c.accent), 16,
                                          devicePixelRatioF()));
-  searchButton_->setIconSize(QSize(16, 16));
-  spin_ = new QVariantAnimation(this);
-  spin_->setStartValue(0.0);
-  spin_->setEndValue(360.0);
-  spin_->setDuration(900);
-  spin_->setLoopCount(-1);
-  connect(spin_, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
-    searchButton_->setIcon(spinnerPixmap(angle.toDouble(), devicePixelRatioF()));
+  _searchButton->setIconSize(QSize(16, 16));
+  _spin = new QVariantAnimation(this);
+  _spin->setStartValue(0.0);
+  _spin->setEndValue(360.0);
+  _spin->setDuration(900);
+  _spin->setLoopCount(-1);
+  connect(_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
+    _searchButton->setIcon(spinnerPixmap(angle.toDouble(), devicePixelRatioF()));
   });
-  connect(searchButton_, &QPushButton::clicked, this, [this] {
-    if (!searching_) _search();
+  connect(_searchButton, &QPushButton::clicked, this, [this] {
+    if (!_searching) _search();
   });
   auto* sr = new QHBoxLayout;
   sr->addStretch(1);
-  sr->addWidget(searchButton_);
+  sr->addWidget(_searchButton);
   return sr;
 }
 
 // The stored destinations under a divider, in a short scroll.
 QWidget* CustomLegDialog::_buildList() {
   const AppColors& c = appColors();
-  listBox_ = new QWidget(this);
-  auto* lv = new QVBoxLayout(listBox_);
+  _listBox = new QWidget(this);
+  auto* lv = new QVBoxLayout(_listBox);
   lv->setContentsMargins(0, 4, 0, 0);
   lv->setSpacing(6);
-  auto* divider = new QFrame(listBox_);
+  auto* divider = new QFrame(_listBox);
   divider->setFixedHeight(1);
   divider->setStyleSheet(QStringLiteral("background: %1;").arg(css(c.border)));
   lv->addWidget(divider);
-  listTitle_ = new ElidedLabel({}, {appFont(12, QFont::DemiBold), &AppColors::textMain}, listBox_);
-  lv->addWidget(listTitle_);
-  auto* listScroll = new QScrollArea(listBox_);
+  _listTitle = new ElidedLabel({}, {appFont(12, QFont::DemiBold), &AppColors::textMain}, _listBox);
+  lv->addWidget(_listTitle);
+  auto* listScroll = new QScrollArea(_listBox);
   listScroll->setFrameShape(QFrame::NoFrame);
   listScroll->setWidgetResizable(true);
   listScroll->setMaximumHeight(140);
   listScroll->viewport()->setAutoFillBackground(false);
-  listContent_ = new QWidget(listScroll);
-  listLayout_ = new QVBoxLayout(listContent_);
-  listLayout_->setContentsMargins(0, 0, 0, 0);
-  listLayout_->setSpacing(2);
-  listScroll->setWidget(listContent_);
-  listContent_->setAutoFillBackground(false);
+  _listContent = new QWidget(listScroll);
+  _listLayout = new QVBoxLayout(_listContent);
+  _listLayout->setContentsMargins(0, 0, 0, 0);
+  _listLayout->setSpacing(2);
+  listScroll->setWidget(_listContent);
+  _listContent->setAutoFillBackground(false);
   lv->addWidget(listScroll);
-  return listBox_;
+  return _listBox;
 }
 
-CustomLegDialog::~CustomLegDialog() { *alive_ = false; }
+CustomLegDialog::~CustomLegDialog() { *_alive = false; }
 
 QWidget* CustomLegDialog::field(QLineEdit*& edit, const QString& label, const QString& hint, bool number) {
   auto* box = new QWidget(this);
@@ -208,41 +208,41 @@ QWidget* CustomLegDialog::field(QLineEdit*& edit, const QString& label, const QS
 }
 
 void CustomLegDialog::setError(const std::optional<QString>& text) {
-  error_->setText(text.value_or(QString()));
-  error_->setVisible(text.has_value());
+  _error->setText(text.value_or(QString()));
+  _error->setVisible(text.has_value());
 }
 
 void CustomLegDialog::setInfo(const std::optional<QString>& text) {
-  info_->setText(text.value_or(QString()));
-  info_->setVisible(text.has_value());
+  _info->setText(text.value_or(QString()));
+  _info->setVisible(text.has_value());
 }
 
-QString CustomLegDialog::errorText() const { return error_->isVisibleTo(this) ? error_->text() : QString(); }
-QString CustomLegDialog::infoText() const { return info_->isVisibleTo(this) ? info_->text() : QString(); }
+QString CustomLegDialog::errorText() const { return _error->isVisibleTo(this) ? _error->text() : QString(); }
+QString CustomLegDialog::infoText() const { return _info->isVisibleTo(this) ? _info->text() : QString(); }
 
 void CustomLegDialog::setSearching(bool on) {
-  searching_ = on;
-  searchButton_->setText(on ? QStringLiteral("查询中…") : QStringLiteral("搜索距离"));
+  _searching = on;
+  _searchButton->setText(on ? QStringLiteral("查询中…") : QStringLiteral("搜索距离"));
   if (on) {
-    spin_->start();
+    _spin->start();
   } else {
-    spin_->stop();
-    searchButton_->setIcon(AppIcon::pixmap(QStringLiteral("search"),
+    _spin->stop();
+    _searchButton->setIcon(AppIcon::pixmap(QStringLiteral("search"),
                                            QColor::fromRgba(appColors().accent), 16,
                                            devicePixelRatioF()));
   }
 }
 
 void CustomLegDialog::rebuildList() {
-  const auto& legs = store_->config.customLegs;
-  listBox_->setVisible(!legs.empty());
-  listTitle_->setText(QStringLiteral("已有目的地（%1）").arg(legs.size()));
-  while (QLayoutItem* item = listLayout_->takeAt(0)) {
+  const auto& legs = _store->config.customLegs;
+  _listBox->setVisible(!legs.empty());
+  _listTitle->setText(QStringLiteral("已有目的地（%1）").arg(legs.size()));
+  while (QLayoutItem* item = _listLayout->takeAt(0)) {
     delete item->widget();
     delete item;
   }
   for (const CustomLeg& leg : legs) {
-    auto* row = new QWidget(listContent_);
+    auto* row = new QWidget(_listContent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 2, 0, 2);
     h->setSpacing(6);
@@ -257,27 +257,27 @@ void CustomLegDialog::rebuildList() {
                               .arg(css(appColors().textMuted)));
     connect(remove, &QPushButton::clicked, this, [this, id = leg.id] { _remove(id); });
     h->addWidget(remove);
-    listLayout_->addWidget(row);
+    _listLayout->addWidget(row);
   }
 }
 
 QStringList CustomLegDialog::listedNames() const {
   QStringList out;
-  if (!listBox_->isVisibleTo(this)) return out;
-  for (const CustomLeg& leg : store_->config.customLegs) out << QString::fromStdString(leg.name);
+  if (!_listBox->isVisibleTo(this)) return out;
+  for (const CustomLeg& leg : _store->config.customLegs) out << QString::fromStdString(leg.name);
   return out;
 }
 
 QList<QPushButton*> CustomLegDialog::removeButtons() const {
-  return listContent_->findChildren<QPushButton*>(QStringLiteral("removeLeg"));
+  return _listContent->findChildren<QPushButton*>(QStringLiteral("removeLeg"));
 }
 
 void CustomLegDialog::_submit() {
-  const QString name = name_->text().trimmed();
+  const QString name = _name->text().trimmed();
   if (name.isEmpty()) return setError(QStringLiteral("给目的地起个名字"));
-  const auto km = parseLegKm(km_->text());
+  const auto km = parseLegKm(_km->text());
   if (!km) return setError(QStringLiteral("距离要是一个大于 0 的数字"));
-  if (store_->config.customLegs.size() >= 20) return setError(QStringLiteral("最多 20 个自定义目的地"));
+  if (_store->config.customLegs.size() >= 20) return setError(QStringLiteral("最多 20 个自定义目的地"));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
@@ -285,16 +285,16 @@ void CustomLegDialog::_submit() {
   leg.id = "c_" + std::to_string(ms);
   leg.name = name.toStdString();
   leg.km = *km;
-  leg.from = from_->text().trimmed().toStdString();
-  leg.to = to_->text().trimmed().toStdString();
+  leg.from = _from->text().trimmed().toStdString();
+  leg.to = _to->text().trimmed().toStdString();
   leg.created = DateTime::now();
-  result_ = leg;
-  if (frame_) frame_->closeWith(true);
+  _result = leg;
+  if (_frame) _frame->closeWith(true);
 }
 
 QCoro::Task<void> CustomLegDialog::_remove(std::string id) {
-  auto alive = alive_;
-  const StoreGuard store = guardOf(store_);
+  auto alive = _alive;
+  const StoreGuard store = guardOf(_store);
   const std::vector<CustomLeg> before = store->config.customLegs;
   std::vector<CustomLeg> after = before;
   std::erase_if(after, [&](const CustomLeg& c) { return c.id == id; });
@@ -314,8 +314,8 @@ QCoro::Task<void> CustomLegDialog::_remove(std::string id) {
 }
 
 QCoro::Task<bool> CustomLegDialog::_ensureConsent() {
-  if (store_->config.geocodeEnabled) co_return true;
-  const StoreGuard store = guardOf(store_);
+  if (_store->config.geocodeEnabled) co_return true;
+  const StoreGuard store = guardOf(_store);
   auto* cancel = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
   auto* agree = new AppButton(QStringLiteral("同意并查询"), AppButton::Kind::filled);
   auto* text = plainLabel(geocodeConsentText(), 13, &AppColors::textMain, nullptr);
@@ -334,8 +334,8 @@ QCoro::Task<bool> CustomLegDialog::_ensureConsent() {
 }
 
 QCoro::Task<void> CustomLegDialog::_search() {
-  auto alive = alive_;
-  const QString from = from_->text().trimmed(), to = to_->text().trimmed();
+  auto alive = _alive;
+  const QString from = _from->text().trimmed(), to = _to->text().trimmed();
   if (from.isEmpty() || to.isEmpty()) {
     setError(QStringLiteral("起点和目的地都填上才能搜索"));
     co_return;
@@ -349,9 +349,9 @@ QCoro::Task<void> CustomLegDialog::_search() {
     const double km = co_await distanceBetweenKm(from, to);
     if (!*alive) co_return;
     const QString figure = QString::fromStdString(fixedText(km, 0));
-    km_->setText(figure);
+    _km->setText(figure);
     setInfo(QStringLiteral("已填入直线距离 ") + figure + QStringLiteral(" 公里，可修改"));
-    if (!nameEdited_) name_->setText(from + QStringLiteral("→") + to);
+    if (!_nameEdited) _name->setText(from + QStringLiteral("→") + to);
   } catch (const GeocodeException& e) {
     if (*alive) setError(QString(e.message));
   } catch (...) {

@@ -29,22 +29,22 @@ class CustomLegDialog : public QWidget {
   explicit CustomLegDialog(OdrixStore* store, QWidget* parent = nullptr);
   ~CustomLegDialog() override;
   // The frame around it closes with true when a destination is ready in result().
-  void setFrame(SafeAlertDialog* frame) { frame_ = frame; }
-  const std::optional<CustomLeg>& result() const { return result_; }
+  void setFrame(SafeAlertDialog* frame) { _frame = frame; }
+  const std::optional<CustomLeg>& result() const { return _result; }
 
   void _submit();
   QCoro::Task<void> _search();
   QCoro::Task<bool> _ensureConsent();
   QCoro::Task<void> _remove(std::string id);
 
-  QLineEdit* fromField() const { return from_; }
-  QLineEdit* toField() const { return to_; }
-  QLineEdit* kmField() const { return km_; }
-  QLineEdit* nameField() const { return name_; }
-  QPushButton* searchButton() const { return searchButton_; }
+  QLineEdit* fromField() const { return _from; }
+  QLineEdit* toField() const { return _to; }
+  QLineEdit* kmField() const { return _km; }
+  QLineEdit* nameField() const { return _name; }
+  QPushButton* searchButton() const { return _searchButton; }
   QString errorText() const;
   QString infoText() const;
-  bool searching() const { return searching_; }
+  bool searching() const { return _searching; }
   // 400 wide; the frame's own limit may take some of it.
   QSize sizeHint() const override { return {400, QWidget::sizeHint().height()}; }
   QStringList listedNames() const;
@@ -60,24 +60,24 @@ class CustomLegDialog : public QWidget {
   void setSearching(bool on);
   QWidget* field(QLineEdit*& edit, const QString& label, const QString& hint, bool number);
 
-  OdrixStore* store_;
-  SafeAlertDialog* frame_ = nullptr;
-  QLineEdit* from_ = nullptr;
-  QLineEdit* to_ = nullptr;
-  QLineEdit* km_ = nullptr;
-  QLineEdit* name_ = nullptr;
-  QPushButton* searchButton_;
-  QLabel* info_;
-  QLabel* error_;
-  QWidget* listBox_;
-  ElidedLabel* listTitle_;
-  QVBoxLayout* listLayout_;
-  QWidget* listContent_;
-  bool searching_ = false;
-  class QVariantAnimation* spin_ = nullptr;  // turns the button's sign while searching
-  bool nameEdited_ = false;
-  std::optional<CustomLeg> result_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  OdrixStore* _store;
+  SafeAlertDialog* _frame = nullptr;
+  QLineEdit* _from = nullptr;
+  QLineEdit* _to = nullptr;
+  QLineEdit* _km = nullptr;
+  QLineEdit* _name = nullptr;
+  QPushButton* _searchButton;
+  QLabel* _info;
+  QLabel* _error;
+  QWidget* _listBox;
+  ElidedLabel* _listTitle;
+  QVBoxLayout* _listLayout;
+  QWidget* _listContent;
+  bool _searching = false;
+  class QVariantAnimation* _spin = nullptr;  // turns the button's sign while searching
+  bool _nameEdited = false;
+  std::optional<CustomLeg> _result;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 // Shows the dialog over context's window; the new destination, or none when it was closed

@@ -45,8 +45,8 @@ ElidedLabel* label(const QString& text, double px, int weight, QRgb AppColors::*
 SegProgress::SegProgress(QWidget* parent) : QWidget(parent) { setFixedHeight(10); }
 
 void SegProgress::setValue(double v) {
-  if (v == value_) return;
-  value_ = v;
+  if (v == _value) return;
+  _value = v;
   update();
 }
 
@@ -54,7 +54,7 @@ void SegProgress::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const AppColors& c = appColors();
-  const double v = std::clamp(std::isnan(value_) ? 0.0 : value_, 0.0, 1.0);
+  const double v = std::clamp(std::isnan(_value) ? 0.0 : _value, 0.0, 1.0);
   const double w = width();
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgba(c.track));
@@ -76,18 +76,18 @@ void SegProgress::paintEvent(QPaintEvent*) {
 
 // ---- JourneyStrip ----
 
-JourneyStrip::JourneyStrip(QVariantAnimation* pulse, QWidget* parent) : QWidget(parent), pulse_(pulse) {
+JourneyStrip::JourneyStrip(QVariantAnimation* pulse, QWidget* parent) : QWidget(parent), _pulse(pulse) {
   setFixedHeight(kHeight);
   // Only the current node breathes.
-  connect(pulse_, &QVariantAnimation::valueChanged, this, [this] {
-    if (!legs_.empty()) update(nodeRect(pos_.index).adjusted(-16, -16, 16, 16));
+  connect(_pulse, &QVariantAnimation::valueChanged, this, [this] {
+    if (!_legs.empty()) update(nodeRect(_pos.index).adjusted(-16, -16, 16, 16));
   });
 }
 
 void JourneyStrip::setData(const std::vector<Leg>& legs, LegPosition pos) {
-  const bool resized = legs.size() != legs_.size();
-  legs_ = legs;
-  pos_ = pos;
+  const bool resized = legs.size() != _legs.size();
+  _legs = legs;
+  _pos = pos;
   if (resized) {
     setFixedWidth(sizeHint().width());
     updateGeometry();
@@ -96,7 +96,7 @@ void JourneyStrip::setData(const std::vector<Leg>& legs, LegPosition pos) {
 }
 
 QSize JourneyStrip::sizeHint() const {
-  const int n = std::max(1, int(legs_.size()));
+  const int n = std::max(1, int(_legs.size()));
   return {kMargin * 2 + kNode + (n - 1) * (kNode + kLink), kHeight};
 }
 
@@ -105,14 +105,14 @@ QRect JourneyStrip::nodeRect(int i) const {
 }
 
 JourneyStrip::NodeState JourneyStrip::stateOf(int i) const {
-  if (i < pos_.index) return NodeState::passed;
-  if (i == pos_.index) return NodeState::current;
-  return legs_[size_t(i)].custom() ? NodeState::aheadCustom : NodeState::ahead;
+  if (i < _pos.index) return NodeState::passed;
+  if (i == _pos.index) return NodeState::current;
+  return _legs[size_t(i)].custom() ? NodeState::aheadCustom : NodeState::ahead;
 }
 
 double JourneyStrip::linkFill(int i) const {
-  if (i < pos_.index) return 1.0;
-  if (i == pos_.index) return std::clamp(pos_.fraction, 0.0, 1.0);
+  if (i < _pos.index) return 1.0;
+  if (i == _pos.index) return std::clamp(_pos.fraction, 0.0, 1.0);
   return 0.0;
 }
 
@@ -123,7 +123,7 @@ void JourneyStrip::paintEvent(QPaintEvent* e) {
   const QColor accent = QColor::fromRgba(c.accent), track = QColor::fromRgba(c.track);
   constexpr double kCircle = 30, kTop = 8;
   const double cy = kTop + kCircle / 2;
-  for (int i = 0; i < int(legs_.size()); ++i) {
+  for (int i = 0; i < int(_legs.size()); ++i) {
     const QRect node = nodeRect(i);
     if (!e->rect().intersects(node.adjusted(-kLink, 0, 0, 0))) continue;
     if (i > 0) {
@@ -148,7 +148,7 @@ void JourneyStrip::paintEvent(QPaintEvent* e) {
       case NodeState::ahead: fill = track; ring = QColor::fromRgba(c.border); icon = QColor::fromRgba(c.textMuted); break;
     }
     if (st == NodeState::current) {
-      const double pulse = pulse_->currentValue().toDouble();
+      const double pulse = _pulse->currentValue().toDouble();
       QColor glow = accent;
       for (int k = 6; k >= 1; --k) {
         glow.setAlphaF((0.16 + 0.14 * pulse) / 6.0 * (7 - k) / 3.5);
@@ -160,19 +160,19 @@ void JourneyStrip::paintEvent(QPaintEvent* e) {
     p.setPen(QPen(ring, ringW));
     p.setBrush(fill);
     p.drawEllipse(circle.adjusted(ringW / 2, ringW / 2, -ringW / 2, -ringW / 2));
-    AppIcon::paint(p, circle.adjusted(7, 7, -7, -7), legs_[size_t(i)].icon, icon);
+    AppIcon::paint(p, circle.adjusted(7, 7, -7, -7), _legs[size_t(i)].icon, icon);
     const bool strong = st == NodeState::passed || st == NodeState::current;
     QFont nameFont = appFont(12, strong ? QFont::DemiBold : QFont::Normal);
     p.setFont(nameFont);
     p.setPen(QColor::fromRgba(strong ? c.textMain : c.textMuted));
     const QFontMetrics fm(nameFont);
     p.drawText(QRect(node.left(), int(kTop + kCircle + 6), kNode, fm.height()), Qt::AlignHCenter,
-               fm.elidedText(legs_[size_t(i)].name, Qt::ElideRight, kNode));
+               fm.elidedText(_legs[size_t(i)].name, Qt::ElideRight, kNode));
     QFont kmFont = appFont(10.5);
     p.setFont(kmFont);
     p.setPen(QColor::fromRgba(c.textMuted));
     p.drawText(QRect(node.left(), int(kTop + kCircle + 8 + fm.height()), kNode, 16), Qt::AlignHCenter,
-               _kmText(legs_[size_t(i)].km));
+               _kmText(_legs[size_t(i)].km));
   }
 }
 
@@ -236,12 +236,12 @@ QHBoxLayout* heatLegend(QWidget* card, QWidget** bestOut) {
 }  // namespace
 
 JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent)
-    : QWidget(parent), store_(store), engine_(engine), pulse_(new QVariantAnimation(this)) {
-  pulse_->setStartValue(0.0);
-  pulse_->setKeyValueAt(0.5, 1.0);
-  pulse_->setEndValue(0.0);
-  pulse_->setDuration(2800);
-  pulse_->setLoopCount(-1);
+    : QWidget(parent), _store(store), _engine(engine), _pulse(new QVariantAnimation(this)) {
+  _pulse->setStartValue(0.0);
+  _pulse->setKeyValueAt(0.5, 1.0);
+  _pulse->setEndValue(0.0);
+  _pulse->setDuration(2800);
+  _pulse->setLoopCount(-1);
 
   auto* v = makePageColumn(this, {QMargins(24, 20, 24, 24), 14});
   QWidget* column = v->parentWidget();
@@ -256,7 +256,7 @@ JourneyPage::JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent
   v->addWidget(_buildCalendarCard(column));
   v->addStretch(1);
 
-  pulse_->start();
+  _pulse->start();
   refresh();
 }
 
@@ -267,43 +267,43 @@ AppCard* JourneyPage::_buildRouteCard(QWidget* column) {
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
   header->addWidget(label(QStringLiteral("旅途路线"), 15, QFont::DemiBold, &AppColors::textMain, route));
-  summary_ = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
-  header->addWidget(summary_, 1);
+  _summary = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
+  header->addWidget(_summary, 1);
   // The chip that opens the destination dialog: a plus and the text on a light accent tint.
   auto* add = new AppButton(QStringLiteral("自定义目的地"), AppButton::Kind::tonal,
                             &AppButton::Look::chip, route);
   add->setSign(PaintedIcon::shared(QStringLiteral("add")));
-  addChip_ = add;
-  connect(addChip_, &QPushButton::clicked, this, [this] { _addCustomLeg(); });
-  header->addWidget(addChip_);
+  _addChip = add;
+  connect(_addChip, &QPushButton::clicked, this, [this] { _addCustomLeg(); });
+  header->addWidget(_addChip);
   rv->addLayout(header);
 
   auto* statusRow = new QHBoxLayout;
   auto* status = new QVBoxLayout;
   status->setSpacing(3);
-  heading_ = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
-  target_ = label({}, 20, QFont::Bold, &AppColors::textMain, route);
-  stretch_ = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
-  status->addWidget(heading_);
-  status->addWidget(target_);
-  status->addWidget(stretch_);
+  _heading = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
+  _target = label({}, 20, QFont::Bold, &AppColors::textMain, route);
+  _stretch = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
+  status->addWidget(_heading);
+  status->addWidget(_target);
+  status->addWidget(_stretch);
   statusRow->addLayout(status, 1);
-  percent_ = new AnimatedNumber(
+  _percent = new AnimatedNumber(
       0, [](double x) { return QString::fromStdString(fixedText(x, 0)) + QStringLiteral("%"); },
       {appFont(30, QFont::Bold), &AppColors::accent}, 450, route);
-  percent_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-  statusRow->addWidget(percent_, 0, Qt::AlignBottom);
+  _percent->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+  statusRow->addWidget(_percent, 0, Qt::AlignBottom);
   rv->addLayout(statusRow);
-  seg_ = new SegProgress(route);
-  rv->addWidget(seg_);
-  progress_ = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
-  rv->addWidget(progress_);
-  routeScroll_ = new WheelDragScroll(false, route);
-  routeScroll_->setFixedHeight(JourneyStrip::kHeight);
-  strip_ = new JourneyStrip(pulse_, routeScroll_);
-  routeScroll_->setWidget(strip_);
-  strip_->setAutoFillBackground(false);
-  rv->addWidget(routeScroll_);
+  _seg = new SegProgress(route);
+  rv->addWidget(_seg);
+  _progress = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
+  rv->addWidget(_progress);
+  _routeScroll = new WheelDragScroll(false, route);
+  _routeScroll->setFixedHeight(JourneyStrip::kHeight);
+  _strip = new JourneyStrip(_pulse, _routeScroll);
+  _routeScroll->setWidget(_strip);
+  _strip->setAutoFillBackground(false);
+  rv->addWidget(_routeScroll);
   return route;
 }
 
@@ -318,90 +318,90 @@ AppCard* JourneyPage::_buildCalendarCard(QWidget* column) {
   ch->addStretch(1);
   auto* trophy = new IconView(QStringLiteral("emoji_events_outlined"), 15, &AppColors::textMuted, cal);
   trophy->setFixedColor(QColor::fromRgba(kAmber));
-  bestIcon_ = trophy;
+  _bestIcon = trophy;
   ch->addWidget(trophy);
-  best_ = label({}, 12, QFont::Normal, &AppColors::textMain, cal);
-  best_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ch->addWidget(best_);
-  count_ = label({}, 12, QFont::Normal, &AppColors::textMuted, cal);
-  ch->addWidget(count_);
+  _best = label({}, 12, QFont::Normal, &AppColors::textMain, cal);
+  _best->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ch->addWidget(_best);
+  _count = label({}, 12, QFont::Normal, &AppColors::textMuted, cal);
+  ch->addWidget(_count);
   cv->addLayout(ch);
-  calendarScroll_ = new WheelDragScroll(true, cal);
-  grid_ = new JourneyCalendarGrid(calendarScroll_);
-  calendarScroll_->setWidget(grid_);
-  grid_->setAutoFillBackground(false);
+  _calendarScroll = new WheelDragScroll(true, cal);
+  _grid = new JourneyCalendarGrid(_calendarScroll);
+  _calendarScroll->setWidget(_grid);
+  _grid->setAutoFillBackground(false);
   // A grid narrower than the card starts at its left edge, under the header and legend.
-  calendarScroll_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  calendarScroll_->setFixedHeight(grid_->sizeHint().height() + 2);
-  cv->addWidget(calendarScroll_);
-  cv->addLayout(heatLegend(cal, &legendBest_));
+  _calendarScroll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  _calendarScroll->setFixedHeight(_grid->sizeHint().height() + 2);
+  cv->addWidget(_calendarScroll);
+  cv->addLayout(heatLegend(cal, &_legendBest));
   return cal;
 }
 
 JourneyPage::~JourneyPage() = default;
 
 void JourneyPage::refresh() {
-  const double total = store_->totalCm();
+  const double total = _store->totalCm();
   const double x = total / 100000.0;
-  legs_ = _mergedLegs(store_->config.customLegs);
-  pos_ = _locate(legs_, x);
-  const Leg& prev = legs_[size_t(pos_.index - 1)];
-  const Leg& next = legs_[size_t(pos_.index)];
+  _legs = _mergedLegs(_store->config.customLegs);
+  _pos = _locate(_legs, x);
+  const Leg& prev = _legs[size_t(_pos.index - 1)];
+  const Leg& next = _legs[size_t(_pos.index)];
   const double stretch = next.km - prev.km;
-  const bool done = x >= legs_.back().km;
+  const bool done = x >= _legs.back().km;
 
-  summary_->setText(QStringLiteral("共 %1 段 · 累计 ").arg(int(legs_.size()) - 1) + qs(formatDistance(total)));
-  heading_->setText(done ? QStringLiteral("已走完全程，传奇！") : QStringLiteral("正在前往"));
-  target_->setText(done ? legs_.back().name : next.name);
-  stretch_->setText(done ? QStringLiteral("每一段路，都算数。")
+  _summary->setText(QStringLiteral("共 %1 段 · 累计 ").arg(int(_legs.size()) - 1) + qs(formatDistance(total)));
+  _heading->setText(done ? QStringLiteral("已走完全程，传奇！") : QStringLiteral("正在前往"));
+  _target->setText(done ? _legs.back().name : next.name);
+  _stretch->setText(done ? QStringLiteral("每一段路，都算数。")
                          : prev.name + QStringLiteral(" → ") + next.name + QStringLiteral(" · 本段 ") +
                                _kmText(stretch));
-  percent_->setValue(pos_.fraction * 100);
-  seg_->setValue(pos_.fraction);
-  progress_->setText(done ? QStringLiteral("全程 ") + _kmText(legs_.back().km) + QStringLiteral("，全部完成")
-                          : QStringLiteral("本段已走 ") + _kmText(stretch * pos_.fraction) +
+  _percent->setValue(_pos.fraction * 100);
+  _seg->setValue(_pos.fraction);
+  _progress->setText(done ? QStringLiteral("全程 ") + _kmText(_legs.back().km) + QStringLiteral("，全部完成")
+                          : QStringLiteral("本段已走 ") + _kmText(stretch * _pos.fraction) +
                                 QStringLiteral(" / ") + _kmText(stretch));
-  strip_->setData(legs_, pos_);
+  _strip->setData(_legs, _pos);
 
-  CalendarData cal = calendarData(*store_);
+  CalendarData cal = calendarData(*_store);
   const bool hasBest = cal.bestKey.has_value();
-  best_->setVisible(hasBest);
-  bestIcon_->setVisible(hasBest);
-  legendBest_->setVisible(hasBest);
+  _best->setVisible(hasBest);
+  _bestIcon->setVisible(hasBest);
+  _legendBest->setVisible(hasBest);
   if (hasBest) {
-    best_->setText(QStringLiteral("历史最佳 ") + _shortDate(qs(*cal.bestKey)) + QStringLiteral(" ") +
+    _best->setText(QStringLiteral("历史最佳 ") + _shortDate(qs(*cal.bestKey)) + QStringLiteral(" ") +
                    qs(formatDistance(cal.bestCm)));
   }
-  count_->setText(QStringLiteral("共 %1 天有记录").arg(cal.count));
-  grid_->setData(std::move(cal));
-  grid_->resize(grid_->sizeHint());
+  _count->setText(QStringLiteral("共 %1 天有记录").arg(cal.count));
+  _grid->setData(std::move(cal));
+  _grid->resize(_grid->sizeHint());
 }
 
 void JourneyPage::showEvent(QShowEvent*) {
-  if (scrolledOnce_) return;
-  scrolledOnce_ = true;
+  if (_scrolledOnce) return;
+  _scrolledOnce = true;
   // After the first frame, when the strip has its width.
   QTimer::singleShot(0, this, [this] { _scrollToCurrent(); });
 }
 
 void JourneyPage::_scrollToCurrent() {
-  if (!routeScroll_->isVisible()) return;
-  const int index = _locate(_mergedLegs(store_->config.customLegs), store_->totalCm() / 100000.0).index;
-  if (routeScroll_->maxExtent() > 0) {
+  if (!_routeScroll->isVisible()) return;
+  const int index = _locate(_mergedLegs(_store->config.customLegs), _store->totalCm() / 100000.0).index;
+  if (_routeScroll->maxExtent() > 0) {
     // About 200 px in from the left, the left edge then moved into the middle of a link so
     // that no sliver of a node's name shows there.
     constexpr int step = JourneyStrip::kNode + JourneyStrip::kLink;
     const int wanted = index * step - 200;
     const int k = std::max(0, int(std::lround(double(wanted + JourneyStrip::kLink / 2) / step)));
     const int offset = k == 0 ? 0 : JourneyStrip::kMargin + k * step - JourneyStrip::kLink / 2;
-    routeScroll_->animateTo(std::clamp(offset, 0, routeScroll_->maxExtent()), 500);
+    _routeScroll->animateTo(std::clamp(offset, 0, _routeScroll->maxExtent()), 500);
   }
 }
 
 QCoro::Task<void> JourneyPage::_addCustomLeg() {
   QPointer<JourneyPage> self(this);
-  const StoreGuard store = guardOf(store_);
-  const Guarded<OdrixEngine> engine = guardOf(engine_);
+  const StoreGuard store = guardOf(_store);
+  const Guarded<OdrixEngine> engine = guardOf(_engine);
   ImeRequest ime(engine);
   std::optional<CustomLeg> leg = co_await showCustomLegDialog(this, store.get());
   ime.release();

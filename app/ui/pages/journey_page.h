@@ -31,9 +31,9 @@ class JourneyPage : public QWidget {
   void refresh();
 
   // The figure glides to its value: tests end its animation to read what it settles on.
-  AnimatedNumber* percent() const { return percent_; }
+  AnimatedNumber* percent() const { return _percent; }
   // The milestones are painted, not widgets: their states are read here.
-  JourneyStrip* strip() const { return strip_; }
+  JourneyStrip* strip() const { return _strip; }
 
   void _scrollToCurrent();
   QCoro::Task<void> _addCustomLeg();
@@ -45,28 +45,28 @@ class JourneyPage : public QWidget {
   AppCard* _buildRouteCard(QWidget* column);
   AppCard* _buildCalendarCard(QWidget* column);
 
-  OdrixStore* store_;
-  OdrixEngine* engine_;
-  std::vector<Leg> legs_;
-  LegPosition pos_;
-  QVariantAnimation* pulse_;
-  ElidedLabel* summary_;
-  QPushButton* addChip_;
-  ElidedLabel* heading_;
-  ElidedLabel* target_;
-  ElidedLabel* stretch_;
-  AnimatedNumber* percent_;
-  SegProgress* seg_;
-  ElidedLabel* progress_;
-  JourneyStrip* strip_;
-  WheelDragScroll* routeScroll_;
-  ElidedLabel* best_;
-  ElidedLabel* count_;
-  QWidget* bestIcon_;
-  QWidget* legendBest_;
-  JourneyCalendarGrid* grid_;
-  WheelDragScroll* calendarScroll_;
-  bool scrolledOnce_ = false;
+  OdrixStore* _store;
+  OdrixEngine* _engine;
+  std::vector<Leg> _legs;
+  LegPosition _pos;
+  QVariantAnimation* _pulse;
+  ElidedLabel* _summary;
+  QPushButton* _addChip;
+  ElidedLabel* _heading;
+  ElidedLabel* _target;
+  ElidedLabel* _stretch;
+  AnimatedNumber* _percent;
+  SegProgress* _seg;
+  ElidedLabel* _progress;
+  JourneyStrip* _strip;
+  WheelDragScroll* _routeScroll;
+  ElidedLabel* _best;
+  ElidedLabel* _count;
+  QWidget* _bestIcon;
+  QWidget* _legendBest;
+  JourneyCalendarGrid* _grid;
+  WheelDragScroll* _calendarScroll;
+  bool _scrolledOnce = false;
 };
 
 // The bar of the current stretch: a rounded track, the covered part and a glowing dot.
@@ -75,14 +75,14 @@ class SegProgress : public QWidget {
  public:
   explicit SegProgress(QWidget* parent = nullptr);
   void setValue(double v);
-  double value() const { return value_; }
+  double value() const { return _value; }
   QSize sizeHint() const override { return {200, 10}; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
-  double value_ = 0;
+  double _value = 0;
 };
 
 // Every milestone in a row: a link bar (56) before each node (76) after the first; the
@@ -96,7 +96,7 @@ class JourneyStrip : public QWidget {
   NodeState stateOf(int i) const;
   double linkFill(int i) const;  // of the link before node i
   QRect nodeRect(int i) const;
-  int count() const { return int(legs_.size()); }
+  int count() const { return int(_legs.size()); }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -106,7 +106,7 @@ class JourneyStrip : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  std::vector<Leg> legs_;
-  LegPosition pos_;
-  QVariantAnimation* pulse_;
+  std::vector<Leg> _legs;
+  LegPosition _pos;
+  QVariantAnimation* _pulse;
 };

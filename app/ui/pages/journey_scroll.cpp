@@ -17,13 +17,13 @@ namespace {
 // cut by the edge reads as continuing rather than as broken text.
 class EdgeFade : public QWidget {
  public:
-  explicit EdgeFade(QScrollArea* scroll) : QWidget(scroll), scroll_(scroll) {
+  explicit EdgeFade(QScrollArea* scroll) : QWidget(scroll), _scroll(scroll) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const QScrollBar* bar = scroll_->horizontalScrollBar();
+    const QScrollBar* bar = _scroll->horizontalScrollBar();
     QPainter p(this);
     const QColor card = QColor::fromRgba(appColors().card);
     QColor clear = card;
@@ -45,60 +45,60 @@ class EdgeFade : public QWidget {
 
  private:
   static constexpr int kWidth = 28;
-  QScrollArea* scroll_;
+  QScrollArea* _scroll;
 };
 
 }  // namespace
 
 WheelDragScroll::WheelDragScroll(bool reversed, QWidget* parent)
-    : QScrollArea(parent), reversed_(reversed), anim_(new QVariantAnimation(this)) {
+    : QScrollArea(parent), _reversed(reversed), _anim(new QVariantAnimation(this)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWidgetResizable(false);
   viewport()->setAutoFillBackground(false);
   viewport()->installEventFilter(this);
-  anim_->setEasingCurve(QEasingCurve::OutCubic);
-  connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toInt()); });
+  _anim->setEasingCurve(QEasingCurve::OutCubic);
+  connect(_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toInt()); });
   // A new content width (a rebuild, a resize) keeps the offset measured from the start.
-  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { setOffset(offset_); });
-  fade_ = new EdgeFade(this);
-  connect(horizontalScrollBar(), &QScrollBar::valueChanged, fade_, qOverload<>(&QWidget::update));
-  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, fade_, qOverload<>(&QWidget::update));
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { setOffset(_offset); });
+  _fade = new EdgeFade(this);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, _fade, qOverload<>(&QWidget::update));
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, _fade, qOverload<>(&QWidget::update));
 }
 
 int WheelDragScroll::maxExtent() const { return horizontalScrollBar()->maximum(); }
 
-int WheelDragScroll::offset() const { return offset_; }
+int WheelDragScroll::offset() const { return _offset; }
 
 void WheelDragScroll::setOffset(int offset) {
-  offset_ = std::clamp(offset, 0, maxExtent());
-  horizontalScrollBar()->setValue(reversed_ ? maxExtent() - offset_ : offset_);
+  _offset = std::clamp(offset, 0, maxExtent());
+  horizontalScrollBar()->setValue(_reversed ? maxExtent() - _offset : _offset);
 }
 
 void WheelDragScroll::animateTo(int offset, int ms) {
-  anim_->stop();
-  anim_->setDuration(ms);
-  anim_->setStartValue(offset_);
-  anim_->setEndValue(std::clamp(offset, 0, maxExtent()));
-  anim_->start();
+  _anim->stop();
+  _anim->setDuration(ms);
+  _anim->setStartValue(_offset);
+  _anim->setEndValue(std::clamp(offset, 0, maxExtent()));
+  _anim->start();
 }
 
 void WheelDragScroll::resizeEvent(QResizeEvent* e) {
   QScrollArea::resizeEvent(e);
-  setOffset(offset_);
-  fade_->setGeometry(viewport()->geometry());
-  fade_->raise();
+  setOffset(_offset);
+  _fade->setGeometry(viewport()->geometry());
+  _fade->raise();
 }
 
 void WheelDragScroll::wheelEvent(QWheelEvent* e) {
   const int delta = e->pixelDelta().isNull() ? -e->angleDelta().y() : -e->pixelDelta().y();
-  const int next = std::clamp(offset_ + (reversed_ ? -delta : delta), 0, maxExtent());
-  if (next == offset_) {
+  const int next = std::clamp(_offset + (_reversed ? -delta : delta), 0, maxExtent());
+  if (next == _offset) {
     e->ignore();  // at an end: the page's column may scroll instead
     return;
   }
-  anim_->stop();
+  _anim->stop();
   setOffset(next);
   e->accept();
 }
@@ -109,21 +109,21 @@ bool WheelDragScroll::eventFilter(QObject* watched, QEvent* e) {
       case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::LeftButton) {
-          dragging_ = true;
-          dragFrom_ = me->position().toPoint();
-          dragOffset_ = offset_;
-          anim_->stop();
+          _dragging = true;
+          _dragFrom = me->position().toPoint();
+          _dragOffset = _offset;
+          _anim->stop();
         }
         break;
       }
       case QEvent::MouseMove:
-        if (dragging_) {
-          const int dx = static_cast<QMouseEvent*>(e)->position().toPoint().x() - dragFrom_.x();
-          setOffset(dragOffset_ + (reversed_ ? dx : -dx));
+        if (_dragging) {
+          const int dx = static_cast<QMouseEvent*>(e)->position().toPoint().x() - _dragFrom.x();
+          setOffset(_dragOffset + (_reversed ? dx : -dx));
         }
         break;
       case QEvent::MouseButtonRelease:
-        dragging_ = false;
+        _dragging = false;
         break;
       default:
         break;

@@ -16,7 +16,7 @@ class WheelDragScroll : public QScrollArea {
   void setOffset(int offset);
   int maxExtent() const;
   void animateTo(int offset, int ms);
-  QVariantAnimation* scrollAnimation() const { return anim_; }
+  QVariantAnimation* scrollAnimation() const { return _anim; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -24,11 +24,11 @@ class WheelDragScroll : public QScrollArea {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  bool reversed_;
-  int offset_ = 0;
-  bool dragging_ = false;
-  QPoint dragFrom_;
-  int dragOffset_ = 0;
-  QVariantAnimation* anim_;
-  QWidget* fade_ = nullptr;
+  bool _reversed;
+  int _offset = 0;
+  bool _dragging = false;
+  QPoint _dragFrom;
+  int _dragOffset = 0;
+  QVariantAnimation* _anim;
+  QWidget* _fade = nullptr;
 };

@@ -74,15 +74,15 @@ class Dot : public QWidget {
 OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function<void(int)> onRangeDaysChanged,
                            int goalHitCount, QWidget* parent)
     : QWidget(parent),
-      store_(store),
-      engine_(engine),
-      onRange_(std::move(onRangeDaysChanged)),
-      goalHitCount_(goalHitCount),
-      bannerTimer_(new QTimer(this)),
-      bannerAnim_(new QVariantAnimation(this)) {
-  bannerTimer_->setSingleShot(true);
-  bannerTimer_->setInterval(3000);
-  connect(bannerTimer_, &QTimer::timeout, this, [this] { setBanner(false); });
+      _store(store),
+      _engine(engine),
+      _onRange(std::move(onRangeDaysChanged)),
+      _goalHitCount(goalHitCount),
+      _bannerTimer(new QTimer(this)),
+      _bannerAnim(new QVariantAnimation(this)) {
+  _bannerTimer->setSingleShot(true);
+  _bannerTimer->setInterval(3000);
+  connect(_bannerTimer, &QTimer::timeout, this, [this] { setBanner(false); });
 
   auto* v = makePageColumn(this, {QMargins(24, 20, 24, 24), 12});
   QWidget* column = v->parentWidget();
@@ -91,13 +91,13 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
   v->addWidget(_buildTiles(column));
 
   // Goal and chart cards, side by side or stacked (see arrange).
-  cardBox_ = new QWidget(column);
-  cardGrid_ = new QGridLayout(cardBox_);
-  cardGrid_->setContentsMargins(0, 0, 0, 0);
-  cardGrid_->setSpacing(12);
-  goalCard_ = _buildGoalCard(cardBox_);
-  chartCard_ = _buildChartCard(cardBox_);
-  v->addWidget(cardBox_);
+  _cardBox = new QWidget(column);
+  _cardGrid = new QGridLayout(_cardBox);
+  _cardGrid->setContentsMargins(0, 0, 0, 0);
+  _cardGrid->setSpacing(12);
+  _goalCard = _buildGoalCard(_cardBox);
+  _chartCard = _buildChartCard(_cardBox);
+  v->addWidget(_cardBox);
 
   v->addWidget(_buildHoursCard(column));
   v->addLayout(_buildStatusLine(column));
@@ -108,61 +108,61 @@ OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function
 }
 
 QWidget* OverviewPage::_buildBanner(QWidget* column) {
-  banner_ = new BannerStrip(column);
-  auto* bh = new QHBoxLayout(banner_);
+  _banner = new BannerStrip(column);
+  auto* bh = new QHBoxLayout(_banner);
   bh->setContentsMargins(14, 0, 14, 8);
   bh->setSpacing(8);
-  bh->addWidget(new IconView(QStringLiteral("emoji_events_outlined"), 18, &AppColors::positive, banner_));
-  bannerLabel_ = label({}, 13.5, QFont::DemiBold, &AppColors::positive, banner_);
-  bh->addWidget(bannerLabel_, 1);
-  bannerFade_ = new QGraphicsOpacityEffect(banner_);
-  banner_->setGraphicsEffect(bannerFade_);
-  banner_->setMaximumHeight(0);
-  bannerFade_->setOpacity(0);
-  bannerAnim_->setDuration(260);
-  bannerAnim_->setStartValue(0.0);
-  bannerAnim_->setEndValue(1.0);
-  connect(bannerAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& val) {
+  bh->addWidget(new IconView(QStringLiteral("emoji_events_outlined"), 18, &AppColors::positive, _banner));
+  _bannerLabel = label({}, 13.5, QFont::DemiBold, &AppColors::positive, _banner);
+  bh->addWidget(_bannerLabel, 1);
+  _bannerFade = new QGraphicsOpacityEffect(_banner);
+  _banner->setGraphicsEffect(_bannerFade);
+  _banner->setMaximumHeight(0);
+  _bannerFade->setOpacity(0);
+  _bannerAnim->setDuration(260);
+  _bannerAnim->setStartValue(0.0);
+  _bannerAnim->setEndValue(1.0);
+  connect(_bannerAnim, &QVariantAnimation::valueChanged, this, [this](const QVariant& val) {
     const double t = val.toDouble();
-    banner_->setMaximumHeight(int(std::round(kBannerHeight * t)));
-    bannerFade_->setOpacity(t);
+    _banner->setMaximumHeight(int(std::round(kBannerHeight * t)));
+    _bannerFade->setOpacity(t);
   });
-  return banner_;
+  return _banner;
 }
 
 void OverviewPage::_buildHeader(QVBoxLayout* v) {
   QWidget* column = v->parentWidget();
-  range_ = new SegmentedSelector<int>({{7, QStringLiteral("7 天")}, {14, QStringLiteral("14 天")}, {30, QStringLiteral("30 天")}},
-                                      store_->config.rangeDays,
+  _range = new SegmentedSelector<int>({{7, QStringLiteral("7 天")}, {14, QStringLiteral("14 天")}, {30, QStringLiteral("30 天")}},
+                                      _store->config.rangeDays,
                                       [this](int d) {
-                                        if (onRange_) onRange_(d);
+                                        if (_onRange) _onRange(d);
                                       },
                                       column);
-  v->addWidget(makePageHeader(QStringLiteral("概览"), nullptr, range_, column));
-  date_ = label({}, 13, QFont::Normal, &AppColors::textMuted, column);
-  v->addWidget(date_);
+  v->addWidget(makePageHeader(QStringLiteral("概览"), nullptr, _range, column));
+  _date = label({}, 13, QFont::Normal, &AppColors::textMuted, column);
+  v->addWidget(_date);
 }
 
 QWidget* OverviewPage::_buildTiles(QWidget* column) {
-  tileBox_ = new QWidget(column);
-  tileGrid_ = new QGridLayout(tileBox_);
-  tileGrid_->setContentsMargins(0, 0, 0, 0);
-  tileGrid_->setSpacing(12);
-  tiles_[0] = new StatCard(QStringLiteral("straighten"), QStringLiteral("今日距离"), {}, {}, true, tileBox_);
-  tiles_[1] = new StatCard(QStringLiteral("local_fire_department_outlined"), QStringLiteral("连续记录"), {}, {}, false, tileBox_);
-  tiles_[2] = new StatCard(QStringLiteral("timeline"), QStringLiteral("累计里程"), {}, {}, false, tileBox_);
-  tiles_[3] = new StatCard(QStringLiteral("mouse_outlined"), QStringLiteral("今日滚轮滚动"), {}, {}, false, tileBox_);
+  _tileBox = new QWidget(column);
+  _tileGrid = new QGridLayout(_tileBox);
+  _tileGrid->setContentsMargins(0, 0, 0, 0);
+  _tileGrid->setSpacing(12);
+  _tiles[0] = new StatCard(QStringLiteral("straighten"), QStringLiteral("今日距离"), {}, {}, true, _tileBox);
+  _tiles[1] = new StatCard(QStringLiteral("local_fire_department_outlined"), QStringLiteral("连续记录"), {}, {}, false, _tileBox);
+  _tiles[2] = new StatCard(QStringLiteral("timeline"), QStringLiteral("累计里程"), {}, {}, false, _tileBox);
+  _tiles[3] = new StatCard(QStringLiteral("mouse_outlined"), QStringLiteral("今日滚轮滚动"), {}, {}, false, _tileBox);
   const std::pair<StatCard*, std::function<QString(double)>> animated[] = {
-      {tiles_[0], dist}, {tiles_[2], dist}, {tiles_[3], [](double m) { return qs(formatScroll(m)); }}};
+      {_tiles[0], dist}, {_tiles[2], dist}, {_tiles[3], [](double m) { return qs(formatScroll(m)); }}};
   for (const auto& [tile, fmt] : animated) {
     auto g = std::make_unique<Glide>(this, 450);
     Glide* raw = g.get();
     connect(raw->animation(), &QVariantAnimation::valueChanged, tile,
             [tile, fmt, raw] { tile->setValue(fmt(raw->current())); });
-    glides_.push_back(std::move(g));
-    glideFormat_.push_back(fmt);
+    _glides.push_back(std::move(g));
+    _glideFormat.push_back(fmt);
   }
-  return tileBox_;
+  return _tileBox;
 }
 
 QWidget* OverviewPage::_buildGoalCard(QWidget* box) {
@@ -174,26 +174,26 @@ QWidget* OverviewPage::_buildGoalCard(QWidget* box) {
   ringBox->setFixedHeight(176);
   auto* rh = new QHBoxLayout(ringBox);
   rh->setContentsMargins(0, 0, 0, 0);
-  ring_ = new ProgressRing(0, 0, {}, 176, ringBox);
-  rh->addWidget(ring_, 0, Qt::AlignCenter);
-  confetti_ = new ConfettiBurst(goalHitCount_, 280, ringBox);
-  confetti_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _ring = new ProgressRing(0, 0, {}, 176, ringBox);
+  rh->addWidget(_ring, 0, Qt::AlignCenter);
+  _confetti = new ConfettiBurst(_goalHitCount, 280, ringBox);
+  _confetti->setAttribute(Qt::WA_TransparentForMouseEvents);
   gv->addWidget(ringBox);
-  percent_ = label({}, 13, QFont::DemiBold, &AppColors::textMuted, goal);
-  percent_->setAlignment(Qt::AlignCenter);
-  gv->addWidget(percent_);
-  comparisonRow_ = new QWidget(goal);
-  auto* crh = new QHBoxLayout(comparisonRow_);
+  _percent = label({}, 13, QFont::DemiBold, &AppColors::textMuted, goal);
+  _percent->setAlignment(Qt::AlignCenter);
+  gv->addWidget(_percent);
+  _comparisonRow = new QWidget(goal);
+  auto* crh = new QHBoxLayout(_comparisonRow);
   crh->setContentsMargins(0, 0, 0, 0);
   crh->setSpacing(4);
   crh->addStretch(1);
-  comparisonIcon_ = new IconView(QStringLiteral("emoji_events_outlined"), 14, &AppColors::textMuted, comparisonRow_);
-  comparisonIcon_->setFixedColor(QColor::fromRgba(kAmber));
-  crh->addWidget(comparisonIcon_);
-  comparison_ = label({}, 12, QFont::Normal, &AppColors::textMuted, comparisonRow_);
-  crh->addWidget(comparison_);
+  _comparisonIcon = new IconView(QStringLiteral("emoji_events_outlined"), 14, &AppColors::textMuted, _comparisonRow);
+  _comparisonIcon->setFixedColor(QColor::fromRgba(kAmber));
+  crh->addWidget(_comparisonIcon);
+  _comparison = label({}, 12, QFont::Normal, &AppColors::textMuted, _comparisonRow);
+  crh->addWidget(_comparison);
   crh->addStretch(1);
-  gv->addWidget(comparisonRow_);
+  gv->addWidget(_comparisonRow);
   gv->addStretch(1);
   return goal;
 }
@@ -205,14 +205,14 @@ QWidget* OverviewPage::_buildChartCard(QWidget* box) {
   auto* chh = new QHBoxLayout;
   chh->setSpacing(8);
   chh->addWidget(label(QStringLiteral("每日距离"), 15, QFont::DemiBold, &AppColors::textMain, chartCard));
-  chartSub_ = label({}, 12, QFont::Normal, &AppColors::textMuted, chartCard);
-  chh->addWidget(chartSub_, 1);
-  chartTotal_ = label({}, 12.5, QFont::DemiBold, &AppColors::textMain, chartCard);
-  chartTotal_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  chh->addWidget(chartTotal_);
+  _chartSub = label({}, 12, QFont::Normal, &AppColors::textMuted, chartCard);
+  chh->addWidget(_chartSub, 1);
+  _chartTotal = label({}, 12.5, QFont::DemiBold, &AppColors::textMain, chartCard);
+  _chartTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  chh->addWidget(_chartTotal);
   chv->addLayout(chh);
-  chart_ = new DailyBarChart({}, 196, 26, std::nullopt, chartCard);
-  chv->addWidget(chart_);
+  _chart = new DailyBarChart({}, 196, 26, std::nullopt, chartCard);
+  chv->addWidget(_chart);
   chv->addStretch(1);
   return chartCard;
 }
@@ -225,8 +225,8 @@ QWidget* OverviewPage::_buildHoursCard(QWidget* column) {
   hh->addWidget(label(QStringLiteral("今日时段分布"), 15, QFont::DemiBold, &AppColors::textMain, hoursCard));
   hh->addWidget(label(QStringLiteral("看出你几点最忙"), 12, QFont::Normal, &AppColors::textMuted, hoursCard), 1);
   hv->addLayout(hh);
-  hours_ = new HourHeatBar({}, true, hoursCard);
-  hv->addWidget(hours_);
+  _hours = new HourHeatBar({}, true, hoursCard);
+  hv->addWidget(_hours);
   return hoursCard;
 }
 
@@ -234,55 +234,55 @@ QHBoxLayout* OverviewPage::_buildStatusLine(QWidget* column) {
   auto* status = new QHBoxLayout;
   status->setSpacing(6);
   auto* dot = new Dot(column);
-  dot_ = nullptr;
+  _dot = nullptr;
   status->addWidget(dot);
-  recording_ = label({}, 12, QFont::Normal, &AppColors::textMuted, column);
-  status->addWidget(recording_);
+  _recording = label({}, 12, QFont::Normal, &AppColors::textMuted, column);
+  status->addWidget(_recording);
   status->addSpacing(14);
   status->addWidget(new IconView(QStringLiteral("lock_outline"), 14, &AppColors::textMuted, column));
   status->addWidget(label(QStringLiteral("数据只存本机，云功能自愿启用"), 12, QFont::Normal, &AppColors::textMuted, column));
   status->addStretch(1);
-  estimate_ = new QWidget(column);
-  auto* eh = new QHBoxLayout(estimate_);
+  _estimate = new QWidget(column);
+  auto* eh = new QHBoxLayout(_estimate);
   eh->setContentsMargins(0, 0, 0, 0);
   eh->setSpacing(4);
-  eh->addWidget(new IconView(QStringLiteral("info_outline"), 14, &AppColors::accent, estimate_));
-  eh->addWidget(label(QStringLiteral("鼠标精度未实测，距离为估算值"), 12, QFont::Normal, &AppColors::accent, estimate_));
-  status->addWidget(estimate_);
-  recording_->setProperty("dot", QVariant::fromValue<void*>(dot));
+  eh->addWidget(new IconView(QStringLiteral("info_outline"), 14, &AppColors::accent, _estimate));
+  eh->addWidget(label(QStringLiteral("鼠标精度未实测，距离为估算值"), 12, QFont::Normal, &AppColors::accent, _estimate));
+  status->addWidget(_estimate);
+  _recording->setProperty("dot", QVariant::fromValue<void*>(dot));
   return status;
 }
 
-OverviewPage::~OverviewPage() { bannerTimer_->stop(); }
+OverviewPage::~OverviewPage() { _bannerTimer->stop(); }
 
 void OverviewPage::setGoalHitCount(int count) {
-  const bool rose = count > goalHitCount_;
-  goalHitCount_ = count;
+  const bool rose = count > _goalHitCount;
+  _goalHitCount = count;
   if (rose) _showBanner();
-  confetti_->setTrigger(count);
+  _confetti->setTrigger(count);
 }
 
 void OverviewPage::_showBanner() {
-  bannerTimer_->stop();
+  _bannerTimer->stop();
   setBanner(true);
-  bannerTimer_->start();
+  _bannerTimer->start();
 }
 
 void OverviewPage::setBanner(bool visible) {
-  if (visible == bannerVisible_) return;
-  bannerVisible_ = visible;
-  bannerAnim_->stop();
-  bannerAnim_->setEasingCurve(visible ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
-  bannerAnim_->setDirection(visible ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
-  bannerAnim_->start();
+  if (visible == _bannerVisible) return;
+  _bannerVisible = visible;
+  _bannerAnim->stop();
+  _bannerAnim->setEasingCurve(visible ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+  _bannerAnim->setDirection(visible ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+  _bannerAnim->start();
 }
 
-QString OverviewPage::bannerText() const { return bannerVisible_ ? bannerLabel_->text() : QString(); }
-QString OverviewPage::percentText() const { return percent_->text(); }
-QString OverviewPage::comparisonText() const { return comparisonRow_->isVisibleTo(this) ? comparison_->text() : QString(); }
-QString OverviewPage::dateText() const { return date_->text(); }
-QString OverviewPage::recordingText() const { return recording_->text(); }
-bool OverviewPage::estimateShown() const { return estimate_->isVisibleTo(this); }
+QString OverviewPage::bannerText() const { return _bannerVisible ? _bannerLabel->text() : QString(); }
+QString OverviewPage::percentText() const { return _percent->text(); }
+QString OverviewPage::comparisonText() const { return _comparisonRow->isVisibleTo(this) ? _comparison->text() : QString(); }
+QString OverviewPage::dateText() const { return _date->text(); }
+QString OverviewPage::recordingText() const { return _recording->text(); }
+bool OverviewPage::estimateShown() const { return _estimate->isVisibleTo(this); }
 
 void OverviewPage::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
@@ -292,57 +292,57 @@ void OverviewPage::resizeEvent(QResizeEvent* e) {
 void OverviewPage::arrange() {
   const int w = width() - 48;  // the column's side margins
   const int perRow = w >= 720 ? 4 : 2;
-  if (perRow != tilesPerRow_) {
-    tilesPerRow_ = perRow;
-    for (int i = 0; i < 4; ++i) tileGrid_->removeWidget(tiles_[i]);
-    for (int i = 0; i < 4; ++i) tileGrid_->addWidget(tiles_[i], i / perRow, i % perRow);
-    for (int c = 0; c < 4; ++c) tileGrid_->setColumnStretch(c, c < perRow ? 1 : 0);
+  if (perRow != _tilesPerRow) {
+    _tilesPerRow = perRow;
+    for (int i = 0; i < 4; ++i) _tileGrid->removeWidget(_tiles[i]);
+    for (int i = 0; i < 4; ++i) _tileGrid->addWidget(_tiles[i], i / perRow, i % perRow);
+    for (int c = 0; c < 4; ++c) _tileGrid->setColumnStretch(c, c < perRow ? 1 : 0);
   }
   const int side = w >= 760 ? 1 : 0;
-  if (side != sideBySide_) {
-    sideBySide_ = side;
-    cardGrid_->removeWidget(goalCard_);
-    cardGrid_->removeWidget(chartCard_);
+  if (side != _sideBySide) {
+    _sideBySide = side;
+    _cardGrid->removeWidget(_goalCard);
+    _cardGrid->removeWidget(_chartCard);
     if (side) {
-      goalCard_->setFixedWidth(268);
-      cardGrid_->addWidget(goalCard_, 0, 0);
-      cardGrid_->addWidget(chartCard_, 0, 1);
-      cardGrid_->setColumnStretch(1, 1);
+      _goalCard->setFixedWidth(268);
+      _cardGrid->addWidget(_goalCard, 0, 0);
+      _cardGrid->addWidget(_chartCard, 0, 1);
+      _cardGrid->setColumnStretch(1, 1);
     } else {
-      goalCard_->setMinimumWidth(0);
-      goalCard_->setMaximumWidth(QWIDGETSIZE_MAX);
-      cardGrid_->addWidget(goalCard_, 0, 0);
-      cardGrid_->addWidget(chartCard_, 1, 0);
-      cardGrid_->setColumnStretch(1, 0);
+      _goalCard->setMinimumWidth(0);
+      _goalCard->setMaximumWidth(QWIDGETSIZE_MAX);
+      _cardGrid->addWidget(_goalCard, 0, 0);
+      _cardGrid->addWidget(_chartCard, 1, 0);
+      _cardGrid->setColumnStretch(1, 0);
     }
   }
   // The confetti square lies centred over the ring and may spill past it.
-  if (QWidget* box = ring_->parentWidget()) {
-    const QPoint c = ring_->QWidget::geometry().center();
-    confetti_->setGeometry(c.x() - 140, c.y() - 140, 280, 280);
-    confetti_->raise();
+  if (QWidget* box = _ring->parentWidget()) {
+    const QPoint c = _ring->QWidget::geometry().center();
+    _confetti->setGeometry(c.x() - 140, c.y() - 140, 280, 280);
+    _confetti->raise();
     (void)box;
   }
 }
 
 void OverviewPage::refresh() {
-  const AppConfig& cfg = store_->config;
+  const AppConfig& cfg = _store->config;
   // One reading of today for every figure: the tile, the ring, the hours and the chart.
-  const auto today = store_->todayView();
+  const auto today = _store->todayView();
   const double goal = cfg.goalCm;
 
-  bannerLabel_->setText(QStringLiteral("今日目标 ") + dist(goal) + QStringLiteral(" 已达成，继续保持！"));
-  range_->setSelected(cfg.rangeDays);
+  _bannerLabel->setText(QStringLiteral("今日目标 ") + dist(goal) + QStringLiteral(" 已达成，继续保持！"));
+  _range->setSelected(cfg.rangeDays);
   const QDate local = QDateTime::fromSecsSinceEpoch(std::chrono::duration_cast<std::chrono::seconds>(
-                                                        store_->now().time_since_epoch())
+                                                        _store->now().time_since_epoch())
                                                         .count())
                           .date();
-  date_->setText(QStringLiteral("%1 年 %2 月 %3 日").arg(local.year()).arg(local.month()).arg(local.day()));
+  _date->setText(QStringLiteral("%1 年 %2 月 %3 日").arg(local.year()).arg(local.month()).arg(local.day()));
 
   _refreshTiles(*today);
   _refreshGoalCard(today->cm, goal);
   _refreshChartCard(cfg.rangeDays);
-  hours_->setData(today->byHour, true);
+  _hours->setData(today->byHour, true);
   _refreshStatusLine();
   arrange();
 }
@@ -350,42 +350,42 @@ void OverviewPage::refresh() {
 void OverviewPage::_refreshTiles(const DayRecord& today) {
   // The animated ones glide from what is shown.
   const double cm = today.cm;
-  const double targets[3] = {cm, store_->totalCm(), today.scrollMeters()};
+  const double targets[3] = {cm, _store->totalCm(), today.scrollMeters()};
   for (int i = 0; i < 3; ++i) {
-    Glide& g = *glides_[size_t(i)];
+    Glide& g = *_glides[size_t(i)];
     g.retarget(targets[i]);
     if (g.animation()->state() != QAbstractAnimation::Running) {
-      tiles_[i == 0 ? 0 : i + 1]->setValue(glideFormat_[size_t(i)](g.current()));
+      _tiles[i == 0 ? 0 : i + 1]->setValue(_glideFormat[size_t(i)](g.current()));
     }
   }
-  tiles_[0]->setFootnote(qs(funComparison(cm)));
-  const int streak = store_->streak();
-  tiles_[1]->setValue(QString::number(streak) + QStringLiteral(" 天"));
-  tiles_[1]->setFootnote(streak < 1 ? QStringLiteral("今天动起来") : QStringLiteral("保持住"));
-  tiles_[2]->setFootnote(QStringLiteral("共 %1 天有记录").arg(store_->dayBuckets().size()));
-  tiles_[3]->setFootnote(qs(formatRevolutions(today.wheel)) + QStringLiteral(" 圈 · 点击 ") +
+  _tiles[0]->setFootnote(qs(funComparison(cm)));
+  const int streak = _store->streak();
+  _tiles[1]->setValue(QString::number(streak) + QStringLiteral(" 天"));
+  _tiles[1]->setFootnote(streak < 1 ? QStringLiteral("今天动起来") : QStringLiteral("保持住"));
+  _tiles[2]->setFootnote(QStringLiteral("共 %1 天有记录").arg(_store->dayBuckets().size()));
+  _tiles[3]->setFootnote(qs(formatRevolutions(today.wheel)) + QStringLiteral(" 圈 · 点击 ") +
                          QString::number(today.clicks) + QStringLiteral(" 次"));
 }
 
 void OverviewPage::_refreshGoalCard(double cm, double goal) {
   const double fraction = goal > 0 ? cm / goal : 0.0;
-  ring_->setData(fraction, cm, goal > 0 ? QStringLiteral("目标 ") + dist(goal) : QStringLiteral("未设目标"));
-  confetti_->setTrigger(goalHitCount_);
+  _ring->setData(fraction, cm, goal > 0 ? QStringLiteral("目标 ") + dist(goal) : QStringLiteral("未设目标"));
+  _confetti->setTrigger(_goalHitCount);
   if (!(goal > 0)) {
-    percent_->setText(QStringLiteral("—"));
-    percent_->setStyle({appFont(13, QFont::DemiBold), &AppColors::textMuted});
+    _percent->setText(QStringLiteral("—"));
+    _percent->setStyle({appFont(13, QFont::DemiBold), &AppColors::textMuted});
   } else if (fraction >= 1) {
-    percent_->setText(QStringLiteral("目标达成，超额 ") + qs(fixedText((fraction - 1) * 100, 0)) + QStringLiteral("%"));
-    percent_->setStyle({appFont(13, QFont::DemiBold), &AppColors::positive});
+    _percent->setText(QStringLiteral("目标达成，超额 ") + qs(fixedText((fraction - 1) * 100, 0)) + QStringLiteral("%"));
+    _percent->setStyle({appFont(13, QFont::DemiBold), &AppColors::positive});
   } else {
-    percent_->setText(QStringLiteral("已完成 ") + qs(fixedText(fraction * 100, 0)) + QStringLiteral("%"));
-    percent_->setStyle({appFont(13, QFont::DemiBold), &AppColors::textMuted});
+    _percent->setText(QStringLiteral("已完成 ") + qs(fixedText(fraction * 100, 0)) + QStringLiteral("%"));
+    _percent->setStyle({appFont(13, QFont::DemiBold), &AppColors::textMuted});
   }
   QString line;
   bool recordLine = false;
   if (cm > 0) {
-    const auto record = store_->recordToBeat();
-    const auto share = store_->todayBeatFraction();
+    const auto record = _store->recordToBeat();
+    const auto share = _store->todayBeatFraction();
     if (record && cm > record->cm) {
       line = QStringLiteral("新纪录！超越历史最佳 ") + dist(record->cm);
       recordLine = true;
@@ -395,15 +395,15 @@ void OverviewPage::_refreshGoalCard(double cm, double goal) {
       line = QStringLiteral("距历史最佳还差 ") + dist(record->cm - cm);
     }
   }
-  comparisonRow_->setVisible(!line.isEmpty());
-  comparisonIcon_->setVisible(recordLine);
-  comparison_->setText(line);
-  comparison_->setStyle(recordLine ? TextStyle{appFont(12, QFont::DemiBold), &AppColors::textMuted, QColor::fromRgba(kDarkAmber)}
+  _comparisonRow->setVisible(!line.isEmpty());
+  _comparisonIcon->setVisible(recordLine);
+  _comparison->setText(line);
+  _comparison->setStyle(recordLine ? TextStyle{appFont(12, QFont::DemiBold), &AppColors::textMuted, QColor::fromRgba(kDarkAmber)}
                                    : TextStyle{appFont(12), &AppColors::textMuted});
 }
 
 void OverviewPage::_refreshChartCard(int n) {
-  const auto days = store_->lastDays(n);
+  const auto days = _store->lastDays(n);
   double rangeTotal = 0;
   std::vector<DayRecord> dayValues;
   dayValues.reserve(days.size());
@@ -411,20 +411,20 @@ void OverviewPage::_refreshChartCard(int n) {
     rangeTotal += d->cm;
     dayValues.push_back(*d);
   }
-  chartSub_->setText(QStringLiteral("最近 %1 天").arg(n));
-  chartTotal_->setText(QStringLiteral("合计 ") + dist(rangeTotal));
-  const auto best = store_->bestDay();
-  chart_->setData(std::move(dayValues), 196, n <= 7 ? 26 : n <= 14 ? 18 : 10,
+  _chartSub->setText(QStringLiteral("最近 %1 天").arg(n));
+  _chartTotal->setText(QStringLiteral("合计 ") + dist(rangeTotal));
+  const auto best = _store->bestDay();
+  _chart->setData(std::move(dayValues), 196, n <= 7 ? 26 : n <= 14 ? 18 : 10,
                   best ? std::optional<std::string>(best->date) : std::nullopt);
 }
 
 void OverviewPage::_refreshStatusLine() {
-  const bool running = engine_ && engine_->isRunning();
-  recording_->setText(running ? QStringLiteral("正在后台记录") : QStringLiteral("未在记录"));
-  if (auto* dot = static_cast<Dot*>(recording_->property("dot").value<void*>())) {
+  const bool running = _engine && _engine->isRunning();
+  _recording->setText(running ? QStringLiteral("正在后台记录") : QStringLiteral("未在记录"));
+  if (auto* dot = static_cast<Dot*>(_recording->property("dot").value<void*>())) {
     dot->role = running ? &AppColors::accent : &AppColors::textMuted;
     dot->update();
   }
-  const Profile* profile = store_->activeProfile();
-  estimate_->setVisible(!profile || profile->source != ProfileSource::measured);
+  const Profile* profile = _store->activeProfile();
+  _estimate->setVisible(!profile || profile->source != ProfileSource::measured);
 }

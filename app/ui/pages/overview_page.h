@@ -36,21 +36,21 @@ class OverviewPage : public QWidget {
   // New arguments from the shell: a higher count than before celebrates.
   void setGoalHitCount(int count);
 
-  bool bannerVisible() const { return bannerVisible_; }
+  bool bannerVisible() const { return _bannerVisible; }
   QString bannerText() const;
-  QTimer* bannerTimer() const { return bannerTimer_; }
-  ProgressRing* ring() const { return ring_; }
-  ConfettiBurst* confetti() const { return confetti_; }
-  StatCard* tile(int i) const { return tiles_[i]; }
+  QTimer* bannerTimer() const { return _bannerTimer; }
+  ProgressRing* ring() const { return _ring; }
+  ConfettiBurst* confetti() const { return _confetti; }
+  StatCard* tile(int i) const { return _tiles[i]; }
   QString percentText() const;
   QString comparisonText() const;
   QString dateText() const;
   QString recordingText() const;
   bool estimateShown() const;
-  int tilesPerRow() const { return tilesPerRow_; }
-  bool cardsSideBySide() const { return sideBySide_; }
-  DailyBarChart* chart() const { return chart_; }
-  SegmentedSelector<int>* rangeSelector() const { return range_; }
+  int tilesPerRow() const { return _tilesPerRow; }
+  bool cardsSideBySide() const { return _sideBySide; }
+  DailyBarChart* chart() const { return _chart; }
+  SegmentedSelector<int>* rangeSelector() const { return _range; }
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -71,40 +71,40 @@ class OverviewPage : public QWidget {
   void setBanner(bool visible);
   void arrange();
 
-  OdrixStore* store_;
-  OdrixEngine* engine_;
-  std::function<void(int)> onRange_;
-  int goalHitCount_;
-  bool bannerVisible_ = false;
-  QTimer* bannerTimer_;
-  QWidget* banner_;
-  ElidedLabel* bannerLabel_;
-  QVariantAnimation* bannerAnim_;
-  QGraphicsOpacityEffect* bannerFade_;
-  SegmentedSelector<int>* range_;
-  ElidedLabel* date_;
-  QWidget* tileBox_;
-  QGridLayout* tileGrid_;
-  StatCard* tiles_[4];
-  std::vector<std::unique_ptr<Glide>> glides_;
-  std::vector<std::function<QString(double)>> glideFormat_;
-  QWidget* cardBox_;
-  QGridLayout* cardGrid_;
-  QWidget* goalCard_;
-  QWidget* chartCard_;
-  ProgressRing* ring_;
-  ConfettiBurst* confetti_;
-  ElidedLabel* percent_;
-  QWidget* comparisonRow_;
-  IconView* comparisonIcon_;
-  ElidedLabel* comparison_;
-  ElidedLabel* chartSub_;
-  ElidedLabel* chartTotal_;
-  DailyBarChart* chart_;
-  HourHeatBar* hours_;
-  IconView* dot_;
-  ElidedLabel* recording_;
-  QWidget* estimate_;
-  int tilesPerRow_ = 0;
-  int sideBySide_ = -1;
+  OdrixStore* _store;
+  OdrixEngine* _engine;
+  std::function<void(int)> _onRange;
+  int _goalHitCount;
+  bool _bannerVisible = false;
+  QTimer* _bannerTimer;
+  QWidget* _banner;
+  ElidedLabel* _bannerLabel;
+  QVariantAnimation* _bannerAnim;
+  QGraphicsOpacityEffect* _bannerFade;
+  SegmentedSelector<int>* _range;
+  ElidedLabel* _date;
+  QWidget* _tileBox;
+  QGridLayout* _tileGrid;
+  StatCard* _tiles[4];
+  std::vector<std::unique_ptr<Glide>> _glides;
+  std::vector<std::function<QString(double)>> _glideFormat;
+  QWidget* _cardBox;
+  QGridLayout* _cardGrid;
+  QWidget* _goalCard;
+  QWidget* _chartCard;
+  ProgressRing* _ring;
+  ConfettiBurst* _confetti;
+  ElidedLabel* _percent;
+  QWidget* _comparisonRow;
+  IconView* _comparisonIcon;
+  ElidedLabel* _comparison;
+  ElidedLabel* _chartSub;
+  ElidedLabel* _chartTotal;
+  DailyBarChart* _chart;
+  HourHeatBar* _hours;
+  IconView* _dot;
+  ElidedLabel* _recording;
+  QWidget* _estimate;
+  int _tilesPerRow = 0;
+  int _sideBySide = -1;
 };

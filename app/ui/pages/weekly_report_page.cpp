@@ -123,7 +123,7 @@ QString WeeklyReportPage::dayLabel(const QString& date) {
 }
 
 WeeklyReportPage::WeeklyReportPage(OdrixStore* store, bool embedded, QWidget* parent)
-    : QWidget(parent), store_(store), embedded_(embedded) {
+    : QWidget(parent), _store(store), _embedded(embedded) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 20, 24, 0);
   outer->setSpacing(4);
@@ -131,14 +131,14 @@ WeeklyReportPage::WeeklyReportPage(OdrixStore* store, bool embedded, QWidget* pa
   outer->addWidget(new RoleLabel(QStringLiteral("最近 7 天的变化与活跃模式（由你的记录自动统计）"),
                                  {appFont(13), &AppColors::textMuted}, this));
   auto* stackHost = new QWidget(this);
-  stack_ = new QStackedLayout(stackHost);
+  _stack = new QStackedLayout(stackHost);
   outer->addWidget(stackHost, 1);
 
-  spinner_ = new Spinner(stackHost);
-  stack_->addWidget(spinner_);
-  stack_->addWidget(_buildReportView(stackHost));
-  stack_->addWidget(_buildNotEnough(stackHost));
-  stack_->setCurrentWidget(spinner_);
+  _spinner = new Spinner(stackHost);
+  _stack->addWidget(_spinner);
+  _stack->addWidget(_buildReportView(stackHost));
+  _stack->addWidget(_buildNotEnough(stackHost));
+  _stack->setCurrentWidget(_spinner);
 
   // Started once, not awaited; it catches everything itself.
   _load();
@@ -146,51 +146,51 @@ WeeklyReportPage::WeeklyReportPage(OdrixStore* store, bool embedded, QWidget* pa
 
 // The report view: a scrolling column of cards.
 QWidget* WeeklyReportPage::_buildReportView(QWidget* host) {
-  reportView_ = new QWidget(host);
-  auto* col = makePageColumn(reportView_, {QMargins(0, 12, 0, 24), 14});
+  _reportView = new QWidget(host);
+  auto* col = makePageColumn(_reportView, {QMargins(0, 12, 0, 24), 14});
   col->addWidget(_buildTotalCard());
   col->addWidget(_buildPatternCard());
   col->addWidget(_buildSourceCard());
-  localCard_ = iconCard(QStringLiteral("info_outline"), &AppColors::textMuted, {}, nullptr,
+  _localCard = iconCard(QStringLiteral("info_outline"), &AppColors::textMuted, {}, nullptr,
                         QStringLiteral("这份统计只用了本机的记录。登录后还能把其他设备（比如手机）的里程一起算进来。"),
-                        reportView_);
-  col->addWidget(localCard_);
-  formatCard_ = iconCard(QStringLiteral("warning_amber"), &AppColors::textMuted, {}, &formatText_, {},
-                         reportView_);
-  col->addWidget(formatCard_);
-  noticeCard_ = iconCard(QStringLiteral("lock_clock"), &AppColors::accent, QColor(0xFF, 0x98, 0x00),
-                         &noticeText_, {}, reportView_);
-  col->addWidget(noticeCard_);
+                        _reportView);
+  col->addWidget(_localCard);
+  _formatCard = iconCard(QStringLiteral("warning_amber"), &AppColors::textMuted, {}, &_formatText, {},
+                         _reportView);
+  col->addWidget(_formatCard);
+  _noticeCard = iconCard(QStringLiteral("lock_clock"), &AppColors::accent, QColor(0xFF, 0x98, 0x00),
+                         &_noticeText, {}, _reportView);
+  col->addWidget(_noticeCard);
   auto* foot = new RoleLabel(QStringLiteral("以上由你的记录自动统计。先看看有没有说中你的直觉——以后它会越来越懂你。"),
-                             {appFont(11), &AppColors::textMuted}, reportView_);
+                             {appFont(11), &AppColors::textMuted}, _reportView);
   foot->setWordWrap(true);
   col->addWidget(foot);
   col->addStretch(1);
-  return reportView_;
+  return _reportView;
 }
 
 AppCard* WeeklyReportPage::_buildTotalCard() {
-  auto* card = new AppCard(QMargins(20, 18, 20, 18), false, reportView_);
+  auto* card = new AppCard(QMargins(20, 18, 20, 18), false, _reportView);
   auto* l = card->contentLayout();
   l->setSpacing(6);
   l->addWidget(new RoleLabel(QStringLiteral("最近 7 天"), {appFont(13), &AppColors::textMuted}, card));
-  total_ = new RoleLabel({}, {appFont(32, QFont::Bold)}, card);
-  l->addWidget(total_);
-  deltaRow_ = new QWidget(card);
-  auto* d = new QHBoxLayout(deltaRow_);
+  _total = new RoleLabel({}, {appFont(32, QFont::Bold)}, card);
+  l->addWidget(_total);
+  _deltaRow = new QWidget(card);
+  auto* d = new QHBoxLayout(_deltaRow);
   d->setContentsMargins(0, 0, 0, 0);
   d->setSpacing(6);
-  deltaIcon_ = new IconView(QStringLiteral("trending_flat"), 18, &AppColors::textMuted, deltaRow_);
-  d->addWidget(deltaIcon_);
-  deltaText_ = new RoleLabel({}, {appFont(13)}, deltaRow_);
-  d->addWidget(deltaText_, 1);
-  l->addWidget(deltaRow_);
+  _deltaIcon = new IconView(QStringLiteral("trending_flat"), 18, &AppColors::textMuted, _deltaRow);
+  d->addWidget(_deltaIcon);
+  _deltaText = new RoleLabel({}, {appFont(13)}, _deltaRow);
+  d->addWidget(_deltaText, 1);
+  l->addWidget(_deltaRow);
   return card;
 }
 
 // A card of labelled rows under a heading; each row is added with _addFigureRow.
 AppCard* WeeklyReportPage::_figureCard(const QString& title) {
-  auto* card = new AppCard(QMargins(20, 16, 20, 16), false, reportView_);
+  auto* card = new AppCard(QMargins(20, 16, 20, 16), false, _reportView);
   card->contentLayout()->setSpacing(4);
   card->contentLayout()->addWidget(new RoleLabel(title, {appFont(15, QFont::DemiBold)}, card));
   return card;
@@ -213,35 +213,35 @@ WeeklyReportPage::Row WeeklyReportPage::_addFigureRow(AppCard* card, const QStri
 
 AppCard* WeeklyReportPage::_buildPatternCard() {
   AppCard* card = _figureCard(QStringLiteral("你的活跃模式"));
-  bestDay_ = _addFigureRow(card, QStringLiteral("emoji_events_outlined"), QStringLiteral("最活跃的一天"));
-  bestSlot_ = _addFigureRow(card, QStringLiteral("schedule_outlined"), QStringLiteral("最活跃的时段"));
-  streak_ = _addFigureRow(card, QStringLiteral("local_fire_department_outlined"), QStringLiteral("连续记录"));
-  lowDay_ = _addFigureRow(card, QStringLiteral("info_outline"), QStringLiteral("最安静的一天"));
+  _bestDay = _addFigureRow(card, QStringLiteral("emoji_events_outlined"), QStringLiteral("最活跃的一天"));
+  _bestSlot = _addFigureRow(card, QStringLiteral("schedule_outlined"), QStringLiteral("最活跃的时段"));
+  _streak = _addFigureRow(card, QStringLiteral("local_fire_department_outlined"), QStringLiteral("连续记录"));
+  _lowDay = _addFigureRow(card, QStringLiteral("info_outline"), QStringLiteral("最安静的一天"));
   return card;
 }
 
 AppCard* WeeklyReportPage::_buildSourceCard() {
   AppCard* card = _figureCard(QStringLiteral("里程来源"));
-  pc_ = _addFigureRow(card, QStringLiteral("mouse_outlined"), QStringLiteral("电脑端"));
-  phone_ = _addFigureRow(card, QStringLiteral("smartphone"), QStringLiteral("手机端"));
-  noSource_ = new RoleLabel(QStringLiteral("本期数据暂无法区分来源（旧版本上报）"),
+  _pc = _addFigureRow(card, QStringLiteral("mouse_outlined"), QStringLiteral("电脑端"));
+  _phone = _addFigureRow(card, QStringLiteral("smartphone"), QStringLiteral("手机端"));
+  _noSource = new RoleLabel(QStringLiteral("本期数据暂无法区分来源（旧版本上报）"),
                             {appFont(13), &AppColors::textMuted}, card);
-  card->contentLayout()->addWidget(noSource_);
+  card->contentLayout()->addWidget(_noSource);
   return card;
 }
 
 QWidget* WeeklyReportPage::_buildNotEnough(QWidget* host) {
-  notEnough_ = new QWidget(host);
-  auto* l = new QVBoxLayout(notEnough_);
+  _notEnough = new QWidget(host);
+  auto* l = new QVBoxLayout(_notEnough);
   l->addStretch(1);
-  l->addWidget(new IconView(QStringLiteral("hourglass_empty"), 44, &AppColors::textMuted, notEnough_),
+  l->addWidget(new IconView(QStringLiteral("hourglass_empty"), 44, &AppColors::textMuted, _notEnough),
                0, Qt::AlignHCenter);
   auto* t = new RoleLabel(QStringLiteral("本期还没有足够的记录。\n正常使用几天后再来看，这里会告诉你最近的变化。"),
-                          {appFont(14), &AppColors::textMuted}, notEnough_);
+                          {appFont(14), &AppColors::textMuted}, _notEnough);
   t->setAlignment(Qt::AlignCenter);
   l->addWidget(t);
   l->addStretch(2);
-  return notEnough_;
+  return _notEnough;
 }
 
 WeeklyReportPage::~WeeklyReportPage() = default;
@@ -249,9 +249,9 @@ WeeklyReportPage::~WeeklyReportPage() = default;
 QCoro::Task<void> WeeklyReportPage::_load() {
   QPointer<WeeklyReportPage> self(this);
   try {
-    if (cloudActive(store_->config)) {
-      const std::string token = store_->session().token();
-      const StoreGuard store = guardOf(store_);
+    if (cloudActive(_store->config)) {
+      const std::string token = _store->session().token();
+      const StoreGuard store = guardOf(_store);
       const CloudResult r = co_await CloudApi::weekly(token);
       if (!self || !store) co_return;
       if (r.ok()) {
@@ -272,12 +272,12 @@ QCoro::Task<void> WeeklyReportPage::_load() {
     std::vector<OdrixStore::DayRef> looked;
     Json local = computeWeeklyReport(
         [this, &looked](const std::string& date) -> const DayRecord* {
-          OdrixStore::DayRef ref = store_->dayView(date);
+          OdrixStore::DayRef ref = _store->dayView(date);
           if (!ref) return nullptr;
           looked.push_back(std::move(ref));
           return looked.back().get();
         },
-        dateKey(store_->now()));
+        dateKey(_store->now()));
     if (!self) co_return;
     _report = std::make_shared<Json>(std::move(local));
     _isLocal = true;
@@ -304,61 +304,61 @@ void WeeklyReportPage::showReport() {
   const double total = numberOf(r, "totalCm");
   const int64_t active = integerOf(r, "activeDays");
   if (!(active > 0 && total > 0)) {
-    stack_->setCurrentWidget(notEnough_);
+    _stack->setCurrentWidget(_notEnough);
     return;
   }
-  total_->setText(qs(formatDistance(total)));
+  _total->setText(qs(formatDistance(total)));
   const Json* delta = mapOf(r, "delta");
   const QString deltaText = delta ? textOf(*delta, "text") : QString();
   const QString dir = delta ? textOf(*delta, "dir", QStringLiteral("flat")) : QStringLiteral("flat");
-  deltaRow_->setVisible(!deltaText.isEmpty());
-  deltaText_->setText(deltaText);
+  _deltaRow->setVisible(!deltaText.isEmpty());
+  _deltaText->setText(deltaText);
   if (dir == QLatin1String("up")) {
-    deltaIcon_->setName(QStringLiteral("trending_up"));
-    deltaIcon_->setRole(&AppColors::positive);
+    _deltaIcon->setName(QStringLiteral("trending_up"));
+    _deltaIcon->setRole(&AppColors::positive);
   } else if (dir == QLatin1String("down")) {
-    deltaIcon_->setName(QStringLiteral("trending_down"));
-    deltaIcon_->setRole(&AppColors::accent);
+    _deltaIcon->setName(QStringLiteral("trending_down"));
+    _deltaIcon->setRole(&AppColors::accent);
   } else {
-    deltaIcon_->setName(QStringLiteral("trending_flat"));
-    deltaIcon_->setRole(&AppColors::textMuted);
+    _deltaIcon->setName(QStringLiteral("trending_flat"));
+    _deltaIcon->setRole(&AppColors::textMuted);
   }
 
   const Json* best = mapOf(r, "bestDay");
-  bestDay_.widget->setVisible(best);
+  _bestDay.widget->setVisible(best);
   if (best) {
-    bestDay_.value->setText(dayLabel(textOf(*best, "date")) + QStringLiteral(" · ") +
+    _bestDay.value->setText(dayLabel(textOf(*best, "date")) + QStringLiteral(" · ") +
                             qs(formatDistance(numberOf(*best, "cm"))));
   }
   const Json* slot = mapOf(r, "bestSlot");
-  bestSlot_.widget->setVisible(slot);
+  _bestSlot.widget->setVisible(slot);
   if (slot) {
-    bestSlot_.value->setText(twoDigits(integerOf(*slot, "start")) + QStringLiteral(":00 – ") +
+    _bestSlot.value->setText(twoDigits(integerOf(*slot, "start")) + QStringLiteral(":00 – ") +
                              twoDigits(integerOf(*slot, "end")) + QStringLiteral(":00"));
   }
   const int64_t streak = integerOf(r, "streakDays");
-  streak_.value->setText(streak < 1 ? QStringLiteral("今天还没开始")
+  _streak.value->setText(streak < 1 ? QStringLiteral("今天还没开始")
                                     : QStringLiteral("已连续 %1 天").arg(streak));
   const Json* low = mapOf(r, "lowDay");
-  lowDay_.widget->setVisible(low);
+  _lowDay.widget->setVisible(low);
   if (low) {
-    lowDay_.value->setText(dayLabel(textOf(*low, "date")) + QStringLiteral(" · 只记了 ") +
+    _lowDay.value->setText(dayLabel(textOf(*low, "date")) + QStringLiteral(" · 只记了 ") +
                            qs(formatDistance(numberOf(*low, "cm"))));
   }
 
   const Json* platform = mapOf(r, "platform");
   const double pc = platform ? numberOf(*platform, "pc") : 0;
   const double phone = platform ? numberOf(*platform, "phone") : 0;
-  pc_.widget->setVisible(pc > 0);
-  pc_.value->setText(qs(formatDistance(pc)));
-  phone_.widget->setVisible(phone > 0);
-  phone_.value->setText(qs(formatDistance(phone)));
-  noSource_->setVisible(pc == 0 && phone == 0);
+  _pc.widget->setVisible(pc > 0);
+  _pc.value->setText(qs(formatDistance(pc)));
+  _phone.widget->setVisible(phone > 0);
+  _phone.value->setText(qs(formatDistance(phone)));
+  _noSource->setVisible(pc == 0 && phone == 0);
 
-  localCard_->setVisible(_isLocal);
-  noticeCard_->setVisible(_notice.has_value());
-  noticeText_->setText(_notice.value_or(QString()));
-  formatCard_->setVisible(_formatNote.has_value());
-  formatText_->setText(_formatNote.value_or(QString()));
-  stack_->setCurrentWidget(reportView_);
+  _localCard->setVisible(_isLocal);
+  _noticeCard->setVisible(_notice.has_value());
+  _noticeText->setText(_notice.value_or(QString()));
+  _formatCard->setVisible(_formatNote.has_value());
+  _formatText->setText(_formatNote.value_or(QString()));
+  _stack->setCurrentWidget(_reportView);
 }

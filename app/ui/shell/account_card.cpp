@@ -31,11 +31,11 @@ class AccountDisc : public QWidget {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   void set(bool signedIn, const QString& text) {
-    signedIn_ = signedIn;
-    text_ = text;
+    _signedIn = signedIn;
+    _text = text;
     update();
   }
-  QString text() const { return signedIn_ ? text_ : QString(); }
+  QString text() const { return _signedIn ? _text : QString(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -44,11 +44,11 @@ class AccountDisc : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath circle;
     circle.addEllipse(QRectF(rect()));
-    if (signedIn_) {
+    if (_signedIn) {
       QColor tint = QColor::fromRgba(c.accent);
       tint.setAlphaF(0.14);
       p.fillPath(circle, tint);
-      UserAvatar::paintInitial(p, QRectF(rect()), text_, 12, QColor::fromRgba(c.accent));
+      UserAvatar::paintInitial(p, QRectF(rect()), _text, 12, QColor::fromRgba(c.accent));
     } else {
       p.fillPath(circle, QColor::fromRgba(c.hover));
       AppIcon::paint(p, QRectF(5.5, 5.5, 15, 15), QStringLiteral("person_outline"),
@@ -57,8 +57,8 @@ class AccountDisc : public QWidget {
   }
 
  private:
-  bool signedIn_ = false;
-  QString text_;
+  bool _signedIn = false;
+  QString _text;
 };
 
 AccountCard::AccountCard(QWidget* parent) : QAbstractButton(parent) {
@@ -67,26 +67,26 @@ AccountCard::AccountCard(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  row_ = new QHBoxLayout(this);
-  row_->setSpacing(9);
-  disc_ = new AccountDisc(this);
-  avatar_ = new UserAvatar(QString(), 0, QString(), 26, QString(), this);
-  avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  avatar_->hide();
-  texts_ = new QWidget(this);
-  texts_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* col = new QVBoxLayout(texts_);
+  _row = new QHBoxLayout(this);
+  _row->setSpacing(9);
+  _disc = new AccountDisc(this);
+  _avatar = new UserAvatar(QString(), 0, QString(), 26, QString(), this);
+  _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _avatar->hide();
+  _texts = new QWidget(this);
+  _texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* col = new QVBoxLayout(_texts);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(1);
-  title_ = new ElidedLabel(QString(), {}, texts_);
-  subtitle_ = new ElidedLabel(QString(), {}, texts_);
-  title_->setExactLineHeight(1.2);
-  subtitle_->setExactLineHeight(1.2);
-  col->addWidget(title_);
-  col->addWidget(subtitle_);
-  row_->addWidget(disc_, 0, Qt::AlignVCenter);
-  row_->addWidget(avatar_, 0, Qt::AlignVCenter);
-  row_->addWidget(texts_, 1);
+  _title = new ElidedLabel(QString(), {}, _texts);
+  _subtitle = new ElidedLabel(QString(), {}, _texts);
+  _title->setExactLineHeight(1.2);
+  _subtitle->setExactLineHeight(1.2);
+  col->addWidget(_title);
+  col->addWidget(_subtitle);
+  _row->addWidget(_disc, 0, Qt::AlignVCenter);
+  _row->addWidget(_avatar, 0, Qt::AlignVCenter);
+  _row->addWidget(_texts, 1);
 }
 
 void AccountCard::refresh(const AppConfig& config, bool collapsed) {
@@ -94,63 +94,63 @@ void AccountCard::refresh(const AppConfig& config, bool collapsed) {
   const QString nickname = QString::fromStdString(config.nickname);
   const QString id = QString::fromStdString(config.cloudId);
   const bool picture = signedIn && config.avatarVersion >= 1;
-  look_ = !signedIn ? Look::signedOut : picture ? Look::picture : Look::initial;
+  _look = !signedIn ? Look::signedOut : picture ? Look::picture : Look::initial;
 
   if (picture) {
     // The avatar widget takes 1.33 × 26 with a frame; it keeps the row centred either way.
-    avatar_->setData(id, config.avatarVersion, nickname, 26, QString::fromStdString(config.frame));
-    avatar_->show();
-    disc_->hide();
+    _avatar->setData(id, config.avatarVersion, nickname, 26, QString::fromStdString(config.frame));
+    _avatar->show();
+    _disc->hide();
   } else {
-    avatar_->hide();
-    disc_->set(signedIn, nickname.isEmpty() ? QStringLiteral("?") : firstCluster(nickname));
-    disc_->show();
+    _avatar->hide();
+    _disc->set(signedIn, nickname.isEmpty() ? QStringLiteral("?") : firstCluster(nickname));
+    _disc->show();
   }
 
   if (signedIn) {
-    title_->setText(nickname.isEmpty() ? QStringLiteral("已登录") : nickname);
-    title_->setStyle({appFont(12.5, QFont::DemiBold), &AppColors::textMain});
-    subtitle_->setText(id);
-    subtitle_->setStyle({spacedFont(10.5, QFont::Normal, 0.8), &AppColors::textMuted});
+    _title->setText(nickname.isEmpty() ? QStringLiteral("已登录") : nickname);
+    _title->setStyle({appFont(12.5, QFont::DemiBold), &AppColors::textMain});
+    _subtitle->setText(id);
+    _subtitle->setStyle({spacedFont(10.5, QFont::Normal, 0.8), &AppColors::textMuted});
   } else {
-    title_->setText(QStringLiteral("未登录"));
-    title_->setStyle({appFont(12.5, QFont::DemiBold), &AppColors::textMuted});
-    subtitle_->setText(QStringLiteral("点击登录 / 注册"));
-    subtitle_->setStyle({appFont(10.5), &AppColors::textMuted});
+    _title->setText(QStringLiteral("未登录"));
+    _title->setStyle({appFont(12.5, QFont::DemiBold), &AppColors::textMuted});
+    _subtitle->setText(QStringLiteral("点击登录 / 注册"));
+    _subtitle->setStyle({appFont(10.5), &AppColors::textMuted});
   }
   // Folded, the card shows only the avatar: its name still says who is signed in.
-  setAccessibleName(title_->text() + QStringLiteral("，") + subtitle_->text());
-  texts_->setVisible(!collapsed);
+  setAccessibleName(_title->text() + QStringLiteral("，") + _subtitle->text());
+  _texts->setVisible(!collapsed);
   const int hpad = collapsed ? 0 : 10;
-  row_->setContentsMargins(hpad, 8, hpad, 8);
-  row_->setAlignment(disc_, collapsed ? Qt::AlignCenter : Qt::AlignVCenter);
-  row_->setAlignment(avatar_, collapsed ? Qt::AlignCenter : Qt::AlignVCenter);
+  _row->setContentsMargins(hpad, 8, hpad, 8);
+  _row->setAlignment(_disc, collapsed ? Qt::AlignCenter : Qt::AlignVCenter);
+  _row->setAlignment(_avatar, collapsed ? Qt::AlignCenter : Qt::AlignVCenter);
   setToolTip(collapsed ? plainToolTip(signedIn ? nickname : QStringLiteral("登录 / 注册"))
                        : QString());
   update();
 }
 
 QString AccountCard::titleText() const {
-  return texts_->isVisibleTo(this) ? title_->text() : QString();
+  return _texts->isVisibleTo(this) ? _title->text() : QString();
 }
 QString AccountCard::subtitleText() const {
-  return texts_->isVisibleTo(this) ? subtitle_->text() : QString();
+  return _texts->isVisibleTo(this) ? _subtitle->text() : QString();
 }
 QString AccountCard::discText() const {
-  return disc_->isVisibleTo(this) ? disc_->text() : QString();
+  return _disc->isVisibleTo(this) ? _disc->text() : QString();
 }
 
-QSize AccountCard::sizeHint() const { return row_->sizeHint(); }
-QSize AccountCard::minimumSizeHint() const { return QSize(0, row_->sizeHint().height()); }
+QSize AccountCard::sizeHint() const { return _row->sizeHint(); }
+QSize AccountCard::minimumSizeHint() const { return QSize(0, _row->sizeHint().height()); }
 
 void AccountCard::enterEvent(QEnterEvent* e) {
-  hovered_ = true;
+  _hovered = true;
   update();
   QAbstractButton::enterEvent(e);
 }
 
 void AccountCard::leaveEvent(QEvent* e) {
-  hovered_ = false;
+  _hovered = false;
   update();
   QAbstractButton::leaveEvent(e);
 }
@@ -161,7 +161,7 @@ void AccountCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), 8, 8);
-  if (hovered_ || isDown()) p.fillPath(path, QColor::fromRgba(c.hover));
+  if (_hovered || isDown()) p.fillPath(path, QColor::fromRgba(c.hover));
   if (hasFocus()) {
     p.setPen(QPen(QColor::fromRgba(c.accent), 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);

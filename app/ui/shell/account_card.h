@@ -21,11 +21,11 @@ class AccountCard : public QAbstractButton {
   void refresh(const AppConfig& config, bool collapsed);
 
   enum class Look { signedOut, initial, picture };
-  Look look() const { return look_; }
+  Look look() const { return _look; }
   QString titleText() const;
   QString subtitleText() const;
   QString discText() const;  // the initial or "?" on the disc; "" otherwise
-  UserAvatar* avatar() const { return avatar_; }
+  UserAvatar* avatar() const { return _avatar; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -36,12 +36,12 @@ class AccountCard : public QAbstractButton {
   void leaveEvent(QEvent*) override;
 
  private:
-  QHBoxLayout* row_;
-  AccountDisc* disc_;
-  UserAvatar* avatar_;
-  QWidget* texts_;
-  ElidedLabel* title_;
-  ElidedLabel* subtitle_;
-  Look look_ = Look::signedOut;
-  bool hovered_ = false;
+  QHBoxLayout* _row;
+  AccountDisc* _disc;
+  UserAvatar* _avatar;
+  QWidget* _texts;
+  ElidedLabel* _title;
+  ElidedLabel* _subtitle;
+  Look _look = Look::signedOut;
+  bool _hovered = false;
 };

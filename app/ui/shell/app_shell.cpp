@@ -87,39 +87,39 @@ QWidget* fixedGap(int h, QWidget* parent) {
 
 AppShell::AppShell(ShellArgs args, QWidget* parent)
     : QWidget(parent),
-      args_(std::move(args)),
-      storeGuard_(guardOf(args_.store)),
-      section_(args_.initialSection),
-      goalHitCount_(args_.goalHitCount) {
+      _args(std::move(args)),
+      _storeGuard(guardOf(_args.store)),
+      _section(_args.initialSection),
+      _goalHitCount(_args.goalHitCount) {
   setObjectName(QStringLiteral("appShell"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   buildSidebar();
-  row->addWidget(sidebar_);
+  row->addWidget(_sidebar);
   row->addWidget(new ShellLine(Qt::Vertical, this));
 
   auto* column = new QWidget(this);
-  content_ = new QVBoxLayout(column);
-  content_->setContentsMargins(0, 0, 0, 0);
-  content_->setSpacing(0);
-  banner_ = new WeeklyBanner([this] { onBannerTap(); }, column);
-  banner_->hide();
-  content_->addWidget(banner_);
+  _content = new QVBoxLayout(column);
+  _content->setContentsMargins(0, 0, 0, 0);
+  _content->setSpacing(0);
+  _banner = new WeeklyBanner([this] { onBannerTap(); }, column);
+  _banner->hide();
+  _content->addWidget(_banner);
   row->addWidget(column, 1);
 
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
     update();
-    sidebar_->update();
+    _sidebar->update();
   });
-  refreshTimer_.setInterval(kRefreshMs);
-  connect(&refreshTimer_, &QTimer::timeout, this, &AppShell::periodicRefresh);
-  refreshTimer_.start();
+  _refreshTimer.setInterval(kRefreshMs);
+  connect(&_refreshTimer, &QTimer::timeout, this, &AppShell::periodicRefresh);
+  _refreshTimer.start();
   // Another account (or none): the card, the bell and the badges are the new one's.
-  if (args_.store) {
-    connect(&args_.store->session(), &CloudSession::accountChanged, this, [this] {
-      unreadNotices_ = 0;
-      unreadMessages_ = 0;
+  if (_args.store) {
+    connect(&_args.store->session(), &CloudSession::accountChanged, this, [this] {
+      _unreadNotices = 0;
+      _unreadMessages = 0;
       refresh();
       startUnreadRefresh();
     });
@@ -130,48 +130,48 @@ AppShell::AppShell(ShellArgs args, QWidget* parent)
   startAccountRefresh();
 }
 
-AppShell::~AppShell() { refreshTimer_.stop(); }
+AppShell::~AppShell() { _refreshTimer.stop(); }
 
 void AppShell::buildSidebar() {
   auto* panel = new SidebarPanel(this);
-  panel->mica = args_.micaEnabled;
-  sidebar_ = panel;
-  sidebar_->setObjectName(QStringLiteral("sidebar"));
-  sidebar_->setFixedWidth(kExpandedWidth);
-  widthAnim_ = new QVariantAnimation(this);
-  widthAnim_->setDuration(160);
-  connect(widthAnim_, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant& v) { sidebar_->setFixedWidth(v.toInt()); });
+  panel->mica = _args.micaEnabled;
+  _sidebar = panel;
+  _sidebar->setObjectName(QStringLiteral("sidebar"));
+  _sidebar->setFixedWidth(kExpandedWidth);
+  _widthAnim = new QVariantAnimation(this);
+  _widthAnim->setDuration(160);
+  connect(_widthAnim, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { _sidebar->setFixedWidth(v.toInt()); });
 
-  auto* col = new QVBoxLayout(sidebar_);
+  auto* col = new QVBoxLayout(_sidebar);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
 
   col->addWidget(buildSidebarHeader());
   col->addWidget(buildEntries(), 1);
-  col->addWidget(new ShellLine(Qt::Horizontal, sidebar_));
+  col->addWidget(new ShellLine(Qt::Horizontal, _sidebar));
   col->addWidget(buildSidebarFoot());
 }
 
 QWidget* AppShell::buildSidebarHeader() {
-  auto* header = new QWidget(sidebar_);
+  auto* header = new QWidget(_sidebar);
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(12, 14, 8, 12);
   headerRow->setSpacing(9);
   headerRow->addWidget(new LogoTile(header));
-  appName_ = new ElidedLabel(QStringLiteral("Nimbrel"),
+  _appName = new ElidedLabel(QStringLiteral("Nimbrel"),
                              {appFont(13.5, QFont::Bold), &AppColors::textMain}, header);
-  appName_->setOverflow(ElidedLabel::Overflow::clip);
-  headerRow->addWidget(appName_, 1);
+  _appName->setOverflow(ElidedLabel::Overflow::clip);
+  headerRow->addWidget(_appName, 1);
   return header;
 }
 
 QWidget* AppShell::buildEntries() {
-  entriesScroll_ = new QScrollArea(sidebar_);
-  entriesScroll_->setFrameShape(QFrame::NoFrame);
-  entriesScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  entriesScroll_->setWidgetResizable(true);
-  entriesScroll_->viewport()->setAutoFillBackground(false);
+  _entriesScroll = new QScrollArea(_sidebar);
+  _entriesScroll->setFrameShape(QFrame::NoFrame);
+  _entriesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _entriesScroll->setWidgetResizable(true);
+  _entriesScroll->viewport()->setAutoFillBackground(false);
   auto* entries = new QWidget;
   auto* list = new QVBoxLayout(entries);
   list->setContentsMargins(8, 0, 8, 0);
@@ -179,7 +179,7 @@ QWidget* AppShell::buildEntries() {
   for (const NavGroup& group : navGroups()) {
     auto* gap = fixedGap(12, entries);
     list->addWidget(gap);
-    groupGaps_.push_back(gap);
+    _groupGaps.push_back(gap);
     auto* titleBox = new QWidget(entries);
     auto* titleRow = new QHBoxLayout(titleBox);
     titleRow->setContentsMargins(8, 12, 8, 6);
@@ -189,7 +189,7 @@ QWidget* AppShell::buildEntries() {
     markAsHeading(title);
     titleRow->addWidget(title);
     list->addWidget(titleBox);
-    groupTitles_.push_back(title);
+    _groupTitles.push_back(title);
     for (const NavEntry& e : group.entries) {
       auto* rowButton = new SidebarButton(SidebarButton::Kind::navRow, e.icon, e.label,
                                           SidebarButton::BadgePlace::none, entries);
@@ -197,115 +197,115 @@ QWidget* AppShell::buildEntries() {
       connect(rowButton, &QAbstractButton::clicked, this, [this, s] { select(s); });
       list->addWidget(rowButton);
       list->addSpacing(2);
-      rows_[s] = rowButton;
+      _rows[s] = rowButton;
     }
   }
   list->addStretch(1);
-  entriesScroll_->setWidget(entries);
+  _entriesScroll->setWidget(entries);
   entries->setAutoFillBackground(false);
-  return entriesScroll_;
+  return _entriesScroll;
 }
 
 QWidget* AppShell::buildSidebarFoot() {
-  auto* foot = new QWidget(sidebar_);
+  auto* foot = new QWidget(_sidebar);
   auto* footCol = new QVBoxLayout(foot);
   footCol->setContentsMargins(8, 8, 8, 10);
   footCol->setSpacing(0);
-  friends_ = new SidebarButton(SidebarButton::Kind::foot, QStringLiteral("people_alt_outlined"),
+  _friends = new SidebarButton(SidebarButton::Kind::foot, QStringLiteral("people_alt_outlined"),
                                QStringLiteral("好友"), SidebarButton::BadgePlace::afterLabel, foot);
-  friends_->setObjectName(QStringLiteral("friendsButton"));
-  connect(friends_, &QAbstractButton::clicked, this, [this] {
-    section_ = NavSection::friends;
+  _friends->setObjectName(QStringLiteral("friendsButton"));
+  connect(_friends, &QAbstractButton::clicked, this, [this] {
+    _section = NavSection::friends;
     refresh();
   });
-  footCol->addWidget(friends_);
-  friendsGap_ = fixedGap(2, foot);
-  footCol->addWidget(friendsGap_);
-  bell_ = new SidebarButton(SidebarButton::Kind::foot, QStringLiteral("notifications_outlined"),
+  footCol->addWidget(_friends);
+  _friendsGap = fixedGap(2, foot);
+  footCol->addWidget(_friendsGap);
+  _bell = new SidebarButton(SidebarButton::Kind::foot, QStringLiteral("notifications_outlined"),
                             QStringLiteral("通知"), SidebarButton::BadgePlace::overIcon, foot);
-  bell_->setObjectName(QStringLiteral("bellButton"));
-  connect(bell_, &QAbstractButton::clicked, this, [this] { _openNotifications(); });
-  footCol->addWidget(bell_);
+  _bell->setObjectName(QStringLiteral("bellButton"));
+  connect(_bell, &QAbstractButton::clicked, this, [this] { _openNotifications(); });
+  footCol->addWidget(_bell);
   footCol->addSpacing(6);
-  account_ = new AccountCard(foot);
-  connect(account_, &QAbstractButton::clicked, this, [this] { _openAccount(); });
-  footCol->addWidget(account_);
+  _account = new AccountCard(foot);
+  connect(_account, &QAbstractButton::clicked, this, [this] { _openAccount(); });
+  footCol->addWidget(_account);
   footCol->addSpacing(2 + 6);
-  theme_ = new SidebarButton(SidebarButton::Kind::foot, QStringLiteral("dark_mode_outlined"),
+  _theme = new SidebarButton(SidebarButton::Kind::foot, QStringLiteral("dark_mode_outlined"),
                              QStringLiteral("深色外观"), SidebarButton::BadgePlace::none, foot);
-  theme_->setObjectName(QStringLiteral("themeButton"));
-  connect(theme_, &QAbstractButton::clicked, this, [this] {
-    if (args_.onToggleTheme) args_.onToggleTheme();
+  _theme->setObjectName(QStringLiteral("themeButton"));
+  connect(_theme, &QAbstractButton::clicked, this, [this] {
+    if (_args.onToggleTheme) _args.onToggleTheme();
   });
-  footCol->addWidget(theme_);
-  collapse_ = new SidebarButton(SidebarButton::Kind::foot, QStringLiteral("chevron_left"),
+  footCol->addWidget(_theme);
+  _collapse = new SidebarButton(SidebarButton::Kind::foot, QStringLiteral("chevron_left"),
                                 QStringLiteral("收起侧栏"), SidebarButton::BadgePlace::none, foot);
-  collapse_->setObjectName(QStringLiteral("collapseButton"));
-  connect(collapse_, &QAbstractButton::clicked, this, [this] { onCollapseTap(); });
-  footCol->addWidget(collapse_);
+  _collapse->setObjectName(QStringLiteral("collapseButton"));
+  connect(_collapse, &QAbstractButton::clicked, this, [this] { onCollapseTap(); });
+  footCol->addWidget(_collapse);
   return foot;
 }
 
 SidebarButton* AppShell::navRow(NavSection section) const {
-  auto it = rows_.find(section);
-  return it == rows_.end() ? nullptr : it->second;
+  auto it = _rows.find(section);
+  return it == _rows.end() ? nullptr : it->second;
 }
 
 void AppShell::refresh() {
   updateSidebar();
-  banner_->setVisible(bannerDue());
+  _banner->setVisible(bannerDue());
   showSection();
 }
 
 void AppShell::setGoalHitCount(int count) {
-  goalHitCount_ = count;
-  if (page_.setGoalHitCount) page_.setGoalHitCount(count);
+  _goalHitCount = count;
+  if (_page.setGoalHitCount) _page.setGoalHitCount(count);
 }
 
 void AppShell::setThemeMode(ThemeMode mode) {
-  args_.themeMode = mode;
-  if (page_.setTheme) page_.setTheme(args_.themeMode, args_.palette);
+  _args.themeMode = mode;
+  if (_page.setTheme) _page.setTheme(_args.themeMode, _args.palette);
   updateSidebar();
 }
 
 void AppShell::setPalette(AppPalette palette) {
-  args_.palette = palette;
-  if (page_.setTheme) page_.setTheme(args_.themeMode, args_.palette);
+  _args.palette = palette;
+  if (_page.setTheme) _page.setTheme(_args.themeMode, _args.palette);
 }
 
 void AppShell::setMicaEnabled(bool on) {
-  args_.micaEnabled = on;
-  static_cast<SidebarPanel*>(sidebar_)->mica = on;
+  _args.micaEnabled = on;
+  static_cast<SidebarPanel*>(_sidebar)->mica = on;
   update();
-  sidebar_->update();
+  _sidebar->update();
 }
 
 void AppShell::select(NavSection section) {
-  const NavSection previous = section_;
-  section_ = section;
+  const NavSection previous = _section;
+  _section = section;
   refresh();
   if (previous == NavSection::friends && section != NavSection::friends) startUnreadRefresh();
 }
 
 void AppShell::onBannerTap() {
-  OdrixStore* store = args_.store;
+  OdrixStore* store = _args.store;
   if (!store) return;
   store->setConfig(&AppConfig::weeklyNoticeSunday, dateKey(store->now()));  // written by the next periodic save
-  section_ = NavSection::weekly;
+  _section = NavSection::weekly;
   refresh();
 }
 
 void AppShell::onCollapseTap() {
-  collapsed_ = !collapsed_;
-  widthAnim_->stop();
-  widthAnim_->setStartValue(sidebar_->width());
-  widthAnim_->setEndValue(sidebarTargetWidth());
-  widthAnim_->start();
+  _collapsed = !_collapsed;
+  _widthAnim->stop();
+  _widthAnim->setStartValue(_sidebar->width());
+  _widthAnim->setEndValue(sidebarTargetWidth());
+  _widthAnim->start();
   refresh();
 }
 
 bool AppShell::bannerDue() const {
-  const OdrixStore* store = args_.store;
+  const OdrixStore* store = _args.store;
   if (!store) return false;
   const AppConfig& cfg = store->config;
   if (!isSignedIn(cfg) || !cloudActive(cfg)) return false;
@@ -314,92 +314,92 @@ bool AppShell::bannerDue() const {
   return cfg.weeklyNoticeSunday != dateKey(now);
 }
 
-bool AppShell::bannerShown() const { return banner_->isVisibleTo(this); }
+bool AppShell::bannerShown() const { return _banner->isVisibleTo(this); }
 
 void AppShell::updateSidebar() {
-  const AppConfig* cfg = args_.store ? &args_.store->config : nullptr;
+  const AppConfig* cfg = _args.store ? &_args.store->config : nullptr;
   const bool cloud = cfg && cloudActive(*cfg);
-  appName_->setVisible(!collapsed_);
-  for (ElidedLabel* t : groupTitles_) t->parentWidget()->setVisible(!collapsed_);
-  for (QWidget* g : groupGaps_) g->setVisible(collapsed_);
-  for (auto& [s, button] : rows_) {
-    button->setSelected(s == section_);
-    button->setCollapsed(collapsed_);
+  _appName->setVisible(!_collapsed);
+  for (ElidedLabel* t : _groupTitles) t->parentWidget()->setVisible(!_collapsed);
+  for (QWidget* g : _groupGaps) g->setVisible(_collapsed);
+  for (auto& [s, button] : _rows) {
+    button->setSelected(s == _section);
+    button->setCollapsed(_collapsed);
   }
-  friends_->setVisible(cloud);
-  friendsGap_->setVisible(cloud);
-  friends_->setSelected(section_ == NavSection::friends);
-  friends_->setCollapsed(collapsed_);
-  friends_->setBadgeCount(unreadMessages_);
-  bell_->setVisible(cloud);
-  bell_->setCollapsed(collapsed_);
-  bell_->setBadgeCount(unreadNotices_);
-  if (cfg) account_->refresh(*cfg, collapsed_);
-  const bool dark = args_.themeMode == ThemeMode::dark;
-  theme_->setIconName(dark ? QStringLiteral("light_mode_outlined")
+  _friends->setVisible(cloud);
+  _friendsGap->setVisible(cloud);
+  _friends->setSelected(_section == NavSection::friends);
+  _friends->setCollapsed(_collapsed);
+  _friends->setBadgeCount(_unreadMessages);
+  _bell->setVisible(cloud);
+  _bell->setCollapsed(_collapsed);
+  _bell->setBadgeCount(_unreadNotices);
+  if (cfg) _account->refresh(*cfg, _collapsed);
+  const bool dark = _args.themeMode == ThemeMode::dark;
+  _theme->setIconName(dark ? QStringLiteral("light_mode_outlined")
                            : QStringLiteral("dark_mode_outlined"));
-  theme_->setLabel(dark ? QStringLiteral("浅色外观") : QStringLiteral("深色外观"));
-  theme_->setCollapsed(collapsed_);
-  collapse_->setIconName(collapsed_ ? QStringLiteral("chevron_right")
+  _theme->setLabel(dark ? QStringLiteral("浅色外观") : QStringLiteral("深色外观"));
+  _theme->setCollapsed(_collapsed);
+  _collapse->setIconName(_collapsed ? QStringLiteral("chevron_right")
                                     : QStringLiteral("chevron_left"));
-  collapse_->setCollapsed(collapsed_);
+  _collapse->setCollapsed(_collapsed);
 }
 
 ShellPage AppShell::buildPage(NavSection section, QWidget* parent) {
-  if (args_.buildPage) return args_.buildPage(section, pageContext(), parent);
+  if (_args.buildPage) return _args.buildPage(section, pageContext(), parent);
   auto* page = new PlaceholderPage(navLabel(section), parent);
   return {page, [page] { page->refresh(); }, {}, {}};
 }
 
 PageContext AppShell::pageContext() {
   PageContext ctx;
-  ctx.store = args_.store;
-  ctx.engine = args_.engine;
-  ctx.dialogs = args_.dialogs;
-  ctx.themeMode = args_.themeMode;
-  ctx.palette = args_.palette;
-  ctx.goalHitCount = goalHitCount_;
-  ctx.onSetThemeMode = args_.onSetThemeMode;
-  ctx.onSetPalette = args_.onSetPalette;
-  ctx.onResendAllDays = args_.onResendAllDays;
-  ctx.onReconcile = args_.onReconcile;
-  ctx.onRestartOnboarding = args_.onRestartOnboarding;
-  ctx.watchVisibility = args_.watchVisibility;
+  ctx.store = _args.store;
+  ctx.engine = _args.engine;
+  ctx.dialogs = _args.dialogs;
+  ctx.themeMode = _args.themeMode;
+  ctx.palette = _args.palette;
+  ctx.goalHitCount = _goalHitCount;
+  ctx.onSetThemeMode = _args.onSetThemeMode;
+  ctx.onSetPalette = _args.onSetPalette;
+  ctx.onResendAllDays = _args.onResendAllDays;
+  ctx.onReconcile = _args.onReconcile;
+  ctx.onRestartOnboarding = _args.onRestartOnboarding;
+  ctx.watchVisibility = _args.watchVisibility;
   QPointer<AppShell> self(this);
   ctx.onChanged = [self] {
     if (!self) return;
     self->refresh();
-    if (self && self->args_.onConfigChanged) self->args_.onConfigChanged();
+    if (self && self->_args.onConfigChanged) self->_args.onConfigChanged();
   };
   ctx.onRange = [self](int days) {
-    if (!self || !self->args_.store) return;
+    if (!self || !self->_args.store) return;
     // Saved and applied by the state, which listens to the store.
-    self->args_.store->setConfig(&AppConfig::rangeDays, days);
+    self->_args.store->setConfig(&AppConfig::rangeDays, days);
     if (self) self->refresh();
   };
   return ctx;
 }
 
 void AppShell::showSection() {
-  if (pageSection_ == section_ && page_.widget) {
-    if (page_.refresh) page_.refresh();
+  if (_pageSection == _section && _page.widget) {
+    if (_page.refresh) _page.refresh();
     return;
   }
   // A new section: the old page and all its state go; the new one starts fresh.
-  delete page_.widget;
-  page_ = {};
-  QWidget* column = banner_->parentWidget();
-  page_ = buildPage(section_, column);
-  pageSection_ = section_;
-  ++pagesBuilt_;
-  if (page_.widget) {
-    content_->addWidget(page_.widget, 1);
-    page_.widget->show();
+  delete _page.widget;
+  _page = {};
+  QWidget* column = _banner->parentWidget();
+  _page = buildPage(_section, column);
+  _pageSection = _section;
+  ++_pagesBuilt;
+  if (_page.widget) {
+    _content->addWidget(_page.widget, 1);
+    _page.widget->show();
   }
 }
 
 void AppShell::paintEvent(QPaintEvent*) {
-  if (args_.micaEnabled) return;  // the backdrop shows through
+  if (_args.micaEnabled) return;  // the backdrop shows through
   QPainter(this).fillRect(rect(), QColor::fromRgba(appColors().bg));
 }
 
@@ -412,13 +412,13 @@ void AppShell::startUnreadRefresh() { _refreshUnread(); }
 void AppShell::startAccountRefresh() { _refreshAccount(); }
 
 bool AppShell::_stillSignedInAs(const std::string& token) const {
-  return storeGuard_ && storeGuard_->session().token() == token;
+  return _storeGuard && _storeGuard->session().token() == token;
 }
 
 QCoro::Task<void> AppShell::_refreshUnread() {
   QPointer<AppShell> self(this);
   try {
-    OdrixStore* store = args_.store;
+    OdrixStore* store = _args.store;
     if (!store) co_return;
     if (cloudActive(store->config)) {
       const std::string sentWith = store->session().token();
@@ -427,26 +427,26 @@ QCoro::Task<void> AppShell::_refreshUnread() {
       if (hooks.unreadNotifications) {
         const std::optional<int> notices = co_await hooks.unreadNotifications(token);
         if (!self || !self->_stillSignedInAs(sentWith)) co_return;
-        if (notices && *notices != unreadNotices_) {
-          unreadNotices_ = *notices;
+        if (notices && *notices != _unreadNotices) {
+          _unreadNotices = *notices;
           refresh();
         }
       }
       if (hooks.unreadMessages) {
         const std::optional<int> messages = co_await hooks.unreadMessages(token);
         if (!self || !self->_stillSignedInAs(sentWith)) co_return;
-        if (messages && *messages != unreadMessages_) {
-          unreadMessages_ = *messages;
+        if (messages && *messages != _unreadMessages) {
+          _unreadMessages = *messages;
           refresh();
         }
       }
     } else {
-      if (unreadNotices_ != 0) {
-        unreadNotices_ = 0;
+      if (_unreadNotices != 0) {
+        _unreadNotices = 0;
         refresh();
       }
-      if (unreadMessages_ != 0) {
-        unreadMessages_ = 0;
+      if (_unreadMessages != 0) {
+        _unreadMessages = 0;
         refresh();
       }
     }
@@ -462,7 +462,7 @@ QCoro::Task<void> AppShell::_refreshUnread() {
 QCoro::Task<void> AppShell::_refreshAccount() {
   QPointer<AppShell> self(this);
   try {
-    const StoreGuard store = storeGuard_;
+    const StoreGuard store = _storeGuard;
     auto& hooks = shellCloudHooks();
     if (!store || !hooks.syncAccountFromCloud) co_return;
     const bool changed = co_await hooks.syncAccountFromCloud(store);
@@ -481,9 +481,9 @@ QCoro::Task<void> AppShell::_refreshAccount() {
 QCoro::Task<void> AppShell::_openAccount() {
   QPointer<AppShell> self(this);
   try {
-    const StoreGuard store = storeGuard_;
+    const StoreGuard store = _storeGuard;
     if (!store) co_return;
-    const Guarded<AppDialogs> dialogs = args_.dialogs;
+    const Guarded<AppDialogs> dialogs = _args.dialogs;
     if (!dialogs) co_return;
     bool result = false;
     if (isSignedIn(store->config))
@@ -492,7 +492,7 @@ QCoro::Task<void> AppShell::_openAccount() {
       result = co_await dialogs->signIn(false);
     if (!self || !store) co_return;
     refresh();
-    if (result && args_.onConfigChanged) args_.onConfigChanged();
+    if (result && _args.onConfigChanged) _args.onConfigChanged();
     if (self) startUnreadRefresh();
   } catch (const std::exception& e) {
     qDebug().noquote() << "[云端]"
@@ -507,24 +507,24 @@ QCoro::Task<void> AppShell::_openNotifications() {
   QPointer<AppShell> self(this);
   // One panel at a time: a second click while the answer is on its way would send a second
   // request and mark-read and stack a second panel.
-  if (noticesOpen_) co_return;
+  if (_noticesOpen) co_return;
   try {
-    const StoreGuard store = storeGuard_;
+    const StoreGuard store = _storeGuard;
     auto& hooks = shellCloudHooks();
     if (!store || !hooks.showNotifications) co_return;
-    noticesOpen_ = true;
+    _noticesOpen = true;
     co_await hooks.showNotifications(this, store.get());
     if (!self) co_return;
-    noticesOpen_ = false;
+    _noticesOpen = false;
     if (!store) co_return;
     startUnreadRefresh();
     startAccountRefresh();
   } catch (const std::exception& e) {
-    if (self) noticesOpen_ = false;
+    if (self) _noticesOpen = false;
     qDebug().noquote() << "[云端]"
                        << "通知面板失败:" << e.what();
   } catch (...) {
-    if (self) noticesOpen_ = false;
+    if (self) _noticesOpen = false;
     qDebug().noquote() << "[云端]"
                        << "通知面板失败";
   }

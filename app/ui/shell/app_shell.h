@@ -40,7 +40,7 @@ class AppShell : public QWidget {
   ~AppShell() override;
 
   // The account dialogs, when they come after the shell (pages built from now on get them).
-  void setDialogs(Guarded<AppDialogs> dialogs) { args_.dialogs = dialogs; }
+  void setDialogs(Guarded<AppDialogs> dialogs) { _args.dialogs = dialogs; }
 
   void refresh();
   void setGoalHitCount(int count);
@@ -50,28 +50,28 @@ class AppShell : public QWidget {
   void setMicaEnabled(bool on);
 
   // The section shown and whether the sidebar is narrow; the root and the tests follow them.
-  NavSection section() const { return section_; }
-  bool collapsed() const { return collapsed_; }
+  NavSection section() const { return _section; }
+  bool collapsed() const { return _collapsed; }
   // The unread counts, kept while their badges are hidden (collapsed, cloud off), when
   // nothing shows them.
-  int unreadNotices() const { return unreadNotices_; }
-  int unreadMessages() const { return unreadMessages_; }
+  int unreadNotices() const { return _unreadNotices; }
+  int unreadMessages() const { return _unreadMessages; }
   // How many pages were built: a page kept for its section shows no sign of it.
-  int pagesBuilt() const { return pagesBuilt_; }
+  int pagesBuilt() const { return _pagesBuilt; }
   // The controls a person sees and clicks, and the page shown.
-  QWidget* currentPage() const { return page_.widget; }
+  QWidget* currentPage() const { return _page.widget; }
   SidebarButton* navRow(NavSection section) const;
-  SidebarButton* friendsButton() const { return friends_; }
-  SidebarButton* bellButton() const { return bell_; }
-  SidebarButton* themeButton() const { return theme_; }
-  SidebarButton* collapseButton() const { return collapse_; }
-  AccountCard* accountCard() const { return account_; }
-  WeeklyBanner* weeklyBanner() const { return banner_; }
+  SidebarButton* friendsButton() const { return _friends; }
+  SidebarButton* bellButton() const { return _bell; }
+  SidebarButton* themeButton() const { return _theme; }
+  SidebarButton* collapseButton() const { return _collapse; }
+  AccountCard* accountCard() const { return _account; }
+  WeeklyBanner* weeklyBanner() const { return _banner; }
   bool bannerShown() const;
-  QWidget* sidebar() const { return sidebar_; }
+  QWidget* sidebar() const { return _sidebar; }
   // The sidebar's width animation and the 600 s refresh: clocks the tests run out.
-  QVariantAnimation* sidebarAnimation() const { return widthAnim_; }
-  QTimer* refreshTimer() { return &refreshTimer_; }
+  QVariantAnimation* sidebarAnimation() const { return _widthAnim; }
+  QTimer* refreshTimer() { return &_refreshTimer; }
   // What each 600 s tick does: both refreshes, without waiting.
   void periodicRefresh();
 
@@ -85,7 +85,7 @@ class AppShell : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  int sidebarTargetWidth() const { return collapsed_ ? 62 : 196; }
+  int sidebarTargetWidth() const { return _collapsed ? 62 : 196; }
   void buildSidebar();
   // The sidebar's parts, top to bottom: the name, the navigation rows, the foot buttons.
   QWidget* buildSidebarHeader();
@@ -103,36 +103,36 @@ class AppShell : public QWidget {
   void startUnreadRefresh();
   void startAccountRefresh();
 
-  ShellArgs args_;
+  ShellArgs _args;
   // The borrowed store as a waiting call holds it: the state may free it meanwhile.
-  Guarded<OdrixStore> storeGuard_;
+  Guarded<OdrixStore> _storeGuard;
   // After a wait: the store is there and the login a call was made for is still signed in.
   bool _stillSignedInAs(const std::string& token) const;
-  NavSection section_;
-  bool collapsed_ = false;
-  int unreadNotices_ = 0;
+  NavSection _section;
+  bool _collapsed = false;
+  int _unreadNotices = 0;
   // From the bell's click until its panel has closed: further clicks open nothing.
-  bool noticesOpen_ = false;
-  int unreadMessages_ = 0;
-  int goalHitCount_;
-  QTimer refreshTimer_;
+  bool _noticesOpen = false;
+  int _unreadMessages = 0;
+  int _goalHitCount;
+  QTimer _refreshTimer;
 
-  QWidget* sidebar_ = nullptr;
-  QVariantAnimation* widthAnim_ = nullptr;
-  ElidedLabel* appName_ = nullptr;
-  QScrollArea* entriesScroll_ = nullptr;
-  std::vector<ElidedLabel*> groupTitles_;
-  std::vector<QWidget*> groupGaps_;
-  std::map<NavSection, SidebarButton*> rows_;
-  SidebarButton* friends_ = nullptr;
-  QWidget* friendsGap_ = nullptr;
-  SidebarButton* bell_ = nullptr;
-  AccountCard* account_ = nullptr;
-  SidebarButton* theme_ = nullptr;
-  SidebarButton* collapse_ = nullptr;
-  WeeklyBanner* banner_ = nullptr;
-  QVBoxLayout* content_ = nullptr;
-  ShellPage page_;
-  std::optional<NavSection> pageSection_;
-  int pagesBuilt_ = 0;
+  QWidget* _sidebar = nullptr;
+  QVariantAnimation* _widthAnim = nullptr;
+  ElidedLabel* _appName = nullptr;
+  QScrollArea* _entriesScroll = nullptr;
+  std::vector<ElidedLabel*> _groupTitles;
+  std::vector<QWidget*> _groupGaps;
+  std::map<NavSection, SidebarButton*> _rows;
+  SidebarButton* _friends = nullptr;
+  QWidget* _friendsGap = nullptr;
+  SidebarButton* _bell = nullptr;
+  AccountCard* _account = nullptr;
+  SidebarButton* _theme = nullptr;
+  SidebarButton* _collapse = nullptr;
+  WeeklyBanner* _banner = nullptr;
+  QVBoxLayout* _content = nullptr;
+  ShellPage _page;
+  std::optional<NavSection> _pageSection;
+  int _pagesBuilt = 0;
 };

@@ -10,11 +10,11 @@
 CountBadge::CountBadge(double fontPx, int minWidth, double padX, double padY, double lineHeight,
                        QWidget* parent)
     : QWidget(parent),
-      fontPx_(fontPx),
-      minWidth_(minWidth),
-      padX_(padX),
-      padY_(padY),
-      lineHeight_(lineHeight) {
+      _fontPx(fontPx),
+      _minWidth(minWidth),
+      _padX(padX),
+      _padY(padY),
+      _lineHeight(lineHeight) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   hide();
 }
@@ -25,17 +25,17 @@ QString CountBadge::textFor(int count) {
 }
 
 void CountBadge::setCount(int count) {
-  count_ = count;
+  _count = count;
   setVisible(count > 0);
   setFixedSize(sizeHint());
   update();
 }
 
 QSize CountBadge::sizeHint() const {
-  const QFont f = appFont(fontPx_, QFont::Bold);
-  const double w = QFontMetricsF(f).horizontalAdvance(text()) + 2 * padX_;
-  const double h = f.pixelSize() * lineHeight_ + 2 * padY_;
-  return QSize(qMax(minWidth_, int(std::ceil(w))), int(std::ceil(h)));
+  const QFont f = appFont(_fontPx, QFont::Bold);
+  const double w = QFontMetricsF(f).horizontalAdvance(text()) + 2 * _padX;
+  const double h = f.pixelSize() * _lineHeight + 2 * _padY;
+  return QSize(qMax(_minWidth, int(std::ceil(w))), int(std::ceil(h)));
 }
 
 void CountBadge::paintEvent(QPaintEvent*) {
@@ -45,6 +45,6 @@ void CountBadge::paintEvent(QPaintEvent*) {
   path.addRoundedRect(QRectF(rect()), qMin(8.0, height() / 2.0), qMin(8.0, height() / 2.0));
   p.fillPath(path, QColor::fromRgba(kBadgeRed));
   p.setPen(QColor::fromRgba(kOnAccent));
-  p.setFont(appFont(fontPx_, QFont::Bold));
+  p.setFont(appFont(_fontPx, QFont::Bold));
   p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }

@@ -11,8 +11,8 @@ class CountBadge : public QWidget {
   CountBadge(double fontPx, int minWidth, double padX, double padY, double lineHeight,
              QWidget* parent = nullptr);
   void setCount(int count);
-  int count() const { return count_; }
-  QString text() const { return textFor(count_); }
+  int count() const { return _count; }
+  QString text() const { return textFor(_count); }
   static QString textFor(int count);  // "" for no badge
   QSize sizeHint() const override;
 
@@ -20,8 +20,8 @@ class CountBadge : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  double fontPx_;
-  int minWidth_;
-  double padX_, padY_, lineHeight_;
-  int count_ = 0;
+  double _fontPx;
+  int _minWidth;
+  double _padX, _padY, _lineHeight;
+  int _count = 0;
 };

@@ -6,7 +6,7 @@
 #include "ui/widgets/elided_label.h"
 
 PlaceholderPage::PlaceholderPage(const QString& sectionName, QWidget* parent)
-    : QWidget(parent), name_(sectionName) {
+    : QWidget(parent), _name(sectionName) {
   setObjectName(QStringLiteral("placeholderPage"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 24, 28, 24);

@@ -9,9 +9,9 @@ class PlaceholderPage : public QWidget {
   Q_OBJECT
  public:
   explicit PlaceholderPage(const QString& sectionName, QWidget* parent = nullptr);
-  QString sectionName() const { return name_; }
+  QString sectionName() const { return _name; }
   void refresh();
 
  private:
-  QString name_;
+  QString _name;
 };

@@ -13,7 +13,7 @@
 
 SidebarButton::SidebarButton(Kind kind, const QString& icon, const QString& label, BadgePlace badge,
                              QWidget* parent)
-    : QAbstractButton(parent), kind_(kind), badgePlace_(badge) {
+    : QAbstractButton(parent), _kind(kind), _badgePlace(badge) {
   setText(label);
   setCheckable(true);
   markAsChoice(this);
@@ -21,90 +21,90 @@ SidebarButton::SidebarButton(Kind kind, const QString& icon, const QString& labe
   setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  const bool nav = kind_ == Kind::navRow;
-  icon_ = new IconView(icon, nav ? 16 : 15, &AppColors::textMuted, this);
-  label_ = new ElidedLabel(label, {}, this);
-  label_->setOverflow(ElidedLabel::Overflow::clip);
+  const bool nav = _kind == Kind::navRow;
+  _icon = new IconView(icon, nav ? 16 : 15, &AppColors::textMuted, this);
+  _label = new ElidedLabel(label, {}, this);
+  _label->setOverflow(ElidedLabel::Overflow::clip);
   // Rows as tall as their icon, so the whole list fits a 720-high window.
-  label_->setExactLineHeight(1.2);
-  row_ = new QHBoxLayout(this);
-  row_->setSpacing(9);
-  row_->addWidget(icon_);
-  row_->addWidget(label_, 1);
-  if (badgePlace_ == BadgePlace::afterLabel) {
-    badge_ = new CountBadge(9, 15, 4.5, 1, 1.25, this);
-    row_->addWidget(badge_);
-  } else if (badgePlace_ == BadgePlace::overIcon) {
-    badge_ = new CountBadge(8.5, 14, 3.5, 1, 1.2, this);  // placed by hand over the icon
-    icon_->installEventFilter(this);
+  _label->setExactLineHeight(1.2);
+  _row = new QHBoxLayout(this);
+  _row->setSpacing(9);
+  _row->addWidget(_icon);
+  _row->addWidget(_label, 1);
+  if (_badgePlace == BadgePlace::afterLabel) {
+    _badge = new CountBadge(9, 15, 4.5, 1, 1.25, this);
+    _row->addWidget(_badge);
+  } else if (_badgePlace == BadgePlace::overIcon) {
+    _badge = new CountBadge(8.5, 14, 3.5, 1, 1.2, this);  // placed by hand over the icon
+    _icon->installEventFilter(this);
   }
   applyLook();
 }
 
-void SidebarButton::setIconName(const QString& icon) { icon_->setName(icon); }
+void SidebarButton::setIconName(const QString& icon) { _icon->setName(icon); }
 
 void SidebarButton::setLabel(const QString& label) {
   setText(label);
-  label_->setText(label);
+  _label->setText(label);
   applyLook();
 }
 
-QString SidebarButton::label() const { return label_->text(); }
+QString SidebarButton::label() const { return _label->text(); }
 
 void SidebarButton::setSelected(bool selected) {
-  if (selected == selected_) return;
-  selected_ = selected;
+  if (selected == _selected) return;
+  _selected = selected;
   setChecked(selected);
   applyLook();
 }
 
 void SidebarButton::setCollapsed(bool collapsed) {
-  if (collapsed == collapsed_) return;
-  collapsed_ = collapsed;
+  if (collapsed == _collapsed) return;
+  _collapsed = collapsed;
   applyLook();
 }
 
 void SidebarButton::setBadgeCount(int count) {
-  badgeCount_ = count;
+  _badgeCount = count;
   applyLook();
 }
 
 QString SidebarButton::badgeText() const {
-  return badge_ && badge_->isVisibleTo(this) ? badge_->text() : QString();
+  return _badge && _badge->isVisibleTo(this) ? _badge->text() : QString();
 }
 
 void SidebarButton::applyLook() {
-  const bool nav = kind_ == Kind::navRow;
+  const bool nav = _kind == Kind::navRow;
   const int vpad = nav ? 9 : 8;
-  const int hpad = collapsed_ ? 0 : 10;
-  row_->setContentsMargins(hpad, vpad, hpad, vpad);
-  row_->setAlignment(icon_, collapsed_ ? Qt::AlignHCenter : Qt::Alignment());
-  label_->setVisible(!collapsed_);
-  if (collapsed_) {
-    row_->setStretchFactor(label_, 0);
+  const int hpad = _collapsed ? 0 : 10;
+  _row->setContentsMargins(hpad, vpad, hpad, vpad);
+  _row->setAlignment(_icon, _collapsed ? Qt::AlignHCenter : Qt::Alignment());
+  _label->setVisible(!_collapsed);
+  if (_collapsed) {
+    _row->setStretchFactor(_label, 0);
   } else {
-    row_->setStretchFactor(label_, 1);
+    _row->setStretchFactor(_label, 1);
   }
-  icon_->setRole(selected_ ? &AppColors::accent : &AppColors::textMuted);
+  _icon->setRole(_selected ? &AppColors::accent : &AppColors::textMuted);
   const double px = nav ? 12.5 : 12;
-  label_->setStyle({appFont(px, selected_ ? QFont::DemiBold : QFont::Normal),
-                    selected_ ? &AppColors::textMain : &AppColors::textMuted});
-  setToolTip(collapsed_ ? label_->text() : QString());
-  if (badge_) {
-    badge_->setCount(badgeCount_);
+  _label->setStyle({appFont(px, _selected ? QFont::DemiBold : QFont::Normal),
+                    _selected ? &AppColors::textMain : &AppColors::textMuted});
+  setToolTip(_collapsed ? _label->text() : QString());
+  if (_badge) {
+    _badge->setCount(_badgeCount);
     // The friends badge hides while collapsed; the bell's stays.
-    if (badgePlace_ == BadgePlace::afterLabel && collapsed_) badge_->hide();
+    if (_badgePlace == BadgePlace::afterLabel && _collapsed) _badge->hide();
     placeBadge();
   }
   update();
 }
 
 void SidebarButton::placeBadge() {
-  if (!badge_ || badgePlace_ != BadgePlace::overIcon) return;
+  if (!_badge || _badgePlace != BadgePlace::overIcon) return;
   // 4 above the icon's top and 6 beyond its right edge.
-  const QRect ic = icon_->geometry();
-  badge_->move(ic.right() + 1 + 6 - badge_->width(), ic.top() - 4);
-  badge_->raise();
+  const QRect ic = _icon->geometry();
+  _badge->move(ic.right() + 1 + 6 - _badge->width(), ic.top() - 4);
+  _badge->raise();
 }
 
 void SidebarButton::resizeEvent(QResizeEvent* e) {
@@ -113,20 +113,20 @@ void SidebarButton::resizeEvent(QResizeEvent* e) {
 }
 
 QSize SidebarButton::sizeHint() const {
-  const QSize l = row_->sizeHint();
-  return QSize(collapsed_ ? 46 : l.width(), l.height());
+  const QSize l = _row->sizeHint();
+  return QSize(_collapsed ? 46 : l.width(), l.height());
 }
 
-QSize SidebarButton::minimumSizeHint() const { return QSize(0, row_->sizeHint().height()); }
+QSize SidebarButton::minimumSizeHint() const { return QSize(0, _row->sizeHint().height()); }
 
 void SidebarButton::enterEvent(QEnterEvent* e) {
-  hovered_ = true;
+  _hovered = true;
   update();
   QAbstractButton::enterEvent(e);
 }
 
 void SidebarButton::leaveEvent(QEvent* e) {
-  hovered_ = false;
+  _hovered = false;
   update();
   QAbstractButton::leaveEvent(e);
 }
@@ -137,9 +137,9 @@ void SidebarButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), 8, 8);
-  if (selected_)
+  if (_selected)
     p.fillPath(path, QColor::fromRgba(c.accentSoft));
-  else if (hovered_ || isDown())
+  else if (_hovered || isDown())
     p.fillPath(path, QColor::fromRgba(c.hover));
   if (hasFocus()) {
     p.setPen(QPen(QColor::fromRgba(c.accent), 1));
@@ -148,7 +148,7 @@ void SidebarButton::paintEvent(QPaintEvent*) {
 }
 
 bool SidebarButton::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == icon_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+  if (watched == _icon && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
     placeBadge();
   return QAbstractButton::eventFilter(watched, event);
 }

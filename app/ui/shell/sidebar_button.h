@@ -25,13 +25,13 @@ class SidebarButton : public QAbstractButton {
   void setLabel(const QString& label);
   QString label() const;
   void setSelected(bool selected);
-  bool selected() const { return selected_; }
+  bool selected() const { return _selected; }
   void setCollapsed(bool collapsed);
-  bool collapsed() const { return collapsed_; }
+  bool collapsed() const { return _collapsed; }
   void setBadgeCount(int count);
   // The badge text a person sees, "" when none is shown.
   QString badgeText() const;
-  bool isHovered() const { return hovered_; }
+  bool isHovered() const { return _hovered; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -50,14 +50,14 @@ class SidebarButton : public QAbstractButton {
   void applyLook();
   void placeBadge();
 
-  Kind kind_;
-  BadgePlace badgePlace_;
-  IconView* icon_;
-  ElidedLabel* label_;
-  CountBadge* badge_ = nullptr;
-  QHBoxLayout* row_;
-  bool selected_ = false;
-  bool collapsed_ = false;
-  bool hovered_ = false;
-  int badgeCount_ = 0;
+  Kind _kind;
+  BadgePlace _badgePlace;
+  IconView* _icon;
+  ElidedLabel* _label;
+  CountBadge* _badge = nullptr;
+  QHBoxLayout* _row;
+  bool _selected = false;
+  bool _collapsed = false;
+  bool _hovered = false;
+  int _badgeCount = 0;
 };

@@ -11,13 +11,13 @@
 #include "ui/widgets/icon_view.h"
 
 WeeklyBanner::WeeklyBanner(std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), onTap_(std::move(onTap)) {
+    : QWidget(parent), _onTap(std::move(onTap)) {
   setObjectName(QStringLiteral("weeklyBanner"));
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName(text());
   makeActivatable(this, [this] {
-    if (onTap_) onTap_();
+    if (_onTap) _onTap();
   });
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(20, 9, 20, 9);
@@ -40,13 +40,13 @@ void WeeklyBanner::paintEvent(QPaintEvent*) {
 }
 
 void WeeklyBanner::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
 }
 
 void WeeklyBanner::keyPressEvent(QKeyEvent* e) {
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) &&
-      onTap_) {
-    onTap_();
+      _onTap) {
+    _onTap();
     return;
   }
   QWidget::keyPressEvent(e);

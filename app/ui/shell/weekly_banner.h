@@ -17,5 +17,5 @@ class WeeklyBanner : public QWidget {
   void keyPressEvent(QKeyEvent*) override;
 
  private:
-  std::function<void()> onTap_;
+  std::function<void()> _onTap;
 };

@@ -5,13 +5,13 @@
 #include "theme/theme.h"
 
 AccentSquare::AccentSquare(int side, double radius, PaintedIcon sign, double inset, QWidget* parent)
-    : QWidget(parent), radius_(radius), sign_(std::move(sign)), inset_(inset) {
+    : QWidget(parent), _radius(radius), _sign(std::move(sign)), _inset(inset) {
   setFixedSize(side, side);
 }
 
 AccentSquare::AccentSquare(int side, double radius, const QString& text, const QFont& font,
                            QWidget* parent)
-    : QWidget(parent), radius_(radius), text_(text) {
+    : QWidget(parent), _radius(radius), _text(text) {
   setFixedSize(side, side);
   setFont(font);
 }
@@ -21,12 +21,12 @@ void AccentSquare::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgba(appColors().accent));
-  p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  p.drawRoundedRect(QRectF(rect()), _radius, _radius);
   const QColor onAccent = QColor::fromRgba(kOnAccent);
-  sign_.paint(p, QRectF(rect()).adjusted(inset_, inset_, -inset_, -inset_), onAccent);
-  if (!text_.isEmpty()) {
+  _sign.paint(p, QRectF(rect()).adjusted(_inset, _inset, -_inset, -_inset), onAccent);
+  if (!_text.isEmpty()) {
     p.setPen(onAccent);
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text_);
+    p.drawText(rect(), Qt::AlignCenter, _text);
   }
 }

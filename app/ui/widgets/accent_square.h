@@ -22,8 +22,8 @@ class AccentSquare : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  double radius_;
-  PaintedIcon sign_;
-  double inset_ = 0;
-  QString text_;
+  double _radius;
+  PaintedIcon _sign;
+  double _inset = 0;
+  QString _text;
 };

@@ -13,13 +13,13 @@ namespace {
 class Activation : public QObject {
  public:
   Activation(QWidget* w, std::function<void()> activate, QAccessible::Role role)
-      : QObject(w), activate_(std::move(activate)), role_(role) {
+      : QObject(w), _activate(std::move(activate)), _role(role) {
     w->installEventFilter(this);
   }
   void run() const {
-    if (activate_) activate_();
+    if (_activate) _activate();
   }
-  QAccessible::Role role() const { return role_; }
+  QAccessible::Role role() const { return _role; }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -36,8 +36,8 @@ class Activation : public QObject {
   }
 
  private:
-  std::function<void()> activate_;
-  QAccessible::Role role_;
+  std::function<void()> _activate;
+  QAccessible::Role _role;
 };
 
 Activation* activationOf(QObject* o) {

@@ -24,16 +24,16 @@ class AnimatedNumber : public QWidget {
                  int durationMs = 450, QWidget* parent = nullptr);
 
   void setValue(double value);
-  double value() const { return glide_.to(); }
+  double value() const { return _glide.to(); }
   void setStyle(const TextStyle& style);
   void setFormatter(Formatter formatter);
   void setAlignment(Qt::Alignment a);
 
   // The value shown at this frame and its text.
-  double currentValue() const { return glide_.current(); }
+  double currentValue() const { return _glide.current(); }
   QString text() const;
   // The controller; tests set its time.
-  QVariantAnimation* animation() const { return glide_.animation(); }
+  QVariantAnimation* animation() const { return _glide.animation(); }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -42,9 +42,9 @@ class AnimatedNumber : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  Formatter formatter_;
-  TextStyle style_;
-  Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;
-  Glide glide_;
-  mutable QString lastText_;
+  Formatter _formatter;
+  TextStyle _style;
+  Qt::Alignment _align = Qt::AlignLeft | Qt::AlignVCenter;
+  Glide _glide;
+  mutable QString _lastText;
 };

@@ -121,98 +121,98 @@ AppButton::AppButton(const QString& text, Kind kind, QWidget* parent)
     : AppButton(text, kind, Look::pill(), parent) {}
 
 AppButton::AppButton(const QString& text, Kind kind, const Look& look, QWidget* parent)
-    : QPushButton(text, parent), kind_(kind), look_(look) {
+    : QPushButton(text, parent), _kind(kind), _look(look) {
   installControlAccessibility();
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
   setAutoDefault(false);
   setFlat(true);
-  setFont(spacedFont(look_.fontPx, look_.fontWeight, look_.letterSpacing));
+  setFont(spacedFont(_look.fontPx, _look.fontWeight, _look.letterSpacing));
 }
 
 void AppButton::setLook(const Look& look) {
-  look_ = look;
-  setFont(spacedFont(look_.fontPx, look_.fontWeight, look_.letterSpacing));
+  _look = look;
+  setFont(spacedFont(_look.fontPx, _look.fontWeight, _look.letterSpacing));
   updateGeometry();
   update();
 }
 
 void AppButton::setSign(PaintedIcon sign) {
-  sign_ = std::move(sign);
+  _sign = std::move(sign);
   updateGeometry();
   update();
 }
 
 void AppButton::setTone(std::optional<QRgb> tone) {
-  tone_ = tone;
+  _tone = tone;
   update();
 }
 
 void AppButton::setBusy(bool busy) {
-  if (busy_ == busy) return;
-  busy_ = busy;
-  if (busy && !spinner_) {
-    spinner_ = new QTimer(this);
-    spinner_->setInterval(16);
-    connect(spinner_, &QTimer::timeout, this, [this] {
-      spin_ = (spin_ + 12) % 360;
+  if (_busy == busy) return;
+  _busy = busy;
+  if (busy && !_spinner) {
+    _spinner = new QTimer(this);
+    _spinner->setInterval(16);
+    connect(_spinner, &QTimer::timeout, this, [this] {
+      _spin = (_spin + 12) % 360;
       update();
     });
   }
-  if (spinner_) busy ? spinner_->start() : spinner_->stop();
+  if (_spinner) busy ? _spinner->start() : _spinner->stop();
   update();
 }
 
 double AppButton::textWidth() const {
   if (text().isEmpty()) return 0;
-  if (look_.ceilMetrics) return std::ceil(QFontMetricsF(font()).horizontalAdvance(text()));
+  if (_look.ceilMetrics) return std::ceil(QFontMetricsF(font()).horizontalAdvance(text()));
   return QFontMetrics(font()).horizontalAdvance(text());
 }
 
 QSize AppButton::sizeHint() const {
   const int textW = int(textWidth());
   int w = textW;
-  if (hasSign()) w += look_.iconSize + (textW ? look_.iconGap : 0);
-  const int padX = !textW && look_.iconOnlyPadX >= 0 ? look_.iconOnlyPadX : look_.padX;
-  w = qMax(look_.minWidth, w + (look_.alignLeft && look_.padLeft >= 0 ? look_.padLeft : padX) + padX);
-  int h = look_.minHeight;
-  if (look_.padY > 0) {
-    const int fontH = look_.ceilMetrics ? int(std::ceil(QFontMetricsF(font()).height()))
+  if (hasSign()) w += _look.iconSize + (textW ? _look.iconGap : 0);
+  const int padX = !textW && _look.iconOnlyPadX >= 0 ? _look.iconOnlyPadX : _look.padX;
+  w = qMax(_look.minWidth, w + (_look.alignLeft && _look.padLeft >= 0 ? _look.padLeft : padX) + padX);
+  int h = _look.minHeight;
+  if (_look.padY > 0) {
+    const int fontH = _look.ceilMetrics ? int(std::ceil(QFontMetricsF(font()).height()))
                                         : QFontMetrics(font()).height();
-    h = qMax(h, fontH + 2 * look_.padY);
+    h = qMax(h, fontH + 2 * _look.padY);
   }
   return QSize(w, h);
 }
 
 void AppButton::enterEvent(QEnterEvent* e) {
-  hovered_ = true;
+  _hovered = true;
   update();
   QPushButton::enterEvent(e);
 }
 
 void AppButton::leaveEvent(QEvent* e) {
-  hovered_ = false;
+  _hovered = false;
   update();
   QPushButton::leaveEvent(e);
 }
 
 bool AppButton::focusRingShown() const {
-  switch (look_.focusRing) {
+  switch (_look.focusRing) {
     case Look::FocusRing::any: return hasFocus();
-    case Look::FocusRing::keyboard: return keyboardFocus_ && hasFocus();
+    case Look::FocusRing::keyboard: return _keyboardFocus && hasFocus();
     default: return false;
   }
 }
 
 void AppButton::focusInEvent(QFocusEvent* e) {
-  keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  _keyboardFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
   update();
   QPushButton::focusInEvent(e);
 }
 
 void AppButton::focusOutEvent(QFocusEvent* e) {
-  keyboardFocus_ = false;
+  _keyboardFocus = false;
   update();
   QPushButton::focusOutEvent(e);
 }
@@ -226,7 +226,7 @@ void AppButton::changeEvent(QEvent* e) {
 }
 
 void AppButton::keyPressEvent(QKeyEvent* e) {
-  if (look_.enterClicks && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+  if (_look.enterClicks && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
     click();
     return;
   }
@@ -237,8 +237,8 @@ void AppButton::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool live = isEnabled() || busy_;
-  const QColor accent = QColor::fromRgba(live ? tone_.value_or(c.accent) : c.*look_.disabledRole);
+  const bool live = isEnabled() || _busy;
+  const QColor accent = QColor::fromRgba(live ? _tone.value_or(c.accent) : c.*_look.disabledRole);
   const Ink ink = _paintBody(p, accent, live);
   if (focusRingShown()) _paintFocusRing(p, accent);
   _paintContent(p, ink);
@@ -248,45 +248,45 @@ void AppButton::paintEvent(QPaintEvent*) {
 AppButton::Ink AppButton::_paintBody(QPainter& p, const QColor& accent, bool live) const {
   const AppColors& c = appColors();
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const double radius = look_.radius;
-  const bool hot = live && !busy_ && (hovered_ || isDown());
+  const double radius = _look.radius;
+  const bool hot = live && !_busy && (_hovered || isDown());
   QColor fg = accent;
   QColor signColor;
   double contentOpacity = 1;
   p.setPen(Qt::NoPen);
-  switch (kind_) {
+  switch (_kind) {
     case Kind::filled: {
-      QColor fill = busy_  ? faded(accent, look_.busyFillAlpha)
+      QColor fill = _busy  ? faded(accent, _look.busyFillAlpha)
                     : live ? accent
-                           : faded(accent, look_.disabledFillAlpha);
-      if (hot) fill = fill.lighter(isDown() ? look_.pressLighter : look_.hoverLighter);
+                           : faded(accent, _look.disabledFillAlpha);
+      if (hot) fill = fill.lighter(isDown() ? _look.pressLighter : _look.hoverLighter);
       p.setBrush(fill);
       p.drawRoundedRect(box, radius, radius);
-      fg = live || look_.disabledFilledTextAlpha <= 0
+      fg = live || _look.disabledFilledTextAlpha <= 0
                ? QColor::fromRgba(kOnAccent)
-               : faded(QColor::fromRgba(c.*look_.disabledRole), look_.disabledFilledTextAlpha);
+               : faded(QColor::fromRgba(c.*_look.disabledRole), _look.disabledFilledTextAlpha);
       break;
     }
     case Kind::tonal:
-      p.setBrush(faded(accent, isDown() ? look_.tonalAlpha * 2 : hot ? 0.18 : look_.tonalAlpha));
+      p.setBrush(faded(accent, isDown() ? _look.tonalAlpha * 2 : hot ? 0.18 : _look.tonalAlpha));
       p.drawRoundedRect(box, radius, radius);
       break;
     case Kind::outlined:
     case Kind::text:
-      if (look_.restRole && live && !hot && !hasFocus()) fg = QColor::fromRgba(c.*look_.restRole);
-      if (hot && look_.hoverFill) {
-        p.setBrush(look_.accentHover ? faded(accent, isDown() ? 0.16 : 0.08)
+      if (_look.restRole && live && !hot && !hasFocus()) fg = QColor::fromRgba(c.*_look.restRole);
+      if (hot && _look.hoverFill) {
+        p.setBrush(_look.accentHover ? faded(accent, isDown() ? 0.16 : 0.08)
                                      : QColor::fromRgba(c.hover));
         p.drawRoundedRect(box, radius, radius);
       }
-      if (kind_ == Kind::outlined) {
-        p.setPen(QPen(live && look_.outlineAlpha > 0 ? faded(accent, look_.outlineAlpha)
+      if (_kind == Kind::outlined) {
+        p.setPen(QPen(live && _look.outlineAlpha > 0 ? faded(accent, _look.outlineAlpha)
                                                      : QColor::fromRgba(c.border),
                       1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box, radius, radius);
       }
-      if (!live) fg = faded(fg, look_.disabledTextAlpha);
+      if (!live) fg = faded(fg, _look.disabledTextAlpha);
       break;
     case Kind::plain:
       p.setPen(QPen(QColor::fromRgba(c.border), 1));
@@ -294,7 +294,7 @@ AppButton::Ink AppButton::_paintBody(QPainter& p, const QColor& accent, bool liv
       p.drawRoundedRect(box, radius, radius);
       fg = QColor::fromRgba(c.textMain);
       signColor = QColor::fromRgba(c.textMuted);
-      if (!live) contentOpacity = look_.disabledTextAlpha;
+      if (!live) contentOpacity = _look.disabledTextAlpha;
       break;
   }
   if (!signColor.isValid()) signColor = fg;
@@ -303,12 +303,12 @@ AppButton::Ink AppButton::_paintBody(QPainter& p, const QColor& accent, bool liv
 
 void AppButton::_paintFocusRing(QPainter& p, const QColor& accent) const {
   const AppColors& c = appColors();
-  const double radius = look_.radius;
-  const QColor color = look_.ringRole ? QColor::fromRgba(c.*look_.ringRole) : accent;
-  p.setPen(QPen(faded(color, look_.ringAlpha), look_.ringWidth));
+  const double radius = _look.radius;
+  const QColor color = _look.ringRole ? QColor::fromRgba(c.*_look.ringRole) : accent;
+  p.setPen(QPen(faded(color, _look.ringAlpha), _look.ringWidth));
   p.setBrush(Qt::NoBrush);
-  const double in = look_.ringInset;
-  const double ringRadius = look_.ringRadius >= 0 ? look_.ringRadius : radius - 1;
+  const double in = _look.ringInset;
+  const double ringRadius = _look.ringRadius >= 0 ? _look.ringRadius : radius - 1;
   p.drawRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), ringRadius, ringRadius);
 }
 
@@ -317,12 +317,12 @@ void AppButton::_paintContent(QPainter& p, const Ink& ink) const {
   const QColor& fg = ink.fg;
   const QColor& signColor = ink.sign;
   const double contentOpacity = ink.opacity;
-  const bool spinSign = busy_ && look_.busySign;
-  if (busy_ && !spinSign) {
+  const bool spinSign = _busy && _look.busySign;
+  if (_busy && !spinSign) {
     const QRectF spin(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);
     p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
-    p.drawArc(spin, -spin_ * 16, 270 * 16);
+    p.drawArc(spin, -_spin * 16, 270 * 16);
     return;
   }
 
@@ -330,29 +330,29 @@ void AppButton::_paintContent(QPainter& p, const Ink& ink) const {
   p.setFont(font());
   p.setPen(fg);
   const bool slot = hasSign() || spinSign;
-  if (!slot && !look_.alignLeft && look_.ceilMetrics) {
+  if (!slot && !_look.alignLeft && _look.ceilMetrics) {
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     return;
   }
   const double textW = textWidth();
-  const double is = look_.iconSize;
-  const double contentW = textW + (slot ? is + (textW > 0 ? look_.iconGap : 0) : 0);
-  double x = look_.alignLeft ? padLeft() : (width() - contentW) / 2.0;
-  const double gap = textW > 0 ? look_.iconGap : 0;
+  const double is = _look.iconSize;
+  const double contentW = textW + (slot ? is + (textW > 0 ? _look.iconGap : 0) : 0);
+  double x = _look.alignLeft ? padLeft() : (width() - contentW) / 2.0;
+  const double gap = textW > 0 ? _look.iconGap : 0;
   if (slot) {
-    const double signX = look_.signAfter ? x + textW + gap : x;
+    const double signX = _look.signAfter ? x + textW + gap : x;
     const QRectF place(signX, (height() - is) / 2.0, is, is);
     if (spinSign) {
       const double in = is * 3 / 32;  // 13 px of a 16 px sign
-      paintSpinnerArc(p, place.adjusted(in, in, -in, -in), signColor, spin_);
+      paintSpinnerArc(p, place.adjusted(in, in, -in, -in), signColor, _spin);
     } else {
-      sign_.paint(p, place, signColor);
+      _sign.paint(p, place, signColor);
     }
-    if (!look_.signAfter) x += is + gap;
+    if (!_look.signAfter) x += is + gap;
   }
   if (textW > 0) {
     p.setPen(fg);
-    p.drawText(QRectF(x, 0, look_.alignLeft ? width() - x - look_.padX : textW + 2, height()),
+    p.drawText(QRectF(x, 0, _look.alignLeft ? width() - x - _look.padX : textW + 2, height()),
                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
   }
 }

@@ -100,15 +100,15 @@ class AppButton : public QPushButton {
   AppButton(const QString& text, Kind kind, Look (*preset)(Kind), QWidget* parent = nullptr)
       : AppButton(text, kind, preset(kind), parent) {}
 
-  Kind kind() const { return kind_; }
-  const Look& look() const { return look_; }
+  Kind kind() const { return _kind; }
+  const Look& look() const { return _look; }
   void setLook(const Look& look);
   void setSign(PaintedIcon sign);
-  bool hasSign() const { return !sign_.isNull(); }
+  bool hasSign() const { return !_sign.isNull(); }
   void setTone(std::optional<QRgb> tone);
   // Only draws the state; whether a busy button takes clicks is the caller's choice.
   void setBusy(bool busy);
-  bool isBusy() const { return busy_; }
+  bool isBusy() const { return _busy; }
   // Whether its focus ring is drawn now (the look decides which focus shows one).
   bool focusRingShown() const;
   QSize sizeHint() const override;
@@ -133,15 +133,15 @@ class AppButton : public QPushButton {
   void _paintFocusRing(QPainter& p, const QColor& accent) const;
   void _paintContent(QPainter& p, const Ink& ink) const;
   double textWidth() const;
-  int padLeft() const { return look_.padLeft >= 0 ? look_.padLeft : look_.padX; }
+  int padLeft() const { return _look.padLeft >= 0 ? _look.padLeft : _look.padX; }
 
-  Kind kind_;
-  Look look_;
-  PaintedIcon sign_;
-  std::optional<QRgb> tone_;
-  bool hovered_ = false;
-  bool keyboardFocus_ = false;
-  bool busy_ = false;
-  int spin_ = 0;
-  QTimer* spinner_ = nullptr;
+  Kind _kind;
+  Look _look;
+  PaintedIcon _sign;
+  std::optional<QRgb> _tone;
+  bool _hovered = false;
+  bool _keyboardFocus = false;
+  bool _busy = false;
+  int _spin = 0;
+  QTimer* _spinner = nullptr;
 };

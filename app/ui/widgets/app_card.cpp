@@ -8,16 +8,16 @@
 #include "theme/theme.h"
 
 AppCard::AppCard(QMargins padding, bool hoverable, QWidget* parent)
-    : QWidget(parent), layout_(new QVBoxLayout(this)), hoverable_(hoverable) {
-  layout_->setContentsMargins(padding);
-  layout_->setSpacing(0);
-  if (hoverable_) {
+    : QWidget(parent), _layout(new QVBoxLayout(this)), _hoverable(hoverable) {
+  _layout->setContentsMargins(padding);
+  _layout->setSpacing(0);
+  if (_hoverable) {
     setAttribute(Qt::WA_Hover);
-    hoverAnim_ = new QVariantAnimation(this);
-    hoverAnim_->setDuration(150);
-    hoverAnim_->setStartValue(0.0);
-    hoverAnim_->setEndValue(1.0);
-    connect(hoverAnim_, &QVariantAnimation::valueChanged, this, [this] {
+    _hoverAnim = new QVariantAnimation(this);
+    _hoverAnim->setDuration(150);
+    _hoverAnim->setStartValue(0.0);
+    _hoverAnim->setEndValue(1.0);
+    connect(_hoverAnim, &QVariantAnimation::valueChanged, this, [this] {
       applyShadow();
       update();
     });
@@ -29,16 +29,16 @@ AppCard::AppCard(QMargins padding, bool hoverable, QWidget* parent)
 }
 
 void AppCard::setChild(QWidget* child) {
-  if (child_ == child) return;
-  delete child_;
-  child_ = child;
-  if (child) layout_->addWidget(child);
+  if (_child == child) return;
+  delete _child;
+  _child = child;
+  if (child) _layout->addWidget(child);
 }
 
-void AppCard::setPadding(QMargins padding) { layout_->setContentsMargins(padding); }
+void AppCard::setPadding(QMargins padding) { _layout->setContentsMargins(padding); }
 
 double AppCard::hoverAmount() const {
-  return hoverAnim_ ? hoverAnim_->currentValue().toDouble() : 0.0;
+  return _hoverAnim ? _hoverAnim->currentValue().toDouble() : 0.0;
 }
 
 QColor AppCard::borderColor() const {
@@ -52,32 +52,32 @@ QColor AppCard::borderColor() const {
 double AppCard::shadowAlpha() const { return 0.07 * hoverAmount(); }
 
 void AppCard::setHovered(bool on) {
-  if (!hoverable_ || on == hovered_) return;
-  hovered_ = on;
+  if (!_hoverable || on == _hovered) return;
+  _hovered = on;
   // Fade from the look shown now, so a quick in-and-out does not jump.
   const double now = hoverAmount();
-  hoverAnim_->stop();
-  hoverAnim_->setStartValue(now);
-  hoverAnim_->setEndValue(on ? 1.0 : 0.0);
-  hoverAnim_->setDuration(qMax(1, int(150 * std::abs((on ? 1.0 : 0.0) - now))));
-  hoverAnim_->start();
+  _hoverAnim->stop();
+  _hoverAnim->setStartValue(now);
+  _hoverAnim->setEndValue(on ? 1.0 : 0.0);
+  _hoverAnim->setDuration(qMax(1, int(150 * std::abs((on ? 1.0 : 0.0) - now))));
+  _hoverAnim->start();
 }
 
 void AppCard::applyShadow() {
   const double a = shadowAlpha();
   if (a <= 0.0005) {
-    if (shadow_) setGraphicsEffect(nullptr);  // deletes it
+    if (_shadow) setGraphicsEffect(nullptr);  // deletes it
     return;
   }
-  if (!shadow_) {
-    shadow_ = new QGraphicsDropShadowEffect(this);
-    shadow_->setOffset(0, 4);
-    shadow_->setBlurRadius(12);
-    setGraphicsEffect(shadow_);
+  if (!_shadow) {
+    _shadow = new QGraphicsDropShadowEffect(this);
+    _shadow->setOffset(0, 4);
+    _shadow->setBlurRadius(12);
+    setGraphicsEffect(_shadow);
   }
   QColor s = QColor::fromRgba(appColors().textMain);
   s.setAlphaF(a);
-  shadow_->setColor(s);
+  _shadow->setColor(s);
 }
 
 void AppCard::enterEvent(QEnterEvent* e) {

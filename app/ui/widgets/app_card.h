@@ -20,18 +20,18 @@ class AppCard : public QWidget {
   explicit AppCard(QMargins padding = QMargins(16, 16, 16, 16), bool hoverable = false,
                    QWidget* parent = nullptr);
 
-  QVBoxLayout* contentLayout() const { return layout_; }
+  QVBoxLayout* contentLayout() const { return _layout; }
   // Puts child in the card (the card owns it); a previous child set this way is deleted.
   void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
+  QWidget* child() const { return _child; }
   void setPadding(QMargins padding);
-  QMargins padding() const { return layout_->contentsMargins(); }
+  QMargins padding() const { return _layout->contentsMargins(); }
 
-  bool hoverable() const { return hoverable_; }
-  bool isHovered() const { return hovered_; }
+  bool hoverable() const { return _hoverable; }
+  bool isHovered() const { return _hovered; }
   // 0 = resting look, 1 = hovered look; in between while fading.
   double hoverAmount() const;
-  QVariantAnimation* hoverAnimation() const { return hoverAnim_; }
+  QVariantAnimation* hoverAnimation() const { return _hoverAnim; }
 
   // The colours the card draws with now (for tests and for cards that paint more).
   QColor borderColor() const;
@@ -46,10 +46,10 @@ class AppCard : public QWidget {
   void setHovered(bool on);
   void applyShadow();
 
-  QVBoxLayout* layout_;
-  QPointer<QWidget> child_;
-  bool hoverable_;
-  bool hovered_ = false;
-  QVariantAnimation* hoverAnim_ = nullptr;
-  QPointer<QGraphicsDropShadowEffect> shadow_;
+  QVBoxLayout* _layout;
+  QPointer<QWidget> _child;
+  bool _hoverable;
+  bool _hovered = false;
+  QVariantAnimation* _hoverAnim = nullptr;
+  QPointer<QGraphicsDropShadowEffect> _shadow;
 };

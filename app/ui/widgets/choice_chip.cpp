@@ -58,26 +58,26 @@ ChoiceChip::Look ChoiceChip::Look::option(bool wide) {
 
 ChoiceChip::ChoiceChip(const QString& label, std::function<void()> onTap, const Look& look,
                        std::optional<QRgb> dot, QWidget* parent)
-    : QAbstractButton(parent), look_(look), onTap_(std::move(onTap)), dot_(dot) {
+    : QAbstractButton(parent), _look(look), _onTap(std::move(onTap)), _dot(dot) {
   setText(label);
   setCheckable(true);
   markAsChoice(this);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
-  setFont(appFont(look_.fontPx));
+  setFont(appFont(_look.fontPx));
   connect(this, &QAbstractButton::clicked, this, [this] {
     // A copy: the tap may rebuild the row this chip is in.
-    auto tap = onTap_;
+    auto tap = _onTap;
     if (tap) tap();
   });
-  for (Glide* g : {&selectedAmount_, &hoverAmount_})
+  for (Glide* g : {&_selectedAmount, &_hoverAmount})
     connect(g->animation(), &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void ChoiceChip::glideTo(Glide& glide, double to) {
   // A chip not yet shown takes its look at once; a shown one fades.
-  if (look_.animated && isVisible()) {
+  if (_look.animated && isVisible()) {
     glide.retarget(to);
     return;
   }
@@ -87,38 +87,38 @@ void ChoiceChip::glideTo(Glide& glide, double to) {
 }
 
 void ChoiceChip::setSelected(bool selected) {
-  if (selected_ == selected) return;
-  selected_ = selected;
+  if (_selected == selected) return;
+  _selected = selected;
   setChecked(selected);
-  glideTo(selectedAmount_, selected ? 1 : 0);
+  glideTo(_selectedAmount, selected ? 1 : 0);
   update();
 }
 
 QSize ChoiceChip::sizeHint() const {
   const int textW =
-      QFontMetrics(appFont(look_.fontPx, look_.selectedWeight)).horizontalAdvance(text());
-  return {textW + 2 * look_.padX + (dot_ ? 17 : 0), look_.height};
+      QFontMetrics(appFont(_look.fontPx, _look.selectedWeight)).horizontalAdvance(text());
+  return {textW + 2 * _look.padX + (_dot ? 17 : 0), _look.height};
 }
 
 void ChoiceChip::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double in = look_.inset;
+  const double in = _look.inset;
   const QRectF r = QRectF(rect()).adjusted(in, in, -in, -in);
-  const double radius = look_.radius < 0 ? r.height() / 2 : look_.radius;
-  const double sel = selectedAmount_.current();
-  const double hov = look_.hoverFill ? hoverAmount_.current() * (1 - sel) : 0;
+  const double radius = _look.radius < 0 ? r.height() / 2 : _look.radius;
+  const double sel = _selectedAmount.current();
+  const double hov = _look.hoverFill ? _hoverAmount.current() * (1 - sel) : 0;
   const QColor accent = QColor::fromRgba(c.accent);
   const QColor hover = QColor::fromRgba(c.hover);
   const QColor plain =
-      mixColors(look_.plainFill ? QColor::fromRgba(c.bg) : withAlpha(hover, 0), hover, hov);
-  const QColor tinted = look_.mixedTint
-                            ? mixColors(QColor::fromRgba(c.bg), accent, look_.selectedTint)
-                            : withAlpha(accent, look_.selectedTint);
+      mixColors(_look.plainFill ? QColor::fromRgba(c.bg) : withAlpha(hover, 0), hover, hov);
+  const QColor tinted = _look.mixedTint
+                            ? mixColors(QColor::fromRgba(c.bg), accent, _look.selectedTint)
+                            : withAlpha(accent, _look.selectedTint);
   const QColor plainBorder =
-      look_.focusBorder && hasFocus() ? accent : QColor::fromRgba(c.border);
-  p.setPen(QPen(mixColors(plainBorder, accent, sel), 1 + (look_.selectedBorder - 1) * sel));
+      _look.focusBorder && hasFocus() ? accent : QColor::fromRgba(c.border);
+  p.setPen(QPen(mixColors(plainBorder, accent, sel), 1 + (_look.selectedBorder - 1) * sel));
   p.setBrush(mixColors(plain, tinted, sel));
   p.drawRoundedRect(r, radius, radius);
   if (focusRingShown()) {
@@ -128,22 +128,22 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, radius - 1.5);
   }
-  p.setFont(appFont(look_.fontPx, selected_ ? look_.selectedWeight : QFont::Normal));
-  int x = look_.padX;
-  if (dot_) {
+  p.setFont(appFont(_look.fontPx, _selected ? _look.selectedWeight : QFont::Normal));
+  int x = _look.padX;
+  if (_dot) {
     p.setPen(QPen(QColor::fromRgba(c.border), 1));
-    p.setBrush(QColor::fromRgba(*dot_));
+    p.setBrush(QColor::fromRgba(*_dot));
     p.drawEllipse(QRectF(x, height() / 2.0 - 5, 10, 10));
     x += 17;
   }
-  const QColor selectedText = look_.onAccentText ? QColor::fromRgba(kOnAccent) : accent;
-  QColor label = mixColors(QColor::fromRgba(c.*look_.textRole), selectedText, sel);
-  if (!isEnabled()) label = withAlpha(label, look_.disabledTextAlpha);
+  const QColor selectedText = _look.onAccentText ? QColor::fromRgba(kOnAccent) : accent;
+  QColor label = mixColors(QColor::fromRgba(c.*_look.textRole), selectedText, sel);
+  if (!isEnabled()) label = withAlpha(label, _look.disabledTextAlpha);
   p.setPen(label);
-  if (look_.centred)
+  if (_look.centred)
     p.drawText(rect(), Qt::AlignCenter, text());
   else
-    p.drawText(QRect(x, 0, width() - x - look_.padX, height()), Qt::AlignVCenter | Qt::AlignLeft,
+    p.drawText(QRect(x, 0, width() - x - _look.padX, height()), Qt::AlignVCenter | Qt::AlignLeft,
                text());
 }
 
@@ -157,23 +157,23 @@ void ChoiceChip::mousePressEvent(QMouseEvent* e) {
 }
 
 void ChoiceChip::enterEvent(QEnterEvent* e) {
-  glideTo(hoverAmount_, 1);
+  glideTo(_hoverAmount, 1);
   QAbstractButton::enterEvent(e);
 }
 
 void ChoiceChip::leaveEvent(QEvent* e) {
-  glideTo(hoverAmount_, 0);
+  glideTo(_hoverAmount, 0);
   QAbstractButton::leaveEvent(e);
 }
 
 void ChoiceChip::focusInEvent(QFocusEvent* e) {
-  keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  _keyboardFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
   update();
   QAbstractButton::focusInEvent(e);
 }
 
 void ChoiceChip::focusOutEvent(QFocusEvent* e) {
-  keyboardFocus_ = false;
+  _keyboardFocus = false;
   update();
   QAbstractButton::focusOutEvent(e);
 }

@@ -57,9 +57,9 @@ class ChoiceChip : public QAbstractButton {
              std::optional<QRgb> dot = {}, QWidget* parent = nullptr);
 
   void setSelected(bool selected);
-  bool isSelected() const { return selected_; }
+  bool isSelected() const { return _selected; }
   // A focus ring shows while the focus came by keyboard (Tab), never after a click.
-  bool focusRingShown() const { return look_.focusRing && keyboardFocus_ && hasFocus(); }
+  bool focusRingShown() const { return _look.focusRing && _keyboardFocus && hasFocus(); }
   QSize sizeHint() const override;
   // Called with the global position on a press of the secondary button.
   std::function<void(QPoint)> onSecondaryPress;
@@ -76,11 +76,11 @@ class ChoiceChip : public QAbstractButton {
  private:
   void glideTo(Glide& glide, double to);
 
-  Look look_;
-  std::function<void()> onTap_;
-  std::optional<QRgb> dot_;
-  bool selected_ = false;
-  bool keyboardFocus_ = false;
-  Glide selectedAmount_{this, 200};  // 0 = plain look, 1 = selected look
-  Glide hoverAmount_{this, 200};
+  Look _look;
+  std::function<void()> _onTap;
+  std::optional<QRgb> _dot;
+  bool _selected = false;
+  bool _keyboardFocus = false;
+  Glide _selectedAmount{this, 200};  // 0 = plain look, 1 = selected look
+  Glide _hoverAmount{this, 200};
 };

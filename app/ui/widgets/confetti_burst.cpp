@@ -8,7 +8,7 @@
 // The layer over the window the particles fly on; it lets the pointer through.
 class ConfettiLayer : public QWidget {
  public:
-  ConfettiLayer(ConfettiBurst* burst, QWidget* window) : QWidget(window), burst_(burst) {
+  ConfettiLayer(ConfettiBurst* burst, QWidget* window) : QWidget(window), _burst(burst) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(window->rect());
@@ -18,62 +18,62 @@ class ConfettiLayer : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (!burst_) return;
+    if (!_burst) return;
     QPainter p(this);
-    burst_->paintOnLayer(p, this);
+    _burst->paintOnLayer(p, this);
   }
 
  private:
-  QPointer<ConfettiBurst> burst_;
+  QPointer<ConfettiBurst> _burst;
 };
 
 ConfettiBurst::ConfettiBurst(int trigger, double size, QWidget* parent)
-    : QWidget(parent), trigger_(trigger), size_(size), controller_(new QVariantAnimation(this)) {
+    : QWidget(parent), _trigger(trigger), _size(size), _controller(new QVariantAnimation(this)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   const int side = int(std::ceil(size));
   setFixedSize(side, side);
-  controller_->setStartValue(0.0);
-  controller_->setEndValue(1.0);
-  controller_->setDuration(1600);
-  connect(controller_, &QVariantAnimation::valueChanged, this, [this] {
-    if (layer_) layer_->update();
+  _controller->setStartValue(0.0);
+  _controller->setEndValue(1.0);
+  _controller->setDuration(1600);
+  connect(_controller, &QVariantAnimation::valueChanged, this, [this] {
+    if (_layer) _layer->update();
   });
-  connect(controller_, &QVariantAnimation::finished, this, [this] {
-    if (layer_) layer_->deleteLater();
+  connect(_controller, &QVariantAnimation::finished, this, [this] {
+    if (_layer) _layer->deleteLater();
   });
 }
 
-ConfettiBurst::~ConfettiBurst() { delete layer_; }
+ConfettiBurst::~ConfettiBurst() { delete _layer; }
 
 QSize ConfettiBurst::sizeHint() const {
-  const int side = int(std::ceil(size_));
+  const int side = int(std::ceil(_size));
   return QSize(side, side);
 }
 
 double ConfettiBurst::t() const {
-  if (particles_.empty()) return 0;
-  return controller_->currentValue().toDouble();
+  if (_particles.empty()) return 0;
+  return _controller->currentValue().toDouble();
 }
 
-bool ConfettiBurst::bursting() const { return controller_->state() == QAbstractAnimation::Running; }
+bool ConfettiBurst::bursting() const { return _controller->state() == QAbstractAnimation::Running; }
 
 void ConfettiBurst::setTrigger(int trigger) {
-  const int previous = trigger_;
-  trigger_ = trigger;
+  const int previous = _trigger;
+  _trigger = trigger;
   if (trigger != previous && trigger > 0) fire();
 }
 
 void ConfettiBurst::fire() {
   QRandomGenerator rng(QRandomGenerator::global()->generate());
-  particles_ = makeParticles(rng, appColors());
-  if (!layer_ && window() && window() != this) layer_ = new ConfettiLayer(this, window());
-  if (layer_) {
-    layer_->setGeometry(layer_->parentWidget()->rect());
-    layer_->raise();
+  _particles = makeParticles(rng, appColors());
+  if (!_layer && window() && window() != this) _layer = new ConfettiLayer(this, window());
+  if (_layer) {
+    _layer->setGeometry(_layer->parentWidget()->rect());
+    _layer->raise();
   }
-  controller_->stop();
-  controller_->setCurrentTime(0);
-  controller_->start();
+  _controller->stop();
+  _controller->setCurrentTime(0);
+  _controller->start();
 }
 
 std::vector<ConfettiParticle> ConfettiBurst::makeParticles(QRandomGenerator& rng,
@@ -133,5 +133,5 @@ void ConfettiBurst::paintParticles(QPainter& painter,
 void ConfettiBurst::paintOnLayer(QPainter& p, QWidget* layer) {
   if (!isVisible()) return;
   const QPointF centre = mapTo(layer->parentWidget(), QPointF(width() / 2.0, height() / 2.0));
-  paintParticles(p, particles_, centre - QPointF(layer->pos()), t());
+  paintParticles(p, _particles, centre - QPointF(layer->pos()), t());
 }

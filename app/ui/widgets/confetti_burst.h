@@ -36,13 +36,13 @@ class ConfettiBurst : public QWidget {
   ~ConfettiBurst() override;
 
   void setTrigger(int trigger);
-  int trigger() const { return trigger_; }
+  int trigger() const { return _trigger; }
 
-  const std::vector<ConfettiParticle>& particles() const { return particles_; }
+  const std::vector<ConfettiParticle>& particles() const { return _particles; }
   // The controller position 0..1 (0 before the first burst).
   double t() const;
   bool bursting() const;
-  QVariantAnimation* animation() const { return controller_; }
+  QVariantAnimation* animation() const { return _controller; }
 
   // One burst's particles from the given generator and colours.
   static std::vector<ConfettiParticle> makeParticles(QRandomGenerator& rng, const AppColors& c);
@@ -61,9 +61,9 @@ class ConfettiBurst : public QWidget {
   void paintOnLayer(QPainter& p, QWidget* layer);
   friend class ConfettiLayer;
 
-  int trigger_;
-  double size_;
-  std::vector<ConfettiParticle> particles_;
-  QVariantAnimation* controller_;
-  QPointer<QWidget> layer_;
+  int _trigger;
+  double _size;
+  std::vector<ConfettiParticle> _particles;
+  QVariantAnimation* _controller;
+  QPointer<QWidget> _layer;
 };

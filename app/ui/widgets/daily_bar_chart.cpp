@@ -46,7 +46,7 @@ QColor barColor(DailyBarChart::Tone tone, const AppColors& c) {
 
 DailyBarChart::DailyBarChart(std::vector<DayRecord> days, double height, double barWidth,
                              std::optional<std::string> highlightKey, QWidget* parent)
-    : QWidget(parent), height_(height), barWidth_(barWidth) {
+    : QWidget(parent), _height(height), _barWidth(barWidth) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setMouseTracking(true);
   setData(std::move(days), height, barWidth, std::move(highlightKey));
@@ -67,9 +67,9 @@ QString DailyBarChart::_label(const DayRecord& day, int weekday, int index, int 
 
 void DailyBarChart::setData(std::vector<DayRecord> days, double height, double barWidth,
                             std::optional<std::string> highlightKey) {
-  height_ = height;
-  barWidth_ = barWidth;
-  setFixedHeight(int(std::ceil(height_)));
+  _height = height;
+  _barWidth = barWidth;
+  setFixedHeight(int(std::ceil(_height)));
   const std::string today = dateKey(WidgetClock::now());
   double maxCm = 0;
   for (const auto& d : days) maxCm = std::max(maxCm, d.cm);
@@ -78,7 +78,7 @@ void DailyBarChart::setData(std::vector<DayRecord> days, double height, double b
 
   // Bars are kept by date key: a day that stays keeps its animation.
   std::unordered_map<std::string, GrowBar*> old;
-  for (auto& col : columns_) old.emplace(col.view.key.toStdString(), col.bar);
+  for (auto& col : _columns) old.emplace(col.view.key.toStdString(), col.bar);
   std::vector<Column> next;
   next.reserve(days.size());
   for (int i = 0; i < n; ++i) {
@@ -116,27 +116,27 @@ void DailyBarChart::setData(std::vector<DayRecord> days, double height, double b
     next.push_back({std::move(v), bar});
   }
   for (auto& [key, bar] : old) delete bar;
-  columns_ = std::move(next);
+  _columns = std::move(next);
   update();
 }
 
 QRectF DailyBarChart::columnRect(int i) const {
-  const double w = double(width()) / std::max<size_t>(1, columns_.size());
+  const double w = double(width()) / std::max<size_t>(1, _columns.size());
   return QRectF(i * w, 0, w, height());
 }
 
 int DailyBarChart::columnAt(double x) const {
-  if (columns_.empty() || width() <= 0) return -1;
-  const int i = int(x / (double(width()) / columns_.size()));
-  return i >= 0 && i < int(columns_.size()) ? i : -1;
+  if (_columns.empty() || width() <= 0) return -1;
+  const int i = int(x / (double(width()) / _columns.size()));
+  return i >= 0 && i < int(_columns.size()) ? i : -1;
 }
 
 QSize DailyBarChart::sizeHint() const {
-  return QSize(int(columns_.size() * (barWidth_ + 8)), int(std::ceil(height_)));
+  return QSize(int(_columns.size() * (_barWidth + 8)), int(std::ceil(_height)));
 }
 
 QSize DailyBarChart::minimumSizeHint() const {
-  return QSize(int(columns_.size() * 4), int(std::ceil(height_)));
+  return QSize(int(_columns.size() * 4), int(std::ceil(_height)));
 }
 
 bool DailyBarChart::event(QEvent* e) {
@@ -146,7 +146,7 @@ bool DailyBarChart::event(QEvent* e) {
     if (i < 0) {
       QToolTip::hideText();
     } else {
-      QToolTip::showText(help->globalPos(), columns_[size_t(i)].view.toolTip, this,
+      QToolTip::showText(help->globalPos(), _columns[size_t(i)].view.toolTip, this,
                          columnRect(i).toAlignedRect());
     }
     return true;
@@ -155,7 +155,7 @@ bool DailyBarChart::event(QEvent* e) {
 }
 
 void DailyBarChart::paintEvent(QPaintEvent*) {
-  const int n = int(columns_.size());
+  const int n = int(_columns.size());
   if (n == 0) return;
   const AppColors& c = appColors();
   QPainter p(this);
@@ -178,11 +178,11 @@ void DailyBarChart::paintEvent(QPaintEvent*) {
 
   p.setPen(Qt::NoPen);
   for (int i = 0; i < n; ++i) {
-    const Column& col = columns_[size_t(i)];
+    const Column& col = _columns[size_t(i)];
     const QRectF r = columnRect(i);
     const double h = std::min(area, col.bar->currentHeight());
     if (h > 0) {
-      const double bw = std::min(barWidth_, r.width());
+      const double bw = std::min(_barWidth, r.width());
       const QRectF bar(r.center().x() - bw / 2, areaTop + area - h, bw, h);
       GrowBar::paintBox(p, bar, 5, 2, barColor(col.view.tone, c));
     }
@@ -193,7 +193,7 @@ void DailyBarChart::paintEvent(QPaintEvent*) {
     }
   }
   for (int i = 0; i < n; ++i) {
-    const ColumnView& v = columns_[size_t(i)].view;
+    const ColumnView& v = _columns[size_t(i)].view;
     const QRectF r = columnRect(i);
     if (!v.valueText.isEmpty()) {
       p.setPen(v.tone == Tone::highlighted ? QColor::fromRgba(kDarkAmber)
@@ -203,8 +203,8 @@ void DailyBarChart::paintEvent(QPaintEvent*) {
       // their room too, kept inside the chart as the axis labels are: in a narrow month
       // column the peak's or today's label would otherwise shrink out of reading. It takes
       // no more room than its text needs, so it stays over its bar where that fits.
-      const bool leftFree = i == 0 || columns_[size_t(i - 1)].view.valueText.isEmpty();
-      const bool rightFree = i + 1 == n || columns_[size_t(i + 1)].view.valueText.isEmpty();
+      const bool leftFree = i == 0 || _columns[size_t(i - 1)].view.valueText.isEmpty();
+      const bool rightFree = i + 1 == n || _columns[size_t(i + 1)].view.valueText.isEmpty();
       const double room = r.width() * (leftFree && rightFree ? 3 : 1);
       const double w = std::max(r.width(), std::min(room, valueFm.horizontalAdvance(v.valueText)));
       const double left = std::clamp(r.center().x() - w / 2, 0.0, std::max(0.0, width() - w));

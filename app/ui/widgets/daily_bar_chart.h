@@ -43,14 +43,14 @@ class DailyBarChart : public QWidget {
     bool axisBold = false;
     QString toolTip;
   };
-  int columnCount() const { return int(columns_.size()); }
-  ColumnView column(int i) const { return columns_.at(size_t(i)).view; }
+  int columnCount() const { return int(_columns.size()); }
+  ColumnView column(int i) const { return _columns.at(size_t(i)).view; }
   // The growing bar of column i (it keeps the animation; the chart paints it): tests end or
   // step its growth, which nothing visible lets them do.
-  GrowBar* columnBar(int i) const { return columns_.at(size_t(i)).bar; }
+  GrowBar* columnBar(int i) const { return _columns.at(size_t(i)).bar; }
   // The column under x, or -1.
   int columnAt(double x) const;
-  double barAreaHeight() const { return height_ - 42; }
+  double barAreaHeight() const { return _height - 42; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -66,7 +66,7 @@ class DailyBarChart : public QWidget {
   };
   QRectF columnRect(int i) const;
 
-  double height_;
-  double barWidth_;
-  std::vector<Column> columns_;
+  double _height;
+  double _barWidth;
+  std::vector<Column> _columns;
 };

@@ -20,10 +20,10 @@ class DialogLayer : public QWidget {
  public:
   DialogLayer(QWidget* window, QWidget* dialog, std::function<void()> onDismiss, bool dismissible)
       : QWidget(window),
-        dialog_(dialog),
-        onDismiss_(std::move(onDismiss)),
-        dismissible_(dismissible),
-        focusBefore_(window->focusWidget()) {
+        _dialog(dialog),
+        _onDismiss(std::move(onDismiss)),
+        _dismissible(dismissible),
+        _focusBefore(window->focusWidget()) {
     setObjectName(QStringLiteral("dialogLayer"));
     setAttribute(Qt::WA_DeleteOnClose);
     // Not a Tab stop of its own: Tab goes round the dialog's controls.
@@ -39,20 +39,20 @@ class DialogLayer : public QWidget {
     dialog->setFocus();
   }
 
-  QWidget* dialog() const { return dialog_; }
-  void setDismissible(bool on) { dismissible_ = on; }
+  QWidget* dialog() const { return _dialog; }
+  void setDismissible(bool on) { _dismissible = on; }
 
   void dismiss() {
-    if (closing_) return;
-    closing_ = true;
-    auto cb = std::move(onDismiss_);
+    if (_closing) return;
+    _closing = true;
+    auto cb = std::move(_onDismiss);
     closeAndGiveFocusBack();
     if (cb) cb();
   }
 
   void closeQuietly() {
-    if (closing_) return;
-    closing_ = true;
+    if (_closing) return;
+    _closing = true;
     closeAndGiveFocusBack();
   }
 
@@ -73,12 +73,12 @@ class DialogLayer : public QWidget {
   }
 
   void mousePressEvent(QMouseEvent* e) override {
-    if (dialog_ && dialog_->geometry().contains(e->position().toPoint())) return;
-    if (dismissible_) dismiss();
+    if (_dialog && _dialog->geometry().contains(e->position().toPoint())) return;
+    if (_dismissible) dismiss();
   }
 
   void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Escape && dismissible_) {
+    if (e->key() == Qt::Key_Escape && _dismissible) {
       dismiss();
       return;
     }
@@ -92,21 +92,21 @@ class DialogLayer : public QWidget {
 
  private:
   void placeDialog() {
-    if (!dialog_) return;
+    if (!_dialog) return;
     // The dialog decides its own width limits; the layer keeps it inside the window.
     const QSize room = size();
-    QSize hint = dialog_->sizeHint().expandedTo(dialog_->minimumSizeHint());
-    hint = hint.boundedTo(dialog_->maximumSize());
+    QSize hint = _dialog->sizeHint().expandedTo(_dialog->minimumSizeHint());
+    hint = hint.boundedTo(_dialog->maximumSize());
     const int w = qMin(hint.width(), room.width());
-    const int wanted = dialog_->hasHeightForWidth() ? dialog_->heightForWidth(w) : hint.height();
-    const int h = qMin(qMin(wanted, dialog_->maximumHeight()), room.height());
-    dialog_->setGeometry((room.width() - w) / 2, (room.height() - h) / 2, w, qMax(0, h));
+    const int wanted = _dialog->hasHeightForWidth() ? _dialog->heightForWidth(w) : hint.height();
+    const int h = qMin(qMin(wanted, _dialog->maximumHeight()), room.height());
+    _dialog->setGeometry((room.width() - w) / 2, (room.height() - h) / 2, w, qMax(0, h));
   }
 
   // Hiding the focused layer would move the keyboard to the next widget of the window,
   // often one under a dialog that stays open; the focus goes back where it was instead.
   void closeAndGiveFocusBack() {
-    const QPointer<QWidget> back = focusBefore_;
+    const QPointer<QWidget> back = _focusBefore;
     QWidget* window = parentWidget();
     close();
     if (back && back->isVisible() && back->isEnabled()) {
@@ -118,11 +118,11 @@ class DialogLayer : public QWidget {
     if (!open.isEmpty()) open.back()->parentWidget()->setFocus(Qt::OtherFocusReason);
   }
 
-  QPointer<QWidget> dialog_;
-  std::function<void()> onDismiss_;
-  bool dismissible_;
-  QPointer<QWidget> focusBefore_;
-  bool closing_ = false;
+  QPointer<QWidget> _dialog;
+  std::function<void()> _onDismiss;
+  bool _dismissible;
+  QPointer<QWidget> _focusBefore;
+  bool _closing = false;
 };
 
 DialogLayer* layerOf(QWidget* dialog) {
@@ -141,11 +141,11 @@ class SnackBar : public QWidget {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
-    label_ = new QLabel(text, this);
-    label_->setTextFormat(Qt::PlainText);
-    label_->setWordWrap(true);
-    label_->setFont(appFont(14));
-    layout->addWidget(label_);
+    _label = new QLabel(text, this);
+    _label->setTextFormat(Qt::PlainText);
+    _label->setWordWrap(true);
+    _label->setFont(appFont(14));
+    layout->addWidget(_label);
     window->installEventFilter(this);
     place();
     show();
@@ -153,7 +153,7 @@ class SnackBar : public QWidget {
     QTimer::singleShot(qMax(1, durationMs), this, [this] { close(); });
   }
 
-  QString text() const { return label_->text(); }
+  QString text() const { return _label->text(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -168,21 +168,21 @@ class SnackBar : public QWidget {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 10, 10);
     p.fillPath(path, QColor::fromRgba(c.textMain));
-    QPalette pal = label_->palette();
+    QPalette pal = _label->palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgba(c.card));
-    label_->setPalette(pal);
+    _label->setPalette(pal);
   }
 
  private:
   void place() {
     QWidget* w = parentWidget();
     const int width = qMin(560, w->width() - 48);
-    label_->setFixedWidth(qMax(40, width - 32));
+    _label->setFixedWidth(qMax(40, width - 32));
     adjustSize();
     setGeometry((w->width() - width) / 2, w->height() - height() - 24, width, height());
   }
 
-  QLabel* label_;
+  QLabel* _label;
 };
 
 QWidget* windowOf(QWidget* context) { return context ? context->window() : nullptr; }

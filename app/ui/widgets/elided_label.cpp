@@ -6,94 +6,94 @@
 #include "ui/widgets/tabular_text.h"
 
 ElidedLabel::ElidedLabel(const QString& text, const TextStyle& style, QWidget* parent)
-    : QWidget(parent), text_(text), style_(style) {
+    : QWidget(parent), _text(text), _style(style) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void ElidedLabel::setText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
+  if (text == _text) return;
+  _text = text;
   updateGeometry();
   update();
 }
 
 void ElidedLabel::setStyle(const TextStyle& style) {
-  const bool fontChanged = style.font != style_.font;
-  style_ = style;
+  const bool fontChanged = style.font != _style.font;
+  _style = style;
   if (fontChanged) updateGeometry();
   update();
 }
 
 void ElidedLabel::setAlignment(Qt::Alignment a) {
-  align_ = a;
+  _align = a;
   update();
 }
 
 void ElidedLabel::setTabularDigits(bool on) {
-  tabular_ = on;
+  _tabular = on;
   updateGeometry();
   update();
 }
 
 void ElidedLabel::setOverflow(Overflow o) {
-  overflow_ = o;
+  _overflow = o;
   update();
 }
 
 void ElidedLabel::setLineHeight(double factor) {
-  lineHeight_ = factor;
+  _lineHeight = factor;
   updateGeometry();
 }
 
 void ElidedLabel::setExactLineHeight(double factor) {
-  exactLine_ = factor > 0;
+  _exactLine = factor > 0;
   setLineHeight(factor);
 }
 
 double ElidedLabel::textWidth() const {
-  if (tabular_) return TabularText::width(style_.font, text_);
-  return QFontMetricsF(style_.font).horizontalAdvance(text_);
+  if (_tabular) return TabularText::width(_style.font, _text);
+  return QFontMetricsF(_style.font).horizontalAdvance(_text);
 }
 
 QString ElidedLabel::shownText() const {
-  if (overflow_ != Overflow::ellipsis || textWidth() <= width() + 0.5) return text_;
-  return QFontMetricsF(style_.font).elidedText(text_, Qt::ElideRight, width());
+  if (_overflow != Overflow::ellipsis || textWidth() <= width() + 0.5) return _text;
+  return QFontMetricsF(_style.font).elidedText(_text, Qt::ElideRight, width());
 }
 
 QSize ElidedLabel::sizeHint() const {
-  const QFontMetricsF fm(style_.font);
-  const double h = lineHeight_ > 0 ? style_.font.pixelSize() * lineHeight_ : fm.height();
+  const QFontMetricsF fm(_style.font);
+  const double h = _lineHeight > 0 ? _style.font.pixelSize() * _lineHeight : fm.height();
   return QSize(int(std::ceil(textWidth())) + 1,
-               int(std::ceil(exactLine_ ? h : qMax(h, fm.height()))));
+               int(std::ceil(_exactLine ? h : qMax(h, fm.height()))));
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
-  return QSize(overflow_ == Overflow::ellipsis ? qMin(sizeHint().width(), 12) : 1,
+  return QSize(_overflow == Overflow::ellipsis ? qMin(sizeHint().width(), 12) : 1,
                sizeHint().height());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
-  if (text_.isEmpty()) return;
+  if (_text.isEmpty()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
-  p.setPen(style_.color());
-  QFont font = style_.font;
+  p.setPen(_style.color());
+  QFont font = _style.font;
   const QRectF r = rect();
-  if (overflow_ == Overflow::shrink) {
+  if (_overflow == Overflow::shrink) {
     const double w = textWidth();
     if (w > r.width() && w > 0) {
       const double scale = r.width() / w;
       font.setPixelSize(qMax(1, int(font.pixelSize() * scale)));
     }
   }
-  if (tabular_) {
-    TabularText::draw(p, r, align_, font, text_);
+  if (_tabular) {
+    TabularText::draw(p, r, _align, font, _text);
     return;
   }
   p.setFont(font);
-  const QString shown = overflow_ != Overflow::ellipsis
-                            ? text_
-                            : QFontMetricsF(font).elidedText(text_, Qt::ElideRight, r.width());
-  p.drawText(r, int(align_) | Qt::TextSingleLine, shown);
+  const QString shown = _overflow != Overflow::ellipsis
+                            ? _text
+                            : QFontMetricsF(font).elidedText(_text, Qt::ElideRight, r.width());
+  p.drawText(r, int(_align) | Qt::TextSingleLine, shown);
 }

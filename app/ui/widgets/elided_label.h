@@ -19,9 +19,9 @@ class ElidedLabel : public QWidget {
   explicit ElidedLabel(const QString& text = {}, const TextStyle& style = {},
                        QWidget* parent = nullptr);
 
-  QString text() const { return text_; }
+  QString text() const { return _text; }
   void setText(const QString& text);
-  const TextStyle& style() const { return style_; }
+  const TextStyle& style() const { return _style; }
   void setStyle(const TextStyle& style);
   void setAlignment(Qt::Alignment a);
   void setTabularDigits(bool on);
@@ -42,11 +42,11 @@ class ElidedLabel : public QWidget {
 
  private:
   double textWidth() const;
-  QString text_;
-  TextStyle style_;
-  Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;
-  bool tabular_ = false;
-  Overflow overflow_ = Overflow::ellipsis;
-  double lineHeight_ = 0;
-  bool exactLine_ = false;
+  QString _text;
+  TextStyle _style;
+  Qt::Alignment _align = Qt::AlignLeft | Qt::AlignVCenter;
+  bool _tabular = false;
+  Overflow _overflow = Overflow::ellipsis;
+  double _lineHeight = 0;
+  bool _exactLine = false;
 };

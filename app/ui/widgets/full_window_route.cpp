@@ -23,7 +23,7 @@ constexpr int kBarHeight = 52;
 
 FullWindowRoute::FullWindowRoute(QWidget* window, const QString& title, QWidget* page,
                                  const QString& objectName)
-    : QWidget(window), page_(page), focusBefore_(window->focusWidget()) {
+    : QWidget(window), _page(page), _focusBefore(window->focusWidget()) {
   setObjectName(objectName);
   setAttribute(Qt::WA_DeleteOnClose);
   setFocusPolicy(Qt::ClickFocus);  // not a Tab stop of its own
@@ -67,14 +67,14 @@ FullWindowRoute::FullWindowRoute(QWidget* window, const QString& title, QWidget*
 }
 
 void FullWindowRoute::closeWith(const QVariant& result) {
-  if (done_) return;
-  done_ = true;
+  if (_done) return;
+  _done = true;
   emit closedWith(result);
   close();
   // Back where the route was opened from (the dialog under it), not the next widget of the
   // window's focus chain, which may lie under that dialog.
-  if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled())
-    focusBefore_->setFocus(Qt::OtherFocusReason);
+  if (_focusBefore && _focusBefore->isVisible() && _focusBefore->isEnabled())
+    _focusBefore->setFocus(Qt::OtherFocusReason);
 }
 
 FullWindowRoute* FullWindowRoute::of(QWidget* widget) {
@@ -91,9 +91,9 @@ QCoro::Task<QVariant> FullWindowRoute::finished(QPointer<FullWindowRoute> route)
     std::shared_ptr<QVariant> result = std::make_shared<QVariant>();
     bool await_ready() const noexcept { return !route; }
     void await_suspend(std::coroutine_handle<> waiting) {
-      auto result_ = result;
+      auto shared = result;
       QObject::connect(route, &FullWindowRoute::closedWith,
-                       [result_](const QVariant& r) { *result_ = r; });
+                       [shared](const QVariant& r) { *shared = r; });
       QObject::connect(route, &QObject::destroyed, [waiting] {
         QTimer::singleShot(0, [waiting] { waiting.resume(); });
       });

@@ -19,7 +19,7 @@ class FullWindowRoute : public QWidget {
   FullWindowRoute(QWidget* window, const QString& title, QWidget* page,
                   const QString& objectName = QStringLiteral("fullWindowRoute"));
 
-  QWidget* page() const { return page_; }
+  QWidget* page() const { return _page; }
   // Closes the route with this result (once).
   void closeWith(const QVariant& result);
   void goBack() { closeWith(QVariant()); }
@@ -40,7 +40,7 @@ class FullWindowRoute : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  QWidget* page_;
-  QPointer<QWidget> focusBefore_;
-  bool done_ = false;
+  QWidget* _page;
+  QPointer<QWidget> _focusBefore;
+  bool _done = false;
 };

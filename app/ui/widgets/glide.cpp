@@ -2,28 +2,28 @@
 
 #include "ui/widgets/ease.h"
 
-Glide::Glide(QObject* owner, int durationMs) : anim_(new QVariantAnimation(owner)) {
-  anim_->setStartValue(0.0);
-  anim_->setEndValue(1.0);
-  anim_->setDuration(durationMs);
-  anim_->setEasingCurve(easeOutCubicCurve());
+Glide::Glide(QObject* owner, int durationMs) : _anim(new QVariantAnimation(owner)) {
+  _anim->setStartValue(0.0);
+  _anim->setEndValue(1.0);
+  _anim->setDuration(durationMs);
+  _anim->setEasingCurve(easeOutCubicCurve());
 }
 
 double Glide::current() const {
-  const double e = anim_->currentValue().toDouble();
-  return from_ + (to_ - from_) * e;
+  const double e = _anim->currentValue().toDouble();
+  return _from + (_to - _from) * e;
 }
 
 bool Glide::retarget(double to) {
-  if (to == to_) return false;
-  from_ = current();
-  to_ = to;
+  if (to == _to) return false;
+  _from = current();
+  _to = to;
   start();
   return true;
 }
 
 void Glide::start() {
-  anim_->stop();
-  anim_->setCurrentTime(0);
-  anim_->start();
+  _anim->stop();
+  _anim->setCurrentTime(0);
+  _anim->start();
 }

@@ -19,19 +19,19 @@ class Glide {
 
   // The value shown now.
   double current() const;
-  double from() const { return from_; }
-  double to() const { return to_; }
+  double from() const { return _from; }
+  double to() const { return _to; }
   // Sets the target without animating (the first value of a fresh element).
-  void setTarget(double to) { to_ = to; }
+  void setTarget(double to) { _to = to; }
   // From the value shown now to `to`, restarting the controller from 0. An equal target
   // (NaN is never equal) changes nothing and answers false.
   bool retarget(double to);
   // Runs the controller forward from 0.
   void start();
-  QVariantAnimation* animation() const { return anim_; }
+  QVariantAnimation* animation() const { return _anim; }
 
  private:
-  QVariantAnimation* anim_;
-  double from_ = 0;
-  double to_ = 0;
+  QVariantAnimation* _anim;
+  double _from = 0;
+  double _to = 0;
 };

@@ -5,39 +5,39 @@
 #include <cmath>
 
 GrowBar::GrowBar(double height, int delayMs, BarDecoration decoration, QWidget* parent)
-    : QWidget(parent), decoration_(std::move(decoration)), glide_(this, 420),
-      delay_(new QTimer(this)) {
+    : QWidget(parent), _decoration(std::move(decoration)), _glide(this, 420),
+      _delay(new QTimer(this)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  glide_.setTarget(height);
-  connect(glide_.animation(), &QVariantAnimation::valueChanged, this,
+  _glide.setTarget(height);
+  connect(_glide.animation(), &QVariantAnimation::valueChanged, this,
           qOverload<>(&QWidget::update));
-  delay_->setSingleShot(true);
-  connect(delay_, &QTimer::timeout, this, [this] { glide_.start(); });
+  _delay->setSingleShot(true);
+  connect(_delay, &QTimer::timeout, this, [this] { _glide.start(); });
   if (delayMs > 0) {
-    delay_->start(delayMs);
+    _delay->start(delayMs);
   } else {
-    glide_.start();
+    _glide.start();
   }
 }
 
 void GrowBar::fireDelay() {
-  if (!delay_->isActive()) return;
-  delay_->stop();
-  glide_.start();
+  if (!_delay->isActive()) return;
+  _delay->stop();
+  _glide.start();
 }
 
 void GrowBar::setTargetHeight(double height) {
-  if (delay_->isActive()) {
+  if (_delay->isActive()) {
     // Still waiting for the first growth: it will grow to the new height.
-    glide_.setTarget(height);
+    _glide.setTarget(height);
     update();
     return;
   }
-  glide_.retarget(height);
+  _glide.retarget(height);
 }
 
 void GrowBar::setDecoration(BarDecoration decoration) {
-  decoration_ = std::move(decoration);
+  _decoration = std::move(decoration);
   update();
 }
 
@@ -90,18 +90,18 @@ void GrowBar::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool outlined = decoration_.outline && decoration_.outlineWidth > 0;
+  const bool outlined = _decoration.outline && _decoration.outlineWidth > 0;
   if (!outlined) {
-    if (decoration_.fill)
-      paintBox(p, QRectF(0, height() - h, width(), h), decoration_.topRadius,
-               decoration_.bottomRadius, decoration_.fill(c));
+    if (_decoration.fill)
+      paintBox(p, QRectF(0, height() - h, width(), h), _decoration.topRadius,
+               _decoration.bottomRadius, _decoration.fill(c));
     return;
   }
   // An outline is drawn inside the bar's box, so the widget's edges do not cut it.
-  const double inset = decoration_.outlineWidth / 2;
+  const double inset = _decoration.outlineWidth / 2;
   const QRectF r = QRectF(0, height() - h, width(), h).adjusted(inset, inset, -inset, -inset);
-  const double tr = qMin(decoration_.topRadius, qMin(r.width(), r.height()) / 2);
-  const double br = qMin(decoration_.bottomRadius, qMin(r.width(), r.height()) / 2);
+  const double tr = qMin(_decoration.topRadius, qMin(r.width(), r.height()) / 2);
+  const double br = qMin(_decoration.bottomRadius, qMin(r.width(), r.height()) / 2);
   QPainterPath path;
   path.moveTo(r.left(), r.bottom() - br);
   path.lineTo(r.left(), r.top() + tr);
@@ -113,8 +113,8 @@ void GrowBar::paintEvent(QPaintEvent*) {
   path.lineTo(r.left() + br, r.bottom());
   path.arcTo(QRectF(r.left(), r.bottom() - 2 * br, 2 * br, 2 * br), 270, -90);
   path.closeSubpath();
-  if (decoration_.fill) p.fillPath(path, decoration_.fill(c));
-  p.setPen(QPen(decoration_.outline(c), decoration_.outlineWidth));
+  if (_decoration.fill) p.fillPath(path, _decoration.fill(c));
+  p.setPen(QPen(_decoration.outline(c), _decoration.outlineWidth));
   p.setBrush(Qt::NoBrush);
   p.drawPath(path);
 }

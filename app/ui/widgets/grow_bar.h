@@ -31,18 +31,18 @@ class GrowBar : public QWidget {
   GrowBar(double height, int delayMs, BarDecoration decoration, QWidget* parent = nullptr);
 
   void setTargetHeight(double height);
-  double targetHeight() const { return glide_.to(); }
-  double currentHeight() const { return glide_.current(); }
+  double targetHeight() const { return _glide.to(); }
+  double currentHeight() const { return _glide.current(); }
   void setDecoration(BarDecoration decoration);
-  const BarDecoration& decoration() const { return decoration_; }
+  const BarDecoration& decoration() const { return _decoration; }
 
   // Whether the first growth still waits for its delay. The bar is painted and shows nothing
   // while it waits, so tests read it here.
-  bool waitingForDelay() const { return delay_->isActive(); }
+  bool waitingForDelay() const { return _delay->isActive(); }
   // Ends the wait now (what the delay's timer does): tests and the screenshots show the grown
   // bar without waiting for the clock.
   void fireDelay();
-  QVariantAnimation* animation() const { return glide_.animation(); }
+  QVariantAnimation* animation() const { return _glide.animation(); }
 
   // Fills a bar box with rounded top and bottom corners. The box is snapped to whole pixels
   // and its straight middle is filled in short runs of rows without antialiasing: Qt hands
@@ -54,8 +54,8 @@ class GrowBar : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  BarDecoration decoration_;
-  Glide glide_;
+  BarDecoration _decoration;
+  Glide _glide;
   // A child: when the bar goes, so does its pending start.
-  QTimer* delay_;
+  QTimer* _delay;
 };

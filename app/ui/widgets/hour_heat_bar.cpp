@@ -19,52 +19,52 @@ constexpr double kSide = 1.5;
 class HourHeatColumn : public QWidget {
  public:
   HourHeatColumn(int hour, QWidget* parent) : QWidget(parent) {
-    bar_ = new GrowBar(0, hour * 14, {}, this);
+    _bar = new GrowBar(0, hour * 14, {}, this);
   }
-  GrowBar* bar() const { return bar_; }
+  GrowBar* bar() const { return _bar; }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
-    bar_->setGeometry(QRectF(kSide, 0, qMax(0.0, width() - 2 * kSide), height()).toRect());
+    _bar->setGeometry(QRectF(kSide, 0, qMax(0.0, width() - 2 * kSide), height()).toRect());
   }
 
  private:
-  GrowBar* bar_;
+  GrowBar* _bar;
 };
 
 HourHeatBar::HourHeatBar(const std::array<double, 24>& byHour, bool highlightNow, QWidget* parent)
     : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  for (int h = 0; h < 24; ++h) columns_[size_t(h)] = new HourHeatColumn(h, this);
+  for (int h = 0; h < 24; ++h) _columns[size_t(h)] = new HourHeatColumn(h, this);
   setFixedHeight(int(std::ceil(sizeHint().height())));
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
     update();
-    for (auto* c : columns_) c->bar()->update();
+    for (auto* c : _columns) c->bar()->update();
   });
   setData(byHour, highlightNow);
 }
 
 void HourHeatBar::setData(const std::array<double, 24>& byHour, bool highlightNow) {
-  values_ = byHour;
-  highlightNow_ = highlightNow;
-  max_ = 0;
-  sum_ = 0;
-  for (double v : values_) {
-    max_ = std::max(max_, v);
-    sum_ += v;
+  _values = byHour;
+  _highlightNow = highlightNow;
+  _max = 0;
+  _sum = 0;
+  for (double v : _values) {
+    _max = std::max(_max, v);
+    _sum += v;
   }
-  peak_ = -1;
-  if (max_ > 0) {
+  _peak = -1;
+  if (_max > 0) {
     for (int h = 0; h < 24; ++h) {
-      if (values_[size_t(h)] == max_) {
-        peak_ = h;
+      if (_values[size_t(h)] == _max) {
+        _peak = h;
         break;
       }
     }
   }
-  currentHour_ = localCalendar(WidgetClock::now()).tm_hour;
+  _currentHour = localCalendar(WidgetClock::now()).tm_hour;
   for (int h = 0; h < 24; ++h) {
-    GrowBar* bar = columns_[size_t(h)]->bar();
+    GrowBar* bar = _columns[size_t(h)]->bar();
     const double opacity = barOpacityOf(h);
     BarDecoration deco{[opacity](const AppColors& c) {
                          if (opacity <= 0) return QColor::fromRgba(c.track);
@@ -79,47 +79,47 @@ void HourHeatBar::setData(const std::array<double, 24>& byHour, bool highlightNo
     }
     bar->setDecoration(std::move(deco));
     bar->setTargetHeight(barHeightOf(h));
-    columns_[size_t(h)]->setToolTip(toolTipOf(h));
+    _columns[size_t(h)]->setToolTip(toolTipOf(h));
   }
   update();
 }
 
 double HourHeatBar::barHeightOf(int hour) const {
-  const double v = values_[size_t(hour)];
+  const double v = _values[size_t(hour)];
   if (v <= 0) return 3;
-  const double fraction = max_ > 0 ? v / max_ : 0;
+  const double fraction = _max > 0 ? v / _max : 0;
   return std::max(kBarsRow * fraction, 3.0);
 }
 
 double HourHeatBar::barOpacityOf(int hour) const {
-  const double v = values_[size_t(hour)];
+  const double v = _values[size_t(hour)];
   if (v <= 0) return 0;
-  const double fraction = max_ > 0 ? v / max_ : 0;
+  const double fraction = _max > 0 ? v / _max : 0;
   return 0.3 + 0.7 * fraction;
 }
 
-bool HourHeatBar::outlined(int hour) const { return highlightNow_ && hour == currentHour_; }
+bool HourHeatBar::outlined(int hour) const { return _highlightNow && hour == _currentHour; }
 
 QString HourHeatBar::toolTipOf(int hour) const {
   return QStringLiteral("%1:00 \u2013 %1:59\n").arg(hour) +
-         QString::fromStdString(formatDistance(values_[size_t(hour)]));
+         QString::fromStdString(formatDistance(_values[size_t(hour)]));
 }
 
 QString HourHeatBar::labelOf(int hour) const {
   return hour % 3 == 0 ? QString::number(hour) : QString();
 }
 
-bool HourHeatBar::labelEmphasised(int hour) const { return hour == currentHour_; }
+bool HourHeatBar::labelEmphasised(int hour) const { return hour == _currentHour; }
 
 QString HourHeatBar::legendText() const {
-  if (sum_ > 0 && peak_ >= 0) {
-    return QStringLiteral("最活跃 %1 点 · ").arg(peak_) +
-           QString::fromStdString(formatDistance(max_));
+  if (_sum > 0 && _peak >= 0) {
+    return QStringLiteral("最活跃 %1 点 · ").arg(_peak) +
+           QString::fromStdString(formatDistance(_max));
   }
   return QStringLiteral("今天还没有数据");
 }
 
-GrowBar* HourHeatBar::bar(int hour) const { return columns_[size_t(hour)]->bar(); }
+GrowBar* HourHeatBar::bar(int hour) const { return _columns[size_t(hour)]->bar(); }
 
 QSize HourHeatBar::sizeHint() const {
   const double h = kBarsRow + kGap1 + kTickRow + kGap2 + kLabelRow + kGap3 + kLegendRow;
@@ -135,7 +135,7 @@ void HourHeatBar::layoutColumns() {
   for (int h = 0; h < 24; ++h) {
     const int x0 = int(std::round(h * w));
     const int x1 = int(std::round((h + 1) * w));
-    columns_[size_t(h)]->setGeometry(x0, 0, x1 - x0, int(kBarsRow));
+    _columns[size_t(h)]->setGeometry(x0, 0, x1 - x0, int(kBarsRow));
   }
 }
 
@@ -170,7 +170,7 @@ void HourHeatBar::paintEvent(QPaintEvent*) {
   p.setFont(appFont(10.5));
   p.setPen(QColor::fromRgba(c.textMuted));
   p.drawText(legend, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("单位：小时"));
-  const bool active = sum_ > 0 && peak_ >= 0;
+  const bool active = _sum > 0 && _peak >= 0;
   p.setFont(appFont(10.5, active ? QFont::DemiBold : QFont::Normal));
   p.setPen(QColor::fromRgba(active ? c.accent : c.textMuted));
   p.drawText(legend, Qt::AlignRight | Qt::AlignVCenter, legendText());

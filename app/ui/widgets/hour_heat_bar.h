@@ -29,9 +29,9 @@ class HourHeatBar : public QWidget {
   double barHeightOf(int hour) const;   // the height the bar grows to
   double barOpacityOf(int hour) const;  // 0 for an empty hour (track colour)
   GrowBar* bar(int hour) const;
-  int currentHour() const { return currentHour_; }
+  int currentHour() const { return _currentHour; }
   // The earliest hour holding the largest value above 0, or -1.
-  int peakHour() const { return peak_; }
+  int peakHour() const { return _peak; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -43,11 +43,11 @@ class HourHeatBar : public QWidget {
  private:
   void layoutColumns();
 
-  std::array<double, 24> values_{};
-  bool highlightNow_ = false;
-  double max_ = 0;
-  double sum_ = 0;
-  int peak_ = -1;
-  int currentHour_ = 0;
-  std::array<HourHeatColumn*, 24> columns_{};
+  std::array<double, 24> _values{};
+  bool _highlightNow = false;
+  double _max = 0;
+  double _sum = 0;
+  int _peak = -1;
+  int _currentHour = 0;
+  std::array<HourHeatColumn*, 24> _columns{};
 };

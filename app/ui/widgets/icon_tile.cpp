@@ -5,28 +5,28 @@
 
 IconTile::IconTile(PaintedIcon icon, int side, double iconSize, double radius,
                    QRgb AppColors::*role, QWidget* parent)
-    : QWidget(parent), icon_(std::move(icon)), iconSize_(iconSize), radius_(radius), role_(role) {
+    : QWidget(parent), _icon(std::move(icon)), _iconSize(iconSize), _radius(radius), _role(role) {
   setFixedSize(side, side);
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void IconTile::setIcon(PaintedIcon icon) {
-  icon_ = std::move(icon);
+  _icon = std::move(icon);
   update();
 }
 
 void IconTile::setRole(QRgb AppColors::*role) {
-  role_ = role;
+  _role = role;
   update();
 }
 
 void IconTile::paintEvent(QPaintEvent*) {
-  const QColor full = QColor::fromRgba(appColors().*role_);
+  const QColor full = QColor::fromRgba(appColors().*_role);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), radius_, radius_);
+  path.addRoundedRect(QRectF(rect()), _radius, _radius);
   p.fillPath(path, withAlpha(full, 0.12));
-  const double inset = (width() - iconSize_) / 2.0;
-  icon_.paint(p, QRectF(inset, (height() - iconSize_) / 2.0, iconSize_, iconSize_), full);
+  const double inset = (width() - _iconSize) / 2.0;
+  _icon.paint(p, QRectF(inset, (height() - _iconSize) / 2.0, _iconSize, _iconSize), full);
 }

@@ -23,8 +23,8 @@ class IconTile : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  PaintedIcon icon_;
-  double iconSize_;
-  double radius_;
-  QRgb AppColors::*role_;
+  PaintedIcon _icon;
+  double _iconSize;
+  double _radius;
+  QRgb AppColors::*_role;
 };

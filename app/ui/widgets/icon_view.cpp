@@ -5,48 +5,48 @@
 
 IconView::IconView(const QString& name, double size, QRgb AppColors::*role, QWidget* parent)
     : IconView(PaintedIcon::shared(name), size, role, parent) {
-  name_ = name;
+  _name = name;
 }
 
 IconView::IconView(PaintedIcon icon, double size, QRgb AppColors::*role, QWidget* parent)
-    : QWidget(parent), icon_(std::move(icon)), size_(size), role_(role) {
+    : QWidget(parent), _icon(std::move(icon)), _size(size), _role(role) {
   const int side = int(std::ceil(size));
   setFixedSize(side, side);
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void IconView::setName(const QString& name) {
-  if (name == name_) return;
-  name_ = name;
-  icon_ = PaintedIcon::shared(name);
+  if (name == _name) return;
+  _name = name;
+  _icon = PaintedIcon::shared(name);
   update();
 }
 
 void IconView::setIcon(PaintedIcon icon) {
-  name_.clear();
-  icon_ = std::move(icon);
+  _name.clear();
+  _icon = std::move(icon);
   update();
 }
 
 void IconView::setRole(QRgb AppColors::*role) {
-  if (role == role_) return;
-  role_ = role;
+  if (role == _role) return;
+  _role = role;
   update();
 }
 
 void IconView::setFixedColor(std::optional<QColor> color) {
-  fixed_ = color;
+  _fixed = color;
   update();
 }
 
-QColor IconView::color() const { return fixed_ ? *fixed_ : QColor::fromRgba(appColors().*role_); }
+QColor IconView::color() const { return _fixed ? *_fixed : QColor::fromRgba(appColors().*_role); }
 
 QSize IconView::sizeHint() const {
-  const int side = int(std::ceil(size_));
+  const int side = int(std::ceil(_size));
   return QSize(side, side);
 }
 
 void IconView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  icon_.paint(p, QRectF(0, 0, size_, size_), color());
+  _icon.paint(p, QRectF(0, 0, _size, _size), color());
 }

@@ -20,7 +20,7 @@ class IconView : public QWidget {
            QWidget* parent = nullptr);
 
   // The name of the set's icon shown; empty for a painted sign.
-  QString name() const { return name_; }
+  QString name() const { return _name; }
   void setName(const QString& name);
   void setIcon(PaintedIcon icon);
   void setRole(QRgb AppColors::*role);
@@ -33,9 +33,9 @@ class IconView : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  QString name_;
-  PaintedIcon icon_;
-  double size_;
-  QRgb AppColors::*role_;
-  std::optional<QColor> fixed_;
+  QString _name;
+  PaintedIcon _icon;
+  double _size;
+  QRgb AppColors::*_role;
+  std::optional<QColor> _fixed;
 };

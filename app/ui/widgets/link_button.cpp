@@ -5,9 +5,9 @@
 #include <QPainter>
 
 LinkButton::LinkButton(const QString& text, const Look& look, QWidget* parent)
-    : QPushButton(text, parent), look_(look) {
+    : QPushButton(text, parent), _look(look) {
   setCursor(Qt::PointingHandCursor);
-  setFont(appFont(look_.fontPx));
+  setFont(appFont(_look.fontPx));
   setFlat(true);
   setAutoDefault(false);
   setAttribute(Qt::WA_Hover);
@@ -15,38 +15,38 @@ LinkButton::LinkButton(const QString& text, const Look& look, QWidget* parent)
 }
 
 bool LinkButton::isUnderlined() const {
-  return look_.underline == Look::Underline::always || hasFocus() || hovered_;
+  return _look.underline == Look::Underline::always || hasFocus() || _hovered;
 }
 
 QSize LinkButton::sizeHint() const {
-  if (look_.size == Look::Size::style) return QPushButton::sizeHint();
+  if (_look.size == Look::Size::style) return QPushButton::sizeHint();
   const QFontMetrics fm(font());
   return {fm.horizontalAdvance(text()) + 4, fm.height() + 4};
 }
 
 void LinkButton::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
-  QRgb AppColors::*role = look_.role;
+  QRgb AppColors::*role = _look.role;
   if (!isEnabled())
-    role = look_.disabledRole;
-  else if (hasFocus() && look_.focusRole)
-    role = look_.focusRole;
+    role = _look.disabledRole;
+  else if (hasFocus() && _look.focusRole)
+    role = _look.focusRole;
   QPainter p(this);
   p.setPen(QColor::fromRgba(c.*role));
   QFont f = font();
   f.setUnderline(isUnderlined());
   p.setFont(f);
-  p.drawText(rect(), look_.align | Qt::TextSingleLine, text());
+  p.drawText(rect(), _look.align | Qt::TextSingleLine, text());
 }
 
 void LinkButton::enterEvent(QEnterEvent* e) {
-  hovered_ = true;
+  _hovered = true;
   update();
   QPushButton::enterEvent(e);
 }
 
 void LinkButton::leaveEvent(QEvent* e) {
-  hovered_ = false;
+  _hovered = false;
   update();
   QPushButton::leaveEvent(e);
 }

@@ -42,7 +42,7 @@ class LinkButton : public QPushButton {
 
   LinkButton(const QString& text, const Look& look, QWidget* parent = nullptr);
 
-  const Look& look() const { return look_; }
+  const Look& look() const { return _look; }
   // Whether the text is drawn underlined now.
   bool isUnderlined() const;
   QSize sizeHint() const override;
@@ -54,6 +54,6 @@ class LinkButton : public QPushButton {
   void keyPressEvent(QKeyEvent*) override;
 
  private:
-  Look look_;
-  bool hovered_ = false;
+  Look _look;
+  bool _hovered = false;
 };

@@ -36,16 +36,16 @@ QString NetworkImageCache::keyOf(const QUrl& url, int width) {
 }
 
 NetworkImageCache::State NetworkImageCache::state(const QUrl& url, int width) const {
-  auto it = entries_.constFind(keyOf(url, width));
-  return it == entries_.constEnd() ? State::absent : it->state;
+  auto it = _entries.constFind(keyOf(url, width));
+  return it == _entries.constEnd() ? State::absent : it->state;
 }
 
 QImage NetworkImageCache::image(const QUrl& url, int width) const {
-  auto it = entries_.constFind(keyOf(url, width));
-  return it == entries_.constEnd() ? QImage() : it->image;
+  auto it = _entries.constFind(keyOf(url, width));
+  return it == _entries.constEnd() ? QImage() : it->image;
 }
 
-void NetworkImageCache::clear() { entries_.clear(); }
+void NetworkImageCache::clear() { _entries.clear(); }
 
 QImage NetworkImageCache::decode(const QByteArray& bytes, int width) {
   QBuffer buffer;
@@ -91,7 +91,7 @@ NetworkImageCache::ListPicture NetworkImageCache::forList(const QUrl& url, int w
 
 void NetworkImageCache::load(const QUrl& url, int width, QObject* receiver, Callback callback) {
   const QString key = keyOf(url, width);
-  Entry& e = entries_[key];
+  Entry& e = _entries[key];
   if (e.state == State::loaded || e.state == State::failed) {
     if (callback) callback(e.image, e.state == State::loaded);
     return;
@@ -99,7 +99,7 @@ void NetworkImageCache::load(const QUrl& url, int width, QObject* receiver, Call
   e.waiting.emplace_back(receiver, std::move(callback));
   if (e.state == State::loading) return;
   e.state = State::loading;
-  ++requests_;
+  ++_requests;
   QNetworkRequest request(url);
   request.setTransferTimeout(10000);
   // A redirect is followed only within the picture's own origin.
@@ -107,9 +107,9 @@ void NetworkImageCache::load(const QUrl& url, int width, QObject* receiver, Call
                        QNetworkRequest::UserVerifiedRedirectPolicy);
   // The manager runs a network thread of its own; it lives only while pictures are on
   // their way, so no such thread is left running when the process ends.
-  if (!nam_) nam_ = new QNetworkAccessManager(this);
-  ++inFlight_;
-  QNetworkReply* reply = nam_->get(request);
+  if (!_nam) _nam = new QNetworkAccessManager(this);
+  ++_inFlight;
+  QNetworkReply* reply = _nam->get(request);
   connect(reply, &QNetworkReply::redirected, reply, [reply, url](const QUrl& to) {
     if (sameOrigin(url, reply->url().resolved(to)))
       emit reply->redirectAllowed();
@@ -119,12 +119,12 @@ void NetworkImageCache::load(const QUrl& url, int width, QObject* receiver, Call
   auto cap = std::make_shared<ReplySizeCap>(reply, kMaxPictureBytes);
   connect(reply, &QNetworkReply::finished, this, [this, reply, key, width, cap] {
     reply->deleteLater();
-    if (--inFlight_ == 0 && nam_) {
-      nam_->deleteLater();  // takes the finished replies with it
-      nam_ = nullptr;
+    if (--_inFlight == 0 && _nam) {
+      _nam->deleteLater();  // takes the finished replies with it
+      _nam = nullptr;
     }
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return;  // cleared meanwhile
+    auto it = _entries.find(key);
+    if (it == _entries.end()) return;  // cleared meanwhile
     QImage img;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!cap->exceeded() && reply->error() == QNetworkReply::NoError &&

@@ -40,7 +40,7 @@ class NetworkImageCache : public QObject {
   };
   ListPicture forList(const QUrl& url, int width, QAbstractItemView* view, QSet<QString>& asked);
   // Requests sent so far (tests check that nothing was asked).
-  int requestCount() const { return requests_; }
+  int requestCount() const { return _requests; }
   void clear();
 
   // Decodes picture bytes at width (height by the picture's proportions).
@@ -54,8 +54,8 @@ class NetworkImageCache : public QObject {
     std::vector<std::pair<QPointer<QObject>, Callback>> waiting;
   };
   static QString keyOf(const QUrl& url, int width);
-  QNetworkAccessManager* nam_ = nullptr;
-  int inFlight_ = 0;
-  QHash<QString, Entry> entries_;
-  int requests_ = 0;
+  QNetworkAccessManager* _nam = nullptr;
+  int _inFlight = 0;
+  QHash<QString, Entry> _entries;
+  int _requests = 0;
 };

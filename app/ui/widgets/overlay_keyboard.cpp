@@ -43,11 +43,11 @@ class Keeper : public QObject {
       // alone (a dialog that may not be dismissed): that one goes no further.
       if (!top || !outside(top, w)) return false;
       if (w->isAncestorOf(top)) return true;
-      if (redirecting_) return false;
+      if (_redirecting) return false;
       QKeyEvent again(QEvent::KeyPress, k->key(), k->modifiers());
-      redirecting_ = true;
+      _redirecting = true;
       QCoreApplication::sendEvent(top, &again);
-      redirecting_ = false;
+      _redirecting = false;
       return true;
     }
     if (e->type() == QEvent::FocusIn) {
@@ -69,7 +69,7 @@ class Keeper : public QObject {
   }
 
  private:
-  bool redirecting_ = false;
+  bool _redirecting = false;
 };
 
 }  // namespace

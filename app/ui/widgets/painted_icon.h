@@ -16,14 +16,14 @@ class PaintedIcon {
   using Paint = std::function<void(QPainter&, const QRectF&, const QColor&)>;
 
   PaintedIcon() = default;
-  explicit PaintedIcon(Paint paint) : paint_(std::move(paint)) {}
+  explicit PaintedIcon(Paint paint) : _paint(std::move(paint)) {}
   static PaintedIcon shared(const QString& name);
 
-  bool isNull() const { return !paint_; }
+  bool isNull() const { return !_paint; }
   void paint(QPainter& p, const QRectF& rect, const QColor& color) const {
-    if (paint_) paint_(p, rect, color);
+    if (_paint) _paint(p, rect, color);
   }
 
  private:
-  Paint paint_;
+  Paint _paint;
 };

@@ -24,44 +24,44 @@ double toQtDegrees(double radians) { return -radians * 180.0 / std::numbers::pi;
 
 ProgressRing::ProgressRing(double progress, double value, const QString& caption, double size,
                            QWidget* parent)
-    : QWidget(parent), size_(size), caption_(caption), controller_(new QVariantAnimation(this)) {
+    : QWidget(parent), _size(size), _caption(caption), _controller(new QVariantAnimation(this)) {
   const int side = int(std::ceil(size));
   setFixedSize(side, side);
-  controller_->setStartValue(0.0);
-  controller_->setEndValue(1.0);
-  controller_->setDuration(450);
-  controller_->setEasingCurve(easeOutCubicCurve());
-  connect(controller_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-  toProgress_ = progress;
-  toValue_ = value;
-  controller_->start();
+  _controller->setStartValue(0.0);
+  _controller->setEndValue(1.0);
+  _controller->setDuration(450);
+  _controller->setEasingCurve(easeOutCubicCurve());
+  connect(_controller, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  _toProgress = progress;
+  _toValue = value;
+  _controller->start();
 }
 
-double ProgressRing::eased() const { return controller_->currentValue().toDouble(); }
+double ProgressRing::eased() const { return _controller->currentValue().toDouble(); }
 
 double ProgressRing::shownProgress() const {
-  return fromProgress_ + (toProgress_ - fromProgress_) * eased();
+  return _fromProgress + (_toProgress - _fromProgress) * eased();
 }
 
-double ProgressRing::shownValue() const { return fromValue_ + (toValue_ - fromValue_) * eased(); }
+double ProgressRing::shownValue() const { return _fromValue + (_toValue - _fromValue) * eased(); }
 
 void ProgressRing::setCaption(const QString& caption) {
-  if (caption == caption_) return;
-  caption_ = caption;
+  if (caption == _caption) return;
+  _caption = caption;
   update();
 }
 
 void ProgressRing::setData(double progress, double value, const QString& caption) {
   setCaption(caption);
   // NaN is never equal, so a NaN always restarts.
-  if (progress == toProgress_ && value == toValue_) return;
-  fromProgress_ = shownProgress();
-  fromValue_ = shownValue();
-  toProgress_ = progress;
-  toValue_ = value;
-  controller_->stop();
-  controller_->setCurrentTime(0);
-  controller_->start();
+  if (progress == _toProgress && value == _toValue) return;
+  _fromProgress = shownProgress();
+  _fromValue = shownValue();
+  _toProgress = progress;
+  _toValue = value;
+  _controller->stop();
+  _controller->setCurrentTime(0);
+  _controller->start();
   update();
 }
 
@@ -92,7 +92,7 @@ ProgressRing::Geometry ProgressRing::geometry(double p) {
 }
 
 QSize ProgressRing::sizeHint() const {
-  const int side = int(std::ceil(size_));
+  const int side = int(std::ceil(_size));
   return QSize(side, side);
 }
 
@@ -184,5 +184,5 @@ void ProgressRing::_paintFigure(QPainter& p) const {
   p.setFont(capFont);
   const double capW = width() - 2 * (kStroke + 8);
   p.drawText(QRectF((width() - capW) / 2, y, capW, cf.height()), Qt::AlignCenter,
-             cf.elidedText(caption_, Qt::ElideRight, capW));
+             cf.elidedText(_caption, Qt::ElideRight, capW));
 }

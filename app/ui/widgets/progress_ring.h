@@ -23,14 +23,14 @@ class ProgressRing : public QWidget {
 
   double shownProgress() const;
   double shownValue() const;
-  double targetProgress() const { return toProgress_; }
-  double targetValue() const { return toValue_; }
+  double targetProgress() const { return _toProgress; }
+  double targetValue() const { return _toValue; }
   // The number and unit texts shown at this frame.
   QString numberText() const;
   QString unitText() const;
-  QString caption() const { return caption_; }
+  QString caption() const { return _caption; }
   // The one controller of both glides; tests set its time.
-  QVariantAnimation* animation() const { return controller_; }
+  QVariantAnimation* animation() const { return _controller; }
 
   // What the ring draws for a shown progress p (angles in radians, clockwise from three
   // o'clock): the gradient arc from twelve o'clock, the overflow arc on top of it and the
@@ -52,9 +52,9 @@ class ProgressRing : public QWidget {
  private:
   void _paintRing(QPainter& p) const;
   void _paintFigure(QPainter& p) const;
-  double size_;
-  QString caption_;
+  double _size;
+  QString _caption;
   double eased() const;
-  QVariantAnimation* controller_;
-  double fromProgress_ = 0, toProgress_ = 0, fromValue_ = 0, toValue_ = 0;
+  QVariantAnimation* _controller;
+  double _fromProgress = 0, _toProgress = 0, _fromValue = 0, _toValue = 0;
 };

@@ -15,40 +15,40 @@ RoleLabel::RoleLabel(const QString& text, const TextStyle& style, QWidget* paren
 
 RoleLabel::RoleLabel(const QString& text, const TextStyle& style, double lineHeight,
                      QWidget* parent)
-    : QLabel(parent), style_(style), lineHeight_(lineHeight) {
+    : QLabel(parent), _style(style), _lineHeight(lineHeight) {
   setForegroundRole(QPalette::WindowText);
-  setFont(style_.font);
-  plain_ = text;
+  setFont(_style.font);
+  _plain = text;
   applyText();
   applyColor();
 }
 
 void RoleLabel::setPlainText(const QString& text) {
   if (text == plainText() && !this->text().isEmpty()) return;
-  plain_ = text;
+  _plain = text;
   applyText();
 }
 
 void RoleLabel::applyText() {
   // Texts may come from elsewhere; never let them be read as markup.
   setTextFormat(Qt::PlainText);
-  for (Paragraph& p : laidOut_) p.width = -1;
-  hints_.valid = false;
-  setText(plain_);
-  if (lineHeight_ > 0) updateGeometry();
+  for (Paragraph& p : _laidOut) p.width = -1;
+  _hints.valid = false;
+  setText(_plain);
+  if (_lineHeight > 0) updateGeometry();
 }
 
 // A multiple of the font size, as the pages mean it: a percentage would multiply the font's
 // own line height, which for the Chinese faces is already about 1.45 of the size.
 int RoleLabel::lineHeightPx() const {
   const int px = font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
-  return qRound(lineHeight_ * px);
+  return qRound(_lineHeight * px);
 }
 
 // Lines as a rich-text label with a CSS line height set them, without a text document:
 // every line at least the line height tall, its text at the bottom of that height.
 const RoleLabel::Paragraph& RoleLabel::paragraphAt(qreal width, int slot) const {
-  Paragraph& p = laidOut_[slot];
+  Paragraph& p = _laidOut[slot];
   const Qt::Alignment align = alignment() & Qt::AlignHorizontal_Mask;
   const bool wrap = wordWrap();
   if (p.layout && p.width == width && p.align == align && p.wrap == wrap && p.font == font())
@@ -58,7 +58,7 @@ const RoleLabel::Paragraph& RoleLabel::paragraphAt(qreal width, int slot) const 
   p.wrap = wrap;
   p.font = font();
   // Wrapped, the last line keeps the paragraph rule's breaks (no lone character).
-  QString text = wrap && width > 0 ? line_breaks::withLineBreaks(plain_, font(), width) : plain_;
+  QString text = wrap && width > 0 ? line_breaks::withLineBreaks(_plain, font(), width) : _plain;
   text.replace(QLatin1Char('\n'), QChar::LineSeparator);
   p.layout = std::make_unique<QTextLayout>(text, font());
   QTextOption option(QStyle::visualAlignment(layoutDirection(), align));
@@ -110,14 +110,14 @@ QSize RoleLabel::paragraphHint(int width) const {
         paragraphAt(qMin(w, widest), 1);
       }
     }
-    text = paragraphAt(laidOut_[1].ideal, 1).size;
+    text = paragraphAt(_laidOut[1].ideal, 1).size;
   }
   return QSize(qCeil(text.width()) + extra, qCeil(text.height()) + extraV).expandedTo(minimumSize());
 }
 
 void RoleLabel::checkHints() const {
   ensurePolished();
-  Hints& h = hints_;
+  Hints& h = _hints;
   if (h.valid && h.wrap == wordWrap() && h.font == font() && h.minimum == minimumSize() &&
       h.maximum == maximumSize() && h.margins == contentsMargins())
     return;
@@ -134,50 +134,50 @@ void RoleLabel::checkHints() const {
 }
 
 QSize RoleLabel::sizeHint() const {
-  if (lineHeight_ <= 0) return QLabel::sizeHint();
+  if (_lineHeight <= 0) return QLabel::sizeHint();
   checkHints();
-  return hints_.hint;
+  return _hints.hint;
 }
 
 QSize RoleLabel::minimumSizeHint() const {
-  if (lineHeight_ <= 0) return QLabel::minimumSizeHint();
+  if (_lineHeight <= 0) return QLabel::minimumSizeHint();
   checkHints();
-  return hints_.minimumHint;
+  return _hints.minimumHint;
 }
 
 int RoleLabel::heightForWidth(int width) const {
-  if (lineHeight_ <= 0) return QLabel::heightForWidth(width);
+  if (_lineHeight <= 0) return QLabel::heightForWidth(width);
   return paragraphHint(width).height();
 }
 
 void RoleLabel::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange || e->type() == QEvent::LayoutDirectionChange ||
       e->type() == QEvent::ContentsRectChange) {
-    for (Paragraph& p : laidOut_) p.width = -1;
-    hints_.valid = false;
+    for (Paragraph& p : _laidOut) p.width = -1;
+    _hints.valid = false;
   }
   QLabel::changeEvent(e);
 }
 
 void RoleLabel::setStyle(const TextStyle& style) {
-  style_ = style;
-  setFont(style_.font);
-  if (lineHeight_ > 0) applyText();
+  _style = style;
+  setFont(_style.font);
+  if (_lineHeight > 0) applyText();
   update();
 }
 
 void RoleLabel::setRole(Role role) {
-  style_.role = role;
+  _style.role = role;
   update();
 }
 
 void RoleLabel::setFixedColor(std::optional<QColor> color) {
-  style_.fixed = color;
+  _style.fixed = color;
   update();
 }
 
 void RoleLabel::setAlpha(double alpha) {
-  style_.alpha = alpha;
+  _style.alpha = alpha;
   update();
 }
 
@@ -192,7 +192,7 @@ void RoleLabel::applyColor() {
 
 void RoleLabel::paintEvent(QPaintEvent* e) {
   applyColor();
-  if (lineHeight_ <= 0) {
+  if (_lineHeight <= 0) {
     if (!line_breaks::paintLabelWithBreaks(this)) QLabel::paintEvent(e);
     return;
   }

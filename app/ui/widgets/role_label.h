@@ -25,15 +25,15 @@ class RoleLabel : public QLabel {
             QWidget* parent = nullptr);
 
   void setPlainText(const QString& text);
-  QString plainText() const { return lineHeight_ > 0 ? plain_ : text(); }
+  QString plainText() const { return _lineHeight > 0 ? _plain : text(); }
   void setStyle(const TextStyle& style);
-  const TextStyle& style() const { return style_; }
+  const TextStyle& style() const { return _style; }
   void setRole(Role role);
-  Role role() const { return style_.role; }
+  Role role() const { return _style.role; }
   // A fixed colour in place of the role (the sponsor card's gold, white on the accent).
   void setFixedColor(std::optional<QColor> color);
   void setAlpha(double alpha);
-  QColor color() const { return style_.color(); }
+  QColor color() const { return _style.color(); }
 
  // With a line height the label lays its lines out itself; these answer for it.
   QSize sizeHint() const override;
@@ -73,10 +73,10 @@ class RoleLabel : public QLabel {
   const Paragraph& paragraphAt(qreal width, int slot) const;
   QSize paragraphHint(int width) const;
 
-  TextStyle style_;
-  QString plain_;
-  double lineHeight_ = 0;
+  TextStyle _style;
+  QString _plain;
+  double _lineHeight = 0;
   // Slot 0 is the painted width, slot 1 the widths the layouts ask about.
-  mutable Paragraph laidOut_[2];
-  mutable Hints hints_;
+  mutable Paragraph _laidOut[2];
+  mutable Hints _hints;
 };

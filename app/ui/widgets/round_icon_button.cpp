@@ -27,7 +27,7 @@ RoundIconButton::Look RoundIconButton::Look::month() {
 
 RoundIconButton::RoundIconButton(const QString& icon, const QString& tooltip, const Look& look,
                                  QWidget* parent)
-    : QPushButton(parent), icon_(icon), look_(look) {
+    : QPushButton(parent), _icon(icon), _look(look) {
   setToolTip(tooltip);
   setAccessibleName(tooltip);
   setCursor(Qt::PointingHandCursor);
@@ -39,12 +39,12 @@ RoundIconButton::RoundIconButton(const QString& icon, const QString& tooltip, co
 }
 
 void RoundIconButton::setTone(std::optional<QRgb> tone) {
-  tone_ = tone;
+  _tone = tone;
   update();
 }
 
 QSize RoundIconButton::sizeHint() const {
-  const int s = int(std::ceil(look_.side));
+  const int s = int(std::ceil(_look.side));
   return {s, s};
 }
 
@@ -53,13 +53,13 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const bool hot = isEnabled() && (underMouse() || isDown());
-  QColor fg = QColor::fromRgba(tone_.value_or(c.*look_.role));
+  QColor fg = QColor::fromRgba(_tone.value_or(c.*_look.role));
   const QRectF disc =
-      QRectF(rect()).adjusted(look_.discInset, look_.discInset, -look_.discInset, -look_.discInset);
-  if (look_.tinted) {
+      QRectF(rect()).adjusted(_look.discInset, _look.discInset, -_look.discInset, -_look.discInset);
+  if (_look.tinted) {
     if (isEnabled() && (hot || hasFocus())) {
       QColor tint = fg;
-      tint.setAlphaF(isDown() ? look_.pressAlpha : look_.tintAlpha);
+      tint.setAlphaF(isDown() ? _look.pressAlpha : _look.tintAlpha);
       p.setPen(Qt::NoPen);
       p.setBrush(tint);
       p.drawEllipse(disc);
@@ -73,9 +73,9 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
     if (hot) fg = QColor::fromRgba(c.accent);
   }
   if (!isEnabled()) {
-    if (look_.disabledRole) fg = QColor::fromRgba(c.*look_.disabledRole);
-    fg.setAlphaF(look_.disabledAlpha);
+    if (_look.disabledRole) fg = QColor::fromRgba(c.*_look.disabledRole);
+    fg.setAlphaF(_look.disabledAlpha);
   }
-  const double is = look_.iconSize;
-  AppIcon::paint(p, QRectF((width() - is) / 2, (height() - is) / 2, is, is), icon_, fg);
+  const double is = _look.iconSize;
+  AppIcon::paint(p, QRectF((width() - is) / 2, (height() - is) / 2, is, is), _icon, fg);
 }

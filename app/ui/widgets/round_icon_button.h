@@ -46,7 +46,7 @@ class RoundIconButton : public QPushButton {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  QString icon_;
-  Look look_;
-  std::optional<QRgb> tone_;
+  QString _icon;
+  Look _look;
+  std::optional<QRgb> _tone;
 };

@@ -105,38 +105,38 @@ SafeAlertDialog::SafeAlertDialog(std::optional<QString> title, QWidget* content,
                                  std::optional<double> cornerRadius,
                                  std::optional<QMargins> contentPadding, QWidget* parent)
     : QWidget(parent),
-      content_(content),
-      actions_(std::move(actions)),
-      background_(backgroundColor),
-      radius_(cornerRadius.value_or(16)),
-      padding_(
+      _content(content),
+      _actions(std::move(actions)),
+      _background(backgroundColor),
+      _radius(cornerRadius.value_or(16)),
+      _padding(
           contentPadding.value_or(title ? QMargins(24, 16, 24, 24) : QMargins(24, 24, 24, 24))) {
   setObjectName(QStringLiteral("safeAlertDialog"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   if (title) {
-    titleLabel_ = new QLabel(*title, this);
-    titleLabel_->setTextFormat(Qt::PlainText);
-    titleLabel_->setWordWrap(true);
-    titleLabel_->setFont(appFont(17, QFont::DemiBold));
-    titleLabel_->setContentsMargins(kSide, kTitleTop, kSide, 0);
-    column->addWidget(titleLabel_);
+    _titleLabel = new QLabel(*title, this);
+    _titleLabel->setTextFormat(Qt::PlainText);
+    _titleLabel->setWordWrap(true);
+    _titleLabel->setFont(appFont(17, QFont::DemiBold));
+    _titleLabel->setContentsMargins(kSide, kTitleTop, kSide, 0);
+    column->addWidget(_titleLabel);
   }
-  scroll_ = safeDialogContent(content_ ? content_ : new QWidget);
+  _scroll = safeDialogContent(_content ? _content : new QWidget);
   auto* padded = new QWidget(this);
   auto* paddedLayout = new QVBoxLayout(padded);
-  paddedLayout->setContentsMargins(padding_);
-  paddedLayout->addWidget(scroll_);
+  paddedLayout->setContentsMargins(_padding);
+  paddedLayout->addWidget(_scroll);
   column->addWidget(padded, 1);
-  if (!actions_.isEmpty()) {
-    actionRow_ = new QWidget(this);
-    auto* row = new QHBoxLayout(actionRow_);
+  if (!_actions.isEmpty()) {
+    _actionRow = new QWidget(this);
+    auto* row = new QHBoxLayout(_actionRow);
     row->setContentsMargins(kSide, kActionsTop, kSide, kActionsBottom);
     row->setSpacing(8);
     row->addStretch(1);
-    for (QWidget* a : actions_) row->addWidget(a);
-    column->addWidget(actionRow_);
+    for (QWidget* a : _actions) row->addWidget(a);
+    column->addWidget(_actionRow);
   }
   applyColors();
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
@@ -147,16 +147,16 @@ SafeAlertDialog::SafeAlertDialog(std::optional<QString> title, QWidget* content,
     connect(im, &QInputMethod::keyboardRectangleChanged, this, [this] { applyLimits(); });
 }
 
-QString SafeAlertDialog::title() const { return titleLabel_ ? titleLabel_->text() : QString(); }
+QString SafeAlertDialog::title() const { return _titleLabel ? _titleLabel->text() : QString(); }
 
 void SafeAlertDialog::setTitle(const QString& title) {
-  if (!titleLabel_) return;
-  titleLabel_->setText(title);
+  if (!_titleLabel) return;
+  _titleLabel->setText(title);
   updateGeometry();
 }
 
 QColor SafeAlertDialog::backgroundColor() const {
-  return background_ ? *background_ : QColor::fromRgba(appColors().card);
+  return _background ? *_background : QColor::fromRgba(appColors().card);
 }
 
 void SafeAlertDialog::applyColors() {
@@ -165,7 +165,7 @@ void SafeAlertDialog::applyColors() {
   pal.setColor(QPalette::WindowText, QColor::fromRgba(c.textMain));
   pal.setColor(QPalette::Text, QColor::fromRgba(c.textMain));
   setPalette(pal);
-  if (titleLabel_) titleLabel_->setPalette(pal);
+  if (_titleLabel) _titleLabel->setPalette(pal);
 }
 
 int SafeAlertDialog::bottomInset(const QWidget* window) {
@@ -196,9 +196,9 @@ bool SafeAlertDialog::event(QEvent* e) {
     QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
   if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) {
     QWidget* win = window() != this ? window() : nullptr;
-    if (win != watchedWindow_) {
-      if (watchedWindow_) watchedWindow_->removeEventFilter(this);
-      watchedWindow_ = win;
+    if (win != _watchedWindow) {
+      if (_watchedWindow) _watchedWindow->removeEventFilter(this);
+      _watchedWindow = win;
       if (win) win->installEventFilter(this);
     }
     applyLimits();
@@ -207,12 +207,12 @@ bool SafeAlertDialog::event(QEvent* e) {
 }
 
 bool SafeAlertDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == watchedWindow_ && event->type() == QEvent::Resize) applyLimits();
+  if (watched == _watchedWindow && event->type() == QEvent::Resize) applyLimits();
   return QWidget::eventFilter(watched, event);
 }
 
 void SafeAlertDialog::applyLimits() {
-  QWidget* win = watchedWindow_;
+  QWidget* win = _watchedWindow;
   if (!win) {
     setMaximumSize(kMaxWidth, QWIDGETSIZE_MAX);
     return;
@@ -229,19 +229,19 @@ void SafeAlertDialog::applyLimits() {
 }
 
 QSize SafeAlertDialog::sizeHint() const {
-  const int sides = padding_.left() + padding_.right();
+  const int sides = _padding.left() + _padding.right();
   int w = 0;
-  if (content_) {
-    w = content_->sizeHint().width() + sides;
-    if (content_->hasHeightForWidth())
-      w = qMax(w, qMin(unwrappedTextWidth(content_), content_->maximumWidth()) + sides);
+  if (_content) {
+    w = _content->sizeHint().width() + sides;
+    if (_content->hasHeightForWidth())
+      w = qMax(w, qMin(unwrappedTextWidth(_content), _content->maximumWidth()) + sides);
   }
-  if (titleLabel_) {
+  if (_titleLabel) {
     const int natural =
-        titleLabel_->fontMetrics().horizontalAdvance(titleLabel_->text()) + 2 * kSide;
+        _titleLabel->fontMetrics().horizontalAdvance(_titleLabel->text()) + 2 * kSide;
     w = qMax(w, natural);
   }
-  if (actionRow_) w = qMax(w, actionRow_->sizeHint().width());
+  if (_actionRow) w = qMax(w, _actionRow->sizeHint().width());
   const int cap = qMin(kMaxWidth, maximumWidth());
   w = qMin(w, cap);
   // Content that scrolls loses the scroll bar's width: the dialog grows by it while it may.
@@ -252,20 +252,20 @@ QSize SafeAlertDialog::sizeHint() const {
 QSize SafeAlertDialog::minimumSizeHint() const { return QSize(0, 0); }
 
 int SafeAlertDialog::scrollBarExtent() const {
-  return scroll_->verticalScrollBar()->sizeHint().width();
+  return _scroll->verticalScrollBar()->sizeHint().width();
 }
 
 int SafeAlertDialog::contentWidthFor(int w) const {
-  const int inner = qMax(0, w - padding_.left() - padding_.right());
+  const int inner = qMax(0, w - _padding.left() - _padding.right());
   return naturalHeightForWidth(w) > maximumHeight() ? qMax(0, inner - scrollBarExtent()) : inner;
 }
 
 int SafeAlertDialog::naturalHeightForWidth(int w) const {
   int h = 0;
-  if (titleLabel_) h += titleLabel_->heightForWidth(w);
-  h += padding_.top() + padding_.bottom() +
-       contentHeightFor(content_, qMax(0, w - padding_.left() - padding_.right()));
-  if (actionRow_) h += actionRow_->sizeHint().height();
+  if (_titleLabel) h += _titleLabel->heightForWidth(w);
+  h += _padding.top() + _padding.bottom() +
+       contentHeightFor(_content, qMax(0, w - _padding.left() - _padding.right()));
+  if (_actionRow) h += _actionRow->sizeHint().height();
   return h;
 }
 
@@ -277,20 +277,20 @@ void SafeAlertDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), radius_, radius_);
+  path.addRoundedRect(QRectF(rect()), _radius, _radius);
   p.fillPath(path, backgroundColor());
 }
 
 void SafeAlertDialog::closeWith(const QVariant& result) {
-  if (finished_) return;
-  finished_ = true;
+  if (_finished) return;
+  _finished = true;
   emit finished(result);
   DialogHost::close(this);
 }
 
 void SafeAlertDialog::markDismissed() {
-  if (finished_) return;
-  finished_ = true;
+  if (_finished) return;
+  _finished = true;
   emit finished(QVariant());
 }
 

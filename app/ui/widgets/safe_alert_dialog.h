@@ -48,17 +48,17 @@ class SafeAlertDialog : public QWidget {
 
   // Closes the dialog with this result (finished(result) is emitted once).
   void closeWith(const QVariant& result);
-  bool isFinished() const { return finished_; }
+  bool isFinished() const { return _finished; }
 
   QString title() const;
   // A new title text; only for a dialog made with a title.
   void setTitle(const QString& title);
-  QWidget* content() const { return content_; }
-  QScrollArea* contentScroll() const { return scroll_; }
-  QList<QWidget*> actions() const { return actions_; }
+  QWidget* content() const { return _content; }
+  QScrollArea* contentScroll() const { return _scroll; }
+  QList<QWidget*> actions() const { return _actions; }
   QColor backgroundColor() const;
-  double cornerRadius() const { return radius_; }
-  QMargins contentPadding() const { return padding_; }
+  double cornerRadius() const { return _radius; }
+  QMargins contentPadding() const { return _padding; }
 
   // The outer margins now: 24 on the sides; 24 above and below, or 12 with an input panel.
   int horizontalMargin() const { return 24; }
@@ -84,13 +84,13 @@ class SafeAlertDialog : public QWidget {
       std::coroutine_handle<> handle;
       void complete(const QVariant& v);
     };
-    explicit ResultAwaiter(std::shared_ptr<State> s) : s_(std::move(s)) {}
-    bool await_ready() const noexcept { return s_->done; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { s_->handle = h; }
-    QVariant await_resume() const { return s_->result; }
+    explicit ResultAwaiter(std::shared_ptr<State> s) : _s(std::move(s)) {}
+    bool await_ready() const noexcept { return _s->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { _s->handle = h; }
+    QVariant await_resume() const { return _s->result; }
 
    private:
-    std::shared_ptr<State> s_;
+    std::shared_ptr<State> _s;
   };
   static ResultAwaiter present(QWidget* context, SafeAlertDialog* dialog, bool dismissible);
 
@@ -119,16 +119,16 @@ class SafeAlertDialog : public QWidget {
   void markDismissed();
   friend struct SafeAlertDialogAccess;
 
-  QLabel* titleLabel_ = nullptr;
-  QWidget* content_;
-  QScrollArea* scroll_;
-  QWidget* actionRow_ = nullptr;
-  QList<QWidget*> actions_;
-  std::optional<QColor> background_;
-  double radius_;
-  QMargins padding_;
-  QPointer<QWidget> watchedWindow_;
-  bool finished_ = false;
+  QLabel* _titleLabel = nullptr;
+  QWidget* _content;
+  QScrollArea* _scroll;
+  QWidget* _actionRow = nullptr;
+  QList<QWidget*> _actions;
+  std::optional<QColor> _background;
+  double _radius;
+  QMargins _padding;
+  QPointer<QWidget> _watchedWindow;
+  bool _finished = false;
 };
 
 template <typename T>

@@ -3,8 +3,8 @@
 // when it is already selected); the caller stores it and calls setSelected.
 //
 //   auto* sel = new SegmentedSelector<int>({{7, "7 天"}, {30, "30 天"}}, days,
-//                                          [this](int d) { days_ = d; refresh(); }, parent);
-//   sel->setSelected(days_);                   // in refresh()
+//                                          [this](int d) { _days = d; refresh(); }, parent);
+//   sel->setSelected(_days);                   // in refresh()
 #pragma once
 
 #include <utility>
@@ -19,23 +19,23 @@ class SegmentedSelector : public SegmentedSelectorBase {
 
   SegmentedSelector(std::vector<Option> options, T selected, std::function<void(T)> onChanged,
                     QWidget* parent = nullptr)
-      : SegmentedSelectorBase(parent), onChanged_(std::move(onChanged)) {
+      : SegmentedSelectorBase(parent), _onChanged(std::move(onChanged)) {
     setOptions(std::move(options), std::move(selected));
   }
 
   void setOptions(std::vector<Option> options, T selected) {
-    options_ = std::move(options);
+    _options = std::move(options);
     QStringList labels;
-    for (const auto& o : options_) labels << o.second;
+    for (const auto& o : _options) labels << o.second;
     setLabels(labels);
     setSelected(std::move(selected));
   }
 
   void setSelected(T selected) {
-    selected_ = std::move(selected);
+    _selected = std::move(selected);
     int index = -1;
-    for (size_t i = 0; i < options_.size(); ++i) {
-      if (options_[i].first == selected_) {
+    for (size_t i = 0; i < _options.size(); ++i) {
+      if (_options[i].first == _selected) {
         index = int(i);
         break;
       }
@@ -43,19 +43,19 @@ class SegmentedSelector : public SegmentedSelectorBase {
     setSelectedIndex(index);
   }
 
-  const T& selected() const { return selected_; }
-  const std::vector<Option>& options() const { return options_; }
-  void setOnChanged(std::function<void(T)> onChanged) { onChanged_ = std::move(onChanged); }
+  const T& selected() const { return _selected; }
+  const std::vector<Option>& options() const { return _options; }
+  void setOnChanged(std::function<void(T)> onChanged) { _onChanged = std::move(onChanged); }
 
  protected:
   void segmentTapped(int index) override {
-    if (index < 0 || index >= int(options_.size()) || !onChanged_) return;
-    const T value = options_[size_t(index)].first;  // a copy: the callback may rebuild us
-    onChanged_(value);
+    if (index < 0 || index >= int(_options.size()) || !_onChanged) return;
+    const T value = _options[size_t(index)].first;  // a copy: the callback may rebuild us
+    _onChanged(value);
   }
 
  private:
-  std::vector<Option> options_;
-  T selected_{};
-  std::function<void(T)> onChanged_;
+  std::vector<Option> _options;
+  T _selected{};
+  std::function<void(T)> _onChanged;
 };

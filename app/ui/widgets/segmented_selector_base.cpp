@@ -23,33 +23,33 @@ QColor transparentOf(QRgb rgb) {
 }  // namespace
 
 SegmentButton::SegmentButton(const QString& text, QWidget* parent)
-    : QAbstractButton(parent), anim_(new QVariantAnimation(this)) {
+    : QAbstractButton(parent), _anim(new QVariantAnimation(this)) {
   setText(text);
   setCheckable(true);
   markAsChoice(this);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
-  anim_->setDuration(140);
-  anim_->setStartValue(0.0);
-  anim_->setEndValue(0.0);
-  connect(anim_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  _anim->setDuration(140);
+  _anim->setStartValue(0.0);
+  _anim->setEndValue(0.0);
+  connect(_anim, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-double SegmentButton::chosenAmount() const { return anim_->currentValue().toDouble(); }
+double SegmentButton::chosenAmount() const { return _anim->currentValue().toDouble(); }
 
 void SegmentButton::setChosen(bool chosen, bool animate) {
-  if (chosen == chosen_ && anim_->endValue().toDouble() == (chosen ? 1.0 : 0.0)) return;
-  chosen_ = chosen;
+  if (chosen == _chosen && _anim->endValue().toDouble() == (chosen ? 1.0 : 0.0)) return;
+  _chosen = chosen;
   setChecked(chosen);
   const double now = chosenAmount();
-  anim_->stop();
-  anim_->setStartValue(animate ? now : (chosen ? 1.0 : 0.0));
-  anim_->setEndValue(chosen ? 1.0 : 0.0);
-  anim_->setCurrentTime(0);
+  _anim->stop();
+  _anim->setStartValue(animate ? now : (chosen ? 1.0 : 0.0));
+  _anim->setEndValue(chosen ? 1.0 : 0.0);
+  _anim->setCurrentTime(0);
   if (animate)
-    anim_->start();
+    _anim->start();
   else
-    anim_->setCurrentTime(anim_->duration());
+    _anim->setCurrentTime(_anim->duration());
   update();
 }
 
@@ -70,8 +70,8 @@ void SegmentButton::paintEvent(QPaintEvent*) {
     p.setPen(QPen(mix(transparentOf(c.border), QColor::fromRgba(c.border), t), 1));
     p.drawPath(path);
   }
-  p.setFont(appFont(12, chosen_ ? QFont::DemiBold : QFont::Normal));
-  p.setPen(QColor::fromRgba(chosen_ ? c.textMain : c.textMuted));
+  p.setFont(appFont(12, _chosen ? QFont::DemiBold : QFont::Normal));
+  p.setPen(QColor::fromRgba(_chosen ? c.textMain : c.textMuted));
   p.drawText(QRectF(rect()).adjusted(14, 6, -14, -6), Qt::AlignCenter | Qt::TextSingleLine, text());
   if (hasFocus()) {
     p.setPen(QPen(QColor::fromRgba(c.accent), 1));
@@ -81,39 +81,39 @@ void SegmentButton::paintEvent(QPaintEvent*) {
 }
 
 SegmentedSelectorBase::SegmentedSelectorBase(QWidget* parent)
-    : QWidget(parent), row_(new QHBoxLayout(this)) {
-  row_->setContentsMargins(3, 3, 3, 3);
-  row_->setSpacing(0);
+    : QWidget(parent), _row(new QHBoxLayout(this)) {
+  _row->setContentsMargins(3, 3, 3, 3);
+  _row->setSpacing(0);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, [this] {
     update();
-    for (auto* b : buttons_) b->update();
+    for (auto* b : _buttons) b->update();
   });
 }
 
 QStringList SegmentedSelectorBase::labels() const {
   QStringList out;
-  for (auto* b : buttons_) out << b->text();
+  for (auto* b : _buttons) out << b->text();
   return out;
 }
 
 void SegmentedSelectorBase::setLabels(const QStringList& labels) {
   if (labels == this->labels()) return;
-  qDeleteAll(buttons_);
-  buttons_.clear();
-  selected_ = -1;
+  qDeleteAll(_buttons);
+  _buttons.clear();
+  _selected = -1;
   for (int i = 0; i < labels.size(); ++i) {
     auto* b = new SegmentButton(labels[i], this);
     connect(b, &QAbstractButton::clicked, this, [this, i] { segmentTapped(i); });
-    row_->addWidget(b);
-    buttons_.append(b);
+    _row->addWidget(b);
+    _buttons.append(b);
   }
 }
 
 void SegmentedSelectorBase::setSelectedIndex(int i) {
-  const bool first = selected_ == -1 && !isVisible();
-  selected_ = (i >= 0 && i < buttons_.size()) ? i : -1;
-  for (int k = 0; k < buttons_.size(); ++k) buttons_[k]->setChosen(k == selected_, !first);
+  const bool first = _selected == -1 && !isVisible();
+  _selected = (i >= 0 && i < _buttons.size()) ? i : -1;
+  for (int k = 0; k < _buttons.size(); ++k) _buttons[k]->setChosen(k == _selected, !first);
 }
 
 void SegmentedSelectorBase::paintEvent(QPaintEvent*) {

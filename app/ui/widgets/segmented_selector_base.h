@@ -17,7 +17,7 @@ class SegmentButton : public QAbstractButton {
  public:
   SegmentButton(const QString& text, QWidget* parent);
   void setChosen(bool chosen, bool animate);
-  bool chosen() const { return chosen_; }
+  bool chosen() const { return _chosen; }
   double chosenAmount() const;
   QSize sizeHint() const override;
 
@@ -28,8 +28,8 @@ class SegmentButton : public QAbstractButton {
   void nextCheckState() override {}
 
  private:
-  bool chosen_ = false;
-  QVariantAnimation* anim_;
+  bool _chosen = false;
+  QVariantAnimation* _anim;
 };
 
 class SegmentedSelectorBase : public QWidget {
@@ -37,11 +37,11 @@ class SegmentedSelectorBase : public QWidget {
  public:
   explicit SegmentedSelectorBase(QWidget* parent = nullptr);
 
-  int count() const { return int(buttons_.size()); }
-  SegmentButton* segment(int i) const { return buttons_.value(i); }
+  int count() const { return int(_buttons.size()); }
+  SegmentButton* segment(int i) const { return _buttons.value(i); }
   QStringList labels() const;
   // -1 when the selected value matches no option.
-  int selectedIndex() const { return selected_; }
+  int selectedIndex() const { return _selected; }
 
  protected:
   void setLabels(const QStringList& labels);
@@ -50,7 +50,7 @@ class SegmentedSelectorBase : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  QHBoxLayout* row_;
-  QList<SegmentButton*> buttons_;
-  int selected_ = -1;
+  QHBoxLayout* _row;
+  QList<SegmentButton*> _buttons;
+  int _selected = -1;
 };

@@ -19,37 +19,37 @@ void paintSpinnerArc(QPainter& p, const QRectF& rect, const QColor& color, doubl
   p.restore();
 }
 
-Spinner::Spinner(QWidget* parent) : QWidget(parent), anim_(new QVariantAnimation(this)) {
+Spinner::Spinner(QWidget* parent) : QWidget(parent), _anim(new QVariantAnimation(this)) {
   setAccessibleName(QStringLiteral("正在加载"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  anim_->setStartValue(0.0);
-  anim_->setEndValue(360.0);
-  anim_->setDuration(900);
-  anim_->setLoopCount(-1);
-  connect(anim_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  _anim->setStartValue(0.0);
+  _anim->setEndValue(360.0);
+  _anim->setDuration(900);
+  _anim->setLoopCount(-1);
+  connect(_anim, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 Spinner::Spinner(double side, QWidget* parent) : Spinner(parent) {
-  side_ = side;
-  sized_ = true;
+  _side = side;
+  _sized = true;
   const int s = int(std::ceil(side));
   setFixedSize(s, s);
 }
 
 void Spinner::setFixedColor(std::optional<QColor> color) {
-  fixed_ = color;
+  _fixed = color;
   update();
 }
 
-void Spinner::showEvent(QShowEvent*) { anim_->start(); }
-void Spinner::hideEvent(QHideEvent*) { anim_->stop(); }
+void Spinner::showEvent(QShowEvent*) { _anim->start(); }
+void Spinner::hideEvent(QHideEvent*) { _anim->stop(); }
 
 void Spinner::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QColor color = fixed_.value_or(roleColor(appColors().accent));
-  const double angle = anim_->currentValue().toDouble();
-  if (sized_) {
-    paintSpinnerArc(p, QRectF(0, 0, side_, side_), color, angle);
+  const QColor color = _fixed.value_or(roleColor(appColors().accent));
+  const double angle = _anim->currentValue().toDouble();
+  if (_sized) {
+    paintSpinnerArc(p, QRectF(0, 0, _side, _side), color, angle);
     return;
   }
   p.setRenderHint(QPainter::Antialiasing);

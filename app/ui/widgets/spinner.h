@@ -31,8 +31,8 @@ class Spinner : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  double side_ = 32;
-  bool sized_ = false;
-  std::optional<QColor> fixed_;
-  QVariantAnimation* anim_;
+  double _side = 32;
+  bool _sized = false;
+  std::optional<QColor> _fixed;
+  QVariantAnimation* _anim;
 };

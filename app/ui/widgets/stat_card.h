@@ -29,16 +29,16 @@ class StatCard : public AppCard {
   QString label() const;
   QString value() const;
   QString footnote() const;
-  bool highlight() const { return highlight_; }
-  ElidedLabel* labelView() const { return label_; }
-  ElidedLabel* valueView() const { return value_; }
-  ElidedLabel* footnoteView() const { return footnote_; }
+  bool highlight() const { return _highlight; }
+  ElidedLabel* labelView() const { return _label; }
+  ElidedLabel* valueView() const { return _value; }
+  ElidedLabel* footnoteView() const { return _footnote; }
 
  private:
-  QString icon_;
-  IconTile* chip_;
-  ElidedLabel* label_;
-  ElidedLabel* value_;
-  ElidedLabel* footnote_;
-  bool highlight_;
+  QString _icon;
+  IconTile* _chip;
+  ElidedLabel* _label;
+  ElidedLabel* _value;
+  ElidedLabel* _footnote;
+  bool _highlight;
 };

@@ -3,10 +3,10 @@
 #include <QPainter>
 
 TintBox::TintBox(Paint fill, Paint border, double radius, QWidget* parent)
-    : QWidget(parent), fill_(fill), border_(border), radius_(radius) {}
+    : QWidget(parent), _fill(fill), _border(border), _radius(radius) {}
 
 void TintBox::setInset(double inset) {
-  inset_ = inset;
+  _inset = inset;
   update();
 }
 
@@ -14,8 +14,8 @@ void TintBox::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(inset_, inset_, -inset_, -inset_);
-  p.setPen(border_.alpha > 0 ? QPen(border_.color(c), border_.width) : Qt::NoPen);
-  p.setBrush(fill_.color(c));
-  p.drawRoundedRect(r, radius_, radius_);
+  const QRectF r = QRectF(rect()).adjusted(_inset, _inset, -_inset, -_inset);
+  p.setPen(_border.alpha > 0 ? QPen(_border.color(c), _border.width) : Qt::NoPen);
+  p.setBrush(_fill.color(c));
+  p.drawRoundedRect(r, _radius, _radius);
 }

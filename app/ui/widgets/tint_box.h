@@ -38,8 +38,8 @@ class TintBox : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  Paint fill_;
-  Paint border_;
-  double radius_;
-  double inset_ = 0.5;
+  Paint _fill;
+  Paint _border;
+  double _radius;
+  double _inset = 0.5;
 };

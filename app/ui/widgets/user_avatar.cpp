@@ -26,43 +26,43 @@ UserAvatar::UserAvatar(const QString& userId, int avatarVersion, const QString& 
 
 void UserAvatar::setData(const QString& userId, int avatarVersion, const QString& name,
                          double diameter, const QString& frame) {
-  const bool addressChanged = userId != userId_ || avatarVersion != version_ || diameter != size_;
-  userId_ = userId;
-  version_ = avatarVersion;
-  name_ = name;
-  size_ = diameter;
-  frame_ = frame;
+  const bool addressChanged = userId != _userId || avatarVersion != _version || diameter != _size;
+  _userId = userId;
+  _version = avatarVersion;
+  _name = name;
+  _size = diameter;
+  _frame = frame;
   const int side = int(std::ceil(boxSide() - 1e-9));
   if (size() != QSize(side, side)) setFixedSize(side, side);
-  if (addressChanged || !url_) {
-    url_ = avatarUrl(userId_, version_);
-    image_ = QImage();
-    failed_ = false;
+  if (addressChanged || !_url) {
+    _url = avatarUrl(_userId, _version);
+    _image = QImage();
+    _failed = false;
     startLoad();
   }
   update();
 }
 
-int UserAvatar::decodeWidth() const { return qMax(1, int(std::lround(2 * size_))); }
+int UserAvatar::decodeWidth() const { return qMax(1, int(std::lround(2 * _size))); }
 
 void UserAvatar::startLoad() {
-  if (!url_) return;
-  const QUrl url = *url_;
+  if (!_url) return;
+  const QUrl url = *_url;
   const int width = decodeWidth();
   NetworkImageCache::instance().load(url, width, this, [this, url](const QImage& img, bool ok) {
-    if (!url_ || *url_ != url) return;  // the address changed meanwhile
-    image_ = img;
-    failed_ = !ok;
+    if (!_url || *_url != url) return;  // the address changed meanwhile
+    _image = img;
+    _failed = !ok;
     update();
   });
 }
 
 UserAvatar::Look UserAvatar::look() const {
-  if (!url_ || failed_) return Look::initial;
-  return image_.isNull() ? Look::loading : Look::picture;
+  if (!_url || _failed) return Look::initial;
+  return _image.isNull() ? Look::loading : Look::picture;
 }
 
-double UserAvatar::boxSide() const { return frame_.isEmpty() ? size_ : size_ * kFrameScale; }
+double UserAvatar::boxSide() const { return _frame.isEmpty() ? _size : _size * kFrameScale; }
 
 QSize UserAvatar::sizeHint() const {
   const int side = int(std::ceil(boxSide() - 1e-9));
@@ -114,8 +114,8 @@ QString UserAvatar::frameResource(const QString& frameId) {
 void UserAvatar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const Look shown = look();
-  paintAvatar(p, QRectF(rect()), size_, name_, shown == Look::picture ? image_ : QImage(),
-              shown == Look::initial, frame_);
+  paintAvatar(p, QRectF(rect()), _size, _name, shown == Look::picture ? _image : QImage(),
+              shown == Look::initial, _frame);
 }
 
 void UserAvatar::paintAvatar(QPainter& p, const QRectF& area, double size, const QString& name,

@@ -30,12 +30,12 @@ class UserAvatar : public QWidget {
   // What is shown.
   enum class Look { initial, loading, picture };
   Look look() const;
-  QString initial() const { return initialOf(name_); }
-  std::optional<QUrl> address() const { return url_; }
+  QString initial() const { return initialOf(_name); }
+  std::optional<QUrl> address() const { return _url; }
   // The side of the square the avatar takes: size, or 1.33 × size with a frame.
   double boxSide() const;
   // The frame picture drawn, or "" when none (no frame, or an unknown id).
-  QString framePicture() const { return frameResource(frame_); }
+  QString framePicture() const { return frameResource(_frame); }
 
   // The first grapheme cluster of name, upper-cased; "?" for an empty name.
   static QString initialOf(const QString& name);
@@ -61,12 +61,12 @@ class UserAvatar : public QWidget {
   void startLoad();
   int decodeWidth() const;
 
-  QString userId_;
-  int version_ = 0;
-  QString name_;
-  double size_ = 26;
-  QString frame_;
-  std::optional<QUrl> url_;
-  QImage image_;
-  bool failed_ = false;
+  QString _userId;
+  int _version = 0;
+  QString _name;
+  double _size = 26;
+  QString _frame;
+  std::optional<QUrl> _url;
+  QImage _image;
+  bool _failed = false;
 };

@@ -46,7 +46,7 @@ struct DeviceAxes {
 
 class Capture {
  public:
-  Capture(CaptureEngine& engine, const RunToken& run) : engine_(engine), run_(run) {}
+  Capture(CaptureEngine& engine, const RunToken& run) : _engine(engine), _run(run) {}
 
   void run() {
     if (!gWake.ensure()) {
@@ -57,54 +57,54 @@ class Capture {
     if (!open()) return;
     // Keys first: a start that answers 1 counts the keys pressed after it.
     applyKeyCapture();
-    run_.markRunning();
+    _run.markRunning();
     loop();
-    run_.withdraw(engine_.sinkWindow, root_);
-    if (!ioError_) XCloseDisplay(display_);  // a lost connection's Display is left alone
+    _run.withdraw(_engine.sinkWindow, _root);
+    if (!_ioError) XCloseDisplay(_display);  // a lost connection's Display is left alone
   }
 
  private:
   void fail(const char16_t* function, uint32_t code) {
-    engine_.setLastError(formatApiError(function, code));
+    _engine.setLastError(formatApiError(function, code));
   }
 
   bool open() {
     // With the library's error handler: a protocol error must not end the process.
-    display_ = openDisplay();
-    if (display_ == nullptr) {
+    _display = openDisplay();
+    if (_display == nullptr) {
       fail(u"XOpenDisplay", 0);
       return false;
     }
     // A broken connection ends this thread's loop instead of the process.
-    surviveLostConnection(display_, &ioError_);
+    surviveLostConnection(_display, &_ioError);
     if (isXWayland()) {
       // Xwayland hands raw input to X clients only while one of them has the focus.
       fail(u"XWayland", 0);
-      XCloseDisplay(display_);
+      XCloseDisplay(_display);
       return false;
     }
     int event = 0, error = 0;
-    if (!XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error)) {
+    if (!XQueryExtension(_display, "XInputExtension", &_opcode, &event, &error)) {
       fail(u"XQueryExtension", 0);
-      XCloseDisplay(display_);
+      XCloseDisplay(_display);
       return false;
     }
     int major = 2, minor = 2;
-    const Status status = XIQueryVersion(display_, &major, &minor);
+    const Status status = XIQueryVersion(_display, &major, &minor);
     if (status != Success || major < 2) {
       fail(u"XIQueryVersion", status != Success ? static_cast<uint32_t>(status) : 0);
-      XCloseDisplay(display_);
+      XCloseDisplay(_display);
       return false;
     }
-    root_ = DefaultRootWindow(display_);
+    _root = DefaultRootWindow(_display);
     if (!select(false)) {
       fail(u"XISelectEvents", 0);
-      XCloseDisplay(display_);
+      XCloseDisplay(_display);
       return false;
     }
     // Published once the thread can be woken: a stop that came first ends it here.
-    if (!run_.publish(engine_.sinkWindow, root_)) {
-      XCloseDisplay(display_);
+    if (!_run.publish(_engine.sinkWindow, _root)) {
+      XCloseDisplay(_display);
       return false;
     }
     return true;
@@ -112,14 +112,14 @@ class Capture {
 
   bool isXWayland() {
     int op = 0, ev = 0, err = 0;
-    if (XQueryExtension(display_, "XWAYLAND", &op, &ev, &err)) return true;
+    if (XQueryExtension(_display, "XWAYLAND", &op, &ev, &err)) return true;
     // Older Xwayland: its outputs are named "XWAYLAND0", "XWAYLAND1", …
-    if (!XQueryExtension(display_, "RANDR", &op, &ev, &err)) return false;
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
+    if (!XQueryExtension(_display, "RANDR", &op, &ev, &err)) return false;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(_display, DefaultRootWindow(_display));
     if (res == nullptr) return false;
     bool found = false;
     for (int i = 0; i < res->noutput && !found; ++i) {
-      XRROutputInfo* info = XRRGetOutputInfo(display_, res, res->outputs[i]);
+      XRROutputInfo* info = XRRGetOutputInfo(_display, res, res->outputs[i]);
       if (info == nullptr) continue;
       found = std::strncmp(info->name, "XWAYLAND", 8) == 0;
       XRRFreeOutputInfo(info);
@@ -144,8 +144,8 @@ class Capture {
         {XIAllMasterDevices, static_cast<int>(sizeof masterBits), masterBits},
         {XIAllDevices, static_cast<int>(sizeof allBits), allBits},
     };
-    ErrorTrap trap(display_);
-    const bool sent = XISelectEvents(display_, root_, masks, 2) == Success;
+    ErrorTrap trap(_display);
+    const bool sent = XISelectEvents(_display, _root, masks, 2) == Success;
     return sent && !trap.failed();
   }
 
@@ -156,23 +156,23 @@ class Capture {
   }
 
   void applyKeySelection() {
-    std::lock_guard guard(engine_.lock());
-    const bool want = engine_.keyCaptureRequested.load();
+    std::lock_guard guard(_engine.lock());
+    const bool want = _engine.keyCaptureRequested.load();
     const bool ok = select(want);
-    engine_.keyboardRegistered.store(want && ok);
-    if (!want) repeat_.active = false;
+    _engine.keyboardRegistered.store(want && ok);
+    if (!want) _repeat.active = false;
   }
 
   void loop() {
-    const int xfd = ConnectionNumber(display_);
-    while (run_.current() && !ioError_) {
-      while (!ioError_ && XPending(display_) > 0) {
+    const int xfd = ConnectionNumber(_display);
+    while (_run.current() && !_ioError) {
+      while (!_ioError && XPending(_display) > 0) {
         XEvent ev;
-        XNextEvent(display_, &ev);
-        if (ioError_) break;
+        XNextEvent(_display, &ev);
+        if (_ioError) break;
         handle(ev);
       }
-      if (ioError_ || !run_.current()) break;
+      if (_ioError || !_run.current()) break;
       countDueRepeats();
       pollfd fds[2] = {{xfd, POLLIN, 0}, {gWake.readFd(), POLLIN, 0}};
       if (::poll(fds, 2, msUntilNextRepeat()) < 0) {
@@ -182,13 +182,13 @@ class Capture {
       if ((fds[0].revents | fds[1].revents) & POLLNVAL) break;
       if (fds[1].revents & POLLIN) {
         gWake.drain();
-        if (!run_.current()) break;
+        if (!_run.current()) break;
         applyKeyCapture();
       }
       // Xlib ends the process when it finds the connection gone: look first, and end only
       // this thread.
-      if (serverGone(display_, fds[0].revents)) {
-        ioError_ = true;
+      if (serverGone(_display, fds[0].revents)) {
+        _ioError = true;
         break;
       }
     }
@@ -196,8 +196,8 @@ class Capture {
 
   void handle(XEvent& ev) {
     XGenericEventCookie* cookie = &ev.xcookie;
-    if (cookie->type != GenericEvent || cookie->extension != opcode_) return;
-    if (!XGetEventData(display_, cookie)) return;
+    if (cookie->type != GenericEvent || cookie->extension != _opcode) return;
+    if (!XGetEventData(_display, cookie)) return;
     switch (cookie->evtype) {
       case XI_RawMotion:
         motion(*static_cast<XIRawEvent*>(cookie->data));
@@ -213,14 +213,14 @@ class Capture {
         keyUp(*static_cast<XIRawEvent*>(cookie->data));
         break;
       case XI_HierarchyChanged:
-        axes_.clear();  // ids may now name other devices
+        _axes.clear();  // ids may now name other devices
         break;
     }
-    XFreeEventData(display_, cookie);
+    XFreeEventData(_display, cookie);
   }
 
   void count(const MousePacket& packet) {
-    engine_.countMouse(packet, [this](uint64_t device) { return deviceName(device); });
+    _engine.countMouse(packet, [this](uint64_t device) { return deviceName(device); });
   }
 
   void motion(const XIRawEvent& raw) {
@@ -260,7 +260,7 @@ class Capture {
       packet.absolute = true;
       packet.x = normalise(dev.lastX, dev.minX, dev.maxX);
       packet.y = normalise(dev.lastY, dev.minY, dev.maxY);
-      Screen* screen = DefaultScreenOfDisplay(display_);
+      Screen* screen = DefaultScreenOfDisplay(_display);
       packet.frame = {0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};
     } else {
       packet.x = x;
@@ -298,12 +298,12 @@ class Capture {
   }
 
   void key(const XIRawEvent& raw) {
-    if (!engine_.keyboardRegistered.load()) return;
+    if (!_engine.keyboardRegistered.load()) return;
     const auto code = static_cast<KeyCode>(raw.detail);
-    int32_t vk = keysymToVk(XkbKeycodeToKeysym(display_, code, 0, 0));
+    int32_t vk = keysymToVk(XkbKeycodeToKeysym(_display, code, 0, 0));
     if (vk == 0 && raw.detail >= 8) vk = evdevToVk(static_cast<uint32_t>(raw.detail - 8));
     if (vk == 0) return;
-    engine_.countKey(vk);
+    _engine.countKey(vk);
     startRepeat(raw, vk);
   }
 
@@ -312,54 +312,54 @@ class Capture {
   // schedule: the last pressed key that repeats, after the delay, every interval.
   void startRepeat(const XIRawEvent& raw, int32_t vk) {
     XKeyboardState state{};
-    XGetKeyboardControl(display_, &state);
+    XGetKeyboardControl(_display, &state);
     const int code = raw.detail;
     const bool repeats = state.global_auto_repeat == AutoRepeatModeOn && code >= 0 && code < 256 &&
                          (state.auto_repeats[code / 8] & (1 << (code % 8))) != 0;
     unsigned int delay = 0, interval = 0;
-    if (!repeats || !XkbGetAutoRepeatRate(display_, XkbUseCoreKbd, &delay, &interval) ||
+    if (!repeats || !XkbGetAutoRepeatRate(_display, XkbUseCoreKbd, &delay, &interval) ||
         interval == 0)
       return;
-    repeat_ = {true, code, vk, static_cast<uint32_t>(raw.time), Clock::now(), delay, interval, 0};
+    _repeat = {true, code, vk, static_cast<uint32_t>(raw.time), Clock::now(), delay, interval, 0};
   }
 
   // Repeats due after elapsedMs since the press: those at delay, delay + interval, … before it.
   uint64_t repeatsBefore(uint64_t elapsedMs) const {
-    if (elapsedMs <= repeat_.delayMs) return 0;
-    return (elapsedMs - repeat_.delayMs + repeat_.intervalMs - 1) / repeat_.intervalMs;
+    if (elapsedMs <= _repeat.delayMs) return 0;
+    return (elapsedMs - _repeat.delayMs + _repeat.intervalMs - 1) / _repeat.intervalMs;
   }
 
   void countRepeatsUpTo(uint64_t due) {
-    for (; repeat_.counted < due; ++repeat_.counted) engine_.countKey(repeat_.vk);
+    for (; _repeat.counted < due; ++_repeat.counted) _engine.countKey(_repeat.vk);
   }
 
   void countDueRepeats() {
-    if (!repeat_.active) return;
+    if (!_repeat.active) return;
     const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - repeat_.pressedAt);
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - _repeat.pressedAt);
     countRepeatsUpTo(repeatsBefore(static_cast<uint64_t>(elapsed.count()) + 1));
   }
 
   int msUntilNextRepeat() const {
-    if (!repeat_.active) return -1;
-    const auto due = repeat_.pressedAt + std::chrono::milliseconds(repeat_.delayMs) +
-                     std::chrono::milliseconds(repeat_.counted * repeat_.intervalMs);
+    if (!_repeat.active) return -1;
+    const auto due = _repeat.pressedAt + std::chrono::milliseconds(_repeat.delayMs) +
+                     std::chrono::milliseconds(_repeat.counted * _repeat.intervalMs);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
     return left < 0 ? 0 : static_cast<int>(left);
   }
 
   void keyUp(const XIRawEvent& raw) {
-    if (!repeat_.active || raw.detail != repeat_.code) return;
+    if (!_repeat.active || raw.detail != _repeat.code) return;
     // The release's server time settles the repeats that this thread had not reached yet.
-    const uint32_t held = static_cast<uint32_t>(raw.time) - repeat_.pressTime;
+    const uint32_t held = static_cast<uint32_t>(raw.time) - _repeat.pressTime;
     countRepeatsUpTo(repeatsBefore(held));
-    repeat_.active = false;
+    _repeat.active = false;
   }
 
   std::u16string deviceName(uint64_t device) {
     std::u16string name = kUnknownDevice;
     int n = 0;
-    XIDeviceInfo* info = XIQueryDevice(display_, XIAllDevices, &n);
+    XIDeviceInfo* info = XIQueryDevice(_display, XIAllDevices, &n);
     for (int i = 0; i < n; ++i)
       if (static_cast<uint64_t>(info[i].deviceid) == device && info[i].name != nullptr &&
           info[i].name[0] != '\0')
@@ -369,12 +369,12 @@ class Capture {
   }
 
   DeviceAxes& axesOf(int id) {
-    for (DeviceAxes& a : axes_)
+    for (DeviceAxes& a : _axes)
       if (a.id == id) return a;
     DeviceAxes a;
     a.id = id;
     int n = 0;
-    XIDeviceInfo* info = XIQueryDevice(display_, XIAllDevices, &n);
+    XIDeviceInfo* info = XIQueryDevice(_display, XIAllDevices, &n);
     for (int i = 0; i < n; ++i) {
       if (info[i].deviceid != id) continue;
       for (int c = 0; c < info[i].num_classes; ++c) {
@@ -396,17 +396,17 @@ class Capture {
       }
     }
     if (info != nullptr) XIFreeDeviceInfo(info);
-    axes_.push_back(a);
-    return axes_.back();
+    _axes.push_back(a);
+    return _axes.back();
   }
 
-  CaptureEngine& engine_;
-  const RunToken& run_;
-  Display* display_ = nullptr;
-  Window root_ = 0;
-  int opcode_ = 0;
-  std::atomic<bool> ioError_{false};
-  std::vector<DeviceAxes> axes_;
+  CaptureEngine& _engine;
+  const RunToken& _run;
+  Display* _display = nullptr;
+  Window _root = 0;
+  int _opcode = 0;
+  std::atomic<bool> _ioError{false};
+  std::vector<DeviceAxes> _axes;
   using Clock = std::chrono::steady_clock;
   struct Repeat {
     bool active = false;
@@ -417,7 +417,7 @@ class Capture {
     uint64_t delayMs = 0;
     uint64_t intervalMs = 0;
     uint64_t counted = 0;  // repeats counted so far
-  } repeat_;
+  } _repeat;
 };
 
 void runCapture(CaptureEngine& engine, const RunToken& run) { Capture(engine, run).run(); }

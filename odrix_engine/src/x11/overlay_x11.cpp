@@ -80,29 +80,29 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
 class Capsule {
  public:
   Capsule(Display* dpy, int screen, const odrix::RunToken& run)
-      : dpy_(dpy), screen_(screen), run_(run) {}
+      : _dpy(dpy), _screen(screen), _run(run) {}
   ~Capsule() { destroy(); }
 
   bool create() {
-    const int dpi = desktopDpi(dpy_);
-    scale_ = dpi / 96.0;
-    size_ = capsuleSize(dpi);
-    const Screens screens = readScreens(dpy_, screen_);
-    pos_ = restorePosition(odrix::x11::readSavedOverlayPosition(), size_, screens.workAreas,
+    const int dpi = desktopDpi(_dpy);
+    _scale = dpi / 96.0;
+    _size = capsuleSize(dpi);
+    const Screens screens = readScreens(_dpy, _screen);
+    _pos = restorePosition(odrix::x11::readSavedOverlayPosition(), _size, screens.workAreas,
                            screens.workAreas[screens.primary]);
 
-    const Window root = RootWindow(dpy_, screen_);
+    const Window root = RootWindow(_dpy, _screen);
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
-    attrs.background_pixel = BlackPixel(dpy_, screen_);
+    attrs.background_pixel = BlackPixel(_dpy, _screen);
     attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
                        VisibilityChangeMask | StructureNotifyMask;
-    odrix::x11::ErrorTrap trap(dpy_);
-    win_ = XCreateWindow(dpy_, root, pos_.x, pos_.y, size_.width, size_.height, 0,
+    odrix::x11::ErrorTrap trap(_dpy);
+    _win = XCreateWindow(_dpy, root, _pos.x, _pos.y, _size.width, _size.height, 0,
                          CopyFromParent, InputOutput, CopyFromParent,
                          CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
     if (trap.failed()) {
-      win_ = 0;
+      _win = 0;
       return false;
     }
     describe();
@@ -113,22 +113,22 @@ class Capsule {
   }
 
   void show() {
-    XMapRaised(dpy_, win_);
-    XSync(dpy_, False);
-    visible_ = true;
+    XMapRaised(_dpy, _win);
+    XSync(_dpy, False);
+    _visible = true;
   }
 
-  Window window() const { return win_; }
+  Window window() const { return _win; }
 
   // The connection is gone, and the window with it.
-  void forget() { win_ = 0; }
+  void forget() { _win = 0; }
 
   void destroy() {
-    if (!win_) return;
-    odrix::x11::saveOverlayPosition(pos_);
-    XDestroyWindow(dpy_, win_);
-    XSync(dpy_, False);
-    win_ = 0;
+    if (!_win) return;
+    odrix::x11::saveOverlayPosition(_pos);
+    XDestroyWindow(_dpy, _win);
+    XSync(_dpy, False);
+    _win = 0;
   }
 
   void handle(XEvent& ev) {
@@ -142,21 +142,21 @@ class Capsule {
       case ButtonPress:
         if (ev.xbutton.button == Button1 && !clickThrough()) {
           // The press grabs the pointer implicitly until the release, like a capture.
-          dragging_ = true;
-          pressAt_ = {ev.xbutton.x_root, ev.xbutton.y_root};
-          startPos_ = pos_;
+          _dragging = true;
+          _pressAt = {ev.xbutton.x_root, ev.xbutton.y_root};
+          _startPos = _pos;
         }
         break;
       case MotionNotify:
-        if (dragging_) {
-          while (XCheckTypedWindowEvent(dpy_, win_, MotionNotify, &ev)) {
+        if (_dragging) {
+          while (XCheckTypedWindowEvent(_dpy, _win, MotionNotify, &ev)) {
           }
-          moveTo({startPos_.x + (ev.xmotion.x_root - pressAt_.x),
-                  startPos_.y + (ev.xmotion.y_root - pressAt_.y)});
+          moveTo({_startPos.x + (ev.xmotion.x_root - _pressAt.x),
+                  _startPos.y + (ev.xmotion.y_root - _pressAt.y)});
         }
         break;
       case ButtonRelease:
-        if (ev.xbutton.button == Button1 && dragging_) {
+        if (ev.xbutton.button == Button1 && _dragging) {
           endDrag({ev.xbutton.x_root, ev.xbutton.y_root});
         } else if (ev.xbutton.button == Button3 && !clickThrough()) {
           openMenu(ev.xbutton.x_root, ev.xbutton.y_root);
@@ -170,21 +170,21 @@ class Capsule {
   // A caller changed the values: repaint only when what is shown would change.
   void refresh() {
     const Frame frame = sharedValues().frame();
-    if (frame == shown_) return;
-    shown_ = frame;
+    if (frame == _shown) return;
+    _shown = frame;
     paint(frame);
   }
 
   void applyClickThrough() {
     if (clickThrough()) {
-      XserverRegion empty = XFixesCreateRegion(dpy_, nullptr, 0);
-      XFixesSetWindowShapeRegion(dpy_, win_, ShapeInput, 0, 0, empty);
-      XFixesDestroyRegion(dpy_, empty);
-      dragging_ = false;
+      XserverRegion empty = XFixesCreateRegion(_dpy, nullptr, 0);
+      XFixesSetWindowShapeRegion(_dpy, _win, ShapeInput, 0, 0, empty);
+      XFixesDestroyRegion(_dpy, empty);
+      _dragging = false;
     } else {
-      XFixesSetWindowShapeRegion(dpy_, win_, ShapeInput, 0, 0, None);
+      XFixesSetWindowShapeRegion(_dpy, _win, ShapeInput, 0, 0, None);
     }
-    XFlush(dpy_);
+    XFlush(_dpy);
   }
 
   void tick() {
@@ -192,71 +192,71 @@ class Capsule {
     Window rootRet, child;
     int rx = 0, ry = 0, wx, wy;
     unsigned mask;
-    const bool over = XQueryPointer(dpy_, RootWindow(dpy_, screen_), &rootRet, &child, &rx, &ry,
+    const bool over = XQueryPointer(_dpy, RootWindow(_dpy, _screen), &rootRet, &child, &rx, &ry,
                                     &wx, &wy, &mask) &&
                       cursorOver({rx, ry}, rect());
     setOpacity(opacity(clickThrough(), over));
-    if (visible_) keepOnTop();
+    if (_visible) keepOnTop();
   }
 
  private:
-  Rect rect() const { return {pos_.x, pos_.y, pos_.x + size_.width, pos_.y + size_.height}; }
+  Rect rect() const { return {_pos.x, _pos.y, _pos.x + _size.width, _pos.y + _size.height}; }
 
   void describe() {
     const std::string title = odrix::utf16ToUtf8(kTitle).value_or("Nimbrel");
-    XStoreName(dpy_, win_, title.c_str());
-    const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
-    XChangeProperty(dpy_, win_, XInternAtom(dpy_, "_NET_WM_NAME", False), utf8, 8,
+    XStoreName(_dpy, _win, title.c_str());
+    const Atom utf8 = XInternAtom(_dpy, "UTF8_STRING", False);
+    XChangeProperty(_dpy, _win, XInternAtom(_dpy, "_NET_WM_NAME", False), utf8, 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
                     static_cast<int>(title.size()));
     XClassHint cls{const_cast<char*>("nimbrel"), const_cast<char*>(kWindowClass)};
-    XSetClassHint(dpy_, win_, &cls);
+    XSetClassHint(_dpy, _win, &cls);
     // Never asks for the keyboard focus.
     XWMHints hints{};
     hints.flags = InputHint;
     hints.input = False;
-    XSetWMHints(dpy_, win_, &hints);
-    const Atom states[] = {XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False),
-                           XInternAtom(dpy_, "_NET_WM_STATE_SKIP_TASKBAR", False),
-                           XInternAtom(dpy_, "_NET_WM_STATE_SKIP_PAGER", False)};
-    XChangeProperty(dpy_, win_, XInternAtom(dpy_, "_NET_WM_STATE", False), XA_ATOM, 32,
+    XSetWMHints(_dpy, _win, &hints);
+    const Atom states[] = {XInternAtom(_dpy, "_NET_WM_STATE_ABOVE", False),
+                           XInternAtom(_dpy, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                           XInternAtom(_dpy, "_NET_WM_STATE_SKIP_PAGER", False)};
+    XChangeProperty(_dpy, _win, XInternAtom(_dpy, "_NET_WM_STATE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(states), 3);
   }
 
   // Rounded corners, as the desktop compositor gives them elsewhere.
   void shapeCorners() {
-    Pixmap mask = XCreatePixmap(dpy_, win_, size_.width, size_.height, 1);
+    Pixmap mask = XCreatePixmap(_dpy, _win, _size.width, _size.height, 1);
     cairo_surface_t* s = cairo_xlib_surface_create_for_bitmap(
-        dpy_, mask, ScreenOfDisplay(dpy_, screen_), size_.width, size_.height);
+        _dpy, mask, ScreenOfDisplay(_dpy, _screen), _size.width, _size.height);
     cairo_t* cr = cairo_create(s);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_source_rgb(cr, 1, 1, 1);
-    roundedRect(cr, 0, 0, size_.width, size_.height, kCornerRadius);
+    roundedRect(cr, 0, 0, _size.width, _size.height, kCornerRadius);
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s);
     cairo_surface_destroy(s);
-    XShapeCombineMask(dpy_, win_, ShapeBounding, 0, 0, mask, ShapeSet);
-    XFreePixmap(dpy_, mask);
+    XShapeCombineMask(_dpy, _win, ShapeBounding, 0, 0, mask, ShapeSet);
+    XFreePixmap(_dpy, mask);
   }
 
   void setOpacity(uint8_t alpha) {
-    if (alpha == alpha_) return;
-    alpha_ = alpha;
+    if (alpha == _alpha) return;
+    _alpha = alpha;
     const unsigned long value = static_cast<unsigned long>(alpha) * 0x01010101UL;
-    XChangeProperty(dpy_, win_, XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL,
+    XChangeProperty(_dpy, _win, XInternAtom(_dpy, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL,
                     32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
-    XFlush(dpy_);
+    XFlush(_dpy);
   }
 
   void paint(const Frame& frame) {
-    const int w = size_.width, h = size_.height;
-    Visual* visual = DefaultVisual(dpy_, screen_);
+    const int w = _size.width, h = _size.height;
+    Visual* visual = DefaultVisual(_dpy, _screen);
     // Drawn off screen and copied in one go, so the capsule never flickers.
-    Pixmap buffer = XCreatePixmap(dpy_, win_, w, h, DefaultDepth(dpy_, screen_));
-    cairo_surface_t* s = cairo_xlib_surface_create(dpy_, buffer, visual, w, h);
+    Pixmap buffer = XCreatePixmap(_dpy, _win, w, h, DefaultDepth(_dpy, _screen));
+    cairo_surface_t* s = cairo_xlib_surface_create(_dpy, buffer, visual, w, h);
     cairo_t* cr = cairo_create(s);
     const Palette colours = palette(frame.dark);
 
@@ -284,7 +284,7 @@ class Capsule {
 
     const std::string label = odrix::utf16ToUtf8(kLabel).value_or("");
     pango_font_description_set_weight(font, static_cast<PangoWeight>(kLabelWeight));
-    pango_font_description_set_absolute_size(font, fontPixels(kLabelFontPx, scale_) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font, fontPixels(kLabelFontPx, _scale) * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_layout_set_text(layout, label.c_str(), -1);
     int labelW = 0, labelH = 0;
@@ -295,7 +295,7 @@ class Capsule {
 
     const std::string value = odrix::utf16ToUtf8(frame.text).value_or("");
     pango_font_description_set_weight(font, static_cast<PangoWeight>(kValueWeight));
-    pango_font_description_set_absolute_size(font, fontPixels(kValueFontPx, scale_) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font, fontPixels(kValueFontPx, _scale) * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_layout_set_text(layout, value.c_str(), -1);
     setRgb(cr, colours.value);
@@ -308,29 +308,29 @@ class Capsule {
     cairo_surface_flush(s);
     cairo_surface_destroy(s);
 
-    GC gc = XCreateGC(dpy_, win_, 0, nullptr);
-    XCopyArea(dpy_, buffer, win_, gc, 0, 0, w, h, 0, 0);
-    XFreeGC(dpy_, gc);
-    XFreePixmap(dpy_, buffer);
-    XFlush(dpy_);
+    GC gc = XCreateGC(_dpy, _win, 0, nullptr);
+    XCopyArea(_dpy, buffer, _win, gc, 0, 0, w, h, 0, 0);
+    XFreeGC(_dpy, gc);
+    XFreePixmap(_dpy, buffer);
+    XFlush(_dpy);
   }
 
   void moveTo(Point p) {
-    if (p == pos_) return;
-    pos_ = p;
-    XMoveWindow(dpy_, win_, p.x, p.y);
-    XFlush(dpy_);
+    if (p == _pos) return;
+    _pos = p;
+    XMoveWindow(_dpy, _win, p.x, p.y);
+    XFlush(_dpy);
   }
 
   void endDrag(Point releaseAt) {
-    dragging_ = false;
-    if (isClick(pressAt_, releaseAt)) {
+    _dragging = false;
+    if (isClick(_pressAt, releaseAt)) {
       odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
       return;
     }
-    const Screens screens = readScreens(dpy_, screen_);
+    const Screens screens = readScreens(_dpy, _screen);
     moveTo(snapToWorkArea(rect(), screens.workAreas[screens.primary]));
-    odrix::x11::saveOverlayPosition(pos_);
+    odrix::x11::saveOverlayPosition(_pos);
   }
 
   void openMenu(int x, int y) {
@@ -345,10 +345,10 @@ class Capsule {
                                       gWake.drain();
                                       if (gClickThroughChanged.exchange(false)) applyClickThrough();
                                       if (gRefresh.exchange(false)) refresh();
-                                      return !run_.current();
+                                      return !_run.current();
                                     }};
     const int chosen =
-        odrix::x11::runPopupMenu(dpy_, screen_, x, y, items, kMenuTimeoutMs, &wake);
+        odrix::x11::runPopupMenu(_dpy, _screen, x, y, items, kMenuTimeoutMs, &wake);
     if (chosen == kMenuShowMainWindow) odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
     if (chosen == kMenuHide) odrix::overlayQueue().push(ODRIX_OVERLAY_HIDE);
   }
@@ -356,19 +356,19 @@ class Capsule {
   // Stays above other windows, but lets an open popup menu or tooltip (ours or another
   // program's) stay above it.
   void keepOnTop() {
-    const Window root = RootWindow(dpy_, screen_);
+    const Window root = RootWindow(_dpy, _screen);
     Window rootRet, parent, *children = nullptr;
     unsigned n = 0;
-    if (!XQueryTree(dpy_, root, &rootRet, &parent, &children, &n)) return;
+    if (!XQueryTree(_dpy, root, &rootRet, &parent, &children, &n)) return;
     bool raise = false;
-    const Atom transient[] = {XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
-                              XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
-                              XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False),
-                              XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_COMBO", False)};
+    const Atom transient[] = {XInternAtom(_dpy, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
+                              XInternAtom(_dpy, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
+                              XInternAtom(_dpy, "_NET_WM_WINDOW_TYPE_TOOLTIP", False),
+                              XInternAtom(_dpy, "_NET_WM_WINDOW_TYPE_COMBO", False)};
     for (unsigned i = n; i-- > 0;) {
-      if (children[i] == win_) break;
+      if (children[i] == _win) break;
       XWindowAttributes a;
-      if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable) continue;
+      if (!XGetWindowAttributes(_dpy, children[i], &a) || a.map_state != IsViewable) continue;
       const Rect r{a.x, a.y, a.x + a.width, a.y + a.height};
       const Rect me = rect();
       if (r.right <= me.left || r.left >= me.right || r.bottom <= me.top || r.top >= me.bottom)
@@ -382,13 +382,13 @@ class Capsule {
     }
     if (children) XFree(children);
     if (raise) {
-      XRaiseWindow(dpy_, win_);
-      XFlush(dpy_);
+      XRaiseWindow(_dpy, _win);
+      XFlush(_dpy);
     }
   }
 
   Atom windowType(Window w) {
-    return odrix::x11::readProperty32(dpy_, w, XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False),
+    return odrix::x11::readProperty32(_dpy, w, XInternAtom(_dpy, "_NET_WM_WINDOW_TYPE", False),
                                       XA_ATOM)
         .value_or(None);
   }
@@ -396,27 +396,27 @@ class Capsule {
   // The desktop itself covers its monitor whenever it has the focus (a click on the
   // wallpaper): it is no full-screen program.
   bool isDesktop(Window w) {
-    return windowType(w) == XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+    return windowType(w) == XInternAtom(_dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
   }
 
   // The window that has the keyboard: the window manager's active window, else the
   // top-level window holding the input focus.
   Window foregroundWindow() {
-    const Window root = RootWindow(dpy_, screen_);
+    const Window root = RootWindow(_dpy, _screen);
     const Window active =
-        odrix::x11::readProperty32(dpy_, root, XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False),
+        odrix::x11::readProperty32(_dpy, root, XInternAtom(_dpy, "_NET_ACTIVE_WINDOW", False),
                                    XA_WINDOW)
             .value_or(0);
     if (active) return active;
 
     Window focus = 0;
     int revert;
-    XGetInputFocus(dpy_, &focus, &revert);
+    XGetInputFocus(_dpy, &focus, &revert);
     if (focus == None || focus == PointerRoot || focus == root) return 0;
     for (;;) {  // up to the child of the root
       Window rootRet, parent, *children = nullptr;
       unsigned n;
-      if (!XQueryTree(dpy_, focus, &rootRet, &parent, &children, &n)) return 0;
+      if (!XQueryTree(_dpy, focus, &rootRet, &parent, &children, &n)) return 0;
       if (children) XFree(children);
       if (parent == root || parent == 0) return focus;
       focus = parent;
@@ -427,43 +427,43 @@ class Capsule {
     bool fullScreen = false;
     const Window fg = foregroundWindow();
     XWindowAttributes a;
-    if (fg && fg != win_ && !isDesktop(fg) && XGetWindowAttributes(dpy_, fg, &a) &&
+    if (fg && fg != _win && !isDesktop(fg) && XGetWindowAttributes(_dpy, fg, &a) &&
         a.map_state == IsViewable) {
       int x = 0, y = 0;
       Window child;
-      XTranslateCoordinates(dpy_, fg, RootWindow(dpy_, screen_), 0, 0, &x, &y, &child);
+      XTranslateCoordinates(_dpy, fg, RootWindow(_dpy, _screen), 0, 0, &x, &y, &child);
       const Rect r{x, y, x + a.width, y + a.height};
-      const Screens screens = readScreens(dpy_, screen_);
+      const Screens screens = readScreens(_dpy, _screen);
       if (const auto m = nearestMonitor(r, screens.monitors))
         fullScreen = coversMonitor(r, screens.monitors[*m]);
     }
     if (fullScreen) {
-      if (visible_) {
-        XUnmapWindow(dpy_, win_);
-        XFlush(dpy_);
-        visible_ = false;
-        hiddenForFullScreen_ = true;
+      if (_visible) {
+        XUnmapWindow(_dpy, _win);
+        XFlush(_dpy);
+        _visible = false;
+        _hiddenForFullScreen = true;
       }
-    } else if (!visible_ && hiddenForFullScreen_) {
+    } else if (!_visible && _hiddenForFullScreen) {
       show();
-      hiddenForFullScreen_ = false;
+      _hiddenForFullScreen = false;
     }
   }
 
-  Display* dpy_;
-  int screen_;
-  const odrix::RunToken& run_;
-  Window win_ = 0;
-  double scale_ = 1.0;
-  Size size_;
-  Point pos_;
-  bool visible_ = false;
-  bool hiddenForFullScreen_ = false;
-  bool dragging_ = false;
-  Point pressAt_;
-  Point startPos_;
-  Frame shown_;
-  int alpha_ = -1;
+  Display* _dpy;
+  int _screen;
+  const odrix::RunToken& _run;
+  Window _win = 0;
+  double _scale = 1.0;
+  Size _size;
+  Point _pos;
+  bool _visible = false;
+  bool _hiddenForFullScreen = false;
+  bool _dragging = false;
+  Point _pressAt;
+  Point _startPos;
+  Frame _shown;
+  int _alpha = -1;
 };
 
 void runOverlay(const odrix::RunToken& run) {

@@ -54,30 +54,30 @@ constinit odrix::x11::WakePipe gWake;
 
 class TrayIcon {
  public:
-  TrayIcon(const odrix::RunToken& run, Display* d) : run_(run), d_(d), screen_(DefaultScreen(d)) {
-    root_ = RootWindow(d_, screen_);
-    const std::string sel = "_NET_SYSTEM_TRAY_S" + std::to_string(screen_);
-    selection_ = XInternAtom(d_, sel.c_str(), False);
-    opcode_ = XInternAtom(d_, "_NET_SYSTEM_TRAY_OPCODE", False);
-    managerAtom_ = XInternAtom(d_, "MANAGER", False);
-    xembedInfo_ = XInternAtom(d_, "_XEMBED_INFO", False);
-    utf8_ = XInternAtom(d_, "UTF8_STRING", False);
-    netWmName_ = XInternAtom(d_, "_NET_WM_NAME", False);
+  TrayIcon(const odrix::RunToken& run, Display* d) : _run(run), _d(d), _screen(DefaultScreen(d)) {
+    _root = RootWindow(_d, _screen);
+    const std::string sel = "_NET_SYSTEM_TRAY_S" + std::to_string(_screen);
+    _selection = XInternAtom(_d, sel.c_str(), False);
+    _opcode = XInternAtom(_d, "_NET_SYSTEM_TRAY_OPCODE", False);
+    _managerAtom = XInternAtom(_d, "MANAGER", False);
+    _xembedInfo = XInternAtom(_d, "_XEMBED_INFO", False);
+    _utf8 = XInternAtom(_d, "UTF8_STRING", False);
+    _netWmName = XInternAtom(_d, "_NET_WM_NAME", False);
   }
 
   ~TrayIcon() {
-    if (lost_) return;  // the windows went with the connection
+    if (_lost) return;  // the windows went with the connection
     hideTooltip();
-    if (icon_ != 0) {
-      odrix::x11::ErrorTrap trap(d_);
-      XDestroyWindow(d_, icon_);
+    if (_icon != 0) {
+      odrix::x11::ErrorTrap trap(_d);
+      XDestroyWindow(_d, _icon);
     }
-    if (colormap_ != 0) XFreeColormap(d_, colormap_);
+    if (_colormap != 0) XFreeColormap(_d, _colormap);
   }
 
   // Creates the icon window and asks the tray host to embed it; false without a host.
   bool start() {
-    XSelectInput(d_, root_, StructureNotifyMask);
+    XSelectInput(_d, _root, StructureNotifyMask);
     if (!findManager()) return false;
     if (!createIcon()) return false;
     setTooltipProperties();
@@ -86,34 +86,34 @@ class TrayIcon {
   }
 
   // Where the connection breaks, Xlib calls back instead of ending the process.
-  std::atomic<bool>* lostFlag() { return &lost_; }
-  bool lost() const { return lost_; }
+  std::atomic<bool>* lostFlag() { return &_lost; }
+  bool lost() const { return _lost; }
 
   void run() {
-    const int xfd = ConnectionNumber(d_);
-    while (run_.current() && !lost_) {
+    const int xfd = ConnectionNumber(_d);
+    while (_run.current() && !_lost) {
       if (gTooltipChanged.exchange(false)) setTooltipProperties();
-      while (!lost_ && XPending(d_) > 0) {
+      while (!_lost && XPending(_d) > 0) {
         XEvent ev;
-        XNextEvent(d_, &ev);
-        if (!lost_) handle(ev);
+        XNextEvent(_d, &ev);
+        if (!_lost) handle(ev);
       }
-      if (lost_ || !run_.current()) break;
+      if (_lost || !_run.current()) break;
       pollfd fds[2] = {{xfd, POLLIN, 0}, {gWake.readFd(), POLLIN, 0}};
       int timeout = -1;
-      if (tooltipDue_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*tooltipDue_ - Clock::now());
+      if (_tooltipDue) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*_tooltipDue - Clock::now());
         timeout = static_cast<int>(std::max<long long>(0, left.count()));
       }
       const int n = poll(fds, 2, timeout);
       if (n < 0 && errno != EINTR) break;
-      if (odrix::x11::serverGone(d_, fds[0].revents)) {
-        lost_ = true;
+      if (odrix::x11::serverGone(_d, fds[0].revents)) {
+        _lost = true;
         break;
       }
       if (fds[1].revents & POLLIN) gWake.drain();
-      if (tooltipDue_ && Clock::now() >= *tooltipDue_) {
-        tooltipDue_.reset();
+      if (_tooltipDue && Clock::now() >= *_tooltipDue) {
+        _tooltipDue.reset();
         showTooltip();
       }
     }
@@ -121,30 +121,30 @@ class TrayIcon {
 
  private:
   bool findManager() {
-    XGrabServer(d_);  // the owner must not vanish between the lookup and the select
-    manager_ = XGetSelectionOwner(d_, selection_);
-    if (manager_ != None) {
-      odrix::x11::ErrorTrap trap(d_);
-      XSelectInput(d_, manager_, StructureNotifyMask);
-      if (trap.failed()) manager_ = None;
+    XGrabServer(_d);  // the owner must not vanish between the lookup and the select
+    _manager = XGetSelectionOwner(_d, _selection);
+    if (_manager != None) {
+      odrix::x11::ErrorTrap trap(_d);
+      XSelectInput(_d, _manager, StructureNotifyMask);
+      if (trap.failed()) _manager = None;
     }
-    XUngrabServer(d_);
-    XFlush(d_);
-    return manager_ != None;
+    XUngrabServer(_d);
+    XFlush(_d);
+    return _manager != None;
   }
 
   // The host may ask for a visual of its own (often with alpha) for its icons.
   Visual* hostVisual(int& depth) {
-    const Atom prop = XInternAtom(d_, "_NET_SYSTEM_TRAY_VISUAL", False);
+    const Atom prop = XInternAtom(_d, "_NET_SYSTEM_TRAY_VISUAL", False);
     Visual* visual = nullptr;
-    odrix::x11::ErrorTrap trap(d_);
-    const auto id = odrix::x11::readProperty32(d_, manager_, prop, XA_VISUALID);
+    odrix::x11::ErrorTrap trap(_d);
+    const auto id = odrix::x11::readProperty32(_d, _manager, prop, XA_VISUALID);
     if (id && !trap.failed()) {
       XVisualInfo want{};
       want.visualid = static_cast<VisualID>(*id);
-      want.screen = screen_;
+      want.screen = _screen;
       int found = 0;
-      if (XVisualInfo* info = XGetVisualInfo(d_, VisualIDMask | VisualScreenMask, &want, &found)) {
+      if (XVisualInfo* info = XGetVisualInfo(_d, VisualIDMask | VisualScreenMask, &want, &found)) {
         if (found > 0) {
           visual = info[0].visual;
           depth = info[0].depth;
@@ -163,120 +163,120 @@ class TrayIcon {
     attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
                        LeaveWindowMask | StructureNotifyMask;
     if (visual != nullptr && depth == 32) {
-      colormap_ = XCreateColormap(d_, root_, visual, AllocNone);
-      attrs.colormap = colormap_;
+      _colormap = XCreateColormap(_d, _root, visual, AllocNone);
+      attrs.colormap = _colormap;
       attrs.background_pixel = 0;
       attrs.border_pixel = 0;
       mask |= CWColormap | CWBackPixel | CWBorderPixel;
-      argb_ = true;
+      _argb = true;
     } else {
-      visual = DefaultVisual(d_, screen_);
-      depth = DefaultDepth(d_, screen_);
+      visual = DefaultVisual(_d, _screen);
+      depth = DefaultDepth(_d, _screen);
       attrs.background_pixmap = ParentRelative;
       mask |= CWBackPixmap;
     }
-    visual_ = visual;
-    odrix::x11::ErrorTrap trap(d_);
-    icon_ = XCreateWindow(d_, root_, 0, 0, width_, height_, 0, depth, InputOutput, visual, mask, &attrs);
-    if (trap.failed() || icon_ == 0) {
-      icon_ = 0;
+    _visual = visual;
+    odrix::x11::ErrorTrap trap(_d);
+    _icon = XCreateWindow(_d, _root, 0, 0, _width, _height, 0, depth, InputOutput, visual, mask, &attrs);
+    if (trap.failed() || _icon == 0) {
+      _icon = 0;
       return false;
     }
     XClassHint hint{const_cast<char*>("nimbrel"), const_cast<char*>("NimbrelTrayWindow")};
-    XSetClassHint(d_, icon_, &hint);
+    XSetClassHint(_d, _icon, &hint);
     XSizeHints size{};
     size.flags = PMinSize;
     size.min_width = size.min_height = 16;
-    XSetWMNormalHints(d_, icon_, &size);
+    XSetWMNormalHints(_d, _icon, &size);
     const long info[2] = {0, kXembedMapped};
-    XChangeProperty(d_, icon_, xembedInfo_, xembedInfo_, 32, PropModeReplace,
+    XChangeProperty(_d, _icon, _xembedInfo, _xembedInfo, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(info), 2);
     // Cairo queries the server's extensions on its first surface for a connection and
     // does not survive that query failing: made now, while the server is known to answer,
     // rather than at the first exposure, which may come as the server goes away.
-    cairo_surface_destroy(cairo_xlib_surface_create(d_, icon_, visual_, 1, 1));
+    cairo_surface_destroy(cairo_xlib_surface_create(_d, _icon, _visual, 1, 1));
     return !trap.failed();
   }
 
   void dock() {
-    if (manager_ == None) return;
+    if (_manager == None) return;
     XEvent ev{};
     ev.xclient.type = ClientMessage;
-    ev.xclient.window = manager_;
-    ev.xclient.message_type = opcode_;
+    ev.xclient.window = _manager;
+    ev.xclient.message_type = _opcode;
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = CurrentTime;
     ev.xclient.data.l[1] = kRequestDock;
-    ev.xclient.data.l[2] = static_cast<long>(icon_);
-    odrix::x11::ErrorTrap trap(d_);
-    XSendEvent(d_, manager_, False, NoEventMask, &ev);
-    run_.markRunning();
+    ev.xclient.data.l[2] = static_cast<long>(_icon);
+    odrix::x11::ErrorTrap trap(_d);
+    XSendEvent(_d, _manager, False, NoEventMask, &ev);
+    _run.markRunning();
   }
 
   // Tray hosts that show a title for an embedded icon read the window's name, so the
   // name carries the tooltip too.
   void setTooltipProperties() {
     const auto text = odrix::utf16ToUtf8(odrix::trayTooltipForIcon()).value_or("Nimbrel");
-    tooltip_ = text;
-    odrix::x11::ErrorTrap trap(d_);
-    for (Window w : {icon_, tip_}) {
+    _tooltip = text;
+    odrix::x11::ErrorTrap trap(_d);
+    for (Window w : {_icon, _tip}) {
       if (w == 0) continue;
-      XChangeProperty(d_, w, netWmName_, utf8_, 8, PropModeReplace,
+      XChangeProperty(_d, w, _netWmName, _utf8, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-      XChangeProperty(d_, w, XA_WM_NAME, utf8_, 8, PropModeReplace,
+      XChangeProperty(_d, w, XA_WM_NAME, _utf8, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     }
-    if (tip_ != 0) layoutTooltip();
+    if (_tip != 0) layoutTooltip();
   }
 
   void handle(const XEvent& ev) {
     switch (ev.type) {
       case Expose:
-        if (ev.xexpose.window == icon_ && ev.xexpose.count == 0) drawIcon();
-        if (ev.xexpose.window == tip_ && ev.xexpose.count == 0) drawTooltip();
+        if (ev.xexpose.window == _icon && ev.xexpose.count == 0) drawIcon();
+        if (ev.xexpose.window == _tip && ev.xexpose.count == 0) drawTooltip();
         break;
       case ConfigureNotify:
-        if (ev.xconfigure.window == icon_) {
-          width_ = std::max(1, ev.xconfigure.width);
-          height_ = std::max(1, ev.xconfigure.height);
+        if (ev.xconfigure.window == _icon) {
+          _width = std::max(1, ev.xconfigure.width);
+          _height = std::max(1, ev.xconfigure.height);
           drawIcon();
         }
         break;
       case ReparentNotify:
         // Left on the root window by a host that went away: keep it out of sight until
         // the next host embeds it.
-        if (ev.xreparent.window == icon_ && ev.xreparent.parent == root_) {
-          odrix::x11::ErrorTrap trap(d_);
-          XUnmapWindow(d_, icon_);
+        if (ev.xreparent.window == _icon && ev.xreparent.parent == _root) {
+          odrix::x11::ErrorTrap trap(_d);
+          XUnmapWindow(_d, _icon);
         }
         break;
       case DestroyNotify:
-        if (ev.xdestroywindow.window == manager_ && manager_ != None) manager_ = None;
+        if (ev.xdestroywindow.window == _manager && _manager != None) _manager = None;
         break;
       case ClientMessage:
         // A tray host started (or restarted): dock again, so the icon comes back.
-        if (ev.xclient.window == root_ && ev.xclient.message_type == managerAtom_ &&
-            static_cast<Atom>(ev.xclient.data.l[1]) == selection_) {
+        if (ev.xclient.window == _root && ev.xclient.message_type == _managerAtom &&
+            static_cast<Atom>(ev.xclient.data.l[1]) == _selection) {
           if (findManager()) dock();
         }
         break;
       case EnterNotify:
-        if (ev.xcrossing.window == icon_) tooltipDue_ = Clock::now() + std::chrono::milliseconds(kTooltipDelayMs);
+        if (ev.xcrossing.window == _icon) _tooltipDue = Clock::now() + std::chrono::milliseconds(kTooltipDelayMs);
         break;
       case LeaveNotify:
-        if (ev.xcrossing.window == icon_) {
-          tooltipDue_.reset();
+        if (ev.xcrossing.window == _icon) {
+          _tooltipDue.reset();
           hideTooltip();
         }
         break;
       case ButtonPress:
-        if (ev.xbutton.window != icon_) break;
-        tooltipDue_.reset();
+        if (ev.xbutton.window != _icon) break;
+        _tooltipDue.reset();
         hideTooltip();
         if (ev.xbutton.button == Button1) pressed(ev.xbutton);
         break;
       case ButtonRelease:
-        if (ev.xbutton.window != icon_ || !inside(ev.xbutton.x, ev.xbutton.y)) break;
+        if (ev.xbutton.window != _icon || !inside(ev.xbutton.x, ev.xbutton.y)) break;
         if (ev.xbutton.button == Button1) odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
         else if (ev.xbutton.button == Button3) openMenu(ev.xbutton.x_root, ev.xbutton.y_root);
         break;
@@ -285,23 +285,23 @@ class TrayIcon {
     }
   }
 
-  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < _width && y < _height; }
 
   // A second press soon after the first, near it, is a double click; like the shell's,
   // it queues its own command besides one for each release.
   void pressed(const XButtonEvent& b) {
-    const bool isDouble = lastPress_ && b.time - lastPressTime_ <= static_cast<Time>(kDoubleClickMs) &&
-                          std::abs(b.x_root - lastPressX_) <= kDoubleClickPx &&
-                          std::abs(b.y_root - lastPressY_) <= kDoubleClickPx;
+    const bool isDouble = _lastPress && b.time - _lastPressTime <= static_cast<Time>(kDoubleClickMs) &&
+                          std::abs(b.x_root - _lastPressX) <= kDoubleClickPx &&
+                          std::abs(b.y_root - _lastPressY) <= kDoubleClickPx;
     if (isDouble) {
       odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
-      lastPress_ = false;
+      _lastPress = false;
       return;
     }
-    lastPress_ = true;
-    lastPressTime_ = b.time;
-    lastPressX_ = b.x_root;
-    lastPressY_ = b.y_root;
+    _lastPress = true;
+    _lastPressTime = b.time;
+    _lastPressX = b.x_root;
+    _lastPressY = b.y_root;
   }
 
   void openMenu(int x, int y) {
@@ -315,30 +315,30 @@ class TrayIcon {
     // A disable closes the menu at once rather than waiting for the user.
     const odrix::x11::MenuWake wake{gWake.readFd(), [this] {
                                       gWake.drain();
-                                      return !run_.current();
+                                      return !_run.current();
                                     }};
-    const int chosen = odrix::x11::runPopupMenu(d_, screen_, x, y, items, 0, &wake);
+    const int chosen = odrix::x11::runPopupMenu(_d, _screen, x, y, items, 0, &wake);
     if (chosen == kMenuShow) odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
     else if (chosen == kMenuQuit) odrix::trayQueue().push(ODRIX_TRAY_QUIT);
     else if (chosen == kMenuOverlay) odrix::trayQueue().push(ODRIX_TRAY_TOGGLE_OVERLAY);
   }
 
   void drawIcon() {
-    if (icon_ == 0 || lost_) return;
-    odrix::x11::ErrorTrap trap(d_);
-    if (lost_) return;  // found gone by the trap's round trip
-    if (!argb_) XClearWindow(d_, icon_);
-    cairo_surface_t* surface = cairo_xlib_surface_create(d_, icon_, visual_, width_, height_);
+    if (_icon == 0 || _lost) return;
+    odrix::x11::ErrorTrap trap(_d);
+    if (_lost) return;  // found gone by the trap's round trip
+    if (!_argb) XClearWindow(_d, _icon);
+    cairo_surface_t* surface = cairo_xlib_surface_create(_d, _icon, _visual, _width, _height);
     cairo_t* cr = cairo_create(surface);
-    if (argb_) {
+    if (_argb) {
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       cairo_set_source_rgba(cr, 0, 0, 0, 0);
       cairo_paint(cr);
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     }
     // A mouse on a round badge.
-    const double s = std::min(width_, height_);
-    const double cx = width_ / 2.0, cy = height_ / 2.0;
+    const double s = std::min(_width, _height);
+    const double cx = _width / 2.0, cy = _height / 2.0;
     cairo_arc(cr, cx, cy, s * 0.46, 0, 2 * M_PI);
     cairo_set_source_rgb(cr, 0.15, 0.55, 0.85);
     cairo_fill(cr);
@@ -356,7 +356,7 @@ class TrayIcon {
     cairo_stroke(cr);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    XFlush(d_);
+    XFlush(_d);
   }
 
   PangoLayout* makeLayout(cairo_t* cr) {
@@ -364,7 +364,7 @@ class TrayIcon {
     PangoFontDescription* font = pango_font_description_from_string("Microsoft YaHei UI,Noto Sans CJK SC 10");
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
-    pango_layout_set_text(layout, tooltip_.c_str(), static_cast<int>(tooltip_.size()));
+    pango_layout_set_text(layout, _tooltip.c_str(), static_cast<int>(_tooltip.size()));
     return layout;
   }
 
@@ -379,53 +379,53 @@ class TrayIcon {
   }
 
   void showTooltip() {
-    if (icon_ == 0 || tip_ != 0) return;
+    if (_icon == 0 || _tip != 0) return;
     Window child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned mods = 0;
     Window rootReturn = 0;
-    odrix::x11::ErrorTrap trap(d_);
-    if (!XQueryPointer(d_, icon_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mods) || !inside(wx, wy)) return;
-    tipX_ = rx;
-    tipY_ = ry;
+    odrix::x11::ErrorTrap trap(_d);
+    if (!XQueryPointer(_d, _icon, &rootReturn, &child, &rx, &ry, &wx, &wy, &mods) || !inside(wx, wy)) return;
+    _tipX = rx;
+    _tipY = ry;
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
-    attrs.background_pixel = WhitePixel(d_, screen_);
-    attrs.border_pixel = BlackPixel(d_, screen_);
+    attrs.background_pixel = WhitePixel(_d, _screen);
+    attrs.border_pixel = BlackPixel(_d, _screen);
     attrs.event_mask = ExposureMask;
-    tip_ = XCreateWindow(d_, root_, 0, 0, 1, 1, 1, CopyFromParent, InputOutput, CopyFromParent,
+    _tip = XCreateWindow(_d, _root, 0, 0, 1, 1, 1, CopyFromParent, InputOutput, CopyFromParent,
                          CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &attrs);
     XClassHint hint{const_cast<char*>("nimbrel"), const_cast<char*>("NimbrelTrayTooltip")};
-    XSetClassHint(d_, tip_, &hint);
-    const Atom type = XInternAtom(d_, "_NET_WM_WINDOW_TYPE", False);
-    const Atom tooltipType = XInternAtom(d_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
-    XChangeProperty(d_, tip_, type, XA_ATOM, 32, PropModeReplace,
+    XSetClassHint(_d, _tip, &hint);
+    const Atom type = XInternAtom(_d, "_NET_WM_WINDOW_TYPE", False);
+    const Atom tooltipType = XInternAtom(_d, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+    XChangeProperty(_d, _tip, type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&tooltipType), 1);
     setTooltipProperties();
-    XMapRaised(d_, tip_);
+    XMapRaised(_d, _tip);
   }
 
   // Below the pointer, or above it near the bottom of the screen, never off screen.
   void layoutTooltip() {
     int tw = 0, th = 0;
     textSize(tw, th);
-    tipW_ = tw + 12;
-    tipH_ = th + 8;
-    const int sw = DisplayWidth(d_, screen_), sh = DisplayHeight(d_, screen_);
-    int x = std::clamp(tipX_ - tipW_ / 2, 0, std::max(0, sw - tipW_ - 2));
-    int y = tipY_ + 20;
-    if (y + tipH_ + 2 > sh) y = std::max(0, tipY_ - 20 - tipH_);
-    XMoveResizeWindow(d_, tip_, x, y, static_cast<unsigned>(tipW_), static_cast<unsigned>(tipH_));
+    _tipW = tw + 12;
+    _tipH = th + 8;
+    const int sw = DisplayWidth(_d, _screen), sh = DisplayHeight(_d, _screen);
+    int x = std::clamp(_tipX - _tipW / 2, 0, std::max(0, sw - _tipW - 2));
+    int y = _tipY + 20;
+    if (y + _tipH + 2 > sh) y = std::max(0, _tipY - 20 - _tipH);
+    XMoveResizeWindow(_d, _tip, x, y, static_cast<unsigned>(_tipW), static_cast<unsigned>(_tipH));
     drawTooltip();
   }
 
   void drawTooltip() {
-    if (tip_ == 0 || lost_) return;
-    odrix::x11::ErrorTrap trap(d_);
-    if (lost_) return;  // found gone by the trap's round trip
-    XClearWindow(d_, tip_);
+    if (_tip == 0 || _lost) return;
+    odrix::x11::ErrorTrap trap(_d);
+    if (_lost) return;  // found gone by the trap's round trip
+    XClearWindow(_d, _tip);
     cairo_surface_t* surface =
-        cairo_xlib_surface_create(d_, tip_, DefaultVisual(d_, screen_), tipW_, tipH_);
+        cairo_xlib_surface_create(_d, _tip, DefaultVisual(_d, _screen), _tipW, _tipH);
     cairo_t* cr = cairo_create(surface);
     PangoLayout* layout = makeLayout(cr);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
@@ -434,35 +434,35 @@ class TrayIcon {
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    XFlush(d_);
+    XFlush(_d);
   }
 
   void hideTooltip() {
-    if (tip_ == 0) return;
-    odrix::x11::ErrorTrap trap(d_);
-    XDestroyWindow(d_, tip_);
-    tip_ = 0;
+    if (_tip == 0) return;
+    odrix::x11::ErrorTrap trap(_d);
+    XDestroyWindow(_d, _tip);
+    _tip = 0;
   }
 
-  const odrix::RunToken& run_;
-  Display* d_;
-  std::atomic<bool> lost_{false};
-  int screen_;
-  Window root_ = 0;
-  Window manager_ = None;
-  Window icon_ = 0;
-  Window tip_ = 0;
-  Visual* visual_ = nullptr;
-  Colormap colormap_ = 0;
-  bool argb_ = false;
-  int width_ = 22, height_ = 22;
-  Atom selection_, opcode_, managerAtom_, xembedInfo_, utf8_, netWmName_;
-  std::string tooltip_;
-  std::optional<Clock::time_point> tooltipDue_;
-  int tipX_ = 0, tipY_ = 0, tipW_ = 1, tipH_ = 1;
-  bool lastPress_ = false;
-  Time lastPressTime_ = 0;
-  int lastPressX_ = 0, lastPressY_ = 0;
+  const odrix::RunToken& _run;
+  Display* _d;
+  std::atomic<bool> _lost{false};
+  int _screen;
+  Window _root = 0;
+  Window _manager = None;
+  Window _icon = 0;
+  Window _tip = 0;
+  Visual* _visual = nullptr;
+  Colormap _colormap = 0;
+  bool _argb = false;
+  int _width = 22, _height = 22;
+  Atom _selection, _opcode, _managerAtom, _xembedInfo, _utf8, _netWmName;
+  std::string _tooltip;
+  std::optional<Clock::time_point> _tooltipDue;
+  int _tipX = 0, _tipY = 0, _tipW = 1, _tipH = 1;
+  bool _lastPress = false;
+  Time _lastPressTime = 0;
+  int _lastPressX = 0, _lastPressY = 0;
 };
 
 void runTray(const odrix::RunToken& run) {

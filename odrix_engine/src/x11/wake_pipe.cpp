@@ -11,23 +11,23 @@ namespace odrix::x11 {
 bool WakePipe::ensure() {
   static std::mutex making;
   std::lock_guard guard(making);
-  if (read_.load() >= 0) return true;
+  if (_read.load() >= 0) return true;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  write_.store(fds[1]);
-  read_.store(fds[0]);
+  _write.store(fds[1]);
+  _read.store(fds[0]);
   return true;
 }
 
 WakePipe::~WakePipe() {
-  const int r = read_.exchange(-1);
-  const int w = write_.exchange(-1);
+  const int r = _read.exchange(-1);
+  const int w = _write.exchange(-1);
   if (r >= 0) ::close(r);
   if (w >= 0) ::close(w);
 }
 
 void WakePipe::wake() {
-  const int fd = write_.load();
+  const int fd = _write.load();
   if (fd < 0) return;
   const char byte = 1;
   ssize_t n;
@@ -36,7 +36,7 @@ void WakePipe::wake() {
 }
 
 void WakePipe::drain() {
-  const int fd = read_.load();
+  const int fd = _read.load();
   if (fd < 0) return;
   char buf[64];
   while (::read(fd, buf, sizeof buf) > 0) {

@@ -21,11 +21,11 @@ class WakePipe {
   // A full pipe already holds a wake-up.
   void wake();
   void drain();
-  int readFd() const { return read_.load(); }
+  int readFd() const { return _read.load(); }
 
  private:
-  std::atomic<int> read_{-1};
-  std::atomic<int> write_{-1};
+  std::atomic<int> _read{-1};
+  std::atomic<int> _write{-1};
 };
 
 }  // namespace odrix::x11

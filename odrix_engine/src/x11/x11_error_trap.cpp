@@ -12,9 +12,9 @@ thread_local ErrorTrap* activeTrap = nullptr;
 }
 
 int handleXError(Display* display, XErrorEvent*) {
-  for (ErrorTrap* trap = activeTrap; trap != nullptr; trap = trap->outer_) {
-    if (trap->display_ == display) {
-      trap->failed_ = true;
+  for (ErrorTrap* trap = activeTrap; trap != nullptr; trap = trap->_outer) {
+    if (trap->_display == display) {
+      trap->_failed = true;
       break;
     }
   }
@@ -37,20 +37,20 @@ void installErrorHandler() {
   });
 }
 
-ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(activeTrap) {
-  XSync(display_, False);
-  failed_ = false;
+ErrorTrap::ErrorTrap(Display* display) : _display(display), _outer(activeTrap) {
+  XSync(_display, False);
+  _failed = false;
   activeTrap = this;
 }
 
 ErrorTrap::~ErrorTrap() {
-  XSync(display_, False);
-  activeTrap = outer_;
+  XSync(_display, False);
+  activeTrap = _outer;
 }
 
 bool ErrorTrap::failed() {
-  XSync(display_, False);
-  return failed_;
+  XSync(_display, False);
+  return _failed;
 }
 
 Display* openDisplay() {

@@ -26,9 +26,9 @@ class ErrorTrap {
 
  private:
   friend int handleXError(Display*, XErrorEvent*);
-  Display* display_;
-  ErrorTrap* outer_;
-  bool failed_ = false;
+  Display* _display;
+  ErrorTrap* _outer;
+  bool _failed = false;
 };
 
 // Opens a connection to the default display with the error handler installed.

@@ -187,32 +187,32 @@ TEST_F(GeocodeTest, BrokenConnectionsAreNetworkFailures) {
 class HeldService : public QObject {
  public:
   bool listen() {
-    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* s = server_.nextPendingConnection()) {
-        socket_ = s;
+    QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = _server.nextPendingConnection()) {
+        _socket = s;
         QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] {
-          received_ += s->readAll();
+          _received += s->readAll();
         });
       }
     });
-    return server_.listen(QHostAddress::LocalHost, 0);
+    return _server.listen(QHostAddress::LocalHost, 0);
   }
-  QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
-  bool requestArrived() const { return received_.contains("\r\n\r\n"); }
+  QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort())); }
+  bool requestArrived() const { return _received.contains("\r\n\r\n"); }
   void sendHead(const QByteArray& body) {
-    socket_->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+    _socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                    QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
-    socket_->flush();
+    _socket->flush();
   }
   void sendBody(const QByteArray& body) {
-    socket_->write(body);
-    socket_->disconnectFromHost();
+    _socket->write(body);
+    _socket->disconnectFromHost();
   }
 
  private:
-  QTcpServer server_;
-  QPointer<QTcpSocket> socket_;
-  QByteArray received_;
+  QTcpServer _server;
+  QPointer<QTcpSocket> _socket;
+  QByteArray _received;
 };
 
 // The limits run on a test clock: each is checked to the millisecond, and a phase held

@@ -63,14 +63,14 @@ class ThreadOwnerTest : public ::testing::Test {
   void TearDown() override { ScriptedThreads::script().reset(); }
 
   ThreadOwner& owner(bool keepEndedUntilStop = false) {
-    made_ = std::make_unique<ThreadOwner>(ThreadJob{&Service::run, &Service::wake, &service},
+    _made = std::make_unique<ThreadOwner>(ThreadJob{&Service::run, &Service::wake, &service},
                                           ThreadLimits{300, 1000, keepEndedUntilStop},
                                           ScriptedThreads::system());
-    return *made_;
+    return *_made;
   }
 
   Service service;
-  std::unique_ptr<ThreadOwner> made_;
+  std::unique_ptr<ThreadOwner> _made;
   ScriptedThreads& threads = ScriptedThreads::script();
 };
 
@@ -158,7 +158,7 @@ TEST_F(ThreadOwnerTest, FailuresToMakeAThreadAreNamedAndStartsAfterThemWork) {
 TEST_F(ThreadOwnerTest, ReleasingTheOwnerStopsItsThread) {
   ThreadOwner& o = owner();
   ASSERT_TRUE(o.start());
-  made_.reset();  // as at unload
+  _made.reset();  // as at unload
   EXPECT_EQ(service.wakes, 1);
   EXPECT_EQ(service.window.load(), 0u);
   EXPECT_TRUE(threads.lettingGo.empty());

@@ -40,14 +40,14 @@ class OverlayX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(PrivateXServer::ensure());
-    config_ = fs::temp_directory_path() /
+    _config = fs::temp_directory_path() /
               ("nimbrel-overlay-" + std::to_string(getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(config_);
-    fs::create_directories(config_);
-    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-    dpy_ = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy_, nullptr);
+    fs::remove_all(_config);
+    fs::create_directories(_config);
+    setenv("XDG_CONFIG_HOME", _config.c_str(), 1);
+    _dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(_dpy, nullptr);
     odrix_overlay_set_click_through(0);
     odrix_overlay_update(0, 0, 0);
     while (odrix_tray_take_command() != 0 || odrix_overlay_take_command() != 0) {
@@ -55,12 +55,12 @@ class OverlayX11Test : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
-    for (Window w : own_) XDestroyWindow(dpy_, w);
-    if (dpy_) XCloseDisplay(dpy_);
-    fs::remove_all(config_);
+    for (Window w : _own) XDestroyWindow(_dpy, w);
+    if (_dpy) XCloseDisplay(_dpy);
+    fs::remove_all(_config);
   }
 
-  fs::path positionFile() const { return config_ / "Nimbrel" / "overlay_position"; }
+  fs::path positionFile() const { return _config / "Nimbrel" / "overlay_position"; }
 
   void enable() {
     ASSERT_EQ(odrix_overlay_set_enabled(1), 1);
@@ -72,11 +72,11 @@ class OverlayX11Test : public ::testing::Test {
   Window capsule() {
     Window rootRet, parent, *children = nullptr;
     unsigned n = 0;
-    XQueryTree(dpy_, DefaultRootWindow(dpy_), &rootRet, &parent, &children, &n);
+    XQueryTree(_dpy, DefaultRootWindow(_dpy), &rootRet, &parent, &children, &n);
     Window found = 0;
     for (unsigned i = 0; i < n && !found; ++i) {
       XClassHint cls{};
-      if (XGetClassHint(dpy_, children[i], &cls)) {
+      if (XGetClassHint(_dpy, children[i], &cls)) {
         if (std::string(cls.res_class) == "NimbrelOverlayWindow") found = children[i];
         XFree(cls.res_name);
         XFree(cls.res_class);
@@ -90,7 +90,7 @@ class OverlayX11Test : public ::testing::Test {
     Geometry g;
     XWindowAttributes a;
     const Window w = capsule();
-    if (w && XGetWindowAttributes(dpy_, w, &a)) {
+    if (w && XGetWindowAttributes(_dpy, w, &a)) {
       g = {a.x, a.y, a.width, a.height, a.map_state == IsViewable, a.override_redirect != 0};
     }
     return g;
@@ -100,11 +100,11 @@ class OverlayX11Test : public ::testing::Test {
   Window topmost() {
     Window rootRet, parent, *children = nullptr;
     unsigned n = 0;
-    XQueryTree(dpy_, DefaultRootWindow(dpy_), &rootRet, &parent, &children, &n);
+    XQueryTree(_dpy, DefaultRootWindow(_dpy), &rootRet, &parent, &children, &n);
     Window top = 0;
     for (unsigned i = n; i-- > 0 && !top;) {
       XWindowAttributes a;
-      if (XGetWindowAttributes(dpy_, children[i], &a) && a.map_state == IsViewable)
+      if (XGetWindowAttributes(_dpy, children[i], &a) && a.map_state == IsViewable)
         top = children[i];
     }
     if (children) XFree(children);
@@ -122,17 +122,17 @@ class OverlayX11Test : public ::testing::Test {
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;  // no window manager here: place it exactly
     attrs.event_mask = events;
-    const Window win = XCreateWindow(dpy_, DefaultRootWindow(dpy_), x, y, w, h, 0, CopyFromParent,
+    const Window win = XCreateWindow(_dpy, DefaultRootWindow(_dpy), x, y, w, h, 0, CopyFromParent,
                                      InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask,
                                      &attrs);
-    XMapRaised(dpy_, win);
-    XSync(dpy_, False);
-    own_.push_back(win);
+    XMapRaised(_dpy, win);
+    XSync(_dpy, False);
+    _own.push_back(win);
     return win;
   }
 
   uint32_t pixel(int x, int y) {
-    XImage* img = XGetImage(dpy_, capsule(), x, y, 1, 1, AllPlanes, ZPixmap);
+    XImage* img = XGetImage(_dpy, capsule(), x, y, 1, 1, AllPlanes, ZPixmap);
     if (!img) return 0xFFFFFFFF;
     const uint32_t p = XGetPixel(img, 0, 0) & 0xFFFFFF;
     XDestroyImage(img);
@@ -145,7 +145,7 @@ class OverlayX11Test : public ::testing::Test {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     unsigned long v = 0;
-    if (XGetWindowProperty(dpy_, capsule(), XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False), 0,
+    if (XGetWindowProperty(_dpy, capsule(), XInternAtom(_dpy, "_NET_WM_WINDOW_OPACITY", False), 0,
                            1, False, XA_CARDINAL, &type, &format, &items, &after,
                            &data) == Success &&
         data && items == 1)
@@ -156,21 +156,21 @@ class OverlayX11Test : public ::testing::Test {
 
   int inputRectangles() {
     int count = 0, ordering = 0;
-    XRectangle* r = XShapeGetRectangles(dpy_, capsule(), ShapeInput, &count, &ordering);
+    XRectangle* r = XShapeGetRectangles(_dpy, capsule(), ShapeInput, &count, &ordering);
     if (r) XFree(r);
     return count;
   }
 
   void drag(int fromX, int fromY, int dx, int dy) {
-    fakeMove(dpy_, fromX, fromY);
-    fakeButton(dpy_, 1, true);
-    for (int step = 1; step <= 4; ++step) fakeMove(dpy_, fromX + dx * step / 4, fromY + dy * step / 4);
-    fakeButton(dpy_, 1, false);
+    fakeMove(_dpy, fromX, fromY);
+    fakeButton(_dpy, 1, true);
+    for (int step = 1; step <= 4; ++step) fakeMove(_dpy, fromX + dx * step / 4, fromY + dy * step / 4);
+    fakeButton(_dpy, 1, false);
   }
 
-  Display* dpy_ = nullptr;
-  fs::path config_;
-  std::vector<Window> own_;
+  Display* _dpy = nullptr;
+  fs::path _config;
+  std::vector<Window> _own;
 };
 
 TEST_F(OverlayX11Test, ShownAsATopmostWindowAtTheDefaultCorner) {
@@ -187,10 +187,10 @@ TEST_F(OverlayX11Test, ShownAsATopmostWindowAtTheDefaultCorner) {
   EXPECT_EQ(odrix_overlay_set_enabled(2), 1);  // already running; 2 counts as true
 
   char* name = nullptr;
-  ASSERT_TRUE(XFetchName(dpy_, capsule(), &name));
+  ASSERT_TRUE(XFetchName(_dpy, capsule(), &name));
   EXPECT_STREQ(name, "Nimbrel悬浮窗");
   XFree(name);
-  XWMHints* hints = XGetWMHints(dpy_, capsule());
+  XWMHints* hints = XGetWMHints(_dpy, capsule());
   ASSERT_NE(hints, nullptr);
   EXPECT_TRUE(hints->flags & InputHint);
   EXPECT_FALSE(hints->input);
@@ -214,18 +214,18 @@ TEST_F(OverlayX11Test, ShownAsATopmostWindowAtTheDefaultCorner) {
 
 TEST_F(OverlayX11Test, AClickOpensTheMainWindowWithoutTakingTheFocus) {
   const Window focused = makeWindow(50, 50, 200, 200);
-  XSetInputFocus(dpy_, focused, RevertToParent, CurrentTime);
-  XSync(dpy_, False);
+  XSetInputFocus(_dpy, focused, RevertToParent, CurrentTime);
+  XSync(_dpy, False);
   enable();
   // Moved 4 pixels on both axes between press and release: still a click.
-  fakeMove(dpy_, kCornerX + 20, kCornerY + 10);
-  fakeButton(dpy_, 1, true);
-  fakeMove(dpy_, kCornerX + 24, kCornerY + 14);
-  fakeButton(dpy_, 1, false);
+  fakeMove(_dpy, kCornerX + 20, kCornerY + 10);
+  fakeButton(_dpy, 1, true);
+  fakeMove(_dpy, kCornerX + 24, kCornerY + 14);
+  fakeButton(_dpy, 1, false);
   EXPECT_TRUE(waitFor([] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
   Window focus = 0;
   int revert = 0;
-  XGetInputFocus(dpy_, &focus, &revert);
+  XGetInputFocus(_dpy, &focus, &revert);
   EXPECT_EQ(focus, focused);
   EXPECT_EQ(odrix_tray_take_command(), 0);
 }
@@ -285,12 +285,12 @@ TEST_F(OverlayX11Test, MenuCommands) {
   } cases[] = {{2, 0, ODRIX_OVERLAY_HIDE}, {0, ODRIX_TRAY_SHOW_MAIN_WINDOW, 0}};
   for (const Case& c : cases) {
     const int x = kCornerX + 30, y = kCornerY + 15;
-    fakeClick(dpy_, x, y, 3);
-    ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(dpy_); }));
-    const auto layout = odrix::x11::popupMenuLayout(dpy_, DefaultScreen(dpy_), x, y, items);
+    fakeClick(_dpy, x, y, 3);
+    ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(_dpy); }));
+    const auto layout = odrix::x11::popupMenuLayout(_dpy, DefaultScreen(_dpy), x, y, items);
     const auto& row = layout.rows[c.row];
-    fakeClick(dpy_, row.x + row.width / 2, row.y + row.height / 2);
-    ASSERT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(dpy_); }));
+    fakeClick(_dpy, row.x + row.width / 2, row.y + row.height / 2);
+    ASSERT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(_dpy); }));
     // The choice is queued just after the menu lets the pointer go.
     int32_t tray = 0, overlay = 0;
     EXPECT_TRUE(waitFor([&] {
@@ -309,17 +309,17 @@ TEST_F(OverlayX11Test, MenuCommands) {
 
 TEST_F(OverlayX11Test, DisableClosesAnOpenMenu) {
   enable();
-  fakeClick(dpy_, kCornerX + 30, kCornerY + 15, 3);
-  ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(dpy_); }));
+  fakeClick(_dpy, kCornerX + 30, kCornerY + 15, 3);
+  ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(_dpy); }));
   // New values while the menu is open still reach the capsule.
   odrix_overlay_update(50000, 100000, 1);
   EXPECT_TRUE(waitFor([&] { return pixel(4, kH / 2) == 0x26282E; }));
-  EXPECT_TRUE(pointerGrabbedElsewhere(dpy_));
+  EXPECT_TRUE(pointerGrabbedElsewhere(_dpy));
 
   // The thread has ended when disable returns: menu and capsule are gone.
   EXPECT_EQ(odrix_overlay_set_enabled(0), 1);
   EXPECT_EQ(odrix_overlay_is_enabled(), 0);
-  EXPECT_FALSE(pointerGrabbedElsewhere(dpy_)) << "the menu outlived the disable";
+  EXPECT_FALSE(pointerGrabbedElsewhere(_dpy)) << "the menu outlived the disable";
   EXPECT_EQ(capsule(), 0u);
   EXPECT_EQ(odrix_tray_take_command(), 0);
   EXPECT_EQ(odrix_overlay_take_command(), 0);
@@ -329,25 +329,25 @@ TEST_F(OverlayX11Test, DisableClosesAnOpenMenu) {
 TEST_F(OverlayX11Test, ClickThroughLetsTheMouseReachTheWindowBelow) {
   enable();
   const Window below = makeWindow(kCornerX - 20, kCornerY - 20, kW + 40, kH + 40, ButtonPressMask);
-  XRaiseWindow(dpy_, capsule());
-  XSync(dpy_, False);
+  XRaiseWindow(_dpy, capsule());
+  XSync(_dpy, False);
   ASSERT_TRUE(waitFor([&] { return topmost() == capsule(); }));
   auto pressesBelow = [&] {
-    XSync(dpy_, False);
+    XSync(_dpy, False);
     int n = 0;
     XEvent ev;
-    while (XCheckWindowEvent(dpy_, below, ButtonPressMask, &ev)) ++n;
+    while (XCheckWindowEvent(_dpy, below, ButtonPressMask, &ev)) ++n;
     return n;
   };
   EXPECT_GT(inputRectangles(), 0);
 
   odrix_overlay_set_click_through(1);
   ASSERT_TRUE(waitFor([&] { return inputRectangles() == 0; }));
-  fakeClick(dpy_, kCornerX + 30, kCornerY + 15);
+  fakeClick(_dpy, kCornerX + 30, kCornerY + 15);
   EXPECT_TRUE(waitFor([&] { return pressesBelow() == 1; }));
-  fakeClick(dpy_, kCornerX + 30, kCornerY + 15, 3);  // no menu either: it goes below
+  fakeClick(_dpy, kCornerX + 30, kCornerY + 15, 3);  // no menu either: it goes below
   EXPECT_TRUE(waitFor([&] { return pressesBelow() == 1; }));
-  EXPECT_FALSE(pointerGrabbedElsewhere(dpy_));
+  EXPECT_FALSE(pointerGrabbedElsewhere(_dpy));
   EXPECT_EQ(odrix_tray_take_command(), 0);
   // Nor does it brighten under the pointer when its round comes.
   ASSERT_TRUE(tickNow());
@@ -357,7 +357,7 @@ TEST_F(OverlayX11Test, ClickThroughLetsTheMouseReachTheWindowBelow) {
   ASSERT_TRUE(waitFor([&] { return inputRectangles() > 0; }));
   ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return opacity() == 242UL * 0x01010101UL; }));
-  fakeClick(dpy_, kCornerX + 30, kCornerY + 15);
+  fakeClick(_dpy, kCornerX + 30, kCornerY + 15);
   EXPECT_TRUE(waitFor([] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
   EXPECT_EQ(pressesBelow(), 0);
 
@@ -401,18 +401,18 @@ TEST_F(OverlayX11Test, HidesWhileAFullScreenWindowHasTheFocus) {
   enable();
   // The desktop covers the screen too, but a click on it hides nothing.
   const Window desktop = makeWindow(0, 0, kScreenW, kScreenH);
-  const Atom desktopType = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
-  XChangeProperty(dpy_, desktop, XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+  const Atom desktopType = XInternAtom(_dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  XChangeProperty(_dpy, desktop, XInternAtom(_dpy, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&desktopType), 1);
-  XSetInputFocus(dpy_, desktop, RevertToPointerRoot, CurrentTime);
-  XSync(dpy_, False);
+  XSetInputFocus(_dpy, desktop, RevertToPointerRoot, CurrentTime);
+  XSync(_dpy, False);
   ASSERT_TRUE(tickNow());  // the round that looks for a full-screen window
   EXPECT_TRUE(geometry().viewable);
-  XUnmapWindow(dpy_, desktop);
+  XUnmapWindow(_dpy, desktop);
 
   const Window full = makeWindow(0, 0, kScreenW, kScreenH);
-  XSetInputFocus(dpy_, full, RevertToPointerRoot, CurrentTime);
-  XSync(dpy_, False);
+  XSetInputFocus(_dpy, full, RevertToPointerRoot, CurrentTime);
+  XSync(_dpy, False);
   ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return !geometry().viewable; }));
   EXPECT_EQ(odrix_overlay_is_enabled(), 1);  // hidden, still running
@@ -423,9 +423,9 @@ TEST_F(OverlayX11Test, HidesWhileAFullScreenWindowHasTheFocus) {
   ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return !geometry().viewable; }));
 
-  XUnmapWindow(dpy_, full);
-  XSetInputFocus(dpy_, PointerRoot, RevertToPointerRoot, CurrentTime);
-  XSync(dpy_, False);
+  XUnmapWindow(_dpy, full);
+  XSetInputFocus(_dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(_dpy, False);
   ASSERT_TRUE(tickNow());
   EXPECT_TRUE(waitFor([&] { return geometry().viewable; }));
 }

@@ -32,11 +32,11 @@ class PopupMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(PrivateXServer::ensure());
-    dpy_ = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy_, nullptr);
+    _dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(_dpy, nullptr);
   }
   void TearDown() override {
-    if (dpy_) XCloseDisplay(dpy_);
+    if (_dpy) XCloseDisplay(_dpy);
   }
 
   // Runs the menu on a thread with its own connection, as the tray and overlay threads do.
@@ -51,20 +51,20 @@ class PopupMenuTest : public ::testing::Test {
   }
 
   MenuLayout layout(int x, int y) {
-    return odrix::x11::popupMenuLayout(dpy_, DefaultScreen(dpy_), x, y, kItems);
+    return odrix::x11::popupMenuLayout(_dpy, DefaultScreen(_dpy), x, y, kItems);
   }
 
   // True once the topmost mapped child of the root has the menu's geometry and the menu
   // holds the pointer.
-  bool menuShown(const MenuRect& r) { return menuMapped(r) && pointerGrabbedElsewhere(dpy_); }
+  bool menuShown(const MenuRect& r) { return menuMapped(r) && pointerGrabbedElsewhere(_dpy); }
   bool menuMapped(const MenuRect& r) {
     Window rootRet, parent, *children = nullptr;
     unsigned n = 0;
-    XQueryTree(dpy_, DefaultRootWindow(dpy_), &rootRet, &parent, &children, &n);
+    XQueryTree(_dpy, DefaultRootWindow(_dpy), &rootRet, &parent, &children, &n);
     bool found = false;
     for (unsigned i = n; i-- > 0;) {
       XWindowAttributes a;
-      if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable) continue;
+      if (!XGetWindowAttributes(_dpy, children[i], &a) || a.map_state != IsViewable) continue;
       found = a.override_redirect && a.x == r.x && a.y == r.y && a.width == r.width &&
               a.height == r.height;
       break;
@@ -75,10 +75,10 @@ class PopupMenuTest : public ::testing::Test {
 
   void clickRow(const MenuLayout& l, size_t row) {
     const MenuRect& r = l.rows[row];
-    fakeClick(dpy_, r.x + r.width / 2, r.y + r.height / 2);
+    fakeClick(_dpy, r.x + r.width / 2, r.y + r.height / 2);
   }
 
-  Display* dpy_ = nullptr;
+  Display* _dpy = nullptr;
 };
 
 TEST_F(PopupMenuTest, ClickOnARowChoosesItsId) {
@@ -99,7 +99,7 @@ TEST_F(PopupMenuTest, SeparatorChoosesNothingAndEscapeDismisses) {
   ASSERT_TRUE(waitFor([&] { return menuShown(l.menu); }));
   clickRow(l, 2);
   EXPECT_EQ(chosen.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
-  fakeKey(dpy_, XK_Escape);
+  fakeKey(_dpy, XK_Escape);
   ASSERT_EQ(chosen.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   EXPECT_EQ(chosen.get(), 0);
 }
@@ -108,14 +108,14 @@ TEST_F(PopupMenuTest, KeyboardChoosesTheHighlightedRow) {
   const MenuLayout l = layout(400, 200);
   auto chosen = open(400, 200);
   ASSERT_TRUE(waitFor([&] { return menuShown(l.menu); }));
-  ASSERT_TRUE(waitFor([&] { return keyboardGrabbedElsewhere(dpy_); }));
+  ASSERT_TRUE(waitFor([&] { return keyboardGrabbedElsewhere(_dpy); }));
   // Down, Down, Down skips the separator and lands on the last row; Up goes back to 1003.
-  fakeMove(dpy_, 10, 10);
-  fakeKey(dpy_, XK_Down);
-  fakeKey(dpy_, XK_Down);
-  fakeKey(dpy_, XK_Down);
-  fakeKey(dpy_, XK_Up);
-  fakeKey(dpy_, XK_Return);
+  fakeMove(_dpy, 10, 10);
+  fakeKey(_dpy, XK_Down);
+  fakeKey(_dpy, XK_Down);
+  fakeKey(_dpy, XK_Down);
+  fakeKey(_dpy, XK_Up);
+  fakeKey(_dpy, XK_Return);
   ASSERT_EQ(chosen.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   EXPECT_EQ(chosen.get(), 1003);
 }
@@ -124,7 +124,7 @@ TEST_F(PopupMenuTest, ClickOutsideAndTimeoutDismiss) {
   const MenuLayout l = layout(500, 400);
   auto chosen = open(500, 400);
   ASSERT_TRUE(waitFor([&] { return menuShown(l.menu); }));
-  fakeClick(dpy_, l.menu.x - 20, l.menu.y - 20);
+  fakeClick(_dpy, l.menu.x - 20, l.menu.y - 20);
   ASSERT_EQ(chosen.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   EXPECT_EQ(chosen.get(), 0);
 
@@ -167,10 +167,10 @@ TEST_F(PopupMenuTest, TheOwnersQuitRequestDismisses) {
   ASSERT_EQ(chosen.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(chosen.get(), 0);
   EXPECT_FALSE(menuMapped(l.menu));
-  EXPECT_FALSE(pointerGrabbedElsewhere(dpy_));
+  EXPECT_FALSE(pointerGrabbedElsewhere(_dpy));
 
   // Asked to quit before it opens: no menu at all.
-  const int id = odrix::x11::runPopupMenu(dpy_, DefaultScreen(dpy_), 250, 250, kItems, 0, &wake);
+  const int id = odrix::x11::runPopupMenu(_dpy, DefaultScreen(_dpy), 250, 250, kItems, 0, &wake);
   EXPECT_EQ(id, 0);
   EXPECT_FALSE(menuMapped(l.menu));
   close(fds[0]);
@@ -181,11 +181,11 @@ TEST_F(PopupMenuTest, ReleaseOfTheOpeningClickChoosesNothing) {
   // The pointer rests on the first row when the menu opens under it; its button release
   // alone must not choose that row.
   const MenuLayout l = layout(600, 300);
-  fakeMove(dpy_, l.rows[0].x + 10, l.rows[0].y + 10);
-  fakeButton(dpy_, 3, true);
+  fakeMove(_dpy, l.rows[0].x + 10, l.rows[0].y + 10);
+  fakeButton(_dpy, 3, true);
   auto chosen = open(600, 300, 5000);
   ASSERT_TRUE(waitFor([&] { return menuShown(l.menu); }));
-  fakeButton(dpy_, 3, false);
+  fakeButton(_dpy, 3, false);
   EXPECT_EQ(chosen.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   clickRow(l, 3);
   ASSERT_EQ(chosen.wait_for(std::chrono::seconds(3)), std::future_status::ready);
@@ -193,7 +193,7 @@ TEST_F(PopupMenuTest, ReleaseOfTheOpeningClickChoosesNothing) {
 }
 
 TEST_F(PopupMenuTest, LayoutStaysOnTheScreen) {
-  const int w = DisplayWidth(dpy_, 0), h = DisplayHeight(dpy_, 0);
+  const int w = DisplayWidth(_dpy, 0), h = DisplayHeight(_dpy, 0);
   struct Case {
     int x, y;
   };

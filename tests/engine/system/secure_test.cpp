@@ -46,7 +46,7 @@ std::string unprotect(const std::string& base64, int32_t* result = nullptr) {
 
 class SecureTest : public ::testing::Test {
  protected:
-  SecureTestEnv env_;
+  SecureTestEnv _env;
 };
 
 }  // namespace
@@ -109,12 +109,12 @@ TEST_F(SecureTest, WritesNothingIntoTooSmallBuffers) {
 TEST_F(SecureTest, KeyFileIsPrivateAndRequired) {
   const auto blob = protect("token");
   ASSERT_FALSE(blob.empty());
-  const std::string key = env_.home() + "/nimbrel/token.key";
+  const std::string key = _env.home() + "/nimbrel/token.key";
   struct stat st {};
   ASSERT_EQ(stat(key.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, 32);
-  ASSERT_EQ(stat((env_.home() + "/nimbrel").c_str(), &st), 0);
+  ASSERT_EQ(stat((_env.home() + "/nimbrel").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   const std::string text = toBase64(blob);

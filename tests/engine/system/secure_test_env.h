@@ -15,22 +15,22 @@ class SecureTestEnv {
  public:
   SecureTestEnv() {
     char pattern[] = "/tmp/nimbrel-secure-XXXXXX";
-    home_ = mkdtemp(pattern);
+    _home = mkdtemp(pattern);
     const char* old = getenv("XDG_CONFIG_HOME");
-    if (old) saved_ = old, hadOld_ = true;
-    setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+    if (old) _saved = old, _hadOld = true;
+    setenv("XDG_CONFIG_HOME", _home.c_str(), 1);
   }
   ~SecureTestEnv() {
-    if (hadOld_) setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+    if (_hadOld) setenv("XDG_CONFIG_HOME", _saved.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
     std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
+    std::filesystem::remove_all(_home, ec);
   }
-  const std::string& home() const { return home_; }
+  const std::string& home() const { return _home; }
 
  private:
-  std::string home_;
-  std::string saved_;
-  bool hadOld_ = false;
+  std::string _home;
+  std::string _saved;
+  bool _hadOld = false;
 };
 #endif

@@ -19,34 +19,34 @@ namespace {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d_ = XOpenDisplay(nullptr);
-    ASSERT_NE(d_, nullptr) << "needs DISPLAY";
+    _d = XOpenDisplay(nullptr);
+    ASSERT_NE(_d, nullptr) << "needs DISPLAY";
   }
   void TearDown() override {
-    for (Window w : windows_) XDestroyWindow(d_, w);
-    XSync(d_, False);
-    XCloseDisplay(d_);
+    for (Window w : _windows) XDestroyWindow(_d, w);
+    XSync(_d, False);
+    XCloseDisplay(_d);
   }
 
   Window makeWindow(const char* cls, long pid) {
-    const Window w = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 10, 10, 200, 100, 0, 0, 0);
+    const Window w = XCreateSimpleWindow(_d, DefaultRootWindow(_d), 10, 10, 200, 100, 0, 0, 0);
     XClassHint hint{const_cast<char*>("nimbrel"), const_cast<char*>(cls)};
-    XSetClassHint(d_, w, &hint);
-    XChangeProperty(d_, w, XInternAtom(d_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+    XSetClassHint(_d, w, &hint);
+    XChangeProperty(_d, w, XInternAtom(_d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);
-    XSync(d_, False);
-    windows_.push_back(w);
+    XSync(_d, False);
+    _windows.push_back(w);
     return w;
   }
 
   int mapState(Window w) {
     XWindowAttributes attrs{};
-    XGetWindowAttributes(d_, w, &attrs);
+    XGetWindowAttributes(_d, w, &attrs);
     return attrs.map_state;
   }
 
-  Display* d_ = nullptr;
-  std::vector<Window> windows_;
+  Display* _d = nullptr;
+  std::vector<Window> _windows;
 };
 
 }  // namespace
@@ -74,9 +74,9 @@ TEST_F(WindowTest, FindsOnlyThisProcessesNimbrelWindow) {
   EXPECT_EQ(mapState(foreign), IsUnmapped);
 
   // A destroyed window leaves the cache; its successor is found.
-  XDestroyWindow(d_, main);
-  windows_.erase(std::find(windows_.begin(), windows_.end(), main));
-  XSync(d_, False);
+  XDestroyWindow(_d, main);
+  _windows.erase(std::find(_windows.begin(), _windows.end(), main));
+  XSync(_d, False);
   EXPECT_EQ(odrix_window_is_visible(), 0);
   const Window next = makeWindow("NimbrelWindow", getpid());
   odrix_window_show();

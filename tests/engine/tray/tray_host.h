@@ -19,28 +19,28 @@ class TestTrayHost {
   static constexpr int kIconOffset = 8;
   static constexpr int kIconSize = 24;
 
-  TestTrayHost(int x, int y) : x_(x), y_(y) {
-    thread_ = std::thread([this] { run(); });
-    while (!ready_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  TestTrayHost(int x, int y) : _x(x), _y(y) {
+    _thread = std::thread([this] { run(); });
+    while (!_ready.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ~TestTrayHost() {
-    stop_.store(true);
-    thread_.join();
+    _stop.store(true);
+    _thread.join();
   }
 
-  bool ok() const { return ok_.load(); }
+  bool ok() const { return _ok.load(); }
   // The embedded icon window, 0 while none is docked.
-  Window icon() const { return icon_.load(); }
-  int dockRequests() const { return docks_.load(); }
+  Window icon() const { return _icon.load(); }
+  int dockRequests() const { return _docks.load(); }
   // Root coordinates of the middle of the icon.
-  int iconX() const { return x_ + kIconOffset + kIconSize / 2; }
-  int iconY() const { return y_ + kIconOffset + kIconSize / 2; }
+  int iconX() const { return _x + kIconOffset + kIconSize / 2; }
+  int iconY() const { return _y + kIconOffset + kIconSize / 2; }
 
  private:
   void run() {
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr) {
-      ready_.store(true);
+      _ready.store(true);
       return;
     }
     const Window root = DefaultRootWindow(d);
@@ -50,11 +50,11 @@ class TestTrayHost {
     attrs.override_redirect = True;
     attrs.background_pixel = BlackPixel(d, 0);
     attrs.event_mask = SubstructureNotifyMask;
-    const Window host = XCreateWindow(d, root, x_, y_, 120, 40, 0, CopyFromParent, InputOutput,
+    const Window host = XCreateWindow(d, root, _x, _y, 120, 40, 0, CopyFromParent, InputOutput,
                                       CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
     XMapRaised(d, host);
     XSetSelectionOwner(d, selection, host, CurrentTime);
-    ok_.store(XGetSelectionOwner(d, selection) == host);
+    _ok.store(XGetSelectionOwner(d, selection) == host);
     XEvent announce{};
     announce.xclient.type = ClientMessage;
     announce.xclient.window = root;
@@ -65,23 +65,23 @@ class TestTrayHost {
     announce.xclient.data.l[2] = static_cast<long>(host);
     XSendEvent(d, root, False, StructureNotifyMask, &announce);
     XSync(d, False);
-    ready_.store(true);
+    _ready.store(true);
 
-    while (!stop_.load()) {
+    while (!_stop.load()) {
       while (XPending(d) > 0) {
         XEvent ev;
         XNextEvent(d, &ev);
         if (ev.type == ClientMessage && ev.xclient.message_type == opcode && ev.xclient.data.l[1] == 0) {
           const Window icon = static_cast<Window>(ev.xclient.data.l[2]);
-          ++docks_;
+          ++_docks;
           XAddToSaveSet(d, icon);
           XReparentWindow(d, icon, host, kIconOffset, kIconOffset);
           XResizeWindow(d, icon, kIconSize, kIconSize);
           XMapWindow(d, icon);
           XSync(d, False);
-          icon_.store(icon);
-        } else if (ev.type == DestroyNotify && ev.xdestroywindow.window == icon_.load()) {
-          icon_.store(0);
+          _icon.store(icon);
+        } else if (ev.type == DestroyNotify && ev.xdestroywindow.window == _icon.load()) {
+          _icon.store(0);
         }
       }
       pollfd pfd{ConnectionNumber(d), POLLIN, 0};
@@ -91,11 +91,11 @@ class TestTrayHost {
     XCloseDisplay(d);
   }
 
-  int x_, y_;
-  std::thread thread_;
-  std::atomic<bool> ready_{false}, ok_{false}, stop_{false};
-  std::atomic<Window> icon_{0};
-  std::atomic<int> docks_{0};
+  int _x, _y;
+  std::thread _thread;
+  std::atomic<bool> _ready{false}, _ok{false}, _stop{false};
+  std::atomic<Window> _icon{0};
+  std::atomic<int> _docks{0};
 };
 
 }  // namespace nimbrel::test

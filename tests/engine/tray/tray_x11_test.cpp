@@ -37,24 +37,24 @@ class TrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(PrivateXServer::ensure());
-    d_ = XOpenDisplay(nullptr);
-    ASSERT_NE(d_, nullptr);
+    _d = XOpenDisplay(nullptr);
+    ASSERT_NE(_d, nullptr);
     drainCommands();
   }
   void TearDown() override {
     odrix_tray_disable();
-    host_.reset();
+    _host.reset();
     drainCommands();
-    XCloseDisplay(d_);
+    XCloseDisplay(_d);
   }
 
   void startHost(int x = 300, int y = 200) {
-    host_ = std::make_unique<TestTrayHost>(x, y);
-    ASSERT_TRUE(host_->ok());
+    _host = std::make_unique<TestTrayHost>(x, y);
+    ASSERT_TRUE(_host->ok());
   }
   Window dockedIcon() {
-    EXPECT_TRUE(waitFor([&] { return host_->icon() != 0; })) << "the icon was never docked";
-    return host_->icon();
+    EXPECT_TRUE(waitFor([&] { return _host->icon() != 0; })) << "the icon was never docked";
+    return _host->icon();
   }
 
   std::string property(Window w, const char* name) {
@@ -63,7 +63,7 @@ class TrayTest : public ::testing::Test {
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
     std::string out;
-    if (XGetWindowProperty(d_, w, XInternAtom(d_, name, False), 0, 4096, False, AnyPropertyType, &type,
+    if (XGetWindowProperty(_d, w, XInternAtom(_d, name, False), 0, 4096, False, AnyPropertyType, &type,
                            &format, &n, &after, &data) == Success &&
         data != nullptr && format == 8)
       out.assign(reinterpret_cast<char*>(data), n);
@@ -78,13 +78,13 @@ class TrayTest : public ::testing::Test {
   Window topLevel(const char* cls) {
     Window rootRet, parent, *children = nullptr;
     unsigned n = 0;
-    XQueryTree(d_, DefaultRootWindow(d_), &rootRet, &parent, &children, &n);
+    XQueryTree(_d, DefaultRootWindow(_d), &rootRet, &parent, &children, &n);
     Window found = 0;
     for (unsigned i = 0; i < n && found == 0; ++i) {
       XWindowAttributes a{};
       XClassHint hint{};
-      if (!XGetWindowAttributes(d_, children[i], &a) || a.map_state != IsViewable) continue;
-      if (XGetClassHint(d_, children[i], &hint)) {
+      if (!XGetWindowAttributes(_d, children[i], &a) || a.map_state != IsViewable) continue;
+      if (XGetClassHint(_d, children[i], &hint)) {
         if (hint.res_class && std::string(hint.res_class) == cls) found = children[i];
         XFree(hint.res_name);
         XFree(hint.res_class);
@@ -102,11 +102,11 @@ class TrayTest : public ::testing::Test {
         {0, u"", false, true},
         {1002, u"退出", false, false},
     };
-    return odrix::x11::popupMenuLayout(d_, 0, host_->iconX(), host_->iconY(), items);
+    return odrix::x11::popupMenuLayout(_d, 0, _host->iconX(), _host->iconY(), items);
   }
 
-  Display* d_ = nullptr;
-  std::unique_ptr<TestTrayHost> host_;
+  Display* _d = nullptr;
+  std::unique_ptr<TestTrayHost> _host;
 };
 
 }  // namespace
@@ -131,7 +131,7 @@ TEST_F(TrayTest, DocksWithTheTooltipAndLeavesOnDisable) {
   // Enabling again only changes the tooltip.
   EXPECT_EQ(odrix_tray_enable("第二次"), 1);
   EXPECT_TRUE(nameIs(icon, "第二次"));
-  EXPECT_EQ(host_->dockRequests(), 1);
+  EXPECT_EQ(_host->dockRequests(), 1);
 
   odrix_tray_set_tooltip("");
   EXPECT_TRUE(nameIs(icon, "Nimbrel"));
@@ -147,7 +147,7 @@ TEST_F(TrayTest, DocksWithTheTooltipAndLeavesOnDisable) {
 
   odrix_tray_disable();
   EXPECT_EQ(odrix_tray_is_enabled(), 0);
-  EXPECT_TRUE(waitFor([&] { return host_->icon() == 0; })) << "the icon window stays";
+  EXPECT_TRUE(waitFor([&] { return _host->icon() == 0; })) << "the icon window stays";
 }
 
 TEST_F(TrayTest, EnableStoresItsOwnTooltipFirst) {
@@ -161,7 +161,7 @@ TEST_F(TrayTest, ClicksQueueShowMainWindow) {
   startHost();
   ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
   dockedIcon();
-  fakeClick(d_, host_->iconX(), host_->iconY());
+  fakeClick(_d, _host->iconX(), _host->iconY());
   ASSERT_TRUE(waitFor([&] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
   EXPECT_EQ(odrix_tray_take_command(), 0);
 
@@ -172,8 +172,8 @@ TEST_F(TrayTest, ClicksQueueShowMainWindow) {
   for (int attempt = 0; attempt < 3 && got.size() != 3; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));  // apart from the last press
     got.clear();
-    fakeClick(d_, host_->iconX(), host_->iconY());
-    fakeClick(d_, host_->iconX(), host_->iconY());
+    fakeClick(_d, _host->iconX(), _host->iconY());
+    fakeClick(_d, _host->iconX(), _host->iconY());
     waitFor(
         [&] {
           for (auto c : drainCommands()) got.push_back(c);
@@ -185,12 +185,12 @@ TEST_F(TrayTest, ClicksQueueShowMainWindow) {
   EXPECT_EQ(got, (std::vector<int32_t>{1, 1, 1}));
 
   // Other buttons and presses released elsewhere give nothing.
-  fakeMove(d_, host_->iconX(), host_->iconY());
-  fakeButton(d_, 2, true);
-  fakeButton(d_, 2, false);
-  fakeButton(d_, 1, true);
-  fakeMove(d_, 5, 5);
-  fakeButton(d_, 1, false);
+  fakeMove(_d, _host->iconX(), _host->iconY());
+  fakeButton(_d, 2, true);
+  fakeButton(_d, 2, false);
+  fakeButton(_d, 1, true);
+  fakeMove(_d, 5, 5);
+  fakeButton(_d, 1, false);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(odrix_tray_take_command(), 0);
 }
@@ -205,23 +205,23 @@ TEST_F(TrayTest, MenuItemsQueueTheirCommands) {
     int32_t command;
   } cases[] = {{0, ODRIX_TRAY_SHOW_MAIN_WINDOW}, {1, ODRIX_TRAY_TOGGLE_OVERLAY}, {3, ODRIX_TRAY_QUIT}};
   for (const auto& c : cases) {
-    fakeClick(d_, host_->iconX(), host_->iconY(), 3);
-    ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(d_); })) << "no menu for row " << c.row;
+    fakeClick(_d, _host->iconX(), _host->iconY(), 3);
+    ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(_d); })) << "no menu for row " << c.row;
     const auto& r = layout.rows[c.row];
-    fakeClick(d_, r.x + r.width / 2, r.y + r.height / 2);
-    ASSERT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(d_); }));
+    fakeClick(_d, r.x + r.width / 2, r.y + r.height / 2);
+    ASSERT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(_d); }));
     EXPECT_TRUE(waitFor([&] { return odrix_tray_take_command() == c.command; })) << c.row;
     EXPECT_EQ(odrix_tray_take_command(), 0);
   }
 
   // Dismissed by a click outside: nothing queued, the icon still answers.
-  fakeClick(d_, host_->iconX(), host_->iconY(), 3);
-  ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(d_); }));
-  fakeClick(d_, 1000, 700);
-  ASSERT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(d_); }));
+  fakeClick(_d, _host->iconX(), _host->iconY(), 3);
+  ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(_d); }));
+  fakeClick(_d, 1000, 700);
+  ASSERT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(_d); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(odrix_tray_take_command(), 0);
-  fakeClick(d_, host_->iconX(), host_->iconY());
+  fakeClick(_d, _host->iconX(), _host->iconY());
   EXPECT_TRUE(waitFor([&] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
 }
 
@@ -236,7 +236,7 @@ TEST_F(TrayTest, CheckMarkFollowsWhetherTheCapsuleRunsWhenTheMenuOpens) {
   const auto& row = layout.rows[1];
   // Dark pixels in a part of the row: left of the text is the check mark's room.
   auto ink = [&](int left, int width) {
-    XImage* img = XGetImage(d_, DefaultRootWindow(d_), row.x + left, row.y + 6, width,
+    XImage* img = XGetImage(_d, DefaultRootWindow(_d), row.x + left, row.y + 6, width,
                             row.height - 12, AllPlanes, ZPixmap);
     if (!img) return 0;
     int n = 0;
@@ -246,13 +246,13 @@ TEST_F(TrayTest, CheckMarkFollowsWhetherTheCapsuleRunsWhenTheMenuOpens) {
     return n;
   };
   auto menuShowsMark = [&] {
-    fakeClick(d_, host_->iconX(), host_->iconY(), 3);
-    EXPECT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(d_); }));
+    fakeClick(_d, _host->iconX(), _host->iconY(), 3);
+    EXPECT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(_d); }));
     // The menu is painted in one go: once its text shows, so does a mark.
     EXPECT_TRUE(waitFor([&] { return ink(32, 40) > 3; }));
     const bool shown = ink(6, 20) > 3;
-    fakeKey(d_, XK_Escape);
-    EXPECT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(d_); }));
+    fakeKey(_d, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(_d); }));
     return shown;
   };
 
@@ -270,18 +270,18 @@ TEST_F(TrayTest, DisableClosesAnOpenMenu) {
   startHost();
   ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
   dockedIcon();
-  fakeClick(d_, host_->iconX(), host_->iconY(), 3);
-  ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(d_); }));
+  fakeClick(_d, _host->iconX(), _host->iconY(), 3);
+  ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(_d); }));
   // A tooltip change while the menu is open keeps it open.
   odrix_tray_set_tooltip("新的提示");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(pointerGrabbedElsewhere(d_));
+  EXPECT_TRUE(pointerGrabbedElsewhere(_d));
 
   // The thread has ended when disable returns: menu and icon are gone.
   odrix_tray_disable();
   EXPECT_EQ(odrix_tray_is_enabled(), 0);
-  EXPECT_FALSE(pointerGrabbedElsewhere(d_)) << "the menu outlived the disable";
-  EXPECT_TRUE(waitFor([&] { return host_->icon() == 0; }));
+  EXPECT_FALSE(pointerGrabbedElsewhere(_d)) << "the menu outlived the disable";
+  EXPECT_TRUE(waitFor([&] { return _host->icon() == 0; }));
   EXPECT_EQ(odrix_tray_take_command(), 0);
 
   // And the tray starts again at once.
@@ -293,12 +293,12 @@ TEST_F(TrayTest, HoverShowsTheTooltip) {
   startHost();
   ASSERT_EQ(odrix_tray_enable("距离 3.5 km"), 1);
   dockedIcon();
-  fakeMove(d_, 5, 5);
-  fakeMove(d_, host_->iconX(), host_->iconY());
+  fakeMove(_d, 5, 5);
+  fakeMove(_d, _host->iconX(), _host->iconY());
   Window tip = 0;
   ASSERT_TRUE(waitFor([&] { return (tip = topLevel("NimbrelTrayTooltip")) != 0; }));
   EXPECT_EQ(property(tip, "_NET_WM_NAME"), "距离 3.5 km");
-  fakeMove(d_, 5, 5);
+  fakeMove(_d, 5, 5);
   EXPECT_TRUE(waitFor([&] { return topLevel("NimbrelTrayTooltip") == 0; }));
 }
 
@@ -306,15 +306,15 @@ TEST_F(TrayTest, ComesBackWhenTheTrayHostRestarts) {
   startHost();
   ASSERT_EQ(odrix_tray_enable("Nimbrel"), 1);
   const Window icon = dockedIcon();
-  host_.reset();  // the host goes away: the icon must not be left on the desktop
+  _host.reset();  // the host goes away: the icon must not be left on the desktop
   EXPECT_TRUE(waitFor([&] {
     XWindowAttributes a{};
-    return XGetWindowAttributes(d_, icon, &a) && a.map_state == IsUnmapped;
+    return XGetWindowAttributes(_d, icon, &a) && a.map_state == IsUnmapped;
   }));
   EXPECT_EQ(odrix_tray_is_enabled(), 1);
   startHost(500, 300);
   EXPECT_EQ(dockedIcon(), icon);
-  fakeClick(d_, host_->iconX(), host_->iconY());
+  fakeClick(_d, _host->iconX(), _host->iconY());
   EXPECT_TRUE(waitFor([&] { return odrix_tray_take_command() == ODRIX_TRAY_SHOW_MAIN_WINDOW; }));
 }
 
@@ -325,7 +325,7 @@ TEST_F(TrayTest, StartsAndStopsRepeatedly) {
     dockedIcon();
     odrix_tray_disable();
     EXPECT_EQ(odrix_tray_is_enabled(), 0);
-    EXPECT_TRUE(waitFor([&] { return host_->icon() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return _host->icon() == 0; }));
   }
 }
 

@@ -340,13 +340,13 @@ class Accessibility : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureUiApp();
-    ASSERT_TRUE(cloud_.start());
-    auto opened = runTask(OdrixStore::open(dir_.path()));
+    ASSERT_TRUE(_cloud.start());
+    auto opened = runTask(OdrixStore::open(_dir.path()));
     ASSERT_TRUE(opened.ok()) << opened.what();
-    store_ = std::move(*opened.value);
-    store_->config.deviceId = "dev-1";
-    cloud_.addAccount("anna", "password1", "ANNA-2345");
-    cloud_.addNotification("ANNA-2345", "欢迎来到排行榜");
+    _store = std::move(*opened.value);
+    _store->config.deviceId = "dev-1";
+    _cloud.addAccount("anna", "password1", "ANNA-2345");
+    _cloud.addNotification("ANNA-2345", "欢迎来到排行榜");
     shellCloudHooks() = placeholderCloudHooks();
     // What the walk presses reaches no file dialog, file manager or browser.
     SettingsPlatform& p = SettingsPlatform::current();
@@ -360,7 +360,7 @@ class Accessibility : public ::testing::Test {
     setExternalLinkOpenerForTesting([](const QUrl&) { return true; });
   }
   void TearDown() override {
-    screen_.reset();
+    _screen.reset();
     spinRounds();
     SettingsPlatform::current() = SettingsPlatform::defaults();
     setExternalLinkOpenerForTesting({});
@@ -368,11 +368,11 @@ class Accessibility : public ::testing::Test {
     CloudApi::resetEndpoint();
   }
   void signIn() {
-    store_->config.cloudToken = cloud_.signIn("ANNA-2345", "dev-1");
-    store_->config.cloudEnabled = true;
-    store_->config.cloudId = "ANNA-2345";
-    store_->config.cloudAccount = "anna";
-    store_->config.nickname = "小明";
+    _store->config.cloudToken = _cloud.signIn("ANNA-2345", "dev-1");
+    _store->config.cloudEnabled = true;
+    _store->config.cloudId = "ANNA-2345";
+    _store->config.cloudAccount = "anna";
+    _store->config.nickname = "小明";
   }
   // Shows body as a window of its own.
   static void showWindow(QWidget* body, QSize size = {900, 760}) {
@@ -385,23 +385,23 @@ class Accessibility : public ::testing::Test {
   // ---- screens the action walk and the keyboard tests open (one at a time)
 
   QWidget* openShell(NavSection section, bool signedIn) {
-    screen_.reset();
+    _screen.reset();
     if (signedIn) signIn();
     ShellArgs args;
     args.buildPage = &buildPage;
     // The account card opens the real dialogs over the shell, as the root's would.
-    dialogs_.onSignIn = [this](bool expired) {
-      return showAuthDialog(QPointer<QWidget>(screen_.get()), *store_, nullptr, expired);
+    _dialogs.onSignIn = [this](bool expired) {
+      return showAuthDialog(QPointer<QWidget>(_screen.get()), *_store, nullptr, expired);
     };
-    dialogs_.onProfile = [this] {
-      return showProfileDialog(QPointer<QWidget>(screen_.get()), nullptr, *store_);
+    _dialogs.onProfile = [this] {
+      return showProfileDialog(QPointer<QWidget>(_screen.get()), nullptr, *_store);
     };
-    args.dialogs = dialogs_.guard();
-    args.store = store_.get();
+    args.dialogs = _dialogs.guard();
+    args.store = _store.get();
     args.themeMode = ThemeMode::light;
     args.initialSection = section == NavSection::friends ? NavSection::overview : section;
     auto* shell = new AppShell(args);
-    screen_.reset(shell);
+    _screen.reset(shell);
     showWindow(shell, {1100, 720});
     if (section == NavSection::friends) {
       shell->friendsButton()->click();
@@ -411,7 +411,7 @@ class Accessibility : public ::testing::Test {
   }
   // Back to section with the sidebar open, the way a person goes back.
   void backToSection(NavSection section) {
-    auto* shell = qobject_cast<AppShell*>(screen_.get());
+    auto* shell = qobject_cast<AppShell*>(_screen.get());
     if (!shell) return;
     if (shell->collapsed()) {
       shell->collapseButton()->click();
@@ -422,14 +422,14 @@ class Accessibility : public ::testing::Test {
   }
   // The shell still shows section with the sidebar open, else it is opened again.
   bool shellIntact(NavSection section, bool signedIn) {
-    auto* shell = qobject_cast<AppShell*>(screen_.get());
+    auto* shell = qobject_cast<AppShell*>(_screen.get());
     return shell && shell->section() == section && !shell->collapsed() &&
-           isSignedIn(store_->config) == signedIn;
+           isSignedIn(_store->config) == signedIn;
   }
   QWidget* openOnboarding(int step) {
-    screen_.reset();
-    auto* page = new OnboardingPage(store_.get(), [](bool) {});
-    screen_.reset(page);
+    _screen.reset();
+    auto* page = new OnboardingPage(_store.get(), [](bool) {});
+    _screen.reset(page);
     showWindow(page);
     for (int i = 0; i < step; ++i) {
       page->findChild<QAbstractButton*>("onboardingForwardButton")->click();
@@ -439,9 +439,9 @@ class Accessibility : public ::testing::Test {
   }
   // A window with a dialog shown over it the way the program shows it.
   QWidget* openOver(const std::function<void(QWidget*)>& show) {
-    screen_.reset();
+    _screen.reset();
     auto* host = new QWidget;
-    screen_.reset(host);
+    _screen.reset(host);
     showWindow(host, {900, 820});
     show(host);
     EXPECT_TRUE(spinUntil([&] { return !DialogHost::openDialogs(host).isEmpty(); }));
@@ -450,10 +450,10 @@ class Accessibility : public ::testing::Test {
   }
   QWidget* openProfile() {
     signIn();
-    return openOver([this](QWidget* host) { showProfileDialog(host, nullptr, *store_); });
+    return openOver([this](QWidget* host) { showProfileDialog(host, nullptr, *_store); });
   }
   QWidget* openSignIn() {
-    return openOver([this](QWidget* host) { showAuthDialog(host, *store_, nullptr, false); });
+    return openOver([this](QWidget* host) { showAuthDialog(host, *_store, nullptr, false); });
   }
   QWidget* openRegistration() {
     QWidget* host = openSignIn();
@@ -462,15 +462,15 @@ class Accessibility : public ::testing::Test {
     return host;
   }
   bool registrationIntact() const {
-    auto* dialog = screen_ ? screen_->findChild<AuthDialog*>() : nullptr;
+    auto* dialog = _screen ? _screen->findChild<AuthDialog*>() : nullptr;
     return dialogIntact() && dialog && dialog->registering();
   }
   QWidget* openNotifications() {
     signIn();
-    return openOver([this](QWidget* host) { shellCloudHooks().showNotifications(host, store_.get()); });
+    return openOver([this](QWidget* host) { shellCloudHooks().showNotifications(host, _store.get()); });
   }
   QWidget* openCustomDestination() {
-    return openOver([this](QWidget* host) { showCustomLegDialog(host, store_.get()); });
+    return openOver([this](QWidget* host) { showCustomLegDialog(host, _store.get()); });
   }
   QWidget* openDatePicker() {
     return openOver([](QWidget* host) {
@@ -482,12 +482,12 @@ class Accessibility : public ::testing::Test {
   }
   // The login devices page over a window, loaded.
   QWidget* openDevices() {
-    screen_.reset();
+    _screen.reset();
     signIn();
     auto* host = new QWidget;
-    screen_.reset(host);
+    _screen.reset(host);
     showWindow(host, {900, 820});
-    SessionsPage::open(host, store_->config.cloudToken, *store_, [] {});
+    SessionsPage::open(host, _store->config.cloudToken, *_store, [] {});
     EXPECT_TRUE(spinUntil([&] {
       auto* page = host->findChild<SessionsPage*>();
       return page && !page->loading();
@@ -496,23 +496,23 @@ class Accessibility : public ::testing::Test {
     return host;
   }
   bool devicesIntact() const {
-    return screen_ && screen_->findChild<FullWindowRoute*>() &&
-           DialogHost::openDialogs(screen_.get()).isEmpty();
+    return _screen && _screen->findChild<FullWindowRoute*>() &&
+           DialogHost::openDialogs(_screen.get()).isEmpty();
   }
-  bool dialogIntact() const { return screen_ && DialogHost::openDialogs(screen_.get()).size() == 1; }
+  bool dialogIntact() const { return _screen && DialogHost::openDialogs(_screen.get()).size() == 1; }
 
-  FakeCloudService cloud_;
-  QTemporaryDir dir_;
-  std::unique_ptr<OdrixStore> store_;
-  FakeDialogs dialogs_;
-  std::unique_ptr<QWidget> screen_;
+  FakeCloudService _cloud;
+  QTemporaryDir _dir;
+  std::unique_ptr<OdrixStore> _store;
+  FakeDialogs _dialogs;
+  std::unique_ptr<QWidget> _screen;
 };
 
 TEST_F(Accessibility, EveryShellSection) {
   signIn();
   ShellArgs args;
   args.buildPage = &buildPage;
-  args.store = store_.get();
+  args.store = _store.get();
   args.themeMode = ThemeMode::light;
   args.initialSection = NavSection::overview;
   AppShell shell(args);
@@ -545,7 +545,7 @@ TEST_F(Accessibility, ConsentPage) {
 }
 
 TEST_F(Accessibility, EveryOnboardingStep) {
-  OnboardingPage page(store_.get(), [](bool) {});
+  OnboardingPage page(_store.get(), [](bool) {});
   showWindow(&page);
   for (int step = 0; step < 4; ++step) {
     EXPECT_EQ(audit(&page), QStringList()) << "step " << step;
@@ -565,7 +565,7 @@ TEST_F(Accessibility, EveryOnboardingStep) {
 }
 
 TEST_F(Accessibility, SignInAndRegistration) {
-  AuthDialog dialog(*store_, false);
+  AuthDialog dialog(*_store, false);
   showWindow(&dialog, {460, 720});
   EXPECT_EQ(audit(&dialog), QStringList()) << "sign-in";
   dialog.setRegistering(true);
@@ -575,14 +575,14 @@ TEST_F(Accessibility, SignInAndRegistration) {
 
 TEST_F(Accessibility, ProfileDialog) {
   signIn();
-  ::ProfileDialog dialog(*store_);
+  ::ProfileDialog dialog(*_store);
   showWindow(&dialog, {520, 820});
   settle(400);
   EXPECT_EQ(audit(&dialog), QStringList());
 }
 
 TEST_F(Accessibility, CustomDestinationDialog) {
-  CustomLegDialog dialog(store_.get());
+  CustomLegDialog dialog(_store.get());
   showWindow(&dialog, {420, 640});
   EXPECT_EQ(audit(&dialog), QStringList());
 }
@@ -665,25 +665,25 @@ TEST_F(Accessibility, EveryActionOfEveryScreenRunsTheClickOnce) {
                          {"RowCard", "ChatHeader"},
                          [this, s] { backToSection(s); },
                          [this](QWidget* w) {
-                           auto* shell = qobject_cast<AppShell*>(screen_.get());
+                           auto* shell = qobject_cast<AppShell*>(_screen.get());
                            return shell && shell->sidebar()->isAncestorOf(w);
                          }});
   }
   auto agreed = std::make_shared<bool>(false);
   screens.push_back({"consent",
                      [this, agreed] {
-                       screen_.reset();
-                       screen_ = std::make_unique<PrivacyGatePage>([agreed] { *agreed = true; },
+                       _screen.reset();
+                       _screen = std::make_unique<PrivacyGatePage>([agreed] { *agreed = true; },
                                                                    [] {});
-                       showWindow(screen_.get());
-                       return screen_.get();
+                       showWindow(_screen.get());
+                       return _screen.get();
                      },
                      [] { return true; }});
   for (int step = 0; step < 4; ++step)
     screens.push_back({QStringLiteral("guide step %1").arg(step),
                        [this, step] { return openOnboarding(step); },
                        [this, step] {
-                         auto* page = qobject_cast<OnboardingPage*>(screen_.get());
+                         auto* page = qobject_cast<OnboardingPage*>(_screen.get());
                          return page && page->step() == step;
                        }});
   screens.push_back({"sign-in", [this] { return openSignIn(); }, [this] { return dialogIntact(); }});
@@ -745,7 +745,7 @@ TEST_F(Accessibility, GoalChipsStoreTheirGoalThroughEveryAction) {
     QWidget* chip = named(page, c.chip, "QAbstractButton");
     ASSERT_NE(chip, nullptr) << c.chip.toStdString();
     EXPECT_TRUE(act(chip, c.action)) << c.chip.toStdString() << " offers " << c.action.toStdString();
-    EXPECT_EQ(store_->config.goalCm, c.goalCm) << c.chip.toStdString();
+    EXPECT_EQ(_store->config.goalCm, c.goalCm) << c.chip.toStdString();
     EXPECT_TRUE(checkedInTree(chip)) << c.chip.toStdString();
   }
 }
@@ -899,10 +899,10 @@ TEST_F(Accessibility, TabFollowsTheReadingOrder) {
     for (const NavEntry& e : g.entries)
       cases.push_back({e.label, [this, s = e.section] { return openShell(s, false); }});
   cases.push_back({"consent", [this] {
-                     screen_.reset();
-                     screen_ = std::make_unique<PrivacyGatePage>([] {}, [] {});
-                     showWindow(screen_.get());
-                     return screen_.get();
+                     _screen.reset();
+                     _screen = std::make_unique<PrivacyGatePage>([] {}, [] {});
+                     showWindow(_screen.get());
+                     return _screen.get();
                    }});
   for (int step = 0; step < 4; ++step)
     cases.push_back({QStringLiteral("guide step %1").arg(step), [this, step] { return openOnboarding(step); }});

@@ -33,30 +33,30 @@ class AccountDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureUiApp();
-    ASSERT_TRUE(cloud_.start());
-    auto opened = runTask(OdrixStore::open(dir_.path()));
+    ASSERT_TRUE(_cloud.start());
+    auto opened = runTask(OdrixStore::open(_dir.path()));
     ASSERT_TRUE(opened.ok()) << opened.what();
-    store_ = std::move(*opened.value);
-    store_->config.deviceId = "dev-1";
-    hostWidget_ = std::make_unique<QWidget>();
-    hostWidget_->resize(640, 900);
-    hostWidget_->show();
+    _store = std::move(*opened.value);
+    _store->config.deviceId = "dev-1";
+    _hostWidget = std::make_unique<QWidget>();
+    _hostWidget->resize(640, 900);
+    _hostWidget->show();
   }
   void TearDown() override {
-    hostWidget_.reset();
+    _hostWidget.reset();
     CloudApi::resetEndpoint();
   }
 
-  QWidget* host() { return hostWidget_.get(); }
-  // Opens the sign-in dialog; its answer lands in result_.
+  QWidget* host() { return _hostWidget.get(); }
+  // Opens the sign-in dialog; its answer lands in _result.
   AuthDialog* openAuth(bool expired = false) {
     // The answer goes to a slot of its own: it may come after this test has ended.
-    result_ = std::make_shared<std::optional<bool>>();
+    _result = std::make_shared<std::optional<bool>>();
     runDetached(
         [](QWidget* h, OdrixStore* s, bool e,
            std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
           *out = co_await showAuthDialog(h, *s, nullptr, e);
-        }(host(), store_.get(), expired, result_),
+        }(host(), _store.get(), expired, _result),
         {});
     return top<AuthDialog>();
   }
@@ -85,21 +85,21 @@ class AccountDialogs : public ::testing::Test {
       DayRecord r;
       r.date = "2026-01-0" + std::to_string(i + 1);
       r.cm = 100;
-      store_->importBackupRecords({r});
+      _store->importBackupRecords({r});
     }
   }
 
-  FakeCloudService cloud_;
-  QTemporaryDir dir_;
-  std::unique_ptr<OdrixStore> store_;
-  std::unique_ptr<QWidget> hostWidget_;
-  std::shared_ptr<std::optional<bool>> result_ = std::make_shared<std::optional<bool>>();
+  FakeCloudService _cloud;
+  QTemporaryDir _dir;
+  std::unique_ptr<OdrixStore> _store;
+  std::unique_ptr<QWidget> _hostWidget;
+  std::shared_ptr<std::optional<bool>> _result = std::make_shared<std::optional<bool>>();
 };
 
 TEST_F(AccountDialogs, SignInAdoptsTheAccountAndAsksToClaimLocalDays) {
-  cloud_.addAccount("anna", "password1", kId).bio = "跑得快";
+  _cloud.addAccount("anna", "password1", kId).bio = "跑得快";
   addDays(3);
-  store_->config.bio = "old";
+  _store->config.bio = "old";
   AuthDialog* d = openAuth();
   ASSERT_TRUE(d);
   EXPECT_EQ(d->titleText(), "登录 Nimbrel");
@@ -109,11 +109,11 @@ TEST_F(AccountDialogs, SignInAdoptsTheAccountAndAsksToClaimLocalDays) {
   d->submitButton()->click();
   ASSERT_TRUE(spinUntil([&] { return topFrame() && topFrame()->title() == "本机有 3 天记录"; }));
   ASSERT_TRUE(press("并入本账号"));
-  ASSERT_TRUE(spinUntil([&] { return result_->has_value(); }));
-  EXPECT_TRUE(**result_);
+  ASSERT_TRUE(spinUntil([&] { return _result->has_value(); }));
+  EXPECT_TRUE(**_result);
 
-  const AppConfig& c = store_->config;
-  EXPECT_EQ(FakeCloudService::bodyOf(cloud_.requestsTo("/v1/login").front())["account"], "anna");
+  const AppConfig& c = _store->config;
+  EXPECT_EQ(FakeCloudService::bodyOf(_cloud.requestsTo("/v1/login").front())["account"], "anna");
   EXPECT_FALSE(c.cloudToken.empty());
   EXPECT_EQ(c.cloudId, kId);
   EXPECT_EQ(c.dataOwnerId, kId);
@@ -121,15 +121,15 @@ TEST_F(AccountDialogs, SignInAdoptsTheAccountAndAsksToClaimLocalDays) {
   EXPECT_TRUE(c.cloudEnabled);
   EXPECT_EQ(c.cloudAccount, "");
   EXPECT_FALSE(c.autoLogin);
-  EXPECT_EQ(store_->anonymousDayCount(), 0);
-  EXPECT_FALSE(store_->configDirty());  // saved
+  EXPECT_EQ(_store->anonymousDayCount(), 0);
+  EXPECT_FALSE(_store->configDirty());  // saved
 }
 
 TEST_F(AccountDialogs, EnterAndTheButtonSendOneRequest) {
-  cloud_.addAccount("anna", "password1", kId);
+  _cloud.addAccount("anna", "password1", kId);
   FakeReply slow = FakeReply::json(401, R"({"error":"账号或密码不对"})");
   slow.headDelayMs = 300;
-  cloud_.script("POST", "/v1/login", slow);
+  _cloud.script("POST", "/v1/login", slow);
   AuthDialog* d = openAuth();
   d->accountField()->setText("anna");
   d->passwordField()->setText("wrong-pass");
@@ -139,49 +139,49 @@ TEST_F(AccountDialogs, EnterAndTheButtonSendOneRequest) {
   EXPECT_TRUE(d->busy());
   EXPECT_FALSE(d->accountField()->edit()->isEnabled());
   ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
-  EXPECT_EQ(cloud_.requestsTo("/v1/login").size(), 1);
+  EXPECT_EQ(_cloud.requestsTo("/v1/login").size(), 1);
   EXPECT_EQ(d->error(), "账号或密码不对");
-  EXPECT_TRUE(store_->config.cloudToken.empty());
+  EXPECT_TRUE(_store->config.cloudToken.empty());
 }
 
 TEST_F(AccountDialogs, AnAnswerWithoutTokenOrIdChangesNothing) {
   for (const char* body :
        {R"({"id":"ANNA-2345"})", R"({"token":"t1"})", R"({"token":"","id":"X"})"}) {
-    cloud_.script("POST", "/v1/login", FakeReply::json(200, body));
-    const AppConfig before = store_->config;
+    _cloud.script("POST", "/v1/login", FakeReply::json(200, body));
+    const AppConfig before = _store->config;
     AuthDialog* d = openAuth();
     d->accountField()->setText("anna");
     d->passwordField()->setText("password1");
     d->_submit();
     ASSERT_TRUE(spinUntil([&] { return !d->busy(); })) << body;
     EXPECT_EQ(d->error(), cloudUnreadableText()) << body;
-    EXPECT_EQ(store_->config.toJson(), before.toJson()) << body;
-    EXPECT_TRUE(store_->config.cloudToken.empty());
+    EXPECT_EQ(_store->config.toJson(), before.toJson()) << body;
+    EXPECT_TRUE(_store->config.cloudToken.empty());
     DialogHost::close(topFrame());
   }
 }
 
 TEST_F(AccountDialogs, AFailedSaveStillClosesWithTheLoginKeptInMemory) {
-  cloud_.addAccount("anna", "password1", kId);
+  _cloud.addAccount("anna", "password1", kId);
   AuthDialog* d = openAuth();
   d->accountField()->setText("anna");
   d->passwordField()->setText("password1");
   // The data folder turns into a file: every write fails.
-  ASSERT_TRUE(QDir(dir_.path()).removeRecursively());
-  QFile blocker(dir_.path());
+  ASSERT_TRUE(QDir(_dir.path()).removeRecursively());
+  QFile blocker(_dir.path());
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   d->_submit();
-  ASSERT_TRUE(spinUntil([&] { return result_->has_value(); }));
-  EXPECT_TRUE(**result_);
-  EXPECT_EQ(store_->config.cloudId, kId);
+  ASSERT_TRUE(spinUntil([&] { return _result->has_value(); }));
+  EXPECT_TRUE(**_result);
+  EXPECT_EQ(_store->config.cloudId, kId);
   EXPECT_TRUE(currentSnackBarText(host()).startsWith("登录信息暂未保存"))
       << currentSnackBarText(host()).toStdString();
 }
 
 TEST_F(AccountDialogs, TheExpiredPromptLocksOnlyARememberedAccount) {
-  store_->config.cloudAccount = "anna";
-  store_->config.rememberAccount = true;
+  _store->config.cloudAccount = "anna";
+  _store->config.rememberAccount = true;
   AuthDialog* d = openAuth(true);
   EXPECT_EQ(d->titleText(), "登录已过期");
   EXPECT_EQ(d->accountField()->text(), "anna");
@@ -192,8 +192,8 @@ TEST_F(AccountDialogs, TheExpiredPromptLocksOnlyARememberedAccount) {
   DialogHost::close(topFrame());
 
   // Signed in without "记住账号": nothing to show, so the field takes typing.
-  store_->config.cloudAccount = "";
-  store_->config.rememberAccount = false;
+  _store->config.cloudAccount = "";
+  _store->config.rememberAccount = false;
   d = openAuth(true);
   EXPECT_TRUE(d->accountField()->edit()->isEnabled());
   EXPECT_EQ(d->accountField()->text(), "");
@@ -223,7 +223,7 @@ TEST_F(AccountDialogs, RegistrationWithTheMailedCodeAndTheCountdown) {
   EXPECT_EQ(d->codeButton()->text(), "60 s");
   EXPECT_FALSE(d->codeButton()->isEnabled());
   d->_sendCode();  // counting: nothing is sent
-  EXPECT_EQ(cloud_.mailbox().size(), 1u);
+  EXPECT_EQ(_cloud.mailbox().size(), 1u);
   for (int n = 59; n >= 1; --n) {
     d->codeButton()->tick();
     ASSERT_EQ(d->codeButton()->text(), QStringLiteral("%1 s").arg(n));
@@ -245,20 +245,20 @@ TEST_F(AccountDialogs, RegistrationWithTheMailedCodeAndTheCountdown) {
   ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
   EXPECT_EQ(d->error(), "验证码不对或已过期");
   EXPECT_EQ(host()->focusWidget(), d->codeField()->edit());
-  EXPECT_TRUE(store_->config.cloudToken.empty());
-  d->codeField()->setText(QString::fromStdString(cloud_.lastCode("anna@mail.cn", "register")));
+  EXPECT_TRUE(_store->config.cloudToken.empty());
+  d->codeField()->setText(QString::fromStdString(_cloud.lastCode("anna@mail.cn", "register")));
   d->_submit();
-  ASSERT_TRUE(spinUntil([&] { return result_->has_value(); }));
-  EXPECT_TRUE(**result_);
-  EXPECT_EQ(store_->config.cloudAccount, "anna");
-  EXPECT_TRUE(store_->config.rememberAccount);
-  EXPECT_TRUE(store_->config.autoLogin);
-  EXPECT_EQ(store_->config.cloudEmail, "anna@mail.cn");
-  EXPECT_EQ(store_->config.dataOwnerId, store_->config.cloudId);  // no local days: no question
+  ASSERT_TRUE(spinUntil([&] { return _result->has_value(); }));
+  EXPECT_TRUE(**_result);
+  EXPECT_EQ(_store->config.cloudAccount, "anna");
+  EXPECT_TRUE(_store->config.rememberAccount);
+  EXPECT_TRUE(_store->config.autoLogin);
+  EXPECT_EQ(_store->config.cloudEmail, "anna@mail.cn");
+  EXPECT_EQ(_store->config.dataOwnerId, _store->config.cloudId);  // no local days: no question
 }
 
 TEST_F(AccountDialogs, AnAccountInItsGracePeriodIsRestoredOnlyWhenAskedTo) {
-  cloud_.addAccount("anna", "password1", kId).pendingDeletion = true;
+  _cloud.addAccount("anna", "password1", kId).pendingDeletion = true;
   AuthDialog* d = openAuth();
   d->accountField()->setText("anna");
   d->passwordField()->setText("password1");
@@ -267,18 +267,18 @@ TEST_F(AccountDialogs, AnAccountInItsGracePeriodIsRestoredOnlyWhenAskedTo) {
   ASSERT_TRUE(press("不恢复"));
   ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
   EXPECT_EQ(d->error(), "这个账号已在注销冷静期内");
-  EXPECT_TRUE(store_->config.cloudToken.empty());
+  EXPECT_TRUE(_store->config.cloudToken.empty());
   d->_submit();
   ASSERT_TRUE(spinUntil([&] { return topFrame() && topFrame()->title() == "这个账号已申请注销"; }));
   ASSERT_TRUE(press("恢复账号"));
-  ASSERT_TRUE(spinUntil([&] { return result_->has_value(); }));
-  EXPECT_EQ(cloud_.requestsTo("/v1/account/restore").size(), 1);
-  EXPECT_FALSE(cloud_.accountById(kId)->pendingDeletion);
+  ASSERT_TRUE(spinUntil([&] { return _result->has_value(); }));
+  EXPECT_EQ(_cloud.requestsTo("/v1/account/restore").size(), 1);
+  EXPECT_FALSE(_cloud.accountById(kId)->pendingDeletion);
   EXPECT_EQ(graceDateText(0), "1970-01-01");
 }
 
 TEST_F(AccountDialogs, TheEmailResetShowsItsNoticeThenClearsTheSignInPassword) {
-  cloud_.addAccount("anna", "old-pass1", kId).email = "anna@mail.cn";
+  _cloud.addAccount("anna", "old-pass1", kId).email = "anna@mail.cn";
   AuthDialog* d = openAuth();
   d->passwordField()->setText("typed-before");
   d->forgotLink()->click();
@@ -286,9 +286,9 @@ TEST_F(AccountDialogs, TheEmailResetShowsItsNoticeThenClearsTheSignInPassword) {
   ASSERT_TRUE(r);
   r->emailField()->setText("anna@mail.cn");
   r->codeButton()->click();
-  ASSERT_TRUE(spinUntil([&] { return !cloud_.lastCode("anna@mail.cn", "reset").empty(); }));
+  ASSERT_TRUE(spinUntil([&] { return !_cloud.lastCode("anna@mail.cn", "reset").empty(); }));
   ASSERT_TRUE(spinUntil([&] { return !r->busy(); }));
-  r->codeField()->setText(QString::fromStdString(cloud_.lastCode("anna@mail.cn", "reset")));
+  r->codeField()->setText(QString::fromStdString(_cloud.lastCode("anna@mail.cn", "reset")));
   r->passwordField()->setText("new-pass1");
   r->confirmField()->setText("new-pass1");
   r->_submit();
@@ -299,12 +299,12 @@ TEST_F(AccountDialogs, TheEmailResetShowsItsNoticeThenClearsTheSignInPassword) {
   // Cleared once the reset dialog's own wait has ended, which may be a moment after the
   // sign-in dialog is back on top.
   EXPECT_TRUE(spinUntil([&] { return d->passwordField()->text().isEmpty(); }));
-  EXPECT_EQ(cloud_.accountById(kId)->password, "new-pass1");
+  EXPECT_EQ(_cloud.accountById(kId)->password, "new-pass1");
 }
 
 TEST_F(AccountDialogs, TheRecoveryResetTellsHowManyCodesAreLeft) {
-  cloud_.addAccount("anna", "old-pass1", kId);
-  const auto codes = cloud_.issueRecoveryCodes(kId);
+  _cloud.addAccount("anna", "old-pass1", kId);
+  const auto codes = _cloud.issueRecoveryCodes(kId);
   runDetached([](QWidget* h) -> QCoro::Task<void> { co_await showResetPasswordDialog(h); }(host()),
               {});
   auto* email = top<ResetPasswordDialog>();
@@ -330,15 +330,15 @@ TEST_F(AccountDialogs, TheRecoveryResetTellsHowManyCodesAreLeft) {
 }
 
 TEST_F(AccountDialogs, BindingStoresTheAddressAndLeavingGivesFalse) {
-  cloud_.addAccount("anna", "pw", kId);
-  store_->config.cloudToken = cloud_.signIn(kId);
+  _cloud.addAccount("anna", "pw", kId);
+  _store->config.cloudToken = _cloud.signIn(kId);
   auto bound = std::make_shared<std::optional<bool>>();
   auto open = [&] {
     runDetached(
         [](QWidget* h, OdrixStore* s,
            std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
           *out = co_await showBindEmailDialog(h, *s);
-        }(host(), store_.get(), bound),
+        }(host(), _store.get(), bound),
         {});
     return top<BindEmailDialog>();
   };
@@ -352,13 +352,13 @@ TEST_F(AccountDialogs, BindingStoresTheAddressAndLeavingGivesFalse) {
   d->emailField()->setText(" anna@mail.cn ");
   d->codeButton()->click();
   ASSERT_TRUE(spinUntil([&] { return d->codeButton()->countdown() > 0; }));
-  d->codeField()->setText(QString::fromStdString(cloud_.lastCode("anna@mail.cn", "bind")));
+  d->codeField()->setText(QString::fromStdString(_cloud.lastCode("anna@mail.cn", "bind")));
   d->_submit();
   ASSERT_TRUE(spinUntil([&] { return bound->has_value(); }));
   EXPECT_TRUE(**bound);
-  EXPECT_EQ(store_->config.cloudEmail, "anna@mail.cn");
-  EXPECT_TRUE(store_->config.emailBindPromptDismissed);
-  EXPECT_FALSE(store_->configDirty());
+  EXPECT_EQ(_store->config.cloudEmail, "anna@mail.cn");
+  EXPECT_TRUE(_store->config.emailBindPromptDismissed);
+  EXPECT_FALSE(_store->configDirty());
 }
 
 }  // namespace

@@ -22,17 +22,17 @@ class BoardTest : public PagesTest {
 
   void SetUp() override {
     PagesTest::SetUp();
-    ASSERT_TRUE(cloud_.start());
-    cloud_.addAccount("ann", "pw", "ANNA-2345").nickname = "安娜";
-    cloud_.addAccount("bob", "pw", "BOBB-2345").nickname = "";
-    cloud_.addAccount("cat", "pw", "CATT-2345").bio = "每天都在动";
-    host_ = std::make_unique<QWidget>();
-    host_->resize(1000, 720);
-    new QVBoxLayout(host_.get());
+    ASSERT_TRUE(_cloud.start());
+    _cloud.addAccount("ann", "pw", "ANNA-2345").nickname = "安娜";
+    _cloud.addAccount("bob", "pw", "BOBB-2345").nickname = "";
+    _cloud.addAccount("cat", "pw", "CATT-2345").bio = "每天都在动";
+    _host = std::make_unique<QWidget>();
+    _host->resize(1000, 720);
+    new QVBoxLayout(_host.get());
     store->config.cloudPromptDismissed = true;  // the question has its own test
   }
   void TearDown() override {
-    host_.reset();
+    _host.reset();
     QCoreApplication::processEvents();
     CloudApi::resetEndpoint();
     PagesTest::TearDown();
@@ -40,8 +40,8 @@ class BoardTest : public PagesTest {
 
   // Signs the store in as ANNA-2345 with the cloud switch as given.
   void signIn(bool cloudOn = true) {
-    token_ = cloud_.signIn("ANNA-2345");
-    store->config.cloudToken = token_;
+    _token = _cloud.signIn("ANNA-2345");
+    store->config.cloudToken = _token;
     store->config.cloudId = "ANNA-2345";
     store->config.nickname = "安娜";
     store->config.cloudEnabled = cloudOn;
@@ -50,10 +50,10 @@ class BoardTest : public PagesTest {
   void report(const std::string& id, int daysBack, double cm, const std::string& platform = "windows") {
     Json record = Json::object();
     record["cm"] = cm;
-    cloud_.putDay(id, dateKey(now - std::chrono::hours(24) * daysBack), "dev-" + platform, record, 1,
+    _cloud.putDay(id, dateKey(now - std::chrono::hours(24) * daysBack), "dev-" + platform, record, 1,
                   platform);
   }
-  QList<QWidget*> dialogs() { return DialogHost::openDialogs(host_.get()); }
+  QList<QWidget*> dialogs() { return DialogHost::openDialogs(_host.get()); }
   template <typename T>
   T* dialogContent() {
     for (QWidget* d : dialogs())
@@ -62,7 +62,7 @@ class BoardTest : public PagesTest {
     return nullptr;
   }
 
-  FakeCloudService cloud_;
-  std::string token_;
-  std::unique_ptr<QWidget> host_;
+  FakeCloudService _cloud;
+  std::string _token;
+  std::unique_ptr<QWidget> _host;
 };

@@ -27,40 +27,40 @@ namespace {
 class Leaderboard : public BoardTest {
  protected:
   void TearDown() override {
-    page_ = nullptr;
+    _page = nullptr;
     shellCloudHooks() = placeholderCloudHooks();
     BoardTest::TearDown();
   }
   LeaderboardPage& open() {
-    page_ = new LeaderboardPage(store.get(), nullptr, [this] { ++changed_; }, host_.get());
-    QObject::connect(&store->configChanges, &ConfigChanges::changed, page_, [this](std::string_view key) {
-      if (key == "cloud_enabled") ++switchAnnounced_;
+    _page = new LeaderboardPage(store.get(), nullptr, [this] { ++_changed; }, _host.get());
+    QObject::connect(&store->configChanges, &ConfigChanges::changed, _page, [this](std::string_view key) {
+      if (key == "cloud_enabled") ++_switchAnnounced;
     });
-    page_->setDialogs(accountDialogs_.guard());
-    host_->layout()->addWidget(page_);
-    host_->show();
+    _page->setDialogs(_accountDialogs.guard());
+    _host->layout()->addWidget(_page);
+    _host->show();
     settle();
-    return *page_;
+    return *_page;
   }
-  void settle() { EXPECT_TRUE(spinUntil([this] { return !page_->loading(); })); }
-  QList<RecordedRequest> boardRequests() const { return cloud_.requestsTo("/v1/leaderboard"); }
+  void settle() { EXPECT_TRUE(spinUntil([this] { return !_page->loading(); })); }
+  QList<RecordedRequest> boardRequests() const { return _cloud.requestsTo("/v1/leaderboard"); }
   QString dateOf(int back) const {
     return QString::fromStdString(dateKey(now - hours(24) * back));
   }
   void clickRow(int row) {
-    QListView* list = page_->rankList();
+    QListView* list = _page->rankList();
     list->scrollTo(list->model()->index(row, 0));
     const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
   }
 
-  LeaderboardPage* page_ = nullptr;
-  FakeDialogs accountDialogs_;
-  int changed_ = 0;
+  LeaderboardPage* _page = nullptr;
+  FakeDialogs _accountDialogs;
+  int _changed = 0;
   // The application saves and settles on either: the page's callback or the store
   // announcing the cloud switch.
-  int switchAnnounced_ = 0;
-  int settles() const { return changed_ + switchAnnounced_; }
+  int _switchAnnounced = 0;
+  int settles() const { return _changed + _switchAnnounced; }
 };
 
 TEST_F(Leaderboard, AnonymousBrowsingAsksTodaysAllBoardWithoutAToken) {
@@ -150,26 +150,26 @@ TEST_F(Leaderboard, ALateAnswerForAnEarlierChoiceIsCachedButNotShown) {
   slowToday["top"] = Json::array({Json::object({{"id", "ANNA-2345"}, {"cm", 500.0}})});
   FakeReply slow = FakeReply::json(200, QByteArray::fromStdString(slowToday.dump()));
   slow.headDelayMs = 400;
-  cloud_.script("GET", "/v1/leaderboard", slow);
+  _cloud.script("GET", "/v1/leaderboard", slow);
 
-  page_ = new LeaderboardPage(store.get(), nullptr, {}, host_.get());
-  host_->layout()->addWidget(page_);
-  host_->show();
+  _page = new LeaderboardPage(store.get(), nullptr, {}, _host.get());
+  _host->layout()->addWidget(_page);
+  _host->show();
   ASSERT_TRUE(spinUntil([&] { return boardRequests().size() == 1; }));
-  page_->olderButton()->click();  // yesterday, while today's answer is on its way
+  _page->olderButton()->click();  // yesterday, while today's answer is on its way
   settle();
-  ASSERT_EQ(page_->rows().size(), 1u);
-  EXPECT_EQ(page_->rows()[0].id, "BOBB-2345");
-  ASSERT_TRUE(spinUntil([&] { return cloud_.http().answeredMs().size() >= 2; }));
+  ASSERT_EQ(_page->rows().size(), 1u);
+  EXPECT_EQ(_page->rows()[0].id, "BOBB-2345");
+  ASSERT_TRUE(spinUntil([&] { return _cloud.http().answeredMs().size() >= 2; }));
   QTest::qWait(50);
-  ASSERT_EQ(page_->rows().size(), 1u);
-  EXPECT_EQ(page_->rows()[0].id, "BOBB-2345") << "the late answer replaced the rows shown";
+  ASSERT_EQ(_page->rows().size(), 1u);
+  EXPECT_EQ(_page->rows()[0].id, "BOBB-2345") << "the late answer replaced the rows shown";
 
-  page_->newerButton()->click();
+  _page->newerButton()->click();
   settle();
   EXPECT_EQ(boardRequests().size(), 2) << "the late answer was cached";
-  ASSERT_EQ(page_->rows().size(), 1u);
-  EXPECT_EQ(page_->rows()[0].id, "ANNA-2345");
+  ASSERT_EQ(_page->rows().size(), 1u);
+  EXPECT_EQ(_page->rows()[0].id, "ANNA-2345");
 }
 
 TEST_F(Leaderboard, FailuresShowTheirBodyAndRetryAsksAgain) {
@@ -181,7 +181,7 @@ TEST_F(Leaderboard, FailuresShowTheirBodyAndRetryAsksAgain) {
   };
   for (const Case c : {Case{503, "云端服务尚未开通", false}, Case{500, "榜单加载失败", true}}) {
     SCOPED_TRACE(c.status);
-    cloud_.script("GET", "/v1/leaderboard", FakeReply::json(c.status, "{}"));
+    _cloud.script("GET", "/v1/leaderboard", FakeReply::json(c.status, "{}"));
     LeaderboardPage& page = open();
     EXPECT_EQ(page.body(), LeaderboardPage::Body::error);
     EXPECT_EQ(page.hintTitle(), QString::fromUtf8(c.title));
@@ -197,7 +197,7 @@ TEST_F(Leaderboard, FailuresShowTheirBodyAndRetryAsksAgain) {
     settle();
     EXPECT_EQ(boardRequests().size(), before + 1);
     EXPECT_EQ(page.body(), LeaderboardPage::Body::empty);
-    delete page_;
+    delete _page;
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(Leaderboard, SignedInTheOwnRowAndOwnRankFollowTheBoard) {
   report("ANNA-2345", 0, 2500);
   report("BOBB-2345", 0, 1500, "android");
   LeaderboardPage& page = open();
-  EXPECT_EQ(boardRequests().front().header("authorization"), "Bearer " + QByteArray::fromStdString(token_));
+  EXPECT_EQ(boardRequests().front().header("authorization"), "Bearer " + QByteArray::fromStdString(_token));
   EXPECT_FALSE(page.bannerShown());
   EXPECT_EQ(page.ownRowIndex(), 0);
   EXPECT_FALSE(page.ownRankButton()->isHidden());
@@ -242,7 +242,7 @@ TEST_F(Leaderboard, SignedInTheOwnRowAndOwnRankFollowTheBoard) {
 
   // Ranks past the list's 200 rows.
   for (const auto& [rank, text] : {std::pair{200, "第 200 名"}, std::pair{201, "200+"}}) {
-    cloud_.script("GET", "/v1/leaderboard",
+    _cloud.script("GET", "/v1/leaderboard",
                   FakeReply::json(200, QByteArray::fromStdString(
                                            Json({{"top", Json::array()},
                                                  {"me", {{"rank", rank}, {"cm", 10.0}}}})
@@ -273,7 +273,7 @@ TEST_F(Leaderboard, AfterAnAccountChangeTheOwnLineAndTheCachedDaysAreTheNewAccou
             "昨天 · 我的名次 第 2 名 " + QString::fromStdString(formatDistance(700)));
   const int asked = boardRequests().size();
 
-  const std::string bob = cloud_.signIn("BOBB-2345");
+  const std::string bob = _cloud.signIn("BOBB-2345");
   CloudSession::Login login;
   login.token = bob;
   login.accountId = "BOBB-2345";
@@ -303,15 +303,15 @@ TEST_F(Leaderboard, ARowOpensItsCardWithoutATokenAndTheFriendRequestCarriesIt) {
   auto* card = dialogContent<UserProfileCardView>();
   ASSERT_NE(card, nullptr);
   ASSERT_TRUE(spinUntil([&] { return !visibleTexts(card).contains("正在加载资料…"); }));
-  ASSERT_EQ(cloud_.requestsTo("/v1/user/CATT-2345").size(), 1);
-  EXPECT_TRUE(cloud_.requestsTo("/v1/user/CATT-2345").front().header("authorization").isEmpty());
+  ASSERT_EQ(_cloud.requestsTo("/v1/user/CATT-2345").size(), 1);
+  EXPECT_TRUE(_cloud.requestsTo("/v1/user/CATT-2345").front().header("authorization").isEmpty());
   auto* request = card->findChild<AppButton*>("addFriendButton");
   ASSERT_NE(request, nullptr);
   request->click();
   ASSERT_TRUE(spinUntil([&] { return !request->isBusy(); }));
-  const auto sent = cloud_.requestsTo("/v1/friends/request");
+  const auto sent = _cloud.requestsTo("/v1/friends/request");
   ASSERT_EQ(sent.size(), 1);
-  EXPECT_EQ(sent.front().header("authorization"), "Bearer " + QByteArray::fromStdString(token_));
+  EXPECT_EQ(sent.front().header("authorization"), "Bearer " + QByteArray::fromStdString(_token));
   EXPECT_EQ(FakeCloudService::bodyOf(sent.front())["id"], "CATT-2345");
   card->findChild<QAbstractButton*>("closeButton")->click();
   ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
@@ -325,18 +325,18 @@ TEST_F(Leaderboard, ARowOpensItsCardWithoutATokenAndTheFriendRequestCarriesIt) {
   page.ownRankButton()->click();
   ASSERT_NE(dialogContent<UserProfileCardView>(), nullptr);
   EXPECT_EQ(dialogContent<UserProfileCardView>()->findChild<AppButton*>("addFriendButton"), nullptr);
-  EXPECT_EQ(cloud_.requestsTo("/v1/friends/request").size(), 1);
+  EXPECT_EQ(_cloud.requestsTo("/v1/friends/request").size(), 1);
 }
 
 TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheToken) {
   int dialogsShown = 0;
   bool signInWorks = false;
-  accountDialogs_.onSignIn = [&](bool expired) -> QCoro::Task<bool> {
+  _accountDialogs.onSignIn = [&](bool expired) -> QCoro::Task<bool> {
     OdrixStore* s = store.get();
     ++dialogsShown;
     EXPECT_FALSE(expired);
     if (!signInWorks) co_return false;
-    s->config.cloudToken = token_ = cloud_.signIn("ANNA-2345");
+    s->config.cloudToken = _token = _cloud.signIn("ANNA-2345");
     s->config.cloudId = "ANNA-2345";
     s->config.cloudEnabled = true;
     co_return true;
@@ -357,7 +357,7 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
   EXPECT_FALSE(store->config.cloudPromptDismissed);
   EXPECT_EQ(settles(), 1) << "the configuration is saved once";
   EXPECT_EQ(boardRequests().back().header("authorization"),
-            "Bearer " + QByteArray::fromStdString(token_));
+            "Bearer " + QByteArray::fromStdString(_token));
   EXPECT_TRUE(page.me().has_value()) << "the fresh answer carries the own standing";
   EXPECT_FALSE(page.bannerShown());
 }
@@ -365,7 +365,7 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
 TEST_F(Leaderboard, TurningTheCloudOnWhenSignedInSavesOnce) {
   signIn(false);
   int dialogsShown = 0;
-  accountDialogs_.onSignIn = [&](bool) -> QCoro::Task<bool> {
+  _accountDialogs.onSignIn = [&](bool) -> QCoro::Task<bool> {
     ++dialogsShown;
     co_return false;
   };
@@ -405,13 +405,13 @@ TEST_F(Leaderboard, TheOneTimeQuestionAfterTheFirstFrame) {
     EXPECT_EQ(store->config.cloudPromptDismissed, !c.clickOn);
     EXPECT_EQ(store->config.cloudEnabled, c.clickOn);
     EXPECT_EQ(page.bannerShown(), !c.clickOn);
-    delete page_;
+    delete _page;
     // Not asked again while dismissed or on.
     LeaderboardPage& again = open();
     QTest::qWait(30);
     EXPECT_TRUE(dialogs().isEmpty());
     (void)again;
-    delete page_;
+    delete _page;
     store->config = AppConfig{};
   }
 }
@@ -421,42 +421,42 @@ TEST_F(Leaderboard, TheOneTimeQuestionAfterTheFirstFrame) {
 class LeaderboardInTheApp : public UiStateTest {
  protected:
   void TearDown() override {
-    shell_.reset();
+    _shell.reset();
     CloudApi::resetEndpoint();
     UiStateTest::TearDown();
   }
-  FakeCloudService cloud_;
-  std::unique_ptr<AppShell> shell_;
+  FakeCloudService _cloud;
+  std::unique_ptr<AppShell> _shell;
 };
 
 TEST_F(LeaderboardInTheApp, EnablingTheCloudStoresTheSwitchAndAPullFollows) {
-  ASSERT_TRUE(cloud_.start());
-  cloud_.addAccount("ann", "pw", "ANNA-2345");
-  const std::string token = cloud_.signIn("ANNA-2345");
+  ASSERT_TRUE(_cloud.start());
+  _cloud.addAccount("ann", "pw", "ANNA-2345");
+  const std::string token = _cloud.signIn("ANNA-2345");
   writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_prompt_dismissed": true)"));
   NimbrelAppState& s = start();
   s.store()->config.cloudToken = token;
   ShellArgs args = shellArgsFor(s);
   args.initialSection = NavSection::leaderboard;
-  shell_ = std::make_unique<AppShell>(args);
+  _shell = std::make_unique<AppShell>(args);
   // As the root does: the state's rebuild reaches the shell.
-  QObject::connect(&s, &NimbrelAppState::rebuilt, shell_.get(), &AppShell::refresh);
-  shell_->resize(1100, 720);
-  shell_->show();
-  auto* page = qobject_cast<LeaderboardPage*>(shell_->currentPage());
+  QObject::connect(&s, &NimbrelAppState::rebuilt, _shell.get(), &AppShell::refresh);
+  _shell->resize(1100, 720);
+  _shell->show();
+  auto* page = qobject_cast<LeaderboardPage*>(_shell->currentPage());
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
   EXPECT_EQ(page->bottomText(), "云功能未开启，在设置里打开「云功能」后即可上榜");
-  EXPECT_TRUE(cloud_.requestsTo("/v1/sync").isEmpty());
+  EXPECT_TRUE(_cloud.requestsTo("/v1/sync").isEmpty());
 
   page->enableButton()->click();
-  ASSERT_TRUE(spinUntil([&] { return !cloud_.requestsTo("/v1/sync").isEmpty(); }))
+  ASSERT_TRUE(spinUntil([&] { return !_cloud.requestsTo("/v1/sync").isEmpty(); }))
       << "no pull after the cloud was turned on";
   ASSERT_TRUE(spinUntil([&] { return !probe(s).cloudStartupRunning(); }));
   EXPECT_TRUE(s.store()->config.cloudEnabled);
   drainSaves();
-  EXPECT_NE(dir_.read(QStringLiteral("config.json")).indexOf("\"cloud_enabled\": true"), -1);
-  EXPECT_TRUE(shell_->bellButton()->isVisibleTo(shell_.get()));
+  EXPECT_NE(_dir.read(QStringLiteral("config.json")).indexOf("\"cloud_enabled\": true"), -1);
+  EXPECT_TRUE(_shell->bellButton()->isVisibleTo(_shell.get()));
 }
 
 }  // namespace

@@ -13,15 +13,15 @@ class Notifications : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    host_->show();
+    _host->show();
   }
-  QList<RecordedRequest> markReads() const { return cloud_.requestsTo("/v1/notifications/read"); }
+  QList<RecordedRequest> markReads() const { return _cloud.requestsTo("/v1/notifications/read"); }
   void scriptItems(const Json& items) {
-    cloud_.script("GET", "/v1/notifications",
+    _cloud.script("GET", "/v1/notifications",
                   FakeReply::json(200, QByteArray::fromStdString(Json({{"items", items}}).dump())));
   }
   // Opens the panel and waits until its dialog shows (or it ended without one).
-  QCoro::Task<void> openPanel() { return showNotifications(host_.get(), *store); }
+  QCoro::Task<void> openPanel() { return showNotifications(_host.get(), *store); }
   bool dialogShown() {
     return spinUntil([&] { return !dialogs().isEmpty(); }, 3000);
   }
@@ -69,19 +69,19 @@ TEST_F(Notifications, ItemsAreReadLeniently) {
 TEST_F(Notifications, RefusedWithoutTheCloudAndFailuresShowASnackBar) {
   auto off = runTask(openPanel());
   EXPECT_TRUE(off.ok());
-  EXPECT_EQ(currentSnackBarText(host_.get()), "开启云功能并登录后才能查看通知");
-  EXPECT_TRUE(cloud_.requestsTo("/v1/notifications").isEmpty());
+  EXPECT_EQ(currentSnackBarText(_host.get()), "开启云功能并登录后才能查看通知");
+  EXPECT_TRUE(_cloud.requestsTo("/v1/notifications").isEmpty());
 
   signIn();
-  cloud_.script("GET", "/v1/notifications", FakeReply::json(500, "{}"));
+  _cloud.script("GET", "/v1/notifications", FakeReply::json(500, "{}"));
   runTask(openPanel());
   EXPECT_TRUE(dialogs().isEmpty());
-  EXPECT_FALSE(currentSnackBarText(host_.get()).isEmpty());
-  EXPECT_NE(currentSnackBarText(host_.get()), "登录已过期，请重新登录");
+  EXPECT_FALSE(currentSnackBarText(_host.get()).isEmpty());
+  EXPECT_NE(currentSnackBarText(_host.get()), "登录已过期，请重新登录");
 
-  cloud_.script("GET", "/v1/notifications", FakeReply::json(401, R"({"error":"别的文字"})"));
+  _cloud.script("GET", "/v1/notifications", FakeReply::json(401, R"({"error":"别的文字"})"));
   runTask(openPanel());
-  EXPECT_EQ(currentSnackBarText(host_.get()), "登录已过期，请重新登录");
+  EXPECT_EQ(currentSnackBarText(_host.get()), "登录已过期，请重新登录");
   EXPECT_TRUE(markReads().isEmpty());
 }
 
@@ -91,12 +91,12 @@ TEST_F(Notifications, TheDialogShowsTheItemsAndMarksTheFirstReadOnceShown) {
                               {"id": 9, "text": "第二条"}, 3])"));
   // The window is away when the answer comes, so the dialog is not on screen yet: nothing
   // may be marked read until it is.
-  host_->hide();
+  _host->hide();
   auto task = openPanel();
-  ASSERT_TRUE(spinUntil([&] { return host_->findChild<SafeAlertDialog*>("noticeDialog"); }));
+  ASSERT_TRUE(spinUntil([&] { return _host->findChild<SafeAlertDialog*>("noticeDialog"); }));
   EXPECT_FALSE(spinUntil([&] { return !markReads().isEmpty(); }, 300))
       << "marked read before the dialog was on screen";
-  host_->show();
+  _host->show();
   ASSERT_TRUE(dialogShown());
   EXPECT_EQ(shownIcons(), QStringList({"person_add", "campaign"}));
   EXPECT_EQ(shownTexts("noticeText"), QStringList({"<a href='x'>链接</a>", "第二条"}));
@@ -105,7 +105,7 @@ TEST_F(Notifications, TheDialogShowsTheItemsAndMarksTheFirstReadOnceShown) {
   EXPECT_EQ(shownTexts("noticeTime").front(), "1-01 08:00");
   ASSERT_TRUE(spinUntil([&] { return markReads().size() == 1; }));
   EXPECT_EQ(FakeCloudService::bodyOf(markReads().front())["id"], 5);
-  EXPECT_EQ(markReads().front().header("authorization"), "Bearer " + QByteArray::fromStdString(token_));
+  EXPECT_EQ(markReads().front().header("authorization"), "Bearer " + QByteArray::fromStdString(_token));
   auto* dialog = qobject_cast<SafeAlertDialog*>(dialogs().front());
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(dialog->actions().size(), 1);
@@ -119,7 +119,7 @@ TEST_F(Notifications, AHundredThousandItemsShowTheNewestWithinTheBound) {
   signIn();
   std::string items = R"([{"id":100000,"text":"最新"})";
   for (int i = 1; i < 100'000; ++i) items += ",{}";
-  cloud_.script("GET", "/v1/notifications",
+  _cloud.script("GET", "/v1/notifications",
                 FakeReply::json(200, QByteArray::fromStdString("{\"items\":" + items + "]}")));
   auto task = openPanel();
   ASSERT_TRUE(dialogShown());

@@ -55,11 +55,11 @@ class ProfileCard : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    host_->show();
+    _host->show();
   }
   // Opens the card and waits for its one request to end.
   UserProfileCardView* open(UserProfileCardArgs args) {
-    showUserProfileCard(host_.get(), std::move(args));
+    showUserProfileCard(_host.get(), std::move(args));
     UserProfileCardView* card = dialogContent<UserProfileCardView>();
     EXPECT_NE(card, nullptr);
     if (!card) return nullptr;
@@ -94,13 +94,13 @@ TEST_F(ProfileCard, TheFriendButtonOnlyForAnotherAccountWithALogin) {
 }
 
 TEST_F(ProfileCard, TheHeadShowsTheCallersValuesThenTheServicesFromTheNextFrame) {
-  FakeCloudService::Account* cat = cloud_.accountById("CATT-2345");
+  FakeCloudService::Account* cat = _cloud.accountById("CATT-2345");
   cat->nickname = "";  // the service has none: "匿名用户"
   cat->statusText = "在线 · 写代码";
   cat->frame = "quillo";
   cat->av = 7;
   cat->intro = "<b>不是</b>富文本";
-  showUserProfileCard(host_.get(), args("CATT-2345"));
+  showUserProfileCard(_host.get(), args("CATT-2345"));
   UserProfileCardView* card = dialogContent<UserProfileCardView>();
   ASSERT_NE(card, nullptr);
   Shown first = shown(card);
@@ -123,13 +123,13 @@ TEST_F(ProfileCard, TheHeadShowsTheCallersValuesThenTheServicesFromTheNextFrame)
   EXPECT_EQ(after.frame, UserAvatar::frameResource("quillo"));
   EXPECT_FALSE(after.frame.isEmpty());
   EXPECT_EQ(after.picture, avatarUrl("CATT-2345", 7));
-  EXPECT_EQ(cloud_.requestsTo("/v1/user/CATT-2345").size(), 1) << "one request for the card's life";
+  EXPECT_EQ(_cloud.requestsTo("/v1/user/CATT-2345").size(), 1) << "one request for the card's life";
 }
 
 TEST_F(ProfileCard, AnswersWithoutAvatarOrIntroAndTheTwoFailures) {
   // No "av" keeps the caller's picture; no intro shows the placeholder text.
   Json answer = Json::object({{"nickname", "猫"}, {"intro", nullptr}});
-  cloud_.script("GET", "/v1/user/CATT-2345", FakeReply::json(200, QByteArray::fromStdString(answer.dump())));
+  _cloud.script("GET", "/v1/user/CATT-2345", FakeReply::json(200, QByteArray::fromStdString(answer.dump())));
   UserProfileCardView* card = open(args("CATT-2345"));
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(visibleTexts(card).contains("TA 还没有写简介。"));
@@ -146,7 +146,7 @@ TEST_F(ProfileCard, AnswersWithoutAvatarOrIntroAndTheTwoFailures) {
   };
   for (const Case c : {Case{404, "该用户暂时不可见。"}, Case{500, "资料加载失败，请稍后再试。"}}) {
     SCOPED_TRACE(c.status);
-    cloud_.script("GET", "/v1/user/CATT-2345", FakeReply::json(c.status, R"({"error":"x"})"));
+    _cloud.script("GET", "/v1/user/CATT-2345", FakeReply::json(c.status, R"({"error":"x"})"));
     UserProfileCardView* failed = open(args("CATT-2345"));
     ASSERT_NE(failed, nullptr);
     EXPECT_TRUE(visibleTexts(failed).contains(QString::fromUtf8(c.text)));
@@ -161,7 +161,7 @@ TEST_F(ProfileCard, AnswersWithoutAvatarOrIntroAndTheTwoFailures) {
 }
 
 TEST_F(ProfileCard, TheFriendRequestShowsTheServicesTextOrTheDefault) {
-  const std::string token = cloud_.signIn("ANNA-2345");
+  const std::string token = _cloud.signIn("ANNA-2345");
   struct Case {
     std::optional<std::string> text;
     const char* shown;
@@ -170,7 +170,7 @@ TEST_F(ProfileCard, TheFriendRequestShowsTheServicesTextOrTheDefault) {
   for (const Case& c :
        {Case{std::nullopt, "好友请求已发出", false}, Case{"已经是好友了", "已经是好友了", true}}) {
     SCOPED_TRACE(c.shown);
-    cloud_.friendRequestText = c.text;
+    _cloud.friendRequestText = c.text;
     UserProfileCardView* card =
         open(args("CATT-2345", "ANNA-2345", QString::fromStdString(token)));
     ASSERT_NE(card, nullptr);
@@ -186,7 +186,7 @@ TEST_F(ProfileCard, TheFriendRequestShowsTheServicesTextOrTheDefault) {
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(button->text(), "加为好友") << "the text stays beside the spinner";
     ASSERT_TRUE(spinUntil([&] { return !button->isBusy(); }));
-    EXPECT_EQ(currentSnackBarText(host_.get()), QString::fromUtf8(c.shown));
+    EXPECT_EQ(currentSnackBarText(_host.get()), QString::fromUtf8(c.shown));
     EXPECT_TRUE(button->isEnabled()) << "the button stays for another try";
     closeCard(card);
     ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
@@ -203,14 +203,14 @@ TEST_F(ProfileCard, TappingTheIdCopiesExactlyTheId) {
   EXPECT_EQ(id->text(), "ID CATT-2345");
   id->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "CATT-2345");
-  EXPECT_EQ(currentSnackBarText(host_.get()), "ID 已复制");
+  EXPECT_EQ(currentSnackBarText(_host.get()), "ID 已复制");
 }
 
 TEST_F(ProfileCard, ClosingWhileTheRequestRunsDropsTheAnswer) {
   FakeReply slow = FakeReply::json(200, R"({"nickname":"晚到"})");
   slow.headDelayMs = 200;
-  cloud_.script("GET", "/v1/user/CATT-2345", slow);
-  auto task = showUserProfileCard(host_.get(), args("CATT-2345"));
+  _cloud.script("GET", "/v1/user/CATT-2345", slow);
+  auto task = showUserProfileCard(_host.get(), args("CATT-2345"));
   QPointer<UserProfileCardView> card = dialogContent<UserProfileCardView>();
   ASSERT_NE(card, nullptr);
   closeCard(card);
@@ -220,12 +220,12 @@ TEST_F(ProfileCard, ClosingWhileTheRequestRunsDropsTheAnswer) {
   // The card is gone before its answer comes: the answer must find nothing to write into
   // (under the sanitizer a write into the freed card fails the test).
   ASSERT_TRUE(spinUntil([&] { return card.isNull(); })) << "the closed card outlived its dialog";
-  EXPECT_TRUE(cloud_.http().answeredMs().empty()) << "the answer came too early to test this";
-  ASSERT_TRUE(spinUntil([&] { return cloud_.http().answeredMs().size() == 1; }));
+  EXPECT_TRUE(_cloud.http().answeredMs().empty()) << "the answer came too early to test this";
+  ASSERT_TRUE(spinUntil([&] { return _cloud.http().answeredMs().size() == 1; }));
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   EXPECT_TRUE(dialogs().isEmpty()) << "the late answer brought the card back";
-  EXPECT_FALSE(visibleTexts(host_.get()).contains("晚到"));
-  EXPECT_EQ(currentSnackBarText(host_.get()), "");
+  EXPECT_FALSE(visibleTexts(_host.get()).contains("晚到"));
+  EXPECT_EQ(currentSnackBarText(_host.get()), "");
 }
 
 }  // namespace

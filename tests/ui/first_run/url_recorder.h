@@ -10,11 +10,11 @@
 class UrlRecorder : public QObject {
   Q_OBJECT
  public:
-  explicit UrlRecorder(QStringList schemes) : schemes_(std::move(schemes)) {
-    for (const QString& s : schemes_) QDesktopServices::setUrlHandler(s, this, "handle");
+  explicit UrlRecorder(QStringList schemes) : _schemes(std::move(schemes)) {
+    for (const QString& s : _schemes) QDesktopServices::setUrlHandler(s, this, "handle");
   }
   ~UrlRecorder() override {
-    for (const QString& s : schemes_) QDesktopServices::unsetUrlHandler(s);
+    for (const QString& s : _schemes) QDesktopServices::unsetUrlHandler(s);
   }
 
   QList<QUrl> seen;
@@ -23,5 +23,5 @@ class UrlRecorder : public QObject {
   void handle(const QUrl& url) { seen.append(url); }
 
  private:
-  QStringList schemes_;
+  QStringList _schemes;
 };

@@ -25,39 +25,39 @@ class FriendsIme : public UiStateTest {
  protected:
   void SetUp() override {
     UiStateTest::SetUp();
-    ASSERT_TRUE(cloud_.start());
-    cloud_.addAccount("ann", "pw", "ANNA-2345");
+    ASSERT_TRUE(_cloud.start());
+    _cloud.addAccount("ann", "pw", "ANNA-2345");
     installCloudShellHooks();
     writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_enabled": true)"));
     start();
-    state_->store()->config.cloudToken = cloud_.signIn("ANNA-2345");
-    shell_ = std::make_unique<AppShell>(shellArgsFor(*state_));
-    shell_->resize(1100, 720);
-    shell_->show();
+    _state->store()->config.cloudToken = _cloud.signIn("ANNA-2345");
+    _shell = std::make_unique<AppShell>(shellArgsFor(*_state));
+    _shell->resize(1100, 720);
+    _shell->show();
     // The shell is the window here.
-    shell_->setDialogs((new StatePresenter(*state_, shell_.get()))->guard());
-    shell_->refresh();
+    _shell->setDialogs((new StatePresenter(*_state, _shell.get()))->guard());
+    _shell->refresh();
   }
   void TearDown() override {
-    shell_.reset();
+    _shell.reset();
     shellCloudHooks() = placeholderCloudHooks();
     CloudApi::resetEndpoint();
     UiStateTest::TearDown();
   }
-  FriendsPage* friendsPage() const { return qobject_cast<FriendsPage*>(shell_->currentPage()); }
+  FriendsPage* friendsPage() const { return qobject_cast<FriendsPage*>(_shell->currentPage()); }
   void go(NavSection section) {
-    QTest::mouseClick(section == NavSection::friends ? shell_->friendsButton() : shell_->navRow(section),
+    QTest::mouseClick(section == NavSection::friends ? _shell->friendsButton() : _shell->navRow(section),
                       Qt::LeftButton);
     QCoreApplication::processEvents();
   }
 
-  FakeCloudService cloud_;
-  std::unique_ptr<AppShell> shell_;
+  FakeCloudService _cloud;
+  std::unique_ptr<AppShell> _shell;
 };
 
 TEST_F(FriendsIme, OnWhileThePageIsShownOffWhenLeftOrTheWindowHides) {
   FakeEngineState& engine = scriptedEngine();
-  ASSERT_TRUE(shell_->friendsButton()->isVisible()) << "the section is offered with the cloud on";
+  ASSERT_TRUE(_shell->friendsButton()->isVisible()) << "the section is offered with the cloud on";
   engine.imeEnabled = 0;
   go(NavSection::friends);
   ASSERT_TRUE(friendsPage());
@@ -65,15 +65,15 @@ TEST_F(FriendsIme, OnWhileThePageIsShownOffWhenLeftOrTheWindowHides) {
 
   // Hidden to the tray and minimised both reach the page as the window hiding.
   for (AppLifecycle away : {AppLifecycle::hidden, AppLifecycle::paused}) {
-    state_->didChangeAppLifecycleState(away);
+    _state->didChangeAppLifecycleState(away);
     EXPECT_EQ(engine.imeEnabled, 0) << int(away);
-    state_->didChangeAppLifecycleState(AppLifecycle::resumed);
+    _state->didChangeAppLifecycleState(AppLifecycle::resumed);
     EXPECT_EQ(engine.imeEnabled, 1) << int(away);
   }
 
   // The shell's refresh at every tick asks nothing more of the engine.
   const int calls = engine.imeCalls;
-  for (int i = 0; i < 3; ++i) shell_->refresh();
+  for (int i = 0; i < 3; ++i) _shell->refresh();
   EXPECT_EQ(engine.imeCalls, calls);
 
   go(NavSection::overview);
@@ -81,11 +81,11 @@ TEST_F(FriendsIme, OnWhileThePageIsShownOffWhenLeftOrTheWindowHides) {
   EXPECT_EQ(engine.imeEnabled, 0) << "left";
 
   // Coming back while the window is hidden leaves it off until the window shows.
-  state_->didChangeAppLifecycleState(AppLifecycle::hidden);
+  _state->didChangeAppLifecycleState(AppLifecycle::hidden);
   go(NavSection::friends);
   ASSERT_TRUE(friendsPage());
   EXPECT_EQ(engine.imeEnabled, 0);
-  state_->didChangeAppLifecycleState(AppLifecycle::resumed);
+  _state->didChangeAppLifecycleState(AppLifecycle::resumed);
   EXPECT_EQ(engine.imeEnabled, 1);
 }
 
@@ -97,15 +97,15 @@ TEST_F(FriendsIme, ADialogClosingOverThePageLeavesItOn) {
   ASSERT_TRUE(friendsPage());
   ASSERT_EQ(engine.imeEnabled, 1);
 
-  QTest::mouseClick(shell_->accountCard(), Qt::LeftButton);
-  ASSERT_TRUE(spinUntil([&] { return shell_->findChild<ProfileDialog*>() != nullptr; }));
+  QTest::mouseClick(_shell->accountCard(), Qt::LeftButton);
+  ASSERT_TRUE(spinUntil([&] { return _shell->findChild<ProfileDialog*>() != nullptr; }));
   EXPECT_EQ(engine.imeEnabled, 1) << "the dialog open";
-  const QList<QWidget*> open = DialogHost::openDialogs(shell_.get());
+  const QList<QWidget*> open = DialogHost::openDialogs(_shell.get());
   ASSERT_FALSE(open.isEmpty());
   DialogHost::close(open.back());
   // The dialog's task ends a little after the dialog goes.
-  ASSERT_TRUE(spinUntil([&] { return state_->engine()->imeClaims() == 1; }))
-      << state_->engine()->imeClaims();
+  ASSERT_TRUE(spinUntil([&] { return _state->engine()->imeClaims() == 1; }))
+      << _state->engine()->imeClaims();
   ASSERT_TRUE(friendsPage());
   EXPECT_EQ(engine.imeEnabled, 1) << "the dialog closed, the page still shown";
 

@@ -37,8 +37,8 @@ class FriendsPageTest : public ::testing::Test {
 
   void SetUp() override {
     ensureWidgetApp();
-    ASSERT_TRUE(tmp_.isValid());
-    auto out = runTask(OdrixStore::open(tmp_.filePath("data"), {}));
+    ASSERT_TRUE(_tmp.isValid());
+    auto out = runTask(OdrixStore::open(_tmp.filePath("data"), {}));
     ASSERT_TRUE(out.ok()) << out.what();
     store = std::move(*out.value);
     ASSERT_TRUE(cloud.start());
@@ -157,7 +157,7 @@ class FriendsPageTest : public ::testing::Test {
   int requestsTo(const QString& path) const { return int(cloud.requestsTo(path).size()); }
   QString snack() const { return currentSnackBarText(page.get()); }
 
-  QTemporaryDir tmp_;
+  QTemporaryDir _tmp;
   std::unique_ptr<OdrixStore> store;
   FakeCloudService cloud;
   std::string token;

@@ -18,40 +18,40 @@ class ManualTimers : public PollerTimers {
 
   std::unique_ptr<Handle> start(ms delay, std::function<void()> fire) override {
     auto alive = std::make_shared<bool>(true);
-    entries_.push_back({now_ + delay, std::move(fire), alive});
-    ++started_;
+    _entries.push_back({_now + delay, std::move(fire), alive});
+    ++_started;
     return std::make_unique<H>(alive);
   }
 
-  ms now() const { return now_; }
-  int started() const { return started_; }
+  ms now() const { return _now; }
+  int started() const { return _started; }
   // Timers set and not yet fired or cancelled.
   int pending() const {
-    return int(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return *e.alive; }));
+    return int(std::count_if(_entries.begin(), _entries.end(), [](const Entry& e) { return *e.alive; }));
   }
   // How long until the next timer fires.
   std::optional<ms> nextIn() const {
     std::optional<ms> best;
-    for (const Entry& e : entries_)
+    for (const Entry& e : _entries)
       if (*e.alive && (!best || e.due < *best)) best = e.due;
     if (!best) return std::nullopt;
-    return *best - now_;
+    return *best - _now;
   }
   void advance(ms d) {
-    const ms target = now_ + d;
+    const ms target = _now + d;
     for (;;) {
-      auto it = std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+      auto it = std::min_element(_entries.begin(), _entries.end(), [](const Entry& a, const Entry& b) {
         if (*a.alive != *b.alive) return *a.alive;
         return a.due < b.due;
       });
-      if (it == entries_.end() || !*it->alive || it->due > target) break;
-      now_ = it->due;
+      if (it == _entries.end() || !*it->alive || it->due > target) break;
+      _now = it->due;
       *it->alive = false;
       auto fire = std::move(it->fire);
-      entries_.erase(it);
+      _entries.erase(it);
       fire();
     }
-    now_ = target;
+    _now = target;
   }
 
  private:
@@ -65,9 +65,9 @@ class ManualTimers : public PollerTimers {
     ~H() override { *alive = false; }
     std::shared_ptr<bool> alive;
   };
-  std::vector<Entry> entries_;
-  ms now_{0};
-  int started_ = 0;
+  std::vector<Entry> _entries;
+  ms _now{0};
+  int _started = 0;
 };
 
 // A fetch result the test releases when it likes.

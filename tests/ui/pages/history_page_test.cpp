@@ -39,7 +39,7 @@ TEST_F(HistoryPageTest, TilesChartAndDetailOfTheWeek) {
   put(2025, 3, 15, 9, 30000, {.clicks = 3});
   put(2025, 3, 17, 8, 15000, {.wheel = 20});
   put(2025, 3, 1, 8, 20000);  // outside the week
-  HistoryPage page(store_.get());
+  HistoryPage page(_store.get());
   page.resize(900, 700);
   EXPECT_EQ(page.headerNote(), QStringLiteral("2025-03-11 至 2025-03-17"));
   EXPECT_TRUE(page.customRow()->isHidden());
@@ -75,7 +75,7 @@ TEST_F(HistoryPageTest, TilesChartAndDetailOfTheWeek) {
 }
 
 TEST_F(HistoryPageTest, RangeWithoutDistanceAndTileRows) {
-  HistoryPage page(store_.get());
+  HistoryPage page(_store.get());
   page.resize(900, 900);
   page.show();
   const auto tiles = page.tiles();
@@ -118,17 +118,17 @@ TEST_F(HistoryPageTest, CustomDaysAreInclusiveCalendarDates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + c.first + " " + c.last);
     ScopedTimeZone zone(c.zone);
-    const auto days = HistoryPage::_customDays(*store_, c.from, c.to);
+    const auto days = HistoryPage::_customDays(*_store, c.from, c.to);
     ASSERT_EQ(days.size(), c.count);
     EXPECT_EQ(days.front()->date, c.first);
     EXPECT_EQ(days.back()->date, c.last);
   }
-  EXPECT_TRUE(HistoryPage::_customDays(*store_, local(2025, 3, 1), std::nullopt).empty());
+  EXPECT_TRUE(HistoryPage::_customDays(*_store, local(2025, 3, 1), std::nullopt).empty());
 }
 
 TEST_F(HistoryPageTest, CustomModeBeforeAnyDate) {
   put(2025, 3, 12, 9, 3000);
-  HistoryPage page(store_.get());
+  HistoryPage page(_store.get());
   page.selector()->segment(2)->click();
   EXPECT_EQ(page.headerNote(), QStringLiteral("还没有记录"));
   EXPECT_EQ(page.startButton()->text(), QStringLiteral("开始日期"));
@@ -142,7 +142,7 @@ TEST_F(HistoryPageTest, PickingDatesThroughThePicker) {
   put(2025, 3, 12, 9, 3000);
   QWidget window;
   window.resize(1000, 800);
-  auto* page = new HistoryPage(store_.get(), &window);
+  auto* page = new HistoryPage(_store.get(), &window);
   page->resize(1000, 800);
   window.show();
   page->selector()->segment(2)->click();
@@ -198,11 +198,11 @@ TEST_F(HistoryPageTest, PickingDatesThroughThePicker) {
 // still reach the live record.
 TEST_F(HistoryPageTest, TheLiveDayIsReachableWestOfUtcPlus8) {
   ScopedTimeZone zone("America/New_York");
-  now_ = shanghai(2025, 3, 17, 8);  // 20:00 on 16 March in New York
+  _now = shanghai(2025, 3, 17, 8);  // 20:00 on 16 March in New York
   put(2025, 3, 17, 8, 4200);
   QWidget window;
   window.resize(1000, 800);
-  auto* page = new HistoryPage(store_.get(), &window);
+  auto* page = new HistoryPage(_store.get(), &window);
   page->resize(1000, 800);
   window.show();
   page->selector()->segment(2)->click();

@@ -47,9 +47,9 @@ TEST_F(RangeLists, StepByCalendarDateFromTodaysKeyInEveryZone) {
     TearDown();
     SetUp();
     ScopedTimeZone zone(c.zone);
-    now_ = c.now;
+    _now = c.now;
     for (auto [y, m, d] : c.stored) put(y, m, d, 12, 100);
-    const auto days = daysForRange(*store_, c.range);
+    const auto days = daysForRange(*_store, c.range);
     ASSERT_EQ(days.size(), c.count);
     if (c.count == 0) continue;
     EXPECT_EQ(days.front()->date, c.first);
@@ -69,7 +69,7 @@ TEST_F(HoursPageTest, FiguresMatchHandComputedPeaksAndSplit) {
   put(2025, 3, 11, 20, 8000);
   put(2025, 3, 15, 14, 6000);
   put(2025, 3, 15, 20, 4000);
-  HoursPage page(store_.get());
+  HoursPage page(_store.get());
   EXPECT_EQ(page.range(), HistoryRange::month);
   EXPECT_EQ(page.hoursHeading(), QStringLiteral("最近 30 天累计"));
   // Hour sums: 9 → 16000, 20 → 12000, 14 → 10000.
@@ -125,13 +125,13 @@ TEST_F(HoursPageTest, VerdictThresholdsAndTies) {
 
 TEST_F(HoursPageTest, EmptyStatesAndDistanceWithoutHours) {
   {
-    HoursPage page(store_.get());
+    HoursPage page(_store.get());
     page.selector()->segment(4)->click();  // 全部, nothing stored
     EXPECT_FALSE(page.emptyCard()->isHidden());
     EXPECT_EQ(page.emptyCard()->title(), QStringLiteral("还没有足够的数据"));
   }
   // Today before and after the first movement.
-  HoursPage page(store_.get());
+  HoursPage page(_store.get());
   page.selector()->segment(0)->click();
   EXPECT_FALSE(page.emptyCard()->isHidden());
   put(2025, 3, 17, 9, 800);
@@ -142,9 +142,9 @@ TEST_F(HoursPageTest, EmptyStatesAndDistanceWithoutHours) {
   EXPECT_EQ(page.weekendCard()->average(), QStringLiteral("—"));
 
   // Distance kept without hour slots: a total but no peak.
-  store_->recordFor(shanghai(2025, 3, 16, 12))->cm = 5000;
+  _store->recordFor(shanghai(2025, 3, 16, 12))->cm = 5000;
   page.selector()->segment(1)->click();
-  store_->recordFor(now_)->byHour = {};
+  _store->recordFor(_now)->byHour = {};
   page.refresh();
   EXPECT_TRUE(page.chipTexts().isEmpty());
   EXPECT_EQ(page.verdictText(), QStringLiteral("暂无数据。"));

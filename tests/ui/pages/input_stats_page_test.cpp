@@ -20,12 +20,12 @@ class InputStatsTest : public StatsPageTest {
 };
 
 TEST_F(InputStatsTest, RankingMergesKeypadAndDigitRowLabels) {
-  store_->config.keyStatsEnabled = true;
+  _store->config.keyStatsEnabled = true;
   putKeys(2025, 3, 14, {{0x61, 3}, {'A', 5}});  // keypad 1, A
   putKeys(2025, 3, 16, {{'1', 4}, {'B', 1}});   // digit-row 1
   putKeys(2025, 1, 2, {{'Z', 99}});             // outside 30 days
   ASSERT_EQ(keyLabel(0x61), keyLabel('1'));
-  InputStatsPage page(store_.get());
+  InputStatsPage page(_store.get());
   const auto& rows = page.ranking()->rows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (KeyTotal{keyLabel('1'), 7}));
@@ -45,10 +45,10 @@ TEST_F(InputStatsTest, RankingMergesKeypadAndDigitRowLabels) {
 }
 
 TEST_F(InputStatsTest, TenRowsAtMostAndEveryTopKeyInAccent) {
-  store_->config.keyStatsEnabled = true;
+  _store->config.keyStatsEnabled = true;
   const char keys[] = "ABCDEFGHIJKL";
   for (int i = 0; i < 12; ++i) putKeys(2025, 3, 15, {{keys[i], i < 2 ? 50 : 20 - i}});
-  InputStatsPage page(store_.get());
+  InputStatsPage page(_store.get());
   ASSERT_EQ(page.ranking()->rows().size(), 10u);
   EXPECT_TRUE(page.ranking()->isTop(0));
   EXPECT_TRUE(page.ranking()->isTop(1));
@@ -59,9 +59,9 @@ TEST_F(InputStatsTest, SwitchOffThenOnWithoutKeyData) {
   putKeys(2025, 3, 14, {{'A', 5}});  // kept from an earlier period
   put(2025, 3, 16, 9, 0, {.wheel = 100});
   std::vector<std::string> announced;
-  QObject::connect(&store_->configChanges, &ConfigChanges::changed,
+  QObject::connect(&_store->configChanges, &ConfigChanges::changed,
                    [&](std::string_view key) { announced.emplace_back(key); });
-  InputStatsPage page(store_.get());
+  InputStatsPage page(_store.get());
   EXPECT_EQ(page.keysTile()->value(), QStringLiteral("未开启"));
   EXPECT_EQ(page.keysTile()->footnote(), QStringLiteral("在设置里开启"));
   EXPECT_FALSE(page.offCard()->isHidden());
@@ -72,8 +72,8 @@ TEST_F(InputStatsTest, SwitchOffThenOnWithoutKeyData) {
 
   page.selector()->segment(0)->click();  // today: no key data
   page.enableButton()->click();
-  EXPECT_TRUE(store_->config.keyStatsEnabled);
-  EXPECT_TRUE(store_->configDirty());
+  EXPECT_TRUE(_store->config.keyStatsEnabled);
+  EXPECT_TRUE(_store->configDirty());
   EXPECT_EQ(announced, std::vector<std::string>{"key_stats_enabled"});
   EXPECT_EQ(page.keysTile()->value(), QStringLiteral("0"));
   EXPECT_EQ(page.keysTile()->footnote(), QStringLiteral("只记次数，不记内容"));
@@ -83,7 +83,7 @@ TEST_F(InputStatsTest, SwitchOffThenOnWithoutKeyData) {
 }
 
 TEST_F(InputStatsTest, TodaysHoursOnlyForTodayWithMovement) {
-  InputStatsPage page(store_.get());
+  InputStatsPage page(_store.get());
   page.selector()->segment(0)->click();
   EXPECT_TRUE(page.hoursCard()->isHidden());
   put(2025, 3, 17, 10, 250);
@@ -97,8 +97,8 @@ TEST_F(InputStatsTest, TodaysHoursOnlyForTodayWithMovement) {
   // 全部 with nothing stored: zero totals.
   TearDown();
   SetUp();
-  store_->config.keyStatsEnabled = true;
-  InputStatsPage empty(store_.get(), {});
+  _store->config.keyStatsEnabled = true;
+  InputStatsPage empty(_store.get(), {});
   empty.selector()->segment(4)->click();
   EXPECT_EQ(empty.scrollTile()->label(), QStringLiteral("全部滚动距离"));
   EXPECT_EQ(empty.scrollTile()->value(), QString::fromStdString(formatScroll(0)));

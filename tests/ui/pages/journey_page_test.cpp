@@ -147,7 +147,7 @@ class LegDialogTest : public PagesTest {
     return nullptr;
   }
   QString configOnDisk() {
-    QFile f(tmp_.filePath("data/config.json"));
+    QFile f(_tmp.filePath("data/config.json"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
   std::unique_ptr<QWidget> window;

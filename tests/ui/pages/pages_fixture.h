@@ -51,14 +51,14 @@ class PagesTest : public ::testing::Test {
   using TimePoint = std::chrono::system_clock::time_point;
   void SetUp() override {
     ensureWidgetApp();
-    ASSERT_TRUE(tmp_.isValid());
+    ASSERT_TRUE(_tmp.isValid());
     WidgetClock::setOverride([this] { return now; });
     store = openStore();
   }
   void TearDown() override { WidgetClock::setOverride({}); }
 
   std::unique_ptr<OdrixStore> openStore() {
-    auto out = runTask(OdrixStore::open(tmp_.filePath("data"),
+    auto out = runTask(OdrixStore::open(_tmp.filePath("data"),
                                         {.clock = [this] { return now; }, .writer = writer.writer()}));
     if (out.error) std::rethrow_exception(out.error);
     return std::move(*out.value);
@@ -68,7 +68,7 @@ class PagesTest : public ::testing::Test {
     store->ingest(cm, cm * 400 / 2.54, {.at = now - std::chrono::hours{24} * daysBack});
   }
 
-  QTemporaryDir tmp_;
+  QTemporaryDir _tmp;
   FailingWriter writer;
   // 12:00 at UTC+8 on Wednesday 2024-05-15.
   TimePoint now = std::chrono::sys_days{std::chrono::year{2024} / 5 / 15} + std::chrono::hours{4};

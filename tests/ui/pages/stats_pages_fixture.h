@@ -21,22 +21,22 @@ class StatsPageTest : public ::testing::Test {
   void SetUp() override {
     ensureWidgetApp();
     OdrixStore::Options options;
-    options.clock = [this] { return now_; };
-    auto opened = runTask(OdrixStore::open(dir_.path(), options));
+    options.clock = [this] { return _now; };
+    auto opened = runTask(OdrixStore::open(_dir.path(), options));
     ASSERT_TRUE(opened.ok()) << opened.what();
-    store_ = std::move(*opened.value);
-    WidgetClock::setOverride([this] { return now_; });
+    _store = std::move(*opened.value);
+    WidgetClock::setOverride([this] { return _now; });
   }
   void TearDown() override { WidgetClock::setOverride({}); }
 
   // Records cm at hour h of the date y-m-d (UTC+8), with the given extras.
   void put(int y, int m, int d, int h, double cm, IngestExtras extras = {}) {
     extras.at = shanghai(y, m, d, h, 30);
-    store_->ingest(cm, cm * 4, extras);
+    _store->ingest(cm, cm * 4, extras);
   }
 
-  QTemporaryDir dir_;
+  QTemporaryDir _dir;
   // Monday 17 March 2025, 10:00 at UTC+8.
-  std::chrono::system_clock::time_point now_ = shanghai(2025, 3, 17, 10);
-  std::unique_ptr<OdrixStore> store_;
+  std::chrono::system_clock::time_point _now = shanghai(2025, 3, 17, 10);
+  std::unique_ptr<OdrixStore> _store;
 };

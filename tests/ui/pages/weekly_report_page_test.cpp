@@ -18,13 +18,13 @@ class WeeklyPageTest : public StatsPageTest {
  protected:
   void SetUp() override {
     StatsPageTest::SetUp();
-    ASSERT_TRUE(cloud_.start());
-    cloud_.addAccount("ann", "pw", "AAAA-BBBB");
-    token_ = cloud_.signIn("AAAA-BBBB");
+    ASSERT_TRUE(_cloud.start());
+    _cloud.addAccount("ann", "pw", "AAAA-BBBB");
+    _token = _cloud.signIn("AAAA-BBBB");
   }
   void signIn() {
-    store_->config.cloudEnabled = true;
-    store_->config.cloudToken = token_;
+    _store->config.cloudEnabled = true;
+    _store->config.cloudToken = _token;
   }
   bool loaded(WeeklyReportPage& page) {
     for (int i = 0; i < 500 && page.loading(); ++i) QTest::qWait(10);
@@ -32,8 +32,8 @@ class WeeklyPageTest : public StatsPageTest {
   }
   bool shows(WeeklyReportPage& page, const QString& text) { return visibleTexts(&page).contains(text); }
 
-  FakeCloudService cloud_;
-  std::string token_;
+  FakeCloudService _cloud;
+  std::string _token;
 };
 
 const QString kLocalMarker =
@@ -46,9 +46,9 @@ const QString kNotEnough =
 TEST_F(WeeklyPageTest, LocalReportWithoutAskingTheService) {
   put(2025, 3, 14, 9, 20000);
   put(2025, 3, 16, 20, 5000);
-  WeeklyReportPage page(store_.get(), true);
+  WeeklyReportPage page(_store.get(), true);
   ASSERT_TRUE(loaded(page));
-  EXPECT_TRUE(cloud_.requestsTo("/v1/weekly").isEmpty());
+  EXPECT_TRUE(_cloud.requestsTo("/v1/weekly").isEmpty());
   EXPECT_TRUE(shows(page, QString::fromStdString(formatDistance(25000))));
   EXPECT_TRUE(shows(page, kLocalMarker));
   EXPECT_TRUE(shows(page, QStringLiteral("3 月 14 日 · 周五 · ") + QString::fromStdString(formatDistance(20000))));
@@ -59,16 +59,16 @@ TEST_F(WeeklyPageTest, LocalReportWithoutAskingTheService) {
 TEST_F(WeeklyPageTest, CloudReportIsShownAsAnswered) {
   signIn();
   put(2025, 3, 14, 9, 100);  // not used: the cloud answers
-  cloud_.weeklyReport = Json::parse(R"({
+  _cloud.weeklyReport = Json::parse(R"({
     "range": "2025-03-11~2025-03-17", "totalCm": 123456, "activeDays": 5, "streakDays": 5,
     "delta": {"text": "比上周多 12%", "dir": "up"},
     "bestDay": {"date": "2025-05-06", "cm": 50000},
     "bestSlot": {"start": 0, "end": 2},
     "lowDay": {"date": "odd", "cm": 1200},
     "platform": {"pc": 0, "phone": 0}})");
-  WeeklyReportPage page(store_.get(), true);
+  WeeklyReportPage page(_store.get(), true);
   ASSERT_TRUE(loaded(page));
-  ASSERT_EQ(cloud_.requestsTo("/v1/weekly").size(), 1);
+  ASSERT_EQ(_cloud.requestsTo("/v1/weekly").size(), 1);
   const QStringList texts = visibleTexts(&page);
   for (const QString& t : {QString::fromStdString(formatDistance(123456)), QStringLiteral("比上周多 12%"),
                            QStringLiteral("5 月 6 日 · 周二 · ") + QString::fromStdString(formatDistance(50000)),
@@ -84,17 +84,17 @@ TEST_F(WeeklyPageTest, CloudReportIsShownAsAnswered) {
 TEST_F(WeeklyPageTest, ExpiredLoginAndNoConnectionFallBackToLocal) {
   put(2025, 3, 16, 20, 5000);
   signIn();
-  cloud_.expire(token_);
+  _cloud.expire(_token);
   {
-    WeeklyReportPage page(store_.get(), true);
+    WeeklyReportPage page(_store.get(), true);
     ASSERT_TRUE(loaded(page));
     EXPECT_TRUE(shows(page, kExpired));
     EXPECT_TRUE(shows(page, kLocalMarker));
   }
-  token_ = cloud_.signIn("AAAA-BBBB");
+  _token = _cloud.signIn("AAAA-BBBB");
   signIn();
-  cloud_.script("GET", "/v1/weekly", FakeReply{.kind = FakeReply::Kind::Drop});
-  WeeklyReportPage page(store_.get(), true);
+  _cloud.script("GET", "/v1/weekly", FakeReply{.kind = FakeReply::Kind::Drop});
+  WeeklyReportPage page(_store.get(), true);
   ASSERT_TRUE(loaded(page));
   EXPECT_FALSE(shows(page, kExpired));
   EXPECT_TRUE(shows(page, kLocalMarker));
@@ -117,8 +117,8 @@ TEST_F(WeeklyPageTest, AnswersOfTheWrongShapeShowTheLocalReport) {
   };
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
-    cloud_.script("GET", "/v1/weekly", FakeReply::json(200, body));
-    WeeklyReportPage page(store_.get(), true);
+    _cloud.script("GET", "/v1/weekly", FakeReply::json(200, body));
+    WeeklyReportPage page(_store.get(), true);
     ASSERT_TRUE(loaded(page));
     EXPECT_TRUE(shows(page, kLocalMarker));
     EXPECT_TRUE(shows(page, kUnreadable));
@@ -128,16 +128,16 @@ TEST_F(WeeklyPageTest, AnswersOfTheWrongShapeShowTheLocalReport) {
 
 TEST_F(WeeklyPageTest, NotEnoughRecords) {
   signIn();
-  cloud_.weeklyReport = Json::parse(R"({"totalCm": 0, "activeDays": 3, "streakDays": 0})");
-  WeeklyReportPage page(store_.get(), true);
+  _cloud.weeklyReport = Json::parse(R"({"totalCm": 0, "activeDays": 3, "streakDays": 0})");
+  WeeklyReportPage page(_store.get(), true);
   ASSERT_TRUE(loaded(page));
   EXPECT_EQ(visibleTexts(&page), (QStringList{QStringLiteral("本周小结"),
                                              QStringLiteral("最近 7 天的变化与活跃模式（由你的记录自动统计）"),
                                              kNotEnough}));
   // Local streak 0 reads "今天还没开始".
-  store_->config.cloudEnabled = false;
+  _store->config.cloudEnabled = false;
   put(2025, 3, 12, 20, 5000);
-  WeeklyReportPage local(store_.get(), true);
+  WeeklyReportPage local(_store.get(), true);
   ASSERT_TRUE(loaded(local));
   EXPECT_TRUE(shows(local, QStringLiteral("今天还没开始")));
 }

@@ -48,42 +48,42 @@ class Shell : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureWidgetApp();
-    now_ = kMonday;
+    _now = kMonday;
     OdrixStore::Options options;
-    options.clock = [this] { return now_; };
-    auto opened = runTask(OdrixStore::open(dir_.path(), options));
+    options.clock = [this] { return _now; };
+    auto opened = runTask(OdrixStore::open(_dir.path(), options));
     ASSERT_TRUE(opened.ok()) << opened.what();
-    store_ = std::move(*opened.value);
+    _store = std::move(*opened.value);
     auto& h = shellCloudHooks();
     h = placeholderCloudHooks();
     h.unreadNotifications = [this](QString token) -> QCoro::Task<std::optional<int>> {
-      ++noticeCalls_;
-      lastToken_ = token;
-      co_return notices_;
+      ++_noticeCalls;
+      _lastToken = token;
+      co_return _notices;
     };
     h.unreadMessages = [this](QString) -> QCoro::Task<std::optional<int>> {
-      ++messageCalls_;
-      co_return messages_;
+      ++_messageCalls;
+      co_return _messages;
     };
   }
   void TearDown() override { shellCloudHooks() = placeholderCloudHooks(); }
 
   void signIn(bool cloudOn = true, std::string nickname = "小明") {
-    store_->config.cloudToken = "tok-1";
-    store_->config.cloudEnabled = cloudOn;
-    store_->config.cloudId = "a1b2c3";
-    store_->config.nickname = std::move(nickname);
+    _store->config.cloudToken = "tok-1";
+    _store->config.cloudEnabled = cloudOn;
+    _store->config.cloudId = "a1b2c3";
+    _store->config.nickname = std::move(nickname);
   }
 
   std::unique_ptr<AppShell> makeShell(NavSection initial = NavSection::overview) {
     ShellArgs args;
     args.buildPage = &buildPage;
-    args.dialogs = dialogs_.guard();
-    args.store = store_.get();
-    args.themeMode = themeMode_;
+    args.dialogs = _dialogs.guard();
+    args.store = _store.get();
+    args.themeMode = _themeMode;
     args.initialSection = initial;
-    args.onConfigChanged = [this] { ++configChanged_; };
-    args.onToggleTheme = [this] { ++toggles_; };
+    args.onConfigChanged = [this] { ++_configChanged; };
+    args.onToggleTheme = [this] { ++_toggles; };
     auto shell = std::make_unique<AppShell>(args);
     shell->resize(1100, 720);
     shell->show();
@@ -97,18 +97,18 @@ class Shell : public ::testing::Test {
     return s.currentPage() ? navLabel(s.section()) : QString();
   }
 
-  QTemporaryDir dir_;
-  system_clock::time_point now_;
-  std::unique_ptr<OdrixStore> store_;
-  FakeDialogs dialogs_;
-  ThemeMode themeMode_ = ThemeMode::light;
-  std::optional<int> notices_ = 0;
-  std::optional<int> messages_ = 0;
-  int noticeCalls_ = 0;
-  int messageCalls_ = 0;
-  QString lastToken_;
-  int configChanged_ = 0;
-  int toggles_ = 0;
+  QTemporaryDir _dir;
+  system_clock::time_point _now;
+  std::unique_ptr<OdrixStore> _store;
+  FakeDialogs _dialogs;
+  ThemeMode _themeMode = ThemeMode::light;
+  std::optional<int> _notices = 0;
+  std::optional<int> _messages = 0;
+  int _noticeCalls = 0;
+  int _messageCalls = 0;
+  QString _lastToken;
+  int _configChanged = 0;
+  int _toggles = 0;
 };
 
 TEST_F(Shell, EverySectionIsReachableAndOnlyItsPageIsBuilt) {
@@ -149,20 +149,20 @@ TEST_F(Shell, EverySectionIsReachableAndOnlyItsPageIsBuilt) {
 TEST_F(Shell, LeavingFriendsRefreshesTheCounters) {
   signIn();
   auto shell = makeShell();
-  EXPECT_EQ(noticeCalls_, 1);  // at creation
-  EXPECT_EQ(lastToken_, "tok-1");
+  EXPECT_EQ(_noticeCalls, 1);  // at creation
+  EXPECT_EQ(_lastToken, "tok-1");
   QTest::mouseClick(shell->navRow(NavSection::history), Qt::LeftButton);
   QTest::mouseClick(shell->friendsButton(), Qt::LeftButton);  // entering: no refresh
-  EXPECT_EQ(noticeCalls_, 1);
-  notices_ = 3;
+  EXPECT_EQ(_noticeCalls, 1);
+  _notices = 3;
   QTest::mouseClick(shell->navRow(NavSection::weekly), Qt::LeftButton);  // leaving
-  EXPECT_EQ(noticeCalls_, 2);
-  EXPECT_EQ(messageCalls_, 2);
+  EXPECT_EQ(_noticeCalls, 2);
+  EXPECT_EQ(_messageCalls, 2);
   EXPECT_EQ(shell->unreadNotices(), 3);
   QTest::mouseClick(shell->navRow(NavSection::hours), Qt::LeftButton);  // between others
-  EXPECT_EQ(noticeCalls_, 2);
+  EXPECT_EQ(_noticeCalls, 2);
   shell->periodicRefresh();  // the 600 s tick
-  EXPECT_EQ(noticeCalls_, 3);
+  EXPECT_EQ(_noticeCalls, 3);
   EXPECT_EQ(shell->refreshTimer()->interval(), 600000);
 }
 
@@ -172,8 +172,8 @@ TEST_F(Shell, BadgeTexts) {
   for (const auto& [n, text] : cases) EXPECT_EQ(CountBadge::textFor(n), text) << n;
 
   signIn();
-  notices_ = 7;
-  messages_ = 120;
+  _notices = 7;
+  _messages = 120;
   auto shell = makeShell();
   EXPECT_EQ(shell->bellButton()->badgeText(), "7");
   EXPECT_EQ(shell->friendsButton()->badgeText(), "99+");
@@ -182,8 +182,8 @@ TEST_F(Shell, BadgeTexts) {
   EXPECT_EQ(shell->bellButton()->badgeText(), "7");    // still over the bell
 
   // A failed refresh keeps the counts.
-  notices_ = std::nullopt;
-  messages_ = std::nullopt;
+  _notices = std::nullopt;
+  _messages = std::nullopt;
   shell->periodicRefresh();
   EXPECT_EQ(shell->unreadNotices(), 7);
   EXPECT_EQ(shell->unreadMessages(), 120);
@@ -191,20 +191,20 @@ TEST_F(Shell, BadgeTexts) {
 
 TEST_F(Shell, CloudOffHidesFriendsAndBellAndZeroesTheCounters) {
   signIn();
-  notices_ = 5;
-  messages_ = 2;
+  _notices = 5;
+  _messages = 2;
   auto shell = makeShell(NavSection::friends);
   EXPECT_TRUE(shell->friendsButton()->isVisibleTo(shell.get()));
   EXPECT_TRUE(shell->bellButton()->isVisibleTo(shell.get()));
-  store_->config.cloudEnabled = false;
+  _store->config.cloudEnabled = false;
   shell->refresh();
   EXPECT_FALSE(shell->friendsButton()->isVisibleTo(shell.get()));
   EXPECT_FALSE(shell->bellButton()->isVisibleTo(shell.get()));
   EXPECT_EQ(pageName(*shell), "好友");  // stays until another section is chosen
   EXPECT_EQ(shell->unreadNotices(), 5);
-  const int calls = noticeCalls_;
+  const int calls = _noticeCalls;
   shell->periodicRefresh();
-  EXPECT_EQ(noticeCalls_, calls);  // no request without the cloud
+  EXPECT_EQ(_noticeCalls, calls);  // no request without the cloud
   EXPECT_EQ(shell->unreadNotices(), 0);
   EXPECT_EQ(shell->unreadMessages(), 0);
 }
@@ -221,13 +221,13 @@ TEST_F(Shell, WeeklyBannerConditions) {
       {"tapped today", true, true, true, true, false},
   };
   for (const Case& c : cases) {
-    store_->config = AppConfig{};
+    _store->config = AppConfig{};
     if (c.signedIn)
       signIn(c.cloudOn);
     else
-      store_->config.cloudEnabled = c.cloudOn;
-    now_ = c.sunday ? kSunday : kMonday;
-    store_->config.weeklyNoticeSunday = c.seenToday ? dateKey(now_) : "2025-03-09";
+      _store->config.cloudEnabled = c.cloudOn;
+    _now = c.sunday ? kSunday : kMonday;
+    _store->config.weeklyNoticeSunday = c.seenToday ? dateKey(_now) : "2025-03-09";
     auto shell = makeShell();
     EXPECT_EQ(shell->bannerShown(), c.shown) << c.what;
   }
@@ -235,7 +235,7 @@ TEST_F(Shell, WeeklyBannerConditions) {
 
 TEST_F(Shell, TappingTheBannerOpensTheWeekAndHidesItForTheDay) {
   signIn();
-  now_ = kSunday;
+  _now = kSunday;
   auto shell = makeShell();
   ASSERT_TRUE(shell->bannerShown());
   EXPECT_EQ(shell->weeklyBanner()->text(), "本周小结已生成，看看这周的变化");
@@ -243,9 +243,9 @@ TEST_F(Shell, TappingTheBannerOpensTheWeekAndHidesItForTheDay) {
   EXPECT_EQ(shell->section(), NavSection::weekly);
   EXPECT_EQ(pageName(*shell), "本周小结");
   EXPECT_FALSE(shell->bannerShown());
-  EXPECT_EQ(store_->config.weeklyNoticeSunday, "2025-03-16");
-  EXPECT_TRUE(store_->configDirty());
-  now_ += hours(10);  // later the same day
+  EXPECT_EQ(_store->config.weeklyNoticeSunday, "2025-03-16");
+  EXPECT_TRUE(_store->configDirty());
+  _now += hours(10);  // later the same day
   shell->refresh();
   EXPECT_FALSE(shell->bannerShown());
 }
@@ -294,14 +294,14 @@ TEST_F(Shell, AccountCardLooks) {
     signIn(true, "alice");
     auto shell = makeShell();
     EXPECT_EQ(shell->accountCard()->discText(), "a");  // not changed in case
-    store_->config.nickname = "<b>黑体</b>";
+    _store->config.nickname = "<b>黑体</b>";
     shell->refresh();
     EXPECT_EQ(shell->accountCard()->titleText(), "<b>黑体</b>");  // plain text
     QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
     // The tooltip shows the nickname as written, not as markup.
     EXPECT_EQ(shownToolTip(shell->accountCard()), "<b>黑体</b>");
-    store_->config.avatarVersion = 2;
-    store_->config.frame = "quillo";
+    _store->config.avatarVersion = 2;
+    _store->config.frame = "quillo";
     shell->refresh();
     EXPECT_EQ(shell->accountCard()->look(), AccountCard::Look::picture);
     ASSERT_TRUE(shell->accountCard()->avatar()->isVisibleTo(shell.get()));
@@ -314,12 +314,12 @@ TEST_F(Shell, ThemeAndCollapseButtons) {
                                                  {ThemeMode::system, "深色外观"},
                                                  {ThemeMode::dark, "浅色外观"}};
   for (const auto& [mode, text] : modes) {
-    themeMode_ = mode;
+    _themeMode = mode;
     auto shell = makeShell();
     EXPECT_EQ(shell->themeButton()->label(), text);
     QTest::mouseClick(shell->themeButton(), Qt::LeftButton);
   }
-  EXPECT_EQ(toggles_, 3);
+  EXPECT_EQ(_toggles, 3);
 
   auto shell = makeShell();
   const auto groupTitlesShown = [&] {
@@ -348,26 +348,26 @@ TEST_F(Shell, ThemeAndCollapseButtons) {
 TEST_F(Shell, AccountDialogsAndTheirAftermath) {
   int auths = 0, profiles = 0;
   bool answer = true;
-  dialogs_.onSignIn = [&](bool expired) -> QCoro::Task<bool> {
+  _dialogs.onSignIn = [&](bool expired) -> QCoro::Task<bool> {
     ++auths;
     EXPECT_FALSE(expired);
     co_return answer;
   };
-  dialogs_.onProfile = [&]() -> QCoro::Task<bool> {
+  _dialogs.onProfile = [&]() -> QCoro::Task<bool> {
     ++profiles;
     co_return answer;
   };
   auto shell = makeShell();
   QTest::mouseClick(shell->accountCard(), Qt::LeftButton);
   EXPECT_EQ(auths, 1);
-  EXPECT_EQ(configChanged_, 1);
+  EXPECT_EQ(_configChanged, 1);
   signIn();
   answer = false;
-  const int calls = noticeCalls_;
+  const int calls = _noticeCalls;
   QTest::mouseClick(shell->accountCard(), Qt::LeftButton);
   EXPECT_EQ(profiles, 1);
-  EXPECT_EQ(configChanged_, 1);        // nothing saved
-  EXPECT_EQ(noticeCalls_, calls + 1);  // the counts after the dialog
+  EXPECT_EQ(_configChanged, 1);        // nothing saved
+  EXPECT_EQ(_noticeCalls, calls + 1);  // the counts after the dialog
 }
 
 TEST_F(Shell, AccountRefreshSavesAndShowsTheNewProfile) {
@@ -379,12 +379,12 @@ TEST_F(Shell, AccountRefreshSavesAndShowsTheNewProfile) {
   };
   auto shell = makeShell();
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell->accountCard()->titleText() == "新名字"; }, 3000));
-  EXPECT_FALSE(store_->configDirty());  // saved
+  EXPECT_FALSE(_store->configDirty());  // saved
 }
 
 TEST_F(Shell, AnswersAfterTheShellIsGoneChangeNothing) {
   signIn();
-  ASSERT_TRUE(runTask(store_->save()).ok());
+  ASSERT_TRUE(runTask(_store->save()).ok());
   ManualClock clock;
   int answered = 0;
   shellCloudHooks().unreadNotifications = [&](QString) -> QCoro::Task<std::optional<int>> {
@@ -401,9 +401,9 @@ TEST_F(Shell, AnswersAfterTheShellIsGoneChangeNothing) {
   shell.reset();
   advanceAndSettle(clock, 20ms);
   EXPECT_EQ(answered, 2) << "both answers came after the shell was gone";
-  EXPECT_EQ(messageCalls_, 0) << "the unread refresh went on without its shell";
-  EXPECT_FALSE(store_->configDirty());
-  EXPECT_EQ(configChanged_, 0);
+  EXPECT_EQ(_messageCalls, 0) << "the unread refresh went on without its shell";
+  EXPECT_FALSE(_store->configDirty());
+  EXPECT_EQ(_configChanged, 0);
 }
 
 }  // namespace

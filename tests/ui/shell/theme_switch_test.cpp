@@ -51,13 +51,13 @@ class ThemeSwitch : public ::testing::TestWithParam<NavSection> {
         QDateTime(QDate(2025, 3, 16), QTime(15, 0), QTimeZone("Asia/Shanghai"))
             .toMSecsSinceEpoch()));
     options.clock = [now] { return now; };
-    auto opened = runTask(OdrixStore::open(dir_.path(), options));
+    auto opened = runTask(OdrixStore::open(_dir.path(), options));
     ASSERT_TRUE(opened.ok()) << opened.what();
-    store_ = std::move(*opened.value);
+    _store = std::move(*opened.value);
     IngestExtras extras;
     extras.at = now - hours(2);
     extras.clicks = 40;
-    store_->ingest(5000, 5000 * 400 / 2.54, extras);
+    _store->ingest(5000, 5000 * 400 / 2.54, extras);
     shellCloudHooks() = placeholderCloudHooks();
   }
 
@@ -69,7 +69,7 @@ class ThemeSwitch : public ::testing::TestWithParam<NavSection> {
   std::unique_ptr<AppShell> makeShell(ThemeMode mode) {
     ShellArgs args;
     args.buildPage = &buildPage;
-    args.store = store_.get();
+    args.store = _store.get();
     args.themeMode = mode;
     args.initialSection = GetParam();
     auto shell = std::make_unique<AppShell>(args);
@@ -79,8 +79,8 @@ class ThemeSwitch : public ::testing::TestWithParam<NavSection> {
     return shell;
   }
 
-  QTemporaryDir dir_;
-  std::unique_ptr<OdrixStore> store_;
+  QTemporaryDir _dir;
+  std::unique_ptr<OdrixStore> _store;
 };
 
 TEST_P(ThemeSwitch, EveryTextTakesTheNewColoursWhileThePageIsShown) {
