@@ -27,8 +27,10 @@
 #include "state/nav_section.h"
 #include "theme/theme.h"
 
+class AppRoot;
 class AppStateProbe;
 class CloudSync;
+struct ShellArgs;
 struct StoreLoad;
 class QTimer;
 
@@ -137,26 +139,15 @@ class NimbrelAppState : public QObject {
   int goalHitCount() const { return _goalHitCount; }
   ThemeMode themeMode() const { return _themeMode; }
   AppPalette palette() const { return _palette; }
-  bool _effectiveDark() const;
   // The dialogs of the window that shows the state; null while no window does. Whoever
   // sets them clears them before they go.
   void setDialogs(AppDialogs* dialogs) { _dialogs = dialogs; }
   AppDialogs* dialogs() const { return _dialogs; }
 
   // ---- what the screens and the runner tell it ----
-  void _onPrivacyAgreed();
-  void _onPrivacyRefused();
-  void _onOnboardingDone(bool goCalibrate);
-  // The tick the sampling timer runs; tests call it in its place.
-  void _sample();
-  TickDeltas _foldCounters(OdrixStore& store);
-  void _foldCountersBeforeQuit();
   void didChangeAppLifecycleState(AppLifecycle state);
   // The platform's brightness changed: asks it again and re-applies what depends on it.
   void didChangePlatformBrightness();
-  // Asks the platform and reports a change; the root calls it on a theme-change event and
-  // a timer every 5 s while the theme follows a system that answers.
-  void _checkSystemBrightness();
   // Saves (waiting at most `limit`) and stops capture: every way of quitting ends here.
   QCoro::Task<void> shutdown(std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
   // Saves, waiting at most `limit`, and goes on running (a logout the user may cancel).
@@ -169,24 +160,8 @@ class NimbrelAppState : public QObject {
   bool closeHidesToTray() const;
 
   // ---- settings ----
-  // The configuration changed as a whole (an account dialog, a restored backup, another
-  // data folder): applies all of it to the engine, then settles it.
-  QCoro::Task<void> _onConfigChanged();
-  // One setting changed (the store announced its key): what it asks of the engine is done
-  // at once; a setting of the screens' is then settled.
-  void _onConfigKeyChanged(std::string_view key);
-  // Saves, refreshes the screens and starts the cloud when a new login or the switch
-  // asks for it.
-  QCoro::Task<void> _settleConfig();
   // The same without waiting (the screens' way in); what it throws goes to the debug log.
   void startConfigChanged();
-  void _setThemeMode(ThemeMode mode);
-  void _setPalette(AppPalette palette);
-  void _toggleTheme();
-  void _restartOnboarding();
-  // The settings page's two cloud checks.
-  QCoro::Task<ResendResult> _resendAllDays();
-  QCoro::Task<std::optional<ReconcileReport>> _reconcile();
 
  signals:
   // The state changed what the screen shows; views refresh from it.
@@ -202,6 +177,40 @@ class NimbrelAppState : public QObject {
 
  private:
   friend class AppStateProbe;
+  // The root wires the screens to these; nothing else calls them.
+  friend class AppRoot;
+  friend ShellArgs shellArgsFor(NimbrelAppState& state);
+
+  // ---- what the root's screens tell it ----
+  bool _effectiveDark() const;
+  void _onPrivacyAgreed();
+  void _onPrivacyRefused();
+  void _onOnboardingDone(bool goCalibrate);
+  // The tick the sampling timer runs; tests call it in its place.
+  void _sample();
+  TickDeltas _foldCounters(OdrixStore& store);
+  void _foldCountersBeforeQuit();
+  // Asks the platform and reports a change; the root calls it on a theme-change event and
+  // a timer every 5 s while the theme follows a system that answers.
+  void _checkSystemBrightness();
+
+  // ---- settings ----
+  // The configuration changed as a whole (an account dialog, a restored backup, another
+  // data folder): applies all of it to the engine, then settles it.
+  QCoro::Task<void> _onConfigChanged();
+  // One setting changed (the store announced its key): what it asks of the engine is done
+  // at once; a setting of the screens' is then settled.
+  void _onConfigKeyChanged(std::string_view key);
+  // Saves, refreshes the screens and starts the cloud when a new login or the switch
+  // asks for it.
+  QCoro::Task<void> _settleConfig();
+  void _setThemeMode(ThemeMode mode);
+  void _setPalette(AppPalette palette);
+  void _toggleTheme();
+  void _restartOnboarding();
+  // The settings page's two cloud checks.
+  QCoro::Task<ResendResult> _resendAllDays();
+  QCoro::Task<std::optional<ReconcileReport>> _reconcile();
 
   // ---- start-up ----
   QCoro::Task<void> _boot();

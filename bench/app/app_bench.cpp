@@ -92,7 +92,7 @@ void BM_Tick(benchmark::State& bs) {
     e.counters.wheelNotches += (n % 3 == 0) ? 1 : 0;
     e.counters.leftClicks += (n % 5 == 0) ? 1 : 0;
     e.keyValues[n % 12] += 1;
-    state._sample();
+    probe(state).sample();
   }
   bs.counters["days"] = double(state.store()->dayCount());
 }

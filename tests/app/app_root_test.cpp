@@ -77,7 +77,7 @@ TEST_F(Root, FirstRunGoesFromConsentThroughTheOnboardingToTheShell) {
   AppRoot* root = w.root();
   EXPECT_EQ(root->shownScreen(), HomeScreen::consent);
   // The pages' own controls are their tests' business: here the root follows the state.
-  _state->_onPrivacyAgreed();
+  probe(*_state).onPrivacyAgreed();
   QCoreApplication::processEvents();
   EXPECT_EQ(root->shownScreen(), HomeScreen::onboarding);
   ASSERT_TRUE(spinUntil([&] { return probe(*_state).sampleTimer() != nullptr; }));
@@ -85,7 +85,7 @@ TEST_F(Root, FirstRunGoesFromConsentThroughTheOnboardingToTheShell) {
 
   _state->store()->config.onboarded = true;
   _state->store()->markConfigDirty();
-  _state->_onOnboardingDone(true);
+  probe(*_state).onOnboardingDone(true);
   QCoreApplication::processEvents();
   EXPECT_EQ(root->shownScreen(), HomeScreen::shell);
   EXPECT_EQ(_state->section(), NavSection::calibrate);
@@ -95,11 +95,11 @@ TEST_F(Root, FirstRunGoesFromConsentThroughTheOnboardingToTheShell) {
   // A tick that counted something refreshes the shown shell in place.
   probe(*_state).sampleTimer()->stop();
   setCounters(500, 42);
-  _state->_sample();
+  probe(*_state).sample();
   QCoreApplication::processEvents();
   EXPECT_EQ(root->currentScreen(), shell);
   // A restart of the onboarding replaces the shell; its end opens a new one.
-  _state->_restartOnboarding();
+  probe(*_state).restartOnboarding();
   EXPECT_EQ(root->shownScreen(), HomeScreen::onboarding);
 }
 
@@ -227,7 +227,7 @@ TEST_F(Root, ClosingHidesToTheTrayWhileItsIconShowsElseQuits) {
   probe(*_state).hooks().showWindow = [&w] { w.showFromTray(); };
   scriptedEngine().trayQueue[0] = 1;
   scriptedEngine().trayQueued = 1;
-  _state->_sample();
+  probe(*_state).sample();
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(_state->visible());
 
@@ -253,19 +253,19 @@ TEST_F(Root, TheThemeFollowsTheStateAndANewRecordShowsASnackBar) {
   MainWindow& w = open();
   qint64 ms = 0;
   w.root()->themeAnimator().setClock([&] { return ms; });
-  _state->_setPalette(AppPalette::green);
+  probe(*_state).setPalette(AppPalette::green);
   ms += ThemeAnimator::kDurationMs;
   w.root()->themeAnimator().step();
   EXPECT_EQ(appColors(), AppColors::greenLight);
   _systemDark = true;
-  _state->_setThemeMode(ThemeMode::system);
+  probe(*_state).setThemeMode(ThemeMode::system);
   ms += ThemeAnimator::kDurationMs;
   w.root()->themeAnimator().step();
   EXPECT_EQ(appColors(), AppColors::greenDark);
 
   probe(*_state).sampleTimer()->stop();
   setCounters(100, 25);
-  _state->_sample();
+  probe(*_state).sample();
   EXPECT_TRUE(currentSnackBarText(w.root()).contains("新纪录！今天已走 " +
                                                      QString::fromStdString(formatDistance(25))));
 }

@@ -264,7 +264,7 @@ TEST_F(StartUp, SplashStaysAtLeast550MsFromTheStart) {
 TEST_F(StartUp, AgreeingStoresTheVersionAndStartsMeasuringWithTheOnboardingAtOnce) {
   start();
   ASSERT_EQ(_state->home(), HomeScreen::consent);
-  _state->_onPrivacyAgreed();
+  probe(*_state).onPrivacyAgreed();
   EXPECT_EQ(_state->home(), HomeScreen::onboarding);
   ASSERT_TRUE(spinUntil([&] { return probe(*_state).sampleTimer() != nullptr; }));
   EXPECT_EQ(scriptedEngine().startCalls, 1);
@@ -286,7 +286,7 @@ TEST_F(StartUp, AnOlderPolicyVersionAsksAgainAndRefusingWritesNothing) {
   EXPECT_EQ(_state->home(), HomeScreen::consent);
   EXPECT_EQ(_state->store()->config.deviceId, "keep-me");
   const QByteArray before = _dir.read("config.json");
-  _state->_onPrivacyRefused();
+  probe(*_state).onPrivacyRefused();
   EXPECT_EQ(_exitCodes, std::vector<int>{0});
   _state.reset();  // the end of the run
   QCoreApplication::processEvents();
@@ -309,9 +309,9 @@ TEST_F(StartUp, NothingIsMadeOnDiskBeforeTheUserAgrees) {
     ASSERT_EQ(state->home(), HomeScreen::consent);
     EXPECT_FALSE(QFileInfo::exists(folder));
 
-    if (end == End::refuse) state->_onPrivacyRefused();
+    if (end == End::refuse) probe(*state).onPrivacyRefused();
     if (end == End::agree) {
-      state->_onPrivacyAgreed();
+      probe(*state).onPrivacyAgreed();
       EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/daily")).isDir());
     }
     runTask(state->shutdown());  // what the runner does once the event loop has ended
@@ -388,8 +388,8 @@ TEST_F(StartUp, MissingLibraryGivesADegradedRunWithTheShell) {
     return l.startsWith("[引擎] 采集引擎不可用，降级运行：");
   }));
   // The tick keeps only the bookkeeping.
-  _state->_sample();
-  _state->_onConfigChanged();
+  probe(*_state).sample();
+  probe(*_state).onConfigChanged();
   EXPECT_EQ(_state->home(), HomeScreen::shell);
 }
 
@@ -584,23 +584,23 @@ TEST_F(Tick, CountsReachTodaysRecordAndRebuildOnlyWhenSomethingWasCounted) {
   auto& s = startDone();
   QSignalSpy rebuilt(&s, &NimbrelAppState::rebuilt);
   setCounters(2000, 50.0, 3, 2);
-  s._sample();
+  probe(s).sample();
   auto today = s.store()->today();
   EXPECT_DOUBLE_EQ(today->cm, 50.0);
   EXPECT_DOUBLE_EQ(today->counts, 2000);
   EXPECT_DOUBLE_EQ(today->wheel, 3);
   EXPECT_EQ(today->clicks, 2);
   EXPECT_EQ(rebuilt.count(), 1);
-  s._sample();  // nothing new
+  probe(s).sample();  // nothing new
   EXPECT_EQ(rebuilt.count(), 1);
   setCounters(2000, 50.0, 3, 3);  // a click alone
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(rebuilt.count(), 2);
   // Hidden: counted, not rebuilt.
   s.didChangeAppLifecycleState(AppLifecycle::hidden);
   rebuilt.clear();
   setCounters(2400, 60.0, 3, 3);
-  s._sample();
+  probe(s).sample();
   EXPECT_DOUBLE_EQ(s.store()->today()->cm, 60.0);
   EXPECT_EQ(rebuilt.count(), 0);
 }
@@ -608,16 +608,16 @@ TEST_F(Tick, CountsReachTodaysRecordAndRebuildOnlyWhenSomethingWasCounted) {
 TEST_F(Tick, KeyStatisticsOffAndOnGiveNoBurst) {
   auto& s = startDone(R"("key_stats_enabled": true)");
   setKeys({{VK_A, 5}, {VK_NUMPAD1, 1}, {VK_1, 2}});
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(s.store()->today()->keys, (KeyCounts{{"A", 5}, {"1", 3}}));
   s.store()->config.keyStatsEnabled = false;
-  runTask(s._onConfigChanged());
+  runTask(probe(s).onConfigChanged());
   EXPECT_FALSE(scriptedEngine().keyCapture);
   EXPECT_TRUE(probe(s).lastKeyCounts().empty());
   s.store()->config.keyStatsEnabled = true;
-  runTask(s._onConfigChanged());
+  runTask(probe(s).onConfigChanged());
   setKeys({{VK_A, 2}});  // the library counts from zero again
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(s.store()->today()->keys.get("A"), 7);
   EXPECT_EQ(s.store()->today()->keys.get("1"), 3);
 }
@@ -625,22 +625,22 @@ TEST_F(Tick, KeyStatisticsOffAndOnGiveNoBurst) {
 TEST_F(Tick, AGoalCrossingCountsOncePerDay) {
   auto& s = startDone(R"("goal_cm": 100.0)");
   setCounters(100, 60);
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(s.goalHitCount(), 0);
   setCounters(200, 120);
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(s.goalHitCount(), 1);
   // Raising the goal above today and lowering it again the same day counts nothing.
   s.store()->config.goalCm = 500;
-  s._sample();
+  probe(s).sample();
   s.store()->config.goalCm = 100;
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(s.goalHitCount(), 1);
   // The next day it can be reached again.
   advance(24h);
-  s._sample();
+  probe(s).sample();
   setCounters(400, 250);
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(s.goalHitCount(), 2);
 }
 
@@ -651,7 +651,7 @@ TEST_F(Tick, TheGoalAndTheCapsuleCountEveryRecordOfTheDay) {
              R"({"schema": 1, "month": "2026-03", "days": {"acc0|2026-03-10": {"cm": 70.0}}})");
   auto& s = startDone(R"("overlay_enabled": true, "goal_cm": 100.0, "data_owner_id": "acc1")");
   setCounters(100, 40);
-  s._sample();
+  probe(s).sample();
   EXPECT_DOUBLE_EQ(scriptedEngine().overlayToday, 110);
   EXPECT_EQ(s.goalHitCount(), 1);
 }
@@ -662,7 +662,7 @@ TEST_F(Tick, AGoalAlreadyMetAtStartIsNotCelebrated) {
   auto& s = start();
   EXPECT_EQ(probe(s).goalReachedDate().value_or(""), "2026-03-10");
   setCounters(100, 5);
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(s.goalHitCount(), 0);
 }
 
@@ -676,11 +676,11 @@ TEST_F(Tick, DayRollOverReportsYesterdayOnceAndRereadsTheRecord) {
   s.store()->config.cloudEnabled = true;
   s.store()->config.cloudToken = "tok";
   setCounters(1000, 80);
-  s._sample();
+  probe(s).sample();
   EXPECT_DOUBLE_EQ(probe(s).recordToBeatCm(), 0);
   advance(24h);
-  s._sample();
-  s._sample();
+  probe(s).sample();
+  probe(s).sample();
   EXPECT_EQ(uploads, std::vector<std::string>{"2026-03-10"});
   EXPECT_EQ(probe(s).dayKey().value_or(""), "2026-03-11");
   EXPECT_DOUBLE_EQ(probe(s).recordToBeatCm(), 80);
@@ -691,22 +691,22 @@ TEST_F(Tick, ANewRecordIsAnnouncedOnlyWhileVisible) {
   auto& s = startDone();
   QSignalSpy snacks(&s, &NimbrelAppState::recordSnackRequested);
   setCounters(100, 60);
-  s._sample();
+  probe(s).sample();
   ASSERT_EQ(snacks.count(), 1);
   EXPECT_EQ(snacks.at(0).at(0).toString(), QString("新纪录！今天已走 %1，超越了你的历史最佳")
                                                .arg(QString::fromStdString(formatDistance(60))));
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(snacks.count(), 1);
 
   // The next day the record is beaten while hidden: never announced that day.
   advance(24h);
-  s._sample();
+  probe(s).sample();
   s.didChangeAppLifecycleState(AppLifecycle::hidden);
   setCounters(200, 130);
-  s._sample();
+  probe(s).sample();
   s.didChangeAppLifecycleState(AppLifecycle::resumed);
   setCounters(300, 200);
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(snacks.count(), 1);
 }
 
@@ -722,21 +722,21 @@ TEST_F(Tick, TrayCommandsShowToggleAndQuit) {
   e.trayQueued = 4;
 
   s.didChangeAppLifecycleState(AppLifecycle::hidden);
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(e.windowShowCalls, 1);
   EXPECT_TRUE(s.visible());
 
-  s._sample();
+  probe(s).sample();
   EXPECT_TRUE(s.store()->config.overlayEnabled);
   ASSERT_TRUE(spinUntil([&] { return e.overlayEnabled == 1; }));
   drainSaves();
   EXPECT_EQ(readJson(_dir, "config.json")["overlay_enabled"], true);
 
-  s._sample();
+  probe(s).sample();
   EXPECT_TRUE(_exitCodes.empty());
   setCounters(500, 12.5);
-  s._sample();
+  probe(s).sample();
   ASSERT_TRUE(spinUntil([&] { return !_exitCodes.empty(); }));
   EXPECT_EQ(_exitCodes, std::vector<int>{0});
   EXPECT_FALSE(e.trayEnabled);
@@ -744,7 +744,7 @@ TEST_F(Tick, TrayCommandsShowToggleAndQuit) {
   EXPECT_DOUBLE_EQ(savedCm(_dir, "2026-03-10"), 12.5);
   // No tick runs once quitting.
   const int snapshots = e.snapshotCalls;
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(e.snapshotCalls, snapshots);
 }
 
@@ -774,7 +774,7 @@ TEST_F(Tick, OverlayHideEntrySwitchesTheSettingOffOnlyIfItWasOn) {
   auto& e = scriptedEngine();
   ASSERT_TRUE(e.overlayEnabled);
   setCounters(100, 42);
-  s._sample();
+  probe(s).sample();
   EXPECT_DOUBLE_EQ(e.overlayToday, 42);
   EXPECT_DOUBLE_EQ(e.overlayGoal, 1000);
   EXPECT_EQ(e.overlayDark, 0);
@@ -782,7 +782,7 @@ TEST_F(Tick, OverlayHideEntrySwitchesTheSettingOffOnlyIfItWasOn) {
   e.overlayQueue[0] = 1;
   e.overlayQueued = 1;
   QSignalSpy rebuilt(&s, &NimbrelAppState::rebuilt);
-  s._sample();
+  probe(s).sample();
   EXPECT_FALSE(e.overlayEnabled);
   EXPECT_FALSE(s.store()->config.overlayEnabled);
   EXPECT_EQ(rebuilt.count(), 1);
@@ -795,7 +795,7 @@ TEST_F(Tick, OverlayHideEntrySwitchesTheSettingOffOnlyIfItWasOn) {
   e.overlayQueued = 1;
   rebuilt.clear();
   const int calls = e.overlaySetCalls;
-  s._sample();
+  probe(s).sample();
   EXPECT_EQ(e.overlaySetCalls, calls + 1);
   EXPECT_FALSE(e.overlayEnabled);
   EXPECT_EQ(rebuilt.count(), 0);
@@ -806,7 +806,7 @@ TEST_F(Tick, SavingRefreshesTheTrayTooltipWithTodaysDistance) {
   auto& e = scriptedEngine();
   EXPECT_STREQ(e.tooltip, "Nimbrel");
   setCounters(300, 150);
-  s._sample();
+  probe(s).sample();
   runTask(probe(s).persist());
   EXPECT_EQ(QString::fromUtf8(e.tooltip),
             "Nimbrel · 今日 " + QString::fromStdString(formatDistance(150)));
@@ -816,7 +816,7 @@ TEST_F(Tick, SavingRefreshesTheTrayTooltipWithTodaysDistance) {
 TEST_F(Tick, HidingTheWindowSavesAtOnce) {
   auto& s = startDone();
   setCounters(300, 33);
-  s._sample();
+  probe(s).sample();
   s.didChangeAppLifecycleState(AppLifecycle::paused);
   drainSaves();
   EXPECT_TRUE(_dir.exists("daily/2026-03.json"));
@@ -826,7 +826,7 @@ TEST_F(Tick, HidingTheWindowSavesAtOnce) {
 TEST_F(Tick, ShutdownSavesAndStopsCapture) {
   auto& s = startDone();
   setCounters(300, 21);
-  s._sample();
+  probe(s).sample();
   setCounters(400, 28);  // moved after the last tick
   runTask(s.shutdown());
   EXPECT_FALSE(scriptedEngine().running);
@@ -836,7 +836,7 @@ TEST_F(Tick, ShutdownSavesAndStopsCapture) {
 TEST_F(Tick, QuittingFromTheTraySavesTheMovementSinceTheLastTick) {
   auto& s = startDone();
   setCounters(300, 21);
-  s._sample();
+  probe(s).sample();
   setCounters(400, 28);
   auto quit = startTask(probe(s).quitFromTray());
   ASSERT_TRUE(spinUntil([&] { return !_exitCodes.empty(); }));
@@ -923,7 +923,7 @@ class SaveBound : public Tick {
 TEST_F(SaveBound, QuittingStopsCaptureThreeSecondsIntoASaveThatHangs) {
   auto& s = startWithGatedSaves();
   setCounters(300, 21);
-  s._sample();
+  probe(s).sample();
   expectGivenUpAfterThreeSeconds([&] { return s.shutdown(); });
   EXPECT_EQ(scriptedEngine().running, 0);
   // The save itself was not cut short: it lands once the disk answers.
@@ -935,18 +935,18 @@ TEST_F(SaveBound, QuittingStopsCaptureThreeSecondsIntoASaveThatHangs) {
 TEST_F(SaveBound, TheLogoutSaveWritesOrGivesUpAndTheRunGoesOn) {
   auto& s = startWithGatedSaves();
   setCounters(300, 12);
-  s._sample();
+  probe(s).sample();
   runTask(s.saveWithin());
   EXPECT_DOUBLE_EQ(savedCm(_dir, "2026-03-10"), 12);
 
   setCounters(400, 30);
-  s._sample();
+  probe(s).sample();
   expectGivenUpAfterThreeSeconds([&] { return s.saveWithin(); });
   // The logout may be cancelled: capture and the tick go on.
   EXPECT_EQ(scriptedEngine().running, 1);
   EXPECT_FALSE(probe(s).quitting());
   setCounters(500, 40);
-  s._sample();
+  probe(s).sample();
   EXPECT_DOUBLE_EQ(s.store()->today()->cm, 40);
   _gate->open();
   drainSaves();
@@ -989,12 +989,12 @@ TEST_F(Settings, CloudStartUpRunsForANewSignInOrTheSwitchTurningOn) {
     probe(s).knownCloudEnabled() = r.knownEnabled;
     s.store()->config.cloudToken = r.token;
     s.store()->config.cloudEnabled = r.enabled;
-    runTask(s._onConfigChanged());
+    runTask(probe(s).onConfigChanged());
     EXPECT_EQ(starts, r.starts ? 1 : 0);
     EXPECT_FALSE(probe(s).loginAdopted());
     EXPECT_EQ(probe(s).knownCloudEnabled(), r.enabled);
     // The same change again starts nothing.
-    runTask(s._onConfigChanged());
+    runTask(probe(s).onConfigChanged());
     EXPECT_EQ(starts, r.starts ? 1 : 0);
   }
 }
@@ -1007,7 +1007,7 @@ TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
   s.store()->config.overlayEnabled = true;
   s.store()->config.overlayClickThrough = true;
   s.store()->config.autostart = true;
-  runTask(s._onConfigChanged());
+  runTask(probe(s).onConfigChanged());
   EXPECT_FALSE(e.trayEnabled);
   EXPECT_EQ(e.closeToTray, 0);
   EXPECT_TRUE(e.overlayEnabled);
@@ -1017,7 +1017,7 @@ TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
 
   // Turning the overlay off also ends click-through, whatever the setting says.
   s.store()->config.overlayEnabled = false;
-  runTask(s._onConfigChanged());
+  runTask(probe(s).onConfigChanged());
   EXPECT_FALSE(e.overlayEnabled);
   EXPECT_FALSE(e.overlayClickThrough);
   EXPECT_EQ(e.autostartCalls, 2);  // rewritten on every change
@@ -1025,18 +1025,18 @@ TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
   // Without a tray host the icon cannot come; the next change tries again.
   e.trayEnableResult = 0;
   s.store()->config.trayEnabled = true;
-  runTask(s._onConfigChanged());
+  runTask(probe(s).onConfigChanged());
   EXPECT_FALSE(e.trayEnabled);
   e.trayEnableResult = 1;
-  runTask(s._onConfigChanged());
+  runTask(probe(s).onConfigChanged());
   EXPECT_TRUE(e.trayEnabled);
   EXPECT_EQ(QString::fromUtf8(e.tooltip),
             "Nimbrel · 今日 " + QString::fromStdString(formatDistance(0)));
 
   // Theme and palette changes do not touch the autostart entry.
   const int calls = e.autostartCalls;
-  s._setThemeMode(ThemeMode::dark);
-  s._setPalette(AppPalette::green);
+  probe(s).setThemeMode(ThemeMode::dark);
+  probe(s).setPalette(AppPalette::green);
   EXPECT_EQ(e.autostartCalls, calls);
 }
 
@@ -1135,25 +1135,25 @@ TEST_F(Settings, ThemeModeAndPaletteAreStoredAndTheTitleBarFollowsTheSystem) {
   auto& s = startDone();
   auto& e = scriptedEngine();
   _systemDark = true;
-  s._setThemeMode(ThemeMode::system);
+  probe(s).setThemeMode(ThemeMode::system);
   EXPECT_EQ(e.micaDark, 1);
   EXPECT_EQ(s.store()->config.themeMode, "system");
   // A later change of the system's brightness is seen by the watch and re-applied.
   ASSERT_NE(probe(s).brightnessTimer(), nullptr);
   EXPECT_TRUE(probe(s).brightnessTimer()->isActive());
   _systemDark = false;
-  s._checkSystemBrightness();
+  probe(s).checkSystemBrightness();
   EXPECT_EQ(e.micaDark, 0);
   const int calls = e.micaCalls;
-  s._checkSystemBrightness();  // no change: nothing re-applied
+  probe(s).checkSystemBrightness();  // no change: nothing re-applied
   EXPECT_EQ(e.micaCalls, calls);
   // The sidebar toggle: from system to dark, from dark to light.
-  s._toggleTheme();
+  probe(s).toggleTheme();
   EXPECT_EQ(s.themeMode(), ThemeMode::dark);
   EXPECT_FALSE(probe(s).brightnessTimer()->isActive());
-  s._toggleTheme();
+  probe(s).toggleTheme();
   EXPECT_EQ(s.themeMode(), ThemeMode::light);
-  s._setPalette(AppPalette::green);
+  probe(s).setPalette(AppPalette::green);
   drainSaves();
   const json config = readJson(_dir, "config.json");
   EXPECT_EQ(config["theme_mode"], "light");
@@ -1163,12 +1163,12 @@ TEST_F(Settings, ThemeModeAndPaletteAreStoredAndTheTitleBarFollowsTheSystem) {
 TEST_F(Settings, RestartingTheOnboardingAndFinishingItOnTheCalibrationPage) {
   auto& s = startDone();
   probe(s).section() = NavSection::settings;
-  s._restartOnboarding();
+  probe(s).restartOnboarding();
   EXPECT_EQ(s.home(), HomeScreen::onboarding);
   EXPECT_EQ(s.section(), NavSection::overview);
   s.store()->config.onboarded = true;  // what the onboarding does before it calls back
   s.store()->markConfigDirty();
-  s._onOnboardingDone(true);
+  probe(s).onOnboardingDone(true);
   EXPECT_EQ(s.home(), HomeScreen::shell);
   EXPECT_EQ(s.section(), NavSection::calibrate);
   EXPECT_EQ(shellArgsFor(s).initialSection, NavSection::calibrate);

@@ -40,6 +40,18 @@ class AppStateProbe {
   QCoro::Task<void> persist() const { return _s._persist(); }
   QCoro::Task<void> quitFromTray() const { return _s._quitFromTray(); }
 
+  // What the root's screens and the sampling timer would call.
+  void sample() const { _s._sample(); }
+  void onPrivacyAgreed() const { _s._onPrivacyAgreed(); }
+  void onPrivacyRefused() const { _s._onPrivacyRefused(); }
+  void onOnboardingDone(bool goCalibrate) const { _s._onOnboardingDone(goCalibrate); }
+  void checkSystemBrightness() const { _s._checkSystemBrightness(); }
+  QCoro::Task<void> onConfigChanged() const { return _s._onConfigChanged(); }
+  void setThemeMode(ThemeMode mode) const { _s._setThemeMode(mode); }
+  void setPalette(AppPalette palette) const { _s._setPalette(palette); }
+  void toggleTheme() const { _s._toggleTheme(); }
+  void restartOnboarding() const { _s._restartOnboarding(); }
+
  private:
   NimbrelAppState& _s;
 };
