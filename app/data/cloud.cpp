@@ -65,8 +65,11 @@ std::optional<std::string> strictUtf8(const QByteArray& body) {
   return body.toStdString();
 }
 
-QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Json> body,
-                              CloudApi::Token token, bool isAuthCall, qint64 maxAnswerBytes) {
+}  // namespace
+
+QCoro::Task<CloudResult> CloudApi::_send(QByteArray method, QString path,
+                                         std::optional<Json> body, Token token, bool isAuthCall,
+                                         qint64 maxAnswerBytes) {
   const CloudApi::Endpoint endpoint = currentEndpoint();
   HttpExchangeRequest request{
       .method = std::move(method),
@@ -93,7 +96,7 @@ QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Jso
   using Outcome = HttpExchangeResult::Outcome;
   switch (answer.outcome) {
     case Outcome::answered:
-      co_return CloudApi::_read(answer.status, answer.body, isAuthCall, token);
+      co_return _read(answer.status, answer.body, isAuthCall, token);
     case Outcome::timedOut:
       co_return CloudResult::failure(kTimedOut, 0);
     case Outcome::handshakeFailed:
@@ -107,8 +110,6 @@ QCoro::Task<CloudResult> send(QByteArray method, QString path, std::optional<Jso
   }
   co_return CloudResult::failure(kUnreachable, 0);
 }
-
-}  // namespace
 
 // ---- results ----
 
@@ -257,12 +258,12 @@ QString CloudApi::encode(std::string_view value) {
 // ---- transport ----
 
 QCoro::Task<CloudResult> CloudApi::_get(QString path, Token token, qint64 maxAnswerBytes) {
-  return send("GET", std::move(path), std::nullopt, std::move(token), false, maxAnswerBytes);
+  return _send("GET", std::move(path), std::nullopt, std::move(token), false, maxAnswerBytes);
 }
 
 QCoro::Task<CloudResult> CloudApi::_post(QString path, Json body, Token token, bool isAuthCall) {
-  return send("POST", std::move(path), std::move(body), std::move(token), isAuthCall,
-              kMaxAnswerBytes);
+  return _send("POST", std::move(path), std::move(body), std::move(token), isAuthCall,
+               kMaxAnswerBytes);
 }
 
 CloudResult CloudApi::_read(int status, const QByteArray& body, bool isAuthCall,

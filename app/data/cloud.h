@@ -110,13 +110,6 @@ class CloudApi {
   static constexpr qint64 kMaxAnswerBytes = qint64(1) << 20;
   static constexpr qint64 kMaxSyncAnswerBytes = qint64(4) << 20;
 
-  static QCoro::Task<CloudResult> _get(QString path, Token token = std::nullopt,
-                                       qint64 maxAnswerBytes = kMaxAnswerBytes);
-  static QCoro::Task<CloudResult> _post(QString path, Json body, Token token = std::nullopt,
-                                        bool isAuthCall = false);
-  // One received answer turned into the result (status table, error texts, a refused login).
-  static CloudResult _read(int status, const QByteArray& body, bool isAuthCall,
-                           const Token& sentToken = std::nullopt);
 
   // A value placed into a path segment or a query: every reserved character encoded.
   static QString encode(std::string_view value);
@@ -181,6 +174,22 @@ class CloudApi {
 
   // ---- application version (no token) ----
   static QCoro::Task<CloudResult> fetchVersion();
+
+ private:
+  // Tests read answers through it.
+  friend struct CloudApiProbe;
+
+  static QCoro::Task<CloudResult> _get(QString path, Token token = std::nullopt,
+                                       qint64 maxAnswerBytes = kMaxAnswerBytes);
+  static QCoro::Task<CloudResult> _post(QString path, Json body, Token token = std::nullopt,
+                                        bool isAuthCall = false);
+  // One received answer turned into the result (status table, error texts, a refused login).
+  static CloudResult _read(int status, const QByteArray& body, bool isAuthCall,
+                           const Token& sentToken = std::nullopt);
+  // One exchange with the service, read into its result.
+  static QCoro::Task<CloudResult> _send(QByteArray method, QString path,
+                                        std::optional<Json> body, Token token, bool isAuthCall,
+                                        qint64 maxAnswerBytes);
 };
 
 // The text of an answer the client cannot make sense of.

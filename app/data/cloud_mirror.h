@@ -37,8 +37,6 @@ class CloudMirror {
   // The file text that save writes.
   std::string fileText() const;
 
-  static QString _file(const QString& dataDir);
-
   bool empty() const { return days.empty(); }
   void clear() {
     days.clear();
@@ -49,4 +47,7 @@ class CloudMirror {
   OrderedMap<Devices> days{};  // by date key
   // The account whose pulls filled this mirror in this run ("" when only loaded).
   std::string accountId{};
+
+ private:
+  static QString _file(const QString& dataDir);
 };

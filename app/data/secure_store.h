@@ -28,11 +28,13 @@ class SecureStore {
   static void setLibraryFolder(const QString& folder);
   static QString libraryFolder();
 
+ private:
+  // Tests bind the library through it.
+  friend struct SecureStoreProbe;
+
   static bool _initWindows();
   static std::optional<std::string> _callFfi(SecureFn fn, const std::string& input,
                                              bool protecting);
-
- private:
   static inline void* _library = nullptr;
   static inline SecureFn _protectFn = nullptr;
   static inline SecureFn _unprotectFn = nullptr;

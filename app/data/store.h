@@ -220,13 +220,13 @@ class OdrixStore {
   // "YYYY-MM-DD" with a real month and day.
   static bool isDateKey(std::string_view text);
 
+ private:
   // ---- private steps (named as the rest of the system knows them) ----
   QString _configFile() const;
   QString _profilesFile() const;
   QString _credentialFile() const;
   QString _dailyDir() const;
 
- private:
   // Marks the configuration dirty and announces what differs from before; whether anything did.
   bool _configEdited(const AppConfig& before);
   class SaveStep;

@@ -21,6 +21,14 @@
 #include "data/weekly_report.h"
 #include <nlohmann/json.hpp>
 
+struct HistoryPageProbe {
+  static std::vector<OdrixStore::DayRef> customDays(const OdrixStore& store,
+                                                    const std::optional<QDateTime>& from,
+                                                    const std::optional<QDateTime>& to) {
+    return HistoryPage::_customDays(store, from, to);
+  }
+};
+
 namespace {
 
 using namespace std::chrono;
@@ -66,7 +74,7 @@ void BM_HistoryPageMonth(benchmark::State& state) {
 void BM_HistoryPage366Dates(benchmark::State& state) {
   // The longest custom range: the store's days are looked up for every date.
   for (auto _ : state) {
-    auto days = HistoryPage::_customDays(tenYearStore(), QDate(2020, 1, 1).startOfDay(),
+    auto days = HistoryPageProbe::customDays(tenYearStore(), QDate(2020, 1, 1).startOfDay(),
                                          QDate(2021, 6, 1).startOfDay());
     benchmark::DoNotOptimize(days);
   }

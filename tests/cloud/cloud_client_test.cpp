@@ -22,6 +22,12 @@
 #include "support/qt_app.h"
 #include "support/run_task.h"
 
+struct CloudApiProbe {
+  static CloudResult read(int status, const QByteArray& body, bool isAuthCall) {
+    return CloudApi::_read(status, body, isAuthCall);
+  }
+};
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -135,7 +141,7 @@ TEST_F(CloudClient, ReadMapsEveryStatusAsTheTableSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     SCOPED_TRACE(c.body.toStdString());
-    const CloudResult r = CloudApi::_read(c.status, c.body, c.authCall);
+    const CloudResult r = CloudApiProbe::read(c.status, c.body, c.authCall);
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.status, c.resultStatus);
     EXPECT_EQ(r.hasData(), c.data.has_value());
@@ -152,21 +158,21 @@ TEST_F(CloudClient, AnswersNestedTooDeepCarryNoObject) {
     return R"({"friends":[{"id":"A","nickname":)" + QByteArray(depth, '[') +
            QByteArray(depth, ']') + "}]}";
   };
-  const CloudResult deep = CloudApi::_read(200, nested(150'000), false);
+  const CloudResult deep = CloudApiProbe::read(200, nested(150'000), false);
   EXPECT_TRUE(deep.ok());
   EXPECT_TRUE(deep.objects("friends").empty());
   EXPECT_EQ(deep.data().dump(), "{}");
-  EXPECT_FALSE(CloudApi::_read(409, nested(150'000), false).hasData());
-  EXPECT_EQ(CloudApi::_read(400, nested(150'000), false).error,
+  EXPECT_FALSE(CloudApiProbe::read(409, nested(150'000), false).hasData());
+  EXPECT_EQ(CloudApiProbe::read(400, nested(150'000), false).error,
             QStringLiteral("服务器开小差了（400）"));
   // Right at the bound (the answer object and the list count too) the answer is read.
-  EXPECT_EQ(CloudApi::_read(200, nested(jsonio::kMaxJsonDepth - 3), false).objects("friends").size(),
+  EXPECT_EQ(CloudApiProbe::read(200, nested(jsonio::kMaxJsonDepth - 3), false).objects("friends").size(),
             1u);
-  EXPECT_TRUE(CloudApi::_read(200, nested(jsonio::kMaxJsonDepth - 2), false).objects("friends").empty());
+  EXPECT_TRUE(CloudApiProbe::read(200, nested(jsonio::kMaxJsonDepth - 2), false).objects("friends").empty());
 }
 
 TEST_F(CloudClient, ReadersGiveTheirFallbackForMissingOrWrongKinds) {
-  const CloudResult r = CloudApi::_read(
+  const CloudResult r = CloudApiProbe::read(
       200, R"({"t":5,"n":"x","i":3.9,"f":"true","big":1e30,"l":[1,{"a":1},"x"],"z":null})", false);
   EXPECT_EQ(r.text("t", "d"), "d");
   EXPECT_EQ(r.text("z", "d"), "d");

@@ -6,6 +6,10 @@
 
 #include "store_test_support.h"
 
+struct SecureStoreProbe {
+  static bool initWindows() { return SecureStore::_initWindows(); }
+};
+
 using namespace storetest;
 
 namespace {
@@ -31,7 +35,7 @@ class SecureStoreEngine : public ::testing::Test {
 };
 
 TEST_F(SecureStoreEngine, RoundTripAndRefusals) {
-  ASSERT_TRUE(SecureStore::_initWindows());
+  ASSERT_TRUE(SecureStoreProbe::initWindows());
   for (const std::string& token :
        {std::string("t"), std::string("令牌 ✓ 😀 mixed"), std::string(600, 'x')}) {
     const auto sealed = protect(token);

@@ -3,6 +3,10 @@
 
 #include "store_test_support.h"
 
+struct SecureStoreProbe {
+  static bool initWindows() { return SecureStore::_initWindows(); }
+};
+
 using namespace storetest;
 
 namespace {
@@ -89,16 +93,16 @@ TEST_F(SecureStoreTest, MissingOrRelativeLibraryFolderAnswersNoneEveryTime) {
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(protect("the-token"), std::nullopt) << folder.toStdString();
       EXPECT_EQ(unprotect(sealed), std::nullopt) << folder.toStdString();
-      EXPECT_FALSE(SecureStore::_initWindows());
+      EXPECT_FALSE(SecureStoreProbe::initWindows());
     }
   }
   // A relative path that happens to hold the library is not opened either.
   QDir::setCurrent(QStringLiteral(FAKE_SECURE_DIR));
   SecureStore::setLibraryFolder(QStringLiteral("."));
-  EXPECT_FALSE(SecureStore::_initWindows());
+  EXPECT_FALSE(SecureStoreProbe::initWindows());
   // Once the library is there the next call binds it.
   useFakeSecureLibrary();
-  EXPECT_TRUE(SecureStore::_initWindows());
+  EXPECT_TRUE(SecureStoreProbe::initWindows());
   EXPECT_EQ(unprotect(sealed), "the-token");
 }
 

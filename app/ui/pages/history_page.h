@@ -55,12 +55,6 @@ class HistoryPage : public QWidget {
   explicit HistoryPage(OdrixStore* store, QWidget* parent = nullptr);
   void refresh();
 
-  // The inclusive run of calendar dates between the two picked dates (either order), at
-  // most 366 of them; empty while one is missing.
-  static std::vector<OdrixStore::DayRef> _customDays(const OdrixStore& store,
-                                                     const std::optional<QDateTime>& from,
-                                                     const std::optional<QDateTime>& to);
-
   HistMode mode() const { return _mode; }
   SegmentedSelector<HistMode>* selector() const { return _selector; }
   QString headerNote() const { return _note->text(); }
@@ -81,6 +75,14 @@ class HistoryPage : public QWidget {
   std::optional<QDateTime> to() const { return _to; }
 
  private:
+  // Tests and the benchmark reach the custom range through it.
+  friend struct HistoryPageProbe;
+
+  // The inclusive run of calendar dates between the two picked dates (either order), at
+  // most 366 of them; empty while one is missing.
+  static std::vector<OdrixStore::DayRef> _customDays(const OdrixStore& store,
+                                                     const std::optional<QDateTime>& from,
+                                                     const std::optional<QDateTime>& to);
   std::vector<OdrixStore::DayRef> _days() const;
   // The tiles return the range's total distance, which the detail rows share out.
   double _refreshTiles(const std::vector<OdrixStore::DayRef>& days,

@@ -48,8 +48,6 @@ class HoursPage : public QWidget {
   void refresh();
 
   static HoursFigures compute(const std::vector<OdrixStore::DayRef>& days);
-  static std::vector<PeakHour> _topHours(const std::array<double, 24>& hours);
-  static QString _verdict(const std::vector<PeakHour>& peaks, double a, double b);
 
   HistoryRange range() const { return _range; }
   SegmentedSelector<HistoryRange>* selector() const { return _selector; }
@@ -62,6 +60,12 @@ class HoursPage : public QWidget {
   HourHeatBar* heatBar() const { return _heat; }
 
  private:
+  // Tests check the ranking and the verdict's wording through it.
+  friend struct HoursPageProbe;
+
+  static std::vector<PeakHour> _topHours(const std::array<double, 24>& hours);
+  static QString _verdict(const std::vector<PeakHour>& peaks, double a, double b);
+
   OdrixStore* _store;
   HistoryRange _range = HistoryRange::month;
   SegmentedSelector<HistoryRange>* _selector;

@@ -13,6 +13,14 @@
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/stat_card.h"
 
+struct HistoryPageProbe {
+  static std::vector<OdrixStore::DayRef> customDays(const OdrixStore& store,
+                                                    const std::optional<QDateTime>& from,
+                                                    const std::optional<QDateTime>& to) {
+    return HistoryPage::_customDays(store, from, to);
+  }
+};
+
 namespace {
 
 QString dist(double cm) { return QString::fromStdString(formatDistance(cm)); }
@@ -118,12 +126,12 @@ TEST_F(HistoryPageTest, CustomDaysAreInclusiveCalendarDates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + c.first + " " + c.last);
     ScopedTimeZone zone(c.zone);
-    const auto days = HistoryPage::_customDays(*_store, c.from, c.to);
+    const auto days = HistoryPageProbe::customDays(*_store, c.from, c.to);
     ASSERT_EQ(days.size(), c.count);
     EXPECT_EQ(days.front()->date, c.first);
     EXPECT_EQ(days.back()->date, c.last);
   }
-  EXPECT_TRUE(HistoryPage::_customDays(*_store, local(2025, 3, 1), std::nullopt).empty());
+  EXPECT_TRUE(HistoryPageProbe::customDays(*_store, local(2025, 3, 1), std::nullopt).empty());
 }
 
 TEST_F(HistoryPageTest, CustomModeBeforeAnyDate) {

@@ -8,6 +8,15 @@
 #include "support/time_zone.h"
 #include "ui/widgets/hour_heat_bar.h"
 
+struct HoursPageProbe {
+  static std::vector<PeakHour> topHours(const std::array<double, 24>& hours) {
+    return HoursPage::_topHours(hours);
+  }
+  static QString verdict(const std::vector<PeakHour>& peaks, double a, double b) {
+    return HoursPage::_verdict(peaks, a, b);
+  }
+};
+
 namespace {
 
 QString dist(double cm) { return QString::fromStdString(formatDistance(cm)); }
@@ -110,17 +119,17 @@ TEST_F(HoursPageTest, VerdictThresholdsAndTies) {
       {0, 7000, QStringLiteral("周末用得更多（日均 %1），更像是休闲时间在刷，高峰在 8 点。").arg(dist(7000))},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HoursPage::_verdict(peak, c.a, c.b), c.text) << c.a << " " << c.b;
+    EXPECT_EQ(HoursPageProbe::verdict(peak, c.a, c.b), c.text) << c.a << " " << c.b;
   }
-  EXPECT_EQ(HoursPage::_verdict({}, 100, 100), QStringLiteral("暂无数据。"));
+  EXPECT_EQ(HoursPageProbe::verdict({}, 100, 100), QStringLiteral("暂无数据。"));
 
   std::array<double, 24> hours{};
   hours[15] = 300;
   hours[7] = 300;
-  EXPECT_EQ(HoursPage::_topHours(hours), (std::vector<PeakHour>{{300, 7}, {300, 15}}));
+  EXPECT_EQ(HoursPageProbe::topHours(hours), (std::vector<PeakHour>{{300, 7}, {300, 15}}));
   hours[3] = 10;
   hours[22] = 900;
-  EXPECT_EQ(HoursPage::_topHours(hours), (std::vector<PeakHour>{{900, 22}, {300, 7}, {300, 15}}));
+  EXPECT_EQ(HoursPageProbe::topHours(hours), (std::vector<PeakHour>{{900, 22}, {300, 7}, {300, 15}}));
 }
 
 TEST_F(HoursPageTest, EmptyStatesAndDistanceWithoutHours) {
