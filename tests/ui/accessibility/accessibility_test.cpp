@@ -384,6 +384,18 @@ class Accessibility : public ::testing::Test {
 
   // ---- screens the action walk and the keyboard tests open (one at a time)
 
+  // The settings page over the shell with every section built (the lower sections come
+  // after the first frames); null when the shell shows none.
+  QWidget* openSettingsWhole() {
+    auto* shell = static_cast<AppShell*>(openShell(NavSection::settings, false));
+    QWidget* page = shell->currentPage();
+    for (int i = 0; page && i < 5; ++i) {
+      page->grab();
+      settle(50);
+    }
+    return page;
+  }
+
   QWidget* openShell(NavSection section, bool signedIn) {
     _screen.reset();
     if (signedIn) signIn();
@@ -820,13 +832,8 @@ TEST_F(Accessibility, SidebarGroupTitlesAreHeadingsBeforeTheirEntries) {
 // The settings page reads as headed sections: each section's title is a heading in the
 // tree, in the order shown, before every control of its section.
 TEST_F(Accessibility, SettingsSectionTitlesAreHeadingsBeforeTheirControls) {
-  auto* shell = static_cast<AppShell*>(openShell(NavSection::settings, false));
-  QWidget* page = shell->currentPage();
+  QWidget* page = openSettingsWhole();
   ASSERT_NE(page, nullptr);
-  for (int i = 0; i < 5; ++i) {  // the lower sections come after the first frames
-    page->grab();
-    settle(50);
-  }
   using settings_parts::Section;
   QList<Section*> sections;
   for (Section* s : page->findChildren<Section*>())
@@ -860,13 +867,8 @@ TEST_F(Accessibility, SettingsSectionTitlesAreHeadingsBeforeTheirControls) {
 // The data section reads as headed parts: backups and the clean-up each have a heading in
 // the tree, right before their controls.
 TEST_F(Accessibility, TheDataSectionsPartsAreHeadingsBeforeTheirControls) {
-  auto* shell = static_cast<AppShell*>(openShell(NavSection::settings, false));
-  QWidget* page = shell->currentPage();
+  QWidget* page = openSettingsWhole();
   ASSERT_NE(page, nullptr);
-  for (int i = 0; i < 5; ++i) {  // the lower sections come after the first frames
-    page->grab();
-    settle(50);
-  }
   settings_parts::Section* data = nullptr;
   for (auto* s : page->findChildren<settings_parts::Section*>()) {
     auto* title = s->findChild<QWidget*>(QStringLiteral("sectionTitle"));
