@@ -192,7 +192,7 @@ void BM_ProfileDialogClick(benchmark::State& state) {
 BENCHMARK(BM_ProfileDialogClick)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The page shows the service's answer (or its error) in place of its spinner.
-bool answered(LeaderboardPage* page) { return !page->loading(); }
+bool answered(LeaderboardPage* page) { return !page->findChild<Spinner*>()->isVisibleTo(page); }
 bool answered(FriendsPage* page) { return !page->findChild<Spinner*>()->isVisibleTo(page); }
 
 // A click on a page's row from the overview: the frame of the click, and (answer_ms) from

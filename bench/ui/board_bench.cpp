@@ -66,7 +66,7 @@ BENCHMARK(BM_BoardBuildList)->Unit(benchmark::kMillisecond);
 
 void BM_BoardScrollFrame(benchmark::State& state) {
   Board b(boardStore());
-  QListView* list = b.page.rankList();
+  auto* list = b.page.findChild<QListView*>();
   QScrollBar* bar = list->verticalScrollBar();
   int step = 0;
   for (auto _ : state) {
@@ -97,9 +97,12 @@ BENCHMARK(BM_BoardSwitchToCachedDay)->Unit(benchmark::kMillisecond);
 
 void BM_BoardTickRefresh(benchmark::State& state) {
   Board b(boardStore());
-  const int builds = b.page.listBuilds();
+  // The list is rebuilt by resetting its model.
+  int builds = 0;
+  QObject::connect(b.page.findChild<QListView*>()->model(), &QAbstractItemModel::modelReset,
+                   [&builds] { ++builds; });
   for (auto _ : state) b.page.refresh();
-  state.counters["list_rebuilds"] = b.page.listBuilds() - builds;
+  state.counters["list_rebuilds"] = builds;
 }
 BENCHMARK(BM_BoardTickRefresh)->Unit(benchmark::kMicrosecond);
 

@@ -512,46 +512,17 @@ void LeaderboardPage::_showRows() {
         break;
       }
   _model->setRows(_rows, own);
-  ++_listBuilds;
 }
 
-int LeaderboardPage::ownRowIndex() const { return _model->own(); }
-QListView* LeaderboardPage::rankList() const { return _list; }
-QAbstractButton* LeaderboardPage::ownRankButton() const { return _ownButton; }
-
-LeaderboardPage::Body LeaderboardPage::body() const {
+LeaderboardPage::Body LeaderboardPage::_body() const {
   if (_loading) return Body::loading;
   if (!_error && _rows.empty()) return Body::empty;
   if (!_error) return Body::list;
   return Body::error;
 }
 
-QString LeaderboardPage::dayLabel() const {
+QString LeaderboardPage::_shownDayLabel() const {
   return _dayOffset == 0 && _live ? QStringLiteral("今日 · 实时") : _labelFor(_dayOffset);
-}
-
-QString LeaderboardPage::subtitle() const { return _subtitle->text(); }
-
-QString LeaderboardPage::hintTitle() const {
-  return body() == Body::error ? _errorCard->title() : _emptyCard->title();
-}
-
-QString LeaderboardPage::hintText() const {
-  return body() == Body::error ? _errorCard->text() : _emptyCard->text();
-}
-
-bool LeaderboardPage::bannerShown() const { return !_banner->isHidden(); }
-
-QAbstractButton* LeaderboardPage::boardChip(const QString& key) const {
-  for (const auto& [k, chip] : _chips)
-    if (k == key) return chip;
-  return nullptr;
-}
-
-AppButton* LeaderboardPage::retryButton() const { return _errorCard->action(); }
-
-QString LeaderboardPage::bottomText() const {
-  return _ownButton->isHidden() ? _bottomLabel->text() : _ownButton->accessibleName();
 }
 
 void LeaderboardPage::_showState() {
@@ -560,13 +531,13 @@ void LeaderboardPage::_showState() {
   _subtitle->setText(_subtitleFor(_board));
   _older->setEnabled(_dayOffset < 6);
   _newer->setEnabled(_dayOffset > 0);
-  _dayLabel->setText(dayLabel());
+  _dayLabel->setText(_shownDayLabel());
   _refresh->setEnabled(!_loading);
   for (const auto& [key, chip] : _chips)
     chip->setSelected(key == _board);
   if (_banner->isHidden() == !active) _banner->setVisible(!active);
 
-  const Body b = body();
+  const Body b = _body();
   if (b == Body::empty) {
     _emptyCard->setTexts(_labelFor(_dayOffset) + QStringLiteral("还没有人上榜"),
                          _dayOffset == 0 ? QStringLiteral("上报一次今日数据就能出现在榜单上。")

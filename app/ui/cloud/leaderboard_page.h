@@ -28,8 +28,6 @@
 class OdrixStore;
 class OdrixEngine;
 class QLabel;
-class QListView;
-class QAbstractButton;
 class QStackedLayout;
 class QVBoxLayout;
 class ElidedLabel;
@@ -67,35 +65,6 @@ class LeaderboardPage : public QWidget {
   // The board keys in chip order.
   static const std::vector<QString>& boardKeys();
   static QString boardLabel(const QString& key);
-  static QString _subtitleFor(const QString& key);
-
-  // What a person sees, for tests.
-  int dayOffset() const { return _dayOffset; }
-  bool loading() const { return _loading; }
-  std::optional<QString> error() const { return _error; }
-  int status() const { return _status; }
-  bool live() const { return _live; }
-  const std::vector<RankRow>& rows() const { return _rows; }
-  QString board() const { return _board; }
-  std::optional<OwnStanding> me() const { return _me; }
-  QString dayLabel() const;
-  QString subtitle() const;
-  QString bottomText() const;  // the own-rank line as read
-  enum class Body { loading, empty, list, error };
-  Body body() const;
-  QString hintTitle() const;
-  QString hintText() const;
-  bool bannerShown() const;
-  int ownRowIndex() const;  // −1 when none
-  RoundIconButton* olderButton() const { return _older; }
-  RoundIconButton* newerButton() const { return _newer; }
-  RoundIconButton* refreshButton() const { return _refresh; }
-  QAbstractButton* boardChip(const QString& key) const;
-  AppButton* enableButton() const { return _enable; }
-  AppButton* retryButton() const;
-  QListView* rankList() const;
-  QAbstractButton* ownRankButton() const;
-  int listBuilds() const { return _listBuilds; }
 
   QCoro::Task<void> _fetch(bool force = false);
   std::string _dateFor(int offset) const;
@@ -112,6 +81,10 @@ class LeaderboardPage : public QWidget {
   void showEvent(QShowEvent*) override;
 
  private:
+  enum class Body { loading, empty, list, error };
+  static QString _subtitleFor(const QString& key);
+  Body _body() const;
+  QString _shownDayLabel() const;
   void _buildHeader(QWidget* main, QVBoxLayout* col);
   void _buildBanner(QWidget* main, QVBoxLayout* col);
   void _buildBody(QWidget* main, QVBoxLayout* col);
@@ -141,7 +114,6 @@ class LeaderboardPage : public QWidget {
   std::optional<OwnStanding> _me;
   bool _prompted = false;
   QString _shownOwnId;
-  int _listBuilds = 0;
 
   ElidedLabel* _subtitle = nullptr;
   RoundIconButton* _older = nullptr;

@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QListView>
 #include <QMouseEvent>
+#include <QSignalSpy>
 
 #include "board_fixture.h"
+#include "leaderboard_view.h"
 #include "data/cloud_session.h"
 #include "support/fake_dialogs.h"
 #include "support/time_zone.h"
@@ -42,13 +44,14 @@ class Leaderboard : public BoardTest {
     settle();
     return *_page;
   }
-  void settle() { EXPECT_TRUE(spinUntil([this] { return !_page->loading(); })); }
+  void settle() { EXPECT_TRUE(spinUntil([this] { return !view().loading(); })); }
+  BoardView view() const { return BoardView(_page); }
   QList<RecordedRequest> boardRequests() const { return _cloud.requestsTo("/v1/leaderboard"); }
   QString dateOf(int back) const {
     return QString::fromStdString(dateKey(now - hours(24) * back));
   }
   void clickRow(int row) {
-    QListView* list = _page->rankList();
+    QListView* list = view().rankList();
     list->scrollTo(list->model()->index(row, 0));
     const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -67,7 +70,8 @@ TEST_F(Leaderboard, AnonymousBrowsingAsksTodaysAllBoardWithoutAToken) {
   report("ANNA-2345", 0, 500);
   report("BOBB-2345", 0, 1500);
   report("CATT-2345", 0, 900, "android");
-  LeaderboardPage& page = open();
+  open();
+  const BoardView page = view();
 
   ASSERT_EQ(boardRequests().size(), 1);
   const RecordedRequest r = boardRequests().front();
@@ -75,10 +79,8 @@ TEST_F(Leaderboard, AnonymousBrowsingAsksTodaysAllBoardWithoutAToken) {
   EXPECT_EQ(r.query().queryItemValue("board"), "all");
   EXPECT_TRUE(r.header("authorization").isEmpty());
 
-  EXPECT_EQ(page.body(), LeaderboardPage::Body::list);
-  ASSERT_EQ(page.rows().size(), 3u);
-  EXPECT_EQ(page.rows()[0].id, "BOBB-2345");
-  EXPECT_EQ(page.rows()[1].id, "CATT-2345");
+  EXPECT_TRUE(page.listShown());
+  ASSERT_EQ(page.rowCount(), 3);
   // Shown as a person reads it: the fallback name, the id under an empty bio.
   const QAbstractItemModel* m = page.rankList()->model();
   EXPECT_EQ(m->index(0, 0).data().toString(), "匿名用户");
@@ -88,14 +90,15 @@ TEST_F(Leaderboard, AnonymousBrowsingAsksTodaysAllBoardWithoutAToken) {
   EXPECT_EQ(page.ownRowIndex(), -1);
   EXPECT_TRUE(page.bannerShown());
   EXPECT_EQ(page.dayLabel(), "今日 · 实时");
-  EXPECT_EQ(page.subtitle(), LeaderboardPage::_subtitleFor("all"));
+  EXPECT_EQ(page.subtitle(), "全球每日鼠标里程 · 前 200 名 · 约每 5 分钟更新");
   EXPECT_EQ(page.bottomText(), "登录后即可上榜并追踪自己的名次（左下角头像处登录）");
   EXPECT_FALSE(page.newerButton()->isEnabled());
-  EXPECT_EQ(page.refreshButton()->accessibleName(), "刷新");
+  EXPECT_NE(page.refreshButton(), nullptr) << "no button read as 刷新";
 }
 
 TEST_F(Leaderboard, PastDaysComeFromTheCacheTodayFor30SecondsAndRefreshAlwaysAsks) {
-  LeaderboardPage& page = open();
+  open();
+  const BoardView page = view();
   ASSERT_EQ(boardRequests().size(), 1);
 
   page.olderButton()->click();
@@ -127,20 +130,20 @@ TEST_F(Leaderboard, PastDaysComeFromTheCacheTodayFor30SecondsAndRefreshAlwaysAsk
     page.olderButton()->click();
     settle();
   }
-  EXPECT_EQ(page.dayOffset(), 6);
+  EXPECT_EQ(page.dayLabel(), "5月9日");
   EXPECT_FALSE(page.olderButton()->isEnabled());
   EXPECT_EQ(boardRequests().size(), 9);
 
   // Boards are cached apart from each other.
-  page.boardChip("pc")->click();
+  page.boardChip("电脑端")->click();
   settle();
   EXPECT_EQ(boardRequests().back().query().queryItemValue("board"), "pc");
-  EXPECT_EQ(page.subtitle(), LeaderboardPage::_subtitleFor("pc"));
-  page.boardChip("all")->click();
+  EXPECT_EQ(page.subtitle(), "电脑端里程 · 鼠标操作 · 前 200 名 · 约每 5 分钟更新");
+  page.boardChip("总榜")->click();
   settle();
   EXPECT_EQ(boardRequests().size(), 10);
-  EXPECT_TRUE(page.boardChip("all")->isChecked());
-  EXPECT_FALSE(page.boardChip("pc")->isChecked());
+  EXPECT_TRUE(page.boardChip("总榜")->isChecked());
+  EXPECT_FALSE(page.boardChip("电脑端")->isChecked());
 }
 
 TEST_F(Leaderboard, ALateAnswerForAnEarlierChoiceIsCachedButNotShown) {
@@ -156,20 +159,20 @@ TEST_F(Leaderboard, ALateAnswerForAnEarlierChoiceIsCachedButNotShown) {
   _host->layout()->addWidget(_page);
   _host->show();
   ASSERT_TRUE(spinUntil([&] { return boardRequests().size() == 1; }));
-  _page->olderButton()->click();  // yesterday, while today's answer is on its way
+  view().olderButton()->click();  // yesterday, while today's answer is on its way
   settle();
-  ASSERT_EQ(_page->rows().size(), 1u);
-  EXPECT_EQ(_page->rows()[0].id, "BOBB-2345");
+  ASSERT_EQ(view().rowCount(), 1);
+  EXPECT_EQ(view().rowTip(0), "BOBB-2345");
   ASSERT_TRUE(spinUntil([&] { return _cloud.http().answeredMs().size() >= 2; }));
   QTest::qWait(50);
-  ASSERT_EQ(_page->rows().size(), 1u);
-  EXPECT_EQ(_page->rows()[0].id, "BOBB-2345") << "the late answer replaced the rows shown";
+  ASSERT_EQ(view().rowCount(), 1);
+  EXPECT_EQ(view().rowTip(0), "BOBB-2345") << "the late answer replaced the rows shown";
 
-  _page->newerButton()->click();
+  view().newerButton()->click();
   settle();
   EXPECT_EQ(boardRequests().size(), 2) << "the late answer was cached";
-  ASSERT_EQ(_page->rows().size(), 1u);
-  EXPECT_EQ(_page->rows()[0].id, "ANNA-2345");
+  ASSERT_EQ(view().rowCount(), 1);
+  EXPECT_EQ(view().rowTip(0), "ANNA-2345");
 }
 
 TEST_F(Leaderboard, FailuresShowTheirBodyAndRetryAsksAgain) {
@@ -182,10 +185,13 @@ TEST_F(Leaderboard, FailuresShowTheirBodyAndRetryAsksAgain) {
   for (const Case c : {Case{503, "云端服务尚未开通", false}, Case{500, "榜单加载失败", true}}) {
     SCOPED_TRACE(c.status);
     _cloud.script("GET", "/v1/leaderboard", FakeReply::json(c.status, "{}"));
-    LeaderboardPage& page = open();
-    EXPECT_EQ(page.body(), LeaderboardPage::Body::error);
-    EXPECT_EQ(page.hintTitle(), QString::fromUtf8(c.title));
-    EXPECT_FALSE(page.hintText().isEmpty());
+    open();
+    const BoardView page = view();
+    ASSERT_NE(page.retryButton(), nullptr) << "no error body";
+    const QString title = QString::fromUtf8(c.title);
+    EXPECT_TRUE(page.texts().contains(title));
+    const QString text = textAfter(page.texts(), title);
+    EXPECT_FALSE(text.isEmpty() || text == "重试") << "the error has no text";
     EXPECT_EQ(page.bottomText(), "我的名次：—");
     const int before = boardRequests().size();
     if (c.byEnter) {
@@ -196,47 +202,48 @@ TEST_F(Leaderboard, FailuresShowTheirBodyAndRetryAsksAgain) {
     }
     settle();
     EXPECT_EQ(boardRequests().size(), before + 1);
-    EXPECT_EQ(page.body(), LeaderboardPage::Body::empty);
+    EXPECT_EQ(page.retryButton(), nullptr);
+    EXPECT_TRUE(page.texts().contains("今日还没有人上榜"));
     delete _page;
   }
 }
 
 TEST_F(Leaderboard, EmptyDaysNameTheDayFromTheRequestedDateKey) {
-  LeaderboardPage& page = open();
-  EXPECT_EQ(page.body(), LeaderboardPage::Body::empty);
-  EXPECT_EQ(page.hintTitle(), "今日还没有人上榜");
-  EXPECT_EQ(page.hintText(), "上报一次今日数据就能出现在榜单上。");
+  open();
+  const BoardView page = view();
+  EXPECT_FALSE(page.listShown());
+  EXPECT_EQ(textAfter(page.texts(), "今日还没有人上榜"), "上报一次今日数据就能出现在榜单上。");
   page.olderButton()->click();
   page.olderButton()->click();
   settle();
-  EXPECT_EQ(page.hintTitle(), "5月13日还没有人上榜");
-  EXPECT_EQ(page.hintText(), "这一天没有留下记录。");
+  EXPECT_EQ(textAfter(page.texts(), "5月13日还没有人上榜"), "这一天没有留下记录。");
 
   // Away from UTC+8 shortly after midnight there: the label still names the day asked for.
   ScopedTimeZone zone("America/Los_Angeles");
   now = sys_days{year{2024} / 5 / 14} + hours(16) + minutes(30);  // 00:30 on the 15th at UTC+8
-  EXPECT_EQ(page._dateFor(2), "2024-05-13");
-  EXPECT_EQ(page._labelFor(2), "5月13日");
+  EXPECT_EQ(_page->_dateFor(2), "2024-05-13");
+  EXPECT_EQ(_page->_labelFor(2), "5月13日");
 }
 
 TEST_F(Leaderboard, SignedInTheOwnRowAndOwnRankFollowTheBoard) {
   signIn();
   report("ANNA-2345", 0, 2500);
   report("BOBB-2345", 0, 1500, "android");
-  LeaderboardPage& page = open();
+  open();
+  const BoardView page = view();
   EXPECT_EQ(boardRequests().front().header("authorization"), "Bearer " + QByteArray::fromStdString(_token));
   EXPECT_FALSE(page.bannerShown());
   EXPECT_EQ(page.ownRowIndex(), 0);
-  EXPECT_FALSE(page.ownRankButton()->isHidden());
+  EXPECT_NE(page.ownRankButton(), nullptr);
   EXPECT_EQ(page.bottomText(),
             "今日 · 我的名次 第 1 名 " + QString::fromStdString(formatDistance(2500)));
 
-  page.boardChip("phone")->click();
+  page.boardChip("手机端")->click();
   settle();
   EXPECT_EQ(page.ownRowIndex(), -1);
   EXPECT_EQ(page.bottomText(), "本榜仅统计手机端数据，你今日暂无");
   page.olderButton()->click();
-  page.boardChip("all")->click();
+  page.boardChip("总榜")->click();
   settle();
   EXPECT_EQ(page.bottomText(), "本榜统计你所有设备的合计，你今日暂无");
 
@@ -253,9 +260,9 @@ TEST_F(Leaderboard, SignedInTheOwnRowAndOwnRankFollowTheBoard) {
   }
 
   // A rebuild on every tick keeps the list as it is.
-  const int builds = page.listBuilds();
-  for (int i = 0; i < 5; ++i) page.refresh();
-  EXPECT_EQ(page.listBuilds(), builds);
+  QSignalSpy builds(page.rankList()->model(), &QAbstractItemModel::modelReset);
+  for (int i = 0; i < 5; ++i) _page->refresh();
+  EXPECT_EQ(builds.count(), 0);
 }
 
 // Signed in as A, then as B: the own line and every day already seen are B's, asked for
@@ -266,7 +273,8 @@ TEST_F(Leaderboard, AfterAnAccountChangeTheOwnLineAndTheCachedDaysAreTheNewAccou
   report("ANNA-2345", 1, 700);
   report("BOBB-2345", 0, 1500);
   report("BOBB-2345", 1, 900);
-  LeaderboardPage& page = open();
+  open();
+  const BoardView page = view();
   page.olderButton()->click();
   settle();
   EXPECT_EQ(page.bottomText(),
@@ -296,7 +304,8 @@ TEST_F(Leaderboard, ARowOpensItsCardWithoutATokenAndTheFriendRequestCarriesIt) {
   signIn();
   report("ANNA-2345", 0, 2500);
   report("CATT-2345", 0, 1500);
-  LeaderboardPage& page = open();
+  open();
+  const BoardView page = view();
 
   clickRow(1);
   ASSERT_EQ(dialogs().size(), 1);
@@ -341,7 +350,8 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
     s->config.cloudEnabled = true;
     co_return true;
   };
-  LeaderboardPage& page = open();
+  open();
+  const BoardView page = view();
 
   page.enableButton()->click();
   QTest::qWait(20);
@@ -358,7 +368,8 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
   EXPECT_EQ(settles(), 1) << "the configuration is saved once";
   EXPECT_EQ(boardRequests().back().header("authorization"),
             "Bearer " + QByteArray::fromStdString(_token));
-  EXPECT_TRUE(page.me().has_value()) << "the fresh answer carries the own standing";
+  EXPECT_EQ(page.bottomText(), "本榜统计你所有设备的合计，你今日暂无")
+      << "the fresh answer carries the own standing";
   EXPECT_FALSE(page.bannerShown());
 }
 
@@ -369,7 +380,8 @@ TEST_F(Leaderboard, TurningTheCloudOnWhenSignedInSavesOnce) {
     ++dialogsShown;
     co_return false;
   };
-  LeaderboardPage& page = open();
+  open();
+  const BoardView page = view();
 
   page.enableButton()->click();
   ASSERT_TRUE(spinUntil([&] { return boardRequests().size() == 2 && !page.loading(); }));
@@ -387,7 +399,8 @@ TEST_F(Leaderboard, TheOneTimeQuestionAfterTheFirstFrame) {
     SCOPED_TRACE(c.name);
     signIn(/*cloudOn=*/false);
     store->config.cloudPromptDismissed = false;
-    LeaderboardPage& page = open();
+    open();
+    const BoardView page = view();
     ASSERT_TRUE(spinUntil([&] { return dialogs().size() == 1; }));
     auto* dialog = qobject_cast<SafeAlertDialog*>(dialogs().front());
     ASSERT_NE(dialog, nullptr);
@@ -443,13 +456,14 @@ TEST_F(LeaderboardInTheApp, EnablingTheCloudStoresTheSwitchAndAPullFollows) {
   QObject::connect(&s, &NimbrelAppState::rebuilt, _shell.get(), &AppShell::refresh);
   _shell->resize(1100, 720);
   _shell->show();
-  auto* page = qobject_cast<LeaderboardPage*>(_shell->currentPage());
-  ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
-  EXPECT_EQ(page->bottomText(), "云功能未开启，在设置里打开「云功能」后即可上榜");
+  auto* shown = qobject_cast<LeaderboardPage*>(_shell->currentPage());
+  ASSERT_NE(shown, nullptr);
+  const BoardView page(shown);
+  ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+  EXPECT_EQ(page.bottomText(), "云功能未开启，在设置里打开「云功能」后即可上榜");
   EXPECT_TRUE(_cloud.requestsTo("/v1/sync").isEmpty());
 
-  page->enableButton()->click();
+  page.enableButton()->click();
   ASSERT_TRUE(spinUntil([&] { return !_cloud.requestsTo("/v1/sync").isEmpty(); }))
       << "no pull after the cloud was turned on";
   ASSERT_TRUE(spinUntil([&] { return !probe(s).cloudStartupRunning(); }));
