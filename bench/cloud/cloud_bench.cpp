@@ -24,6 +24,7 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
+#include "support/cloud_probes.h"
 #include "support/fake_cloud_service.h"
 #include "support/fake_dialogs.h"
 #include "ui/bench_store.h"
@@ -268,9 +269,9 @@ void BM_FriendsChatAnswerFrame(benchmark::State& state) {
   const QString peer = QString::fromStdString(idOf(0));
   for (auto _ : state) {
     state.PauseTiming();
-    page->_openChat(QStringLiteral("ZZZZ-2345"));  // another one: the messages go
+    FriendsPageProbe::openChat(*page, QStringLiteral("ZZZZ-2345"));  // another one: the messages go
     w.settle();
-    page->_openChat(peer);
+    FriendsPageProbe::openChat(*page, peer);
     QElapsedTimer pass;
     while (chat->model()->rowCount() < 2000) {
       pass.start();

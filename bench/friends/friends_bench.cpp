@@ -13,6 +13,7 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
+#include "support/cloud_probes.h"
 #include "ui/bench_store.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friends_page.h"
@@ -72,17 +73,19 @@ CloudResult chat(int n) {
 std::unique_ptr<FriendsPage> chatPage() {
   auto page = makePage();
   CloudResult friends = people(0);
-  page->_applyFull(CloudResult::success(Json{{"friends", Json::array({Json{{"id", kPeer.toStdString()}}})}}),
-                   convos(), std::nullopt, std::nullopt);
-  page->_openChat(kPeer);
-  page->_applyLight(chat(2000), kPeer);
+  FriendsPageProbe::applyFull(
+      *page,
+      CloudResult::success(Json{{"friends", Json::array({Json{{"id", kPeer.toStdString()}}})}}),
+      convos(), std::nullopt, std::nullopt);
+  FriendsPageProbe::openChat(*page, kPeer);
+  FriendsPageProbe::applyLight(*page, chat(2000), kPeer);
   QCoreApplication::processEvents();
   return page;
 }
 
 void BM_RefreshAtATick(benchmark::State& state) {
   auto page = makePage();
-  page->_applyFull(people(50), convos(), std::nullopt, std::nullopt);
+  FriendsPageProbe::applyFull(*page, people(50), convos(), std::nullopt, std::nullopt);
   for (auto _ : state) page->refresh();
 }
 BENCHMARK(BM_RefreshAtATick)->Unit(benchmark::kMicrosecond);
@@ -90,7 +93,7 @@ BENCHMARK(BM_RefreshAtATick)->Unit(benchmark::kMicrosecond);
 void BM_PollNothingNew_2000(benchmark::State& state) {
   auto page = chatPage();
   const CloudResult same = chat(2000);
-  for (auto _ : state) benchmark::DoNotOptimize(page->_applyLight(same, kPeer));
+  for (auto _ : state) benchmark::DoNotOptimize(FriendsPageProbe::applyLight(*page, same, kPeer));
 }
 BENCHMARK(BM_PollNothingNew_2000)->Unit(benchmark::kMicrosecond);
 
@@ -99,10 +102,10 @@ void BM_PollOneNewMessage_2000(benchmark::State& state) {
   const CloudResult before = chat(2000), after = chat(2001);
   for (auto _ : state) {
     state.PauseTiming();
-    page->_applyLight(before, kPeer);  // back to 2,000 (a reset)
+    FriendsPageProbe::applyLight(*page, before, kPeer);  // back to 2,000 (a reset)
     QCoreApplication::processEvents();
     state.ResumeTiming();
-    page->_applyLight(after, kPeer);
+    FriendsPageProbe::applyLight(*page, after, kPeer);
   }
 }
 BENCHMARK(BM_PollOneNewMessage_2000)->Unit(benchmark::kMicrosecond);
@@ -128,10 +131,10 @@ void BM_ChatAnswerFrame_2000(benchmark::State& state) {
   QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     state.PauseTiming();
-    page->_applyLight(none, kPeer);
+    FriendsPageProbe::applyLight(*page, none, kPeer);
     QCoreApplication::processEvents();
     state.ResumeTiming();
-    page->_applyLight(all, kPeer);
+    FriendsPageProbe::applyLight(*page, all, kPeer);
     QCoreApplication::processEvents();
     QPainter p(&image);
     page->render(&p);
@@ -144,10 +147,10 @@ void BM_FriendsTab_500(benchmark::State& state) {
   const CloudResult none = people(0), many = people(500);
   for (auto _ : state) {
     state.PauseTiming();
-    page->_applyFull(none, convos(), std::nullopt, std::nullopt);
+    FriendsPageProbe::applyFull(*page, none, convos(), std::nullopt, std::nullopt);
     QCoreApplication::processEvents();
     state.ResumeTiming();
-    page->_applyFull(many, convos(), std::nullopt, std::nullopt);
+    FriendsPageProbe::applyFull(*page, many, convos(), std::nullopt, std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   }
 }
@@ -160,10 +163,10 @@ void BM_FriendsTabFirstFrame_500(benchmark::State& state) {
   QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     state.PauseTiming();
-    page->_applyFull(none, convos(), std::nullopt, std::nullopt);
+    FriendsPageProbe::applyFull(*page, none, convos(), std::nullopt, std::nullopt);
     QCoreApplication::processEvents();
     state.ResumeTiming();
-    page->_applyFull(many, convos(), std::nullopt, std::nullopt);
+    FriendsPageProbe::applyFull(*page, many, convos(), std::nullopt, std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QPainter p(&image);
     page->render(&p);
@@ -183,10 +186,10 @@ void BM_HugeListsAnswer_100000(benchmark::State& state) {
   const CloudResult conversations = CloudResult::success(Json{{"conversations", many}});
   for (auto _ : state) {
     state.PauseTiming();
-    page->_applyFull(none, convos(), std::nullopt, std::nullopt);
+    FriendsPageProbe::applyFull(*page, none, convos(), std::nullopt, std::nullopt);
     QCoreApplication::processEvents();
     state.ResumeTiming();
-    page->_applyFull(requests, conversations, std::nullopt, std::nullopt);
+    FriendsPageProbe::applyFull(*page, requests, conversations, std::nullopt, std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   }
 }

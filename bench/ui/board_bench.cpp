@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_store.h"
+#include "support/cloud_probes.h"
 #include "ui/cloud/leaderboard_page.h"
 
 namespace {
@@ -58,7 +59,8 @@ OdrixStore& boardStore() {
 void BM_BoardBuildList(benchmark::State& state) {
   Board b(boardStore());
   for (auto _ : state) {
-    b.page._fetch(true);  // ready at once: the answer is read and the list rebuilt
+    // Ready at once: the answer is read and the list rebuilt.
+    LeaderboardPageProbe::fetch(b.page, true);
     QCoreApplication::processEvents();
   }
 }
@@ -79,14 +81,14 @@ BENCHMARK(BM_BoardScrollFrame)->Unit(benchmark::kMillisecond);
 void BM_BoardSwitchToCachedDay(benchmark::State& state) {
   Board b(boardStore());
   // Yesterday and the day before are cached (past days are kept for the page's life).
-  b.page._shift(+1);
-  b.page._shift(+1);
-  b.page._shift(-1);
+  LeaderboardPageProbe::shift(b.page, +1);
+  LeaderboardPageProbe::shift(b.page, +1);
+  LeaderboardPageProbe::shift(b.page, -1);
   QCoreApplication::processEvents();
   const int before = gRequests;
   for (auto _ : state) {
-    b.page._shift(+1);
-    b.page._shift(-1);
+    LeaderboardPageProbe::shift(b.page, +1);
+    LeaderboardPageProbe::shift(b.page, -1);
     QCoreApplication::processEvents();
   }
   state.counters["requests"] = gRequests - before;  // 0: every switch came from the cache

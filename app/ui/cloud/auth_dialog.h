@@ -25,9 +25,6 @@ class AuthDialog : public AccountForm {
  public:
   AuthDialog(OdrixStore& store, bool expired, QWidget* parent = nullptr);
 
-  void _submit();
-  void _sendCode();
-  QCoro::Task<void> _openResetPassword();
   void setRegistering(bool on);
 
   bool registering() const { return _registering; }
@@ -50,6 +47,12 @@ class AuthDialog : public AccountForm {
   void applyState() override;
 
  private:
+  // Tests send while busy or counting, which the disabled controls cannot.
+  friend struct AuthDialogProbe;
+
+  void _submit();
+  void _sendCode();
+  QCoro::Task<void> _openResetPassword();
   QCoro::Task<void> submit();
   QCoro::Task<bool> adopt(CloudSession::Login login);
   QCheckBox* tick(const QString& label, bool value);

@@ -189,8 +189,6 @@ class AccountForm : public QWidget {
 class PasswordResetForm : public AccountForm {
   Q_OBJECT
  public:
-  virtual void _submit() = 0;
-
   AuthField* passwordField() const { return _password; }
   AuthField* confirmField() const { return _confirm; }
   PasswordEye* eye() const { return _eye; }
@@ -210,6 +208,10 @@ class PasswordResetForm : public AccountForm {
   PasswordEye* _eye = nullptr;
   AppButton* _submitButton = nullptr;
   AppButton* _cancel = nullptr;
+
+ private:
+  // The dialog's own request, run by the main button and Enter.
+  virtual void _submit() = 0;
 };
 
 // Shows body in the account dialogs' frame (card colour, corners of 14) over context with

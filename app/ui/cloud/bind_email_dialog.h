@@ -19,9 +19,6 @@ class BindEmailDialog : public AccountForm {
  public:
   explicit BindEmailDialog(OdrixStore& store, QWidget* parent = nullptr);
 
-  void _submit();
-  void _sendCode();
-
   AuthField* emailField() const { return _email; }
   AuthField* codeField() const { return _code; }
   AppButton* submitButton() const { return _submitButton; }
@@ -31,6 +28,8 @@ class BindEmailDialog : public AccountForm {
   void applyState() override;
 
  private:
+  void _submit();
+  void _sendCode();
   QCoro::Task<void> submit();
 
   OdrixStore& _store;

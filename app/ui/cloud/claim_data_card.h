@@ -23,13 +23,13 @@ class ClaimDataCard : public QWidget {
   // Whether the card offers the claim now.
   bool offered() const;
 
-  // The button's action: asks, claims, saves and raises the store's change counter.
-  QCoro::Task<void> _confirmAndClaim();
-
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
+  // The button's action: asks, claims, saves and raises the store's change counter.
+  QCoro::Task<void> _confirmAndClaim();
+
   OdrixStore& _store;
   bool _compact;
   QWidget* _box = nullptr;

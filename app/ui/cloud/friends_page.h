@@ -74,6 +74,16 @@ class FriendsPage : public QWidget {
 
   // ---- operations ----
   void setTab(int tab);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  // Tests, benchmarks and screenshots feed given answers and open a chat directly.
+  friend struct FriendsPageProbe;
+
   QCoro::Task<bool> _fetch(bool forceFull);
   // Applies one full refresh's answers (steps after the requests); false when an answer
   // has the wrong shape, and then nothing changes.
@@ -90,12 +100,6 @@ class FriendsPage : public QWidget {
   QCoro::Task<void> _remove(friends::Person person);
   void _openProfile(const friends::Person& person);
 
- protected:
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
-
- private:
   void buildInactiveCard();
   void buildActive();
   QWidget* buildFriendsTab();

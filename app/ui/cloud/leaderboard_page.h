@@ -66,6 +66,13 @@ class LeaderboardPage : public QWidget {
   static const std::vector<QString>& boardKeys();
   static QString boardLabel(const QString& key);
 
+ protected:
+  void showEvent(QShowEvent*) override;
+
+ private:
+  // Tests check the day labels; the benchmark fetches and moves between days directly.
+  friend struct LeaderboardPageProbe;
+
   QCoro::Task<void> _fetch(bool force = false);
   std::string _dateFor(int offset) const;
   // "今日", "昨天", else "M月D日" of the date key asked for that offset, so the label always
@@ -77,10 +84,6 @@ class LeaderboardPage : public QWidget {
   void _openRow(int index);
   void _openOwn();
 
- protected:
-  void showEvent(QShowEvent*) override;
-
- private:
   enum class Body { loading, empty, list, error };
   static QString _subtitleFor(const QString& key);
   Body _body() const;

@@ -48,6 +48,14 @@ class ProfileDialog : public QWidget {
 
   static const QStringList& statusPresets();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // Tests check the deletion notice's text; the screenshots show the notice.
+  friend struct ProfileDialogProbe;
+
   // ---- the operations ----
   QCoro::Task<void> _refresh();
   QCoro::Task<void> _save();
@@ -64,11 +72,6 @@ class ProfileDialog : public QWidget {
                                               int64_t graceUntilMs);
   static QString _deletedText(int graceDays, int64_t graceUntilMs);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  bool event(QEvent* event) override;
-
- private:
   void _buildAvatarRow(QVBoxLayout* rows);
   void _buildFields(QVBoxLayout* rows);
   void _buildStatus(QVBoxLayout* rows);

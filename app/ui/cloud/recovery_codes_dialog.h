@@ -33,10 +33,12 @@ class RecoveryCodesDialog : public QWidget {
   int remaining() const { return _remaining; }
   const QStringList& codes() const { return _codes; }
 
+ private:
+  // It starts the first load once the frame is made.
+  friend QCoro::Task<void> showRecoveryCodesDialog(QPointer<QWidget> context, std::string token);
+
   QCoro::Task<void> _load();
   QCoro::Task<void> _generate();
-
- private:
   void _rebuild();
 
   std::string _token;

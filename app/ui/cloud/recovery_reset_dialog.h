@@ -18,8 +18,6 @@ class RecoveryResetDialog : public PasswordResetForm {
  public:
   explicit RecoveryResetDialog(QWidget* parent = nullptr);
 
-  void _submit() override;
-
   AuthField* accountField() const { return _account; }
   AuthField* codeField() const { return _code; }
 
@@ -27,6 +25,7 @@ class RecoveryResetDialog : public PasswordResetForm {
   void applyState() override;
 
  private:
+  void _submit() override;
   QCoro::Task<void> submit();
 
   AuthField* _account;

@@ -15,9 +15,6 @@ class ResetPasswordDialog : public PasswordResetForm {
  public:
   explicit ResetPasswordDialog(QWidget* parent = nullptr);
 
-  void _submit() override;
-  void _sendCode();
-
   AuthField* emailField() const { return _email; }
   AuthField* codeField() const { return _code; }
   LinkButton* recoveryLink() const { return _recovery; }
@@ -26,6 +23,8 @@ class ResetPasswordDialog : public PasswordResetForm {
   void applyState() override;
 
  private:
+  void _submit() override;
+  void _sendCode();
   QCoro::Task<void> submit();
 
   AuthField* _email;

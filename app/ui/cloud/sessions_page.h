@@ -50,6 +50,10 @@ class SessionsPage : public QWidget {
   const std::vector<Json>& sessions() const { return _sessions; }
   std::optional<QString> error() const { return _error; }
 
+ private:
+  // Tests check the card texts.
+  friend struct SessionsPageProbe;
+
   QCoro::Task<void> _load();
   QCoro::Task<void> _revoke(Json entry);
   QCoro::Task<void> _revokeOthers();
@@ -61,7 +65,6 @@ class SessionsPage : public QWidget {
   // The span from ms to now in whole units: "刚刚", "n 分钟前", "n 小时前", "n 天前".
   static QString _ago(int64_t ms, std::chrono::system_clock::time_point now);
 
- private:
   void _rebuild();
   // After a request: not busy; on failure the error is shown. True when it succeeded.
   bool _answered(const CloudResult& r);

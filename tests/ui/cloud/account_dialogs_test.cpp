@@ -13,6 +13,7 @@
 #include "data/cloud.h"
 #include "data/detached_task.h"
 #include "data/store.h"
+#include "support/cloud_probes.h"
 #include "support/fake_cloud_service.h"
 #include "support/qt_print.h"
 #include "support/run_task.h"
@@ -134,7 +135,7 @@ TEST_F(AccountDialogs, EnterAndTheButtonSendOneRequest) {
   d->accountField()->setText("anna");
   d->passwordField()->setText("wrong-pass");
   QTest::keyClick(d->passwordField()->edit(), Qt::Key_Return);
-  d->_submit();
+  AuthDialogProbe::submit(*d);  // busy: nothing is sent
   d->submitButton()->click();
   EXPECT_TRUE(d->busy());
   EXPECT_FALSE(d->accountField()->edit()->isEnabled());
@@ -152,7 +153,7 @@ TEST_F(AccountDialogs, AnAnswerWithoutTokenOrIdChangesNothing) {
     AuthDialog* d = openAuth();
     d->accountField()->setText("anna");
     d->passwordField()->setText("password1");
-    d->_submit();
+    d->submitButton()->click();
     ASSERT_TRUE(spinUntil([&] { return !d->busy(); })) << body;
     EXPECT_EQ(d->error(), cloudUnreadableText()) << body;
     EXPECT_EQ(_store->config.toJson(), before.toJson()) << body;
@@ -171,7 +172,7 @@ TEST_F(AccountDialogs, AFailedSaveStillClosesWithTheLoginKeptInMemory) {
   QFile blocker(_dir.path());
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  d->_submit();
+  d->submitButton()->click();
   ASSERT_TRUE(spinUntil([&] { return _result->has_value(); }));
   EXPECT_TRUE(**_result);
   EXPECT_EQ(_store->config.cloudId, kId);
@@ -222,7 +223,7 @@ TEST_F(AccountDialogs, RegistrationWithTheMailedCodeAndTheCountdown) {
   ASSERT_TRUE(spinUntil([&] { return d->codeButton()->countdown() == 60; }));
   EXPECT_EQ(d->codeButton()->text(), "60 s");
   EXPECT_FALSE(d->codeButton()->isEnabled());
-  d->_sendCode();  // counting: nothing is sent
+  AuthDialogProbe::sendCode(*d);  // counting: nothing is sent
   EXPECT_EQ(_cloud.mailbox().size(), 1u);
   for (int n = 59; n >= 1; --n) {
     d->codeButton()->tick();
@@ -247,7 +248,7 @@ TEST_F(AccountDialogs, RegistrationWithTheMailedCodeAndTheCountdown) {
   EXPECT_EQ(host()->focusWidget(), d->codeField()->edit());
   EXPECT_TRUE(_store->config.cloudToken.empty());
   d->codeField()->setText(QString::fromStdString(_cloud.lastCode("anna@mail.cn", "register")));
-  d->_submit();
+  d->submitButton()->click();
   ASSERT_TRUE(spinUntil([&] { return _result->has_value(); }));
   EXPECT_TRUE(**_result);
   EXPECT_EQ(_store->config.cloudAccount, "anna");
@@ -262,13 +263,13 @@ TEST_F(AccountDialogs, AnAccountInItsGracePeriodIsRestoredOnlyWhenAskedTo) {
   AuthDialog* d = openAuth();
   d->accountField()->setText("anna");
   d->passwordField()->setText("password1");
-  d->_submit();
+  d->submitButton()->click();
   ASSERT_TRUE(spinUntil([&] { return topFrame() && topFrame()->title() == "这个账号已申请注销"; }));
   ASSERT_TRUE(press("不恢复"));
   ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
   EXPECT_EQ(d->error(), "这个账号已在注销冷静期内");
   EXPECT_TRUE(_store->config.cloudToken.empty());
-  d->_submit();
+  d->submitButton()->click();
   ASSERT_TRUE(spinUntil([&] { return topFrame() && topFrame()->title() == "这个账号已申请注销"; }));
   ASSERT_TRUE(press("恢复账号"));
   ASSERT_TRUE(spinUntil([&] { return _result->has_value(); }));
@@ -291,7 +292,7 @@ TEST_F(AccountDialogs, TheEmailResetShowsItsNoticeThenClearsTheSignInPassword) {
   r->codeField()->setText(QString::fromStdString(_cloud.lastCode("anna@mail.cn", "reset")));
   r->passwordField()->setText("new-pass1");
   r->confirmField()->setText("new-pass1");
-  r->_submit();
+  r->submitButton()->click();
   ASSERT_TRUE(spinUntil([&] { return topFrame() && topFrame()->title() == "密码已重设"; }));
   EXPECT_TRUE(top<ResetPasswordDialog>() == nullptr);  // the notice is on top
   ASSERT_TRUE(press("知道了"));
@@ -316,7 +317,7 @@ TEST_F(AccountDialogs, TheRecoveryResetTellsHowManyCodesAreLeft) {
   r->codeField()->setText(QString::fromStdString(" " + codes[0] + " "));
   r->passwordField()->setText("new-pass1");
   r->confirmField()->setText("new-pass1");
-  r->_submit();
+  r->submitButton()->click();
   ASSERT_TRUE(spinUntil([&] { return topFrame() && topFrame()->title() == "密码已重设"; }));
   bool told = false;
   for (QLabel* l : topFrame()->findChildren<QLabel*>())
@@ -353,7 +354,7 @@ TEST_F(AccountDialogs, BindingStoresTheAddressAndLeavingGivesFalse) {
   d->codeButton()->click();
   ASSERT_TRUE(spinUntil([&] { return d->codeButton()->countdown() > 0; }));
   d->codeField()->setText(QString::fromStdString(_cloud.lastCode("anna@mail.cn", "bind")));
-  d->_submit();
+  d->submitButton()->click();
   ASSERT_TRUE(spinUntil([&] { return bound->has_value(); }));
   EXPECT_TRUE(**bound);
   EXPECT_EQ(_store->config.cloudEmail, "anna@mail.cn");

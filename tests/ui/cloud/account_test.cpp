@@ -22,6 +22,7 @@
 #include "data/cloud_sync.h"
 #include "data/secure_store.h"
 #include "data/store.h"
+#include "support/cloud_probes.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
@@ -327,10 +328,10 @@ TEST_F(AccountTest, DeletionFinishesWhenTheDialogIsClosedDuringASlowAnswer) {
 }
 
 TEST_F(AccountTest, DeletedNoticeNamesTheGraceEndOnlyWhenGiven) {
-  EXPECT_TRUE(ProfileDialog::_deletedText(3, 0).contains(QStringLiteral("3 天冷静期")));
-  EXPECT_FALSE(ProfileDialog::_deletedText(3, 0).contains(QStringLiteral("1970")));
+  EXPECT_TRUE(ProfileDialogProbe::deletedText(3, 0).contains(QStringLiteral("3 天冷静期")));
+  EXPECT_FALSE(ProfileDialogProbe::deletedText(3, 0).contains(QStringLiteral("1970")));
   // 2030-03-17 17:46 UTC is 2030-03-18 at UTC+8.
-  EXPECT_TRUE(ProfileDialog::_deletedText(5, 1'900'000'000'000)
+  EXPECT_TRUE(ProfileDialogProbe::deletedText(5, 1'900'000'000'000)
                   .contains(QStringLiteral("将于 2030-03-18 之后彻底删除")));
 }
 
@@ -425,11 +426,11 @@ TEST_F(AccountTest, SessionTexts) {
       {ms - (23 * 60 + 59) * 60'000LL, QStringLiteral("23 小时前")},
       {ms - 24 * 3'600'000LL, QStringLiteral("1 天前")},
   };
-  for (const auto& [at, text] : ago) EXPECT_EQ(SessionsPage::_ago(at, t), text) << at;
-  EXPECT_EQ(SessionsPage::_label(Json::object(), 2), QStringLiteral("未知设备 3"));
-  EXPECT_EQ(SessionsPage::_label(Json{{"label", "   "}, {"platform", "android"}}, 0),
+  for (const auto& [at, text] : ago) EXPECT_EQ(SessionsPageProbe::ago(at, t), text) << at;
+  EXPECT_EQ(SessionsPageProbe::label(Json::object(), 2), QStringLiteral("未知设备 3"));
+  EXPECT_EQ(SessionsPageProbe::label(Json{{"label", "   "}, {"platform", "android"}}, 0),
             QStringLiteral("Android 手机"));
-  EXPECT_EQ(SessionsPage::_platformIcon(Json::object()), QStringLiteral("devices_outlined"));
+  EXPECT_EQ(SessionsPageProbe::platformIcon(Json::object()), QStringLiteral("devices_outlined"));
 }
 
 TEST_F(AccountTest, RecoveryCodes) {

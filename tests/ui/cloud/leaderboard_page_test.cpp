@@ -11,6 +11,7 @@
 #include "board_fixture.h"
 #include "leaderboard_view.h"
 #include "data/cloud_session.h"
+#include "support/cloud_probes.h"
 #include "support/fake_dialogs.h"
 #include "support/time_zone.h"
 #include "ui/app_root/app_root.h"
@@ -221,8 +222,8 @@ TEST_F(Leaderboard, EmptyDaysNameTheDayFromTheRequestedDateKey) {
   // Away from UTC+8 shortly after midnight there: the label still names the day asked for.
   ScopedTimeZone zone("America/Los_Angeles");
   now = sys_days{year{2024} / 5 / 14} + hours(16) + minutes(30);  // 00:30 on the 15th at UTC+8
-  EXPECT_EQ(_page->_dateFor(2), "2024-05-13");
-  EXPECT_EQ(_page->_labelFor(2), "5月13日");
+  EXPECT_EQ(LeaderboardPageProbe::dateFor(*_page, 2), "2024-05-13");
+  EXPECT_EQ(LeaderboardPageProbe::labelFor(*_page, 2), "5月13日");
 }
 
 TEST_F(Leaderboard, SignedInTheOwnRowAndOwnRankFollowTheBoard) {

@@ -20,6 +20,7 @@
 #include "data/detached_task.h"
 #include "data/store.h"
 #include "state/nimbrel_app.h"
+#include "support/cloud_probes.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
@@ -214,9 +215,9 @@ const std::vector<CallKind>& kinds() {
          auto* page = new FriendsPage(t.store, {.startPoller = false}, t.win.get());
          page->show();
          page->setTab(1);
-         page->_openChat(QString::fromLatin1(kFriend));
+         FriendsPageProbe::openChat(*page, QString::fromLatin1(kFriend));
          page->findChild<QLineEdit*>("messageField")->setText(QStringLiteral("你好"));
-         page->_sendMsg();
+         FriendsPageProbe::sendMsg(*page);
          return page;
        }},
       {"leaderboard", "GET", "/v1/leaderboard",

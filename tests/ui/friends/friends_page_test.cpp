@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "friends_page_fixture.h"
+#include "support/cloud_probes.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friend_list.h"
 #include "ui/cloud/friends_rows.h"
@@ -319,13 +320,13 @@ TEST_F(FriendsPageTest, OpeningAnotherConversationEmptiesTheMessagesAtOnce) {
   cloud.addMessage(kAnn, kMe, "一", 1000);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  p._openChat(kAnn);
+  FriendsPageProbe::openChat(p, kAnn);
   ASSERT_TRUE(settle());
   ASSERT_EQ(messageCount(), 1);
-  p._openChat(kAnn);  // the same one keeps its messages until the refresh
+  FriendsPageProbe::openChat(p, kAnn);  // the same one keeps its messages until the refresh
   EXPECT_EQ(messageCount(), 1);
   ASSERT_TRUE(settle());
-  p._openChat(kBob);
+  FriendsPageProbe::openChat(p, kBob);
   EXPECT_EQ(messageCount(), 0);
   EXPECT_TRUE(shows("还没有消息，先打个招呼吧"));
 }
@@ -341,7 +342,7 @@ TEST_F(FriendsPageTest, CadenceHiddenWindowAndOneRefreshWhenShown) {
   EXPECT_EQ(requestsTo("/v1/friends"), 2) << "10 s with nothing open";
 
   // A conversation open: 5 s, the full refresh every third tick, light ones between.
-  p._openChat(kAnn);
+  FriendsPageProbe::openChat(p, kAnn);
   ASSERT_TRUE(settle());
   const QString convo = QStringLiteral("/v1/messages/") + kAnn;
   EXPECT_EQ(requestsTo("/v1/friends"), 3);
@@ -395,7 +396,7 @@ TEST_F(FriendsPageTest, AnotherAccountEmptiesTheListsAndLateAnswersAreDropped) {
   cloud.befriend(kMe, kAnn);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  p._openChat(kAnn);
+  FriendsPageProbe::openChat(p, kAnn);
   ASSERT_TRUE(settle());
   ASSERT_EQ(friendCount(), 1);
 
@@ -500,7 +501,7 @@ TEST_F(FriendsPageTest, APeerGoneFromBothListsClosesTheConversation) {
   cloud.befriend(kMe, kAnn);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  p._openChat(kAnn);
+  FriendsPageProbe::openChat(p, kAnn);
   ASSERT_TRUE(settle());
   cloud.script("GET", "/v1/friends", FakeReply::json(200, R"({"friends":[]})"));
   cloud.script("GET", "/v1/messages", FakeReply::json(500, R"({"error":"x"})"));
@@ -521,7 +522,7 @@ TEST_F(FriendsPageTest, TheChatHeaderTakesTheFriendEntryUntilTheServiceListsTheC
   cloud.script("GET", "/v1/messages", FakeReply::json(200, R"({"conversations":[]})"));
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  p._openChat(kBob);
+  FriendsPageProbe::openChat(p, kBob);
   cloud.script("GET", "/v1/messages", FakeReply::json(200, R"({"conversations":[]})"));
   ASSERT_TRUE(settle());
   EXPECT_TRUE(shows("Bob"));
@@ -540,7 +541,7 @@ TEST_F(FriendsPageTest, TheTabSelectorRefreshesAnOpenConversation) {
   cloud.befriend(kMe, kAnn);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
-  p._openChat(kAnn);
+  FriendsPageProbe::openChat(p, kAnn);
   ASSERT_TRUE(settle());
   chooseTab(0);
   const int before = requestsTo("/v1/friends");

@@ -74,7 +74,7 @@ NIMBREL_DIALOG_SCREEN("auth-signin-error", [](ScreenContext& ctx) {
   return over<AuthDialog>(signIn(ctx.store, false), [](AuthDialog* d) {
     d->accountField()->setText(QStringLiteral("anna_01"));
     d->passwordField()->setText(QStringLiteral("secret"));
-    d->_submit();
+    d->submitButton()->click();
   });
 });
 NIMBREL_DIALOG_SCREEN("auth-signin-busy", [](ScreenContext& ctx) {
@@ -106,7 +106,7 @@ NIMBREL_DIALOG_SCREEN("auth-reset-email", [](ScreenContext&) {
         d->emailField()->setText(QStringLiteral("anna@example.com"));
         d->codeButton()->startCountdown();
         d->passwordField()->setText(QStringLiteral("short"));
-        d->_submit();
+        d->submitButton()->click();
       });
 });
 NIMBREL_DIALOG_SCREEN("auth-reset-email-busy", [](ScreenContext&) {
@@ -144,7 +144,7 @@ NIMBREL_DIALOG_SCREEN("auth-bind-email", [](ScreenContext& ctx) {
       bindEmail(ctx.store),
       [](BindEmailDialog* d) {
         d->emailField()->setText(QStringLiteral("anna@"));
-        d->_submit();
+        d->submitButton()->click();
       });
 });
 NIMBREL_DIALOG_SCREEN("auth-bind-email-busy", [](ScreenContext& ctx) {

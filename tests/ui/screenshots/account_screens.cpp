@@ -16,6 +16,7 @@
 #include "data/detached_task.h"
 #include "data/store.h"
 #include "screen_registry.h"
+#include "support/cloud_probes.h"
 #include "support/fake_cloud_service.h"
 #include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/profile_dialog.h"
@@ -176,7 +177,7 @@ NIMBREL_DIALOG_SCREEN("account-delete-password", [](ScreenContext& ctx) {
 
 NIMBREL_DIALOG_SCREEN("account-deleted-notice", [](ScreenContext& ctx) {
   return accountWindow(ctx, {}, [](QWidget* window, OdrixStore*) {
-    ProfileDialog::_showDeletedNotice(window, 3, 1'900'000'000'000);
+    ProfileDialogProbe::showDeletedNotice(window, 3, 1'900'000'000'000);
   });
 });
 
@@ -259,7 +260,7 @@ NIMBREL_DIALOG_SCREEN("auth-claim-question", [](ScreenContext& ctx) {
     if (!form) return;
     form->accountField()->setText(QStringLiteral("anna_01"));
     form->passwordField()->setText(QStringLiteral("secret-pass"));
-    form->_submit();
+    form->submitButton()->click();
     until([window] { return DialogHost::openDialogs(window).size() == 2; });
   });
   return window;

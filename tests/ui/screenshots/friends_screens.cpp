@@ -5,6 +5,7 @@
 #include "data/cloud.h"
 #include "data/store.h"
 #include "screen_registry.h"
+#include "support/cloud_probes.h"
 #include "ui/cloud/friends_page.h"
 
 namespace {
@@ -83,37 +84,38 @@ NIMBREL_SCREEN("friends-inactive", kSize, [](ScreenContext& ctx) -> QWidget* {
 NIMBREL_SCREEN("friends-loading", kSize, [](ScreenContext& ctx) -> QWidget* { return page(ctx); });
 NIMBREL_SCREEN("friends-error", kSize, [](ScreenContext& ctx) -> QWidget* {
   auto* p = page(ctx);
-  p->_failFull(CloudResult::failure(QStringLiteral("连不上服务器，请检查网络"), 0));
+  FriendsPageProbe::failFull(*p,
+                             CloudResult::failure(QStringLiteral("连不上服务器，请检查网络"), 0));
   return p;
 });
 NIMBREL_SCREEN("friends-empty", kSize, [](ScreenContext& ctx) -> QWidget* {
   auto* p = page(ctx);
-  p->_applyFull(CloudResult::success(Json::object()), CloudResult::success(Json::object()),
-                std::nullopt, std::nullopt);
+  FriendsPageProbe::applyFull(*p, CloudResult::success(Json::object()),
+                              CloudResult::success(Json::object()), std::nullopt, std::nullopt);
   return p;
 });
 NIMBREL_SCREEN("friends-list", kSize, [](ScreenContext& ctx) -> QWidget* {
   auto* p = page(ctx);
-  p->_applyFull(friendsAnswer(true), convosAnswer(), std::nullopt, std::nullopt);
+  FriendsPageProbe::applyFull(*p, friendsAnswer(true), convosAnswer(), std::nullopt, std::nullopt);
   return p;
 });
 NIMBREL_SCREEN("friends-add", kSize, [](ScreenContext& ctx) -> QWidget* {
   auto* p = page(ctx);
-  p->_applyFull(friendsAnswer(false), convosAnswer(), std::nullopt, std::nullopt);
+  FriendsPageProbe::applyFull(*p, friendsAnswer(false), convosAnswer(), std::nullopt, std::nullopt);
   p->setTab(2);
   return p;
 });
 NIMBREL_SCREEN("friends-messages", kSize, [](ScreenContext& ctx) -> QWidget* {
   auto* p = page(ctx);
-  p->_applyFull(friendsAnswer(false), convosAnswer(), std::nullopt, std::nullopt);
+  FriendsPageProbe::applyFull(*p, friendsAnswer(false), convosAnswer(), std::nullopt, std::nullopt);
   p->setTab(1);
   return p;
 });
 NIMBREL_SCREEN("friends-chat", kSize, [](ScreenContext& ctx) -> QWidget* {
   auto* p = page(ctx);
-  p->_applyFull(friendsAnswer(false), convosAnswer(), std::nullopt, std::nullopt);
-  p->_openChat(QStringLiteral("ABCD-2345"));
-  p->_applyLight(chatAnswer(), QStringLiteral("ABCD-2345"));
+  FriendsPageProbe::applyFull(*p, friendsAnswer(false), convosAnswer(), std::nullopt, std::nullopt);
+  FriendsPageProbe::openChat(*p, QStringLiteral("ABCD-2345"));
+  FriendsPageProbe::applyLight(*p, chatAnswer(), QStringLiteral("ABCD-2345"));
   return p;
 });
 
