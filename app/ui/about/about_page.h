@@ -42,10 +42,6 @@ class AboutPage : public QWidget {
   // Redraws from the view state and the store's configuration.
   void refresh();
 
-  QCoro::Task<void> _loadPersona();
-  QCoro::Task<void> _toggleWear(FrameDef frame);
-  void _flash(const QString& text);
-
   // Opens addresses outside the application; every link goes through it. Tests replace it.
   std::function<QCoro::Task<bool>(QString)> opener;
   // Shows the full privacy policy over the window; tests replace it.
@@ -74,6 +70,12 @@ class AboutPage : public QWidget {
   void flashShown(const QString& text);
 
  private:
+  // Tests show a flash line without the cloud round trip that normally brings one.
+  friend struct AboutPageProbe;
+
+  QCoro::Task<void> _loadPersona();
+  QCoro::Task<void> _toggleWear(FrameDef frame);
+  void _flash(const QString& text);
   void _build();
   // What the first frame shows is built with the page: the about tab's head and the cards
   // down to the window's height; the rest of it and the other two views right after.

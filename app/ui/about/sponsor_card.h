@@ -29,9 +29,6 @@ class SponsorCard : public QWidget {
   QPointF shownTilt() const { return _shown; }
   QVariantAnimation* tiltAnimation() const { return _anim; }
 
-  void _set(double x, double y);
-  QCoro::Task<void> _open();
-
   // The card's rectangle inside the widget (without the room around it).
   QRectF cardRect() const;
   // The perspective for a shown tilt, about the centre of a card of this size at the origin.
@@ -55,6 +52,11 @@ class SponsorCard : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  // Screens set a tilt without a pointer over the card.
+  friend struct SponsorCardProbe;
+
+  void _set(double x, double y);
+  QCoro::Task<void> _open();
   double _cardHeightFor(double cardWidth) const;
   void _paintCard(QPainter& p, const QSizeF& size);
   QCoro::Task<void> _openSafely();

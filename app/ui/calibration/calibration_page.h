@@ -41,11 +41,6 @@ class CalibrationPage : public QWidget {
   // Redraws from the page's state and the store.
   void refresh();
 
-  // The handler of "保存为档案": names the samples and adds them as the active profile.
-  QCoro::Task<void> _save();
-  // The name dialog: the confirmed text, or none when it was cancelled or dismissed.
-  QCoro::Task<std::optional<QString>> _askName();
-
   // "我的鼠标 " and the local month and day of t without leading zeros ("我的鼠标 3-7").
   static QString suggestedName(std::chrono::system_clock::time_point t);
   // "p_" and the milliseconds since the epoch in lower-case hexadecimal.
@@ -67,6 +62,13 @@ class CalibrationPage : public QWidget {
   void showEvent(QShowEvent*) override;
 
  private:
+  // Tests open the name dialog on its own through it.
+  friend struct CalibrationPageProbe;
+
+  // The handler of "保存为档案": names the samples and adds them as the active profile.
+  QCoro::Task<void> _save();
+  // The name dialog: the confirmed text, or none when it was cancelled or dismissed.
+  QCoro::Task<std::optional<QString>> _askName();
   void _build();
   QHBoxLayout* _buildHeader();
   QWidget* _buildWhyCard();

@@ -35,20 +35,11 @@ class CalibrationState : public QObject {
   // A ruler distance typed as a decimal number: digits with at most one point ("10.",
   // ".5"); anything else (empty, a lone point, two points) is 0.
   static double parseDistance(const QString& text);
-  double _distanceCm() const;
 
-  void _start();
-  void _stop();
-  void _cancel();
-  // Stop while a run is on, else start.
-  void _toggle();
-  void _removeSample(int index);
   // Empties the samples; the message stays.
   void clearSamples();
   // The axis of the next run, "X" or "Y"; ignored while a run is on.
   void setAxis(const QString& axis);
-  // One poll of the running window (the peek timer's tick).
-  void _peek();
 
   bool hasEngine() const { return _engine != nullptr; }
   const QString& axis() const { return _axis; }
@@ -66,6 +57,19 @@ class CalibrationState : public QObject {
   void changed();
 
  private:
+  // The page's pad, keys and sample rows drive the runs; tests drive them through the probe.
+  friend class CalibrationPage;
+  friend struct CalibrationStateProbe;
+
+  double _distanceCm() const;
+  void _start();
+  void _stop();
+  void _cancel();
+  // Stop while a run is on, else start.
+  void _toggle();
+  void _removeSample(int index);
+  // One poll of the running window (the peek timer's tick).
+  void _peek();
   double _countsOf(const Counters& c) const;
   void _stopPeeking();
 

@@ -32,11 +32,6 @@ class CustomLegDialog : public QWidget {
   void setFrame(SafeAlertDialog* frame) { _frame = frame; }
   const std::optional<CustomLeg>& result() const { return _result; }
 
-  void _submit();
-  QCoro::Task<void> _search();
-  QCoro::Task<bool> _ensureConsent();
-  QCoro::Task<void> _remove(std::string id);
-
   QLineEdit* fromField() const { return _from; }
   QLineEdit* toField() const { return _to; }
   QLineEdit* kmField() const { return _km; }
@@ -51,6 +46,14 @@ class CustomLegDialog : public QWidget {
   QList<QPushButton*> removeButtons() const;
 
  private:
+  // The frame's "添加" button, made there, submits the form.
+  friend QCoro::Task<std::optional<CustomLeg>> showCustomLegDialog(QWidget* context,
+                                                                   OdrixStore* store);
+
+  void _submit();
+  QCoro::Task<void> _search();
+  QCoro::Task<bool> _ensureConsent();
+  QCoro::Task<void> _remove(std::string id);
   QWidget* _buildNote();
   QHBoxLayout* _buildSearchRow();
   QWidget* _buildList();

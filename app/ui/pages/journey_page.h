@@ -35,13 +35,12 @@ class JourneyPage : public QWidget {
   // The milestones are painted, not widgets: their states are read here.
   JourneyStrip* strip() const { return _strip; }
 
-  void _scrollToCurrent();
-  QCoro::Task<void> _addCustomLeg();
-
  protected:
   void showEvent(QShowEvent*) override;
 
  private:
+  void _scrollToCurrent();
+  QCoro::Task<void> _addCustomLeg();
   AppCard* _buildRouteCard(QWidget* column);
   AppCard* _buildCalendarCard(QWidget* column);
 

@@ -40,12 +40,15 @@ class SettingsPage : public QWidget {
   // page's own copy, an unchanged one leaves the page's pick alone.
   void setThemeInputs(ThemeMode themeMode, AppPalette palette);
 
+ private:
+  // Tests check the report line's date preview through it.
+  friend struct SettingsPageProbe;
+
   // The date preview of a report line: up to six dates joined by "、", then " 等 n 天".
   static QString _preview(const std::vector<std::string>& dates) {
     return reportDatePreview(dates);
   }
 
- private:
   // The cards the first frame shows are built with the page, the rest right after that
   // frame (_buildRest), in the same order, focus chain and look.
   void _build();

@@ -75,12 +75,6 @@ class AppShell : public QWidget {
   // What each 600 s tick does: both refreshes, without waiting.
   void periodicRefresh();
 
-  // The unread refresh and the account refresh (run at creation and every 600 s).
-  QCoro::Task<void> _refreshUnread();
-  QCoro::Task<void> _refreshAccount();
-  QCoro::Task<void> _openAccount();
-  QCoro::Task<void> _openNotifications();
-
  protected:
   void paintEvent(QPaintEvent*) override;
 
@@ -102,6 +96,11 @@ class AppShell : public QWidget {
   ShellPage buildPage(NavSection section, QWidget* parent);
   void startUnreadRefresh();
   void startAccountRefresh();
+  // The unread refresh and the account refresh (run at creation and every 600 s).
+  QCoro::Task<void> _refreshUnread();
+  QCoro::Task<void> _refreshAccount();
+  QCoro::Task<void> _openAccount();
+  QCoro::Task<void> _openNotifications();
 
   ShellArgs _args;
   // The borrowed store as a waiting call holds it: the state may free it meanwhile.

@@ -27,10 +27,6 @@ class DailyBarChart : public QWidget {
   void setData(std::vector<DayRecord> days, double height, double barWidth,
                std::optional<std::string> highlightKey);
 
-  // The axis label of the day at `index` of `count` days whose date falls on `weekday`
-  // (1 = Monday … 7 = Sunday); "" means no label (a dot stands there).
-  static QString _label(const DayRecord& day, int weekday, int index, int count);
-
   // What one column shows. The chart paints its bars, value and axis labels itself, so no
   // widget and no visible text holds them: tests read them here.
   enum class Tone { normal, today, highlighted };
@@ -60,6 +56,13 @@ class DailyBarChart : public QWidget {
   bool event(QEvent* e) override;
 
  private:
+  // Tests check which days get an axis label through it.
+  friend struct DailyBarChartProbe;
+
+  // The axis label of the day at `index` of `count` days whose date falls on `weekday`
+  // (1 = Monday … 7 = Sunday); "" means no label (a dot stands there).
+  static QString _label(const DayRecord& day, int weekday, int index, int count);
+
   struct Column {
     ColumnView view;
     GrowBar* bar = nullptr;

@@ -14,6 +14,7 @@
 #include <QVariantAnimation>
 
 #include "data/app_links.h"
+#include "about_probe.h"
 #include "ui/about/about_log.h"
 #include "ui/about/frame_card.h"
 #include "ui/about/sponsor_card.h"
@@ -208,7 +209,7 @@ TEST_F(AboutPageTest, TabsAndTheLibrary) {
 TEST_F(AboutPageTest, TheFlashLineStaysAcrossTabsForItsTimeAndANewOneRestartsIt) {
   makePage();
   clickTab(QStringLiteral("个性"));
-  page->_flash(QStringLiteral("已佩戴「Quillo」"));
+  AboutPageProbe::flash(*page, QStringLiteral("已佩戴「Quillo」"));
   ASSERT_NE(page->flashTimer(), nullptr);
   EXPECT_TRUE(page->flashTimer()->isSingleShot());
   EXPECT_EQ(page->flashTimer()->interval(), 2400);
@@ -221,7 +222,7 @@ TEST_F(AboutPageTest, TheFlashLineStaysAcrossTabsForItsTimeAndANewOneRestartsIt)
   EXPECT_TRUE(visibleTexts(page->flashLine()).contains("已佩戴「Quillo」"));
 
   const QTimer* first = page->flashTimer();
-  page->_flash(QStringLiteral("已取下「Quillo」"));
+  AboutPageProbe::flash(*page, QStringLiteral("已取下「Quillo」"));
   EXPECT_NE(page->flashTimer(), first);
   EXPECT_TRUE(visibleTexts(page->flashLine()).contains("已取下「Quillo」"));
   QMetaObject::invokeMethod(const_cast<QTimer*>(first), "timeout");  // a replaced timer ends nothing

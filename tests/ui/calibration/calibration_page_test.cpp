@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "core/calibration.h"
+#include "calibration_probe.h"
 #include "page_test_support.h"
 #include "scripted_engine.h"
 #include "ui/calibration/calibration_state.h"
@@ -130,7 +131,7 @@ TEST_F(CalibrationPageTest, ThePadStartsOnAPrimaryPressAndEndsOnRelease) {
   EXPECT_TRUE(shows("走到终点后松开左键（或按空格）结束　·　Esc 取消"));
 
   fake.setWindow(2345, 0);
-  page->state()->_peek();
+  CalibrationStateProbe::peek(*page->state());
   EXPECT_TRUE(shows("2345"));
 
   fake.setWindow(4000, 0);
@@ -367,7 +368,7 @@ TEST_F(CalibrationPageTest, WithoutAnEngineTheNameDialogStillOpens) {
   makePage(false);
   std::optional<std::optional<QString>> answer;
   auto ask = [](CalibrationPage* p, std::optional<std::optional<QString>>* out) -> QCoro::Task<void> {
-    *out = co_await p->_askName();
+    *out = co_await CalibrationPageProbe::askName(*p);
   };
   auto task = ask(page, &answer);
   ASSERT_TRUE(spinUntil([&] { return nameField() != nullptr; }));

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "scripted_engine.h"
+#include "calibration_probe.h"
 #include "page_test_support.h"
 #include "ui/calibration/calibration_state.h"
 
@@ -43,7 +44,7 @@ TEST(CalibrationDistance, ReadsDecimalTextOrGivesZero) {
 
 TEST_F(CalibrationStateTest, RunAlongXBecomesASampleWithItsCountsPerInch) {
   distance = QStringLiteral("12.7");
-  state->_start();
+  CalibrationStateProbe::start(*state);
   EXPECT_EQ(lastCall(), "measure_start");
   EXPECT_TRUE(state->measuring());
   EXPECT_EQ(focusCalls, 1);
@@ -53,12 +54,12 @@ TEST_F(CalibrationStateTest, RunAlongXBecomesASampleWithItsCountsPerInch) {
 
   // The live count follows the chosen axis' counter.
   fake.setWindow(1234, 99);
-  state->_peek();
+  CalibrationStateProbe::peek(*state);
   EXPECT_EQ(lastCall(), "measure_peek");
   EXPECT_EQ(state->liveCounts(), 1234);
 
   fake.setWindow(4000, 321);
-  state->_toggle();
+  CalibrationStateProbe::toggle(*state);
   EXPECT_EQ(lastCall(), "measure_stop");
   EXPECT_FALSE(state->measuring());
   EXPECT_EQ(state->peekTimer(), nullptr);
@@ -75,11 +76,11 @@ TEST_F(CalibrationStateTest, RunAlongXBecomesASampleWithItsCountsPerInch) {
 TEST_F(CalibrationStateTest, RunAlongYTakesTheVerticalCounter) {
   state->setAxis(QStringLiteral("Y"));
   distance = QStringLiteral("10.16");
-  state->_start();
+  CalibrationStateProbe::start(*state);
   fake.setWindow(7777, 6400);  // 1600 cpi over four inches
-  state->_peek();
+  CalibrationStateProbe::peek(*state);
   EXPECT_EQ(state->liveCounts(), 6400);
-  state->_stop();
+  CalibrationStateProbe::stop(*state);
   ASSERT_EQ(state->samples().size(), 1u);
   EXPECT_EQ(state->samples()[0].axis, "Y");
   EXPECT_NEAR(state->samples()[0].cpi, 1600.0, 1e-9);
@@ -103,11 +104,11 @@ TEST_F(CalibrationStateTest, TooFewCountsAreRefusedWithTheCountAndFiftyIsEnough)
     auto s = std::make_unique<CalibrationState>(fake.engine.get());
     distance = QStringLiteral("10");
     s->distanceText = [this] { return distance; };
-    s->_start();
+    CalibrationStateProbe::start(*s);
     ASSERT_TRUE(s->measuring());
     fake.setWindow(c.counts, 0);
     distance = c.distanceAtStop;
-    s->_stop();
+    CalibrationStateProbe::stop(*s);
     EXPECT_FALSE(s->measuring());
     EXPECT_EQ(s->message(), c.message) << c.counts;
     EXPECT_EQ(s->samples().size(), c.samples) << c.counts;
@@ -119,7 +120,7 @@ TEST_F(CalibrationStateTest, NoRunStartsWithoutADistance) {
   for (const char* text : {"", ".", "0", "0.0", "1.2.3"}) {
     distance = QString::fromUtf8(text);
     fake.state->lastCallName = "";
-    state->_start();
+    CalibrationStateProbe::start(*state);
     EXPECT_FALSE(state->measuring()) << text;
     EXPECT_EQ(lastCall(), "") << "the engine is not asked: " << text;
     EXPECT_EQ(state->message(), "请先填写你量好的实际距离");
@@ -127,20 +128,20 @@ TEST_F(CalibrationStateTest, NoRunStartsWithoutADistance) {
   }
   // A good start clears the message.
   distance = QStringLiteral("10.");
-  state->_start();
+  CalibrationStateProbe::start(*state);
   EXPECT_TRUE(state->measuring());
   EXPECT_EQ(state->message(), "");
 }
 
 TEST_F(CalibrationStateTest, CancelEndsTheWindowAndAddsNothing) {
-  state->_cancel();  // no run: nothing at all
+  CalibrationStateProbe::cancel(*state);  // no run: nothing at all
   EXPECT_EQ(state->message(), "");
   EXPECT_EQ(lastCall(), "");
 
-  state->_start();
+  CalibrationStateProbe::start(*state);
   fake.setWindow(5000, 0);
-  state->_peek();
-  state->_cancel();
+  CalibrationStateProbe::peek(*state);
+  CalibrationStateProbe::cancel(*state);
   EXPECT_EQ(lastCall(), "measure_stop");
   EXPECT_FALSE(state->measuring());
   EXPECT_EQ(state->liveCounts(), 0);
@@ -153,21 +154,21 @@ TEST_F(CalibrationStateTest, WithoutAnEngineNothingStartsAndNoMessageShows) {
   CalibrationState none(nullptr);
   none.distanceText = [] { return QStringLiteral("10"); };
   QSignalSpy spy(&none, &CalibrationState::changed);
-  none._toggle();
-  none._start();
-  none._stop();
-  none._cancel();
+  CalibrationStateProbe::toggle(none);
+  CalibrationStateProbe::start(none);
+  CalibrationStateProbe::stop(none);
+  CalibrationStateProbe::cancel(none);
   EXPECT_FALSE(none.measuring());
   EXPECT_EQ(none.message(), "");
   EXPECT_EQ(spy.count(), 0);
 }
 
 TEST_F(CalibrationStateTest, TheAxisIsFixedWhileARunIsOn) {
-  state->_start();
+  CalibrationStateProbe::start(*state);
   state->setAxis(QStringLiteral("Y"));
   EXPECT_EQ(state->axis(), "X");
   fake.setWindow(800, 5000);
-  state->_stop();
+  CalibrationStateProbe::stop(*state);
   EXPECT_EQ(state->samples().at(0).axis, "X");
   state->setAxis(QStringLiteral("Y"));
   EXPECT_EQ(state->axis(), "Y");
@@ -175,17 +176,17 @@ TEST_F(CalibrationStateTest, TheAxisIsFixedWhileARunIsOn) {
 
 TEST_F(CalibrationStateTest, RemovingAndClearingSamplesKeepTheMessage) {
   for (double counts : {800.0, 810.0, 820.0}) {
-    state->_start();
+    CalibrationStateProbe::start(*state);
     fake.setWindow(counts * 10 / 2.54, 0);
-    state->_stop();
+    CalibrationStateProbe::stop(*state);
   }
   ASSERT_EQ(state->samples().size(), 3u);
   state->setMessage(QStringLiteral("已取消这次测量"));
-  state->_removeSample(1);
+  CalibrationStateProbe::removeSample(*state, 1);
   ASSERT_EQ(state->samples().size(), 2u);
   EXPECT_NEAR(state->samples()[0].cpi, 800, 1e-9);
   EXPECT_NEAR(state->samples()[1].cpi, 820, 1e-9);
-  state->_removeSample(5);  // out of range: nothing
+  CalibrationStateProbe::removeSample(*state, 5);  // out of range: nothing
   EXPECT_EQ(state->samples().size(), 2u);
   state->clearSamples();
   EXPECT_TRUE(state->samples().empty());
@@ -193,7 +194,7 @@ TEST_F(CalibrationStateTest, RemovingAndClearingSamplesKeepTheMessage) {
 }
 
 TEST_F(CalibrationStateTest, GoingAwayDuringARunEndsTheEnginesWindow) {
-  state->_start();
+  CalibrationStateProbe::start(*state);
   EXPECT_EQ(lastCall(), "measure_start");
   state.reset();
   EXPECT_EQ(lastCall(), "measure_stop");

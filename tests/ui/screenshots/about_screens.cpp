@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include "screen_registry.h"
+#include "ui/about/about_probe.h"
 #include "ui/about/about_page.h"
 #include "ui/about/sponsor_card.h"
 #include "ui/widgets/segmented_selector.h"
@@ -19,7 +20,7 @@ NIMBREL_SCREEN("about", QSize(900, 1900), [](ScreenContext& ctx) -> QWidget* { r
 
 NIMBREL_SCREEN("about-persona", QSize(900, 720), [](ScreenContext& ctx) -> QWidget* {
   AboutPage* page = onPersona(ctx);
-  page->_flash(QStringLiteral("已佩戴「Quillo」"));
+  AboutPageProbe::flash(*page, QStringLiteral("已佩戴「Quillo」"));
   return page;
 });
 
@@ -34,7 +35,7 @@ NIMBREL_SCREEN("about-library", QSize(900, 720), [](ScreenContext& ctx) -> QWidg
 // The sponsor card under the pointer near its top-right corner.
 NIMBREL_SCREEN("about-sponsor-tilted", QSize(900, 1900), [](ScreenContext& ctx) -> QWidget* {
   auto* page = new AboutPage(ctx.store);
-  page->sponsorCard()->_set(0.9, -0.8);
+  SponsorCardProbe::set(*page->sponsorCard(), 0.9, -0.8);
   return page;
 });
 

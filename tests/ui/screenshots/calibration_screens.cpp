@@ -7,6 +7,7 @@
 #include "engine/odrix_ffi.h"
 #include "screen_registry.h"
 #include "support/fake_engine_binding.h"
+#include "ui/calibration/calibration_probe.h"
 #include "ui/calibration/calibration_page.h"
 #include "ui/calibration/calibration_state.h"
 
@@ -31,10 +32,10 @@ ScriptedEngine& scripted() {
 // One run along the axis shown, of `counts` over the field's distance.
 void run(CalibrationPage* page, double counts) {
   ScriptedEngine& e = scripted();
-  page->state()->_start();
+  CalibrationStateProbe::start(*page->state());
   e.state->measure = OdrixCounters{};
   e.state->measure.sumAbsDx = e.state->measure.sumAbsDy = counts;
-  page->state()->_stop();
+  CalibrationStateProbe::stop(*page->state());
 }
 
 CalibrationPage* makePage(ScreenContext& ctx) {
@@ -49,10 +50,10 @@ NIMBREL_SCREEN("calibration-during", QSize(900, 1500), [](ScreenContext& ctx) ->
   CalibrationPage* page = makePage(ctx);
   if (!scripted().state) return page;
   page->distanceField()->setText(QStringLiteral("15"));
-  page->state()->_start();
+  CalibrationStateProbe::start(*page->state());
   scripted().state->measure = OdrixCounters{};
   scripted().state->measure.sumAbsDx = 3724;
-  page->state()->_peek();
+  CalibrationStateProbe::peek(*page->state());
   return page;
 });
 
@@ -83,7 +84,7 @@ NIMBREL_DIALOG_SCREEN("calibration-save-dialog", [](ScreenContext& ctx) -> QWidg
   // The name dialog over the page, as "保存为档案" opens it (closed with the page).
   page->resize(900, 900);
   page->show();
-  [](CalibrationPage* p) -> QCoro::Task<void> { co_await p->_askName(); }(page);
+  [](CalibrationPage* p) -> QCoro::Task<void> { co_await CalibrationPageProbe::askName(*p); }(page);
   return page;
 });
 

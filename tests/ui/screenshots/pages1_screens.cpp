@@ -77,7 +77,9 @@ NIMBREL_DIALOG_SCREEN("journey-custom-error", [](ScreenContext& ctx) -> QWidget*
     QCoreApplication::processEvents();
     if (auto* dialog = w->findChild<CustomLegDialog*>()) {
       dialog->fromField()->setText(QStringLiteral("北京"));
-      dialog->_submit();  // no name yet: the error line shows
+      // No name yet: the error line shows.
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("添加")) b->click();
     }
   });
   return w;

@@ -2,6 +2,13 @@
 #include <set>
 
 #include "settings_fixture.h"
+#include "ui/settings/settings_page.h"
+
+struct SettingsPageProbe {
+  static QString preview(const std::vector<std::string>& dates) {
+    return SettingsPage::_preview(dates);
+  }
+};
 
 namespace settingstest {
 namespace {
@@ -68,7 +75,7 @@ TEST_F(SettingsCloudCleanupTest, PreviewListsSixDatesAndCountsTheRest) {
            "2026-03-01、2026-03-02、2026-03-03、2026-03-04、2026-03-05、2026-03-06 等 12 天")},
   };
   for (const auto& [list, text] : cases)
-    EXPECT_EQ(SettingsPage::_preview(list), text) << list.size();
+    EXPECT_EQ(SettingsPageProbe::preview(list), text) << list.size();
 }
 
 TEST_F(SettingsCloudCleanupTest, ReportDialogShowsTheThreeListsAndLeadsToTheResend) {

@@ -12,6 +12,12 @@
 #include "ui/widgets/widget_clock.h"
 #include "widget_test_app.h"
 
+struct DailyBarChartProbe {
+  static QString label(const DayRecord& day, int weekday, int index, int count) {
+    return DailyBarChart::_label(day, weekday, index, count);
+  }
+};
+
 namespace {
 
 using Tone = DailyBarChart::Tone;
@@ -48,15 +54,15 @@ class Charts : public ::testing::Test {
 TEST_F(Charts, AxisLabelsByNumberOfDays) {
   DayRecord d;
   d.date = "2025-03-07";
-  EXPECT_EQ(DailyBarChart::_label(d, 1, 0, 7), "一");
-  EXPECT_EQ(DailyBarChart::_label(d, 6, 3, 7), "六");
-  EXPECT_EQ(DailyBarChart::_label(d, 7, 6, 1), "日");
-  EXPECT_EQ(DailyBarChart::_label(d, 5, 0, 8), "3/7");
-  EXPECT_EQ(DailyBarChart::_label(d, 5, 13, 14), "3/7");
+  EXPECT_EQ(DailyBarChartProbe::label(d, 1, 0, 7), "一");
+  EXPECT_EQ(DailyBarChartProbe::label(d, 6, 3, 7), "六");
+  EXPECT_EQ(DailyBarChartProbe::label(d, 7, 6, 1), "日");
+  EXPECT_EQ(DailyBarChartProbe::label(d, 5, 0, 8), "3/7");
+  EXPECT_EQ(DailyBarChartProbe::label(d, 5, 13, 14), "3/7");
   auto labelled = [&](int n) {
     std::vector<int> out;
     for (int i = 0; i < n; ++i)
-      if (!DailyBarChart::_label(d, 1, i, n).isEmpty()) out.push_back(i);
+      if (!DailyBarChartProbe::label(d, 1, i, n).isEmpty()) out.push_back(i);
     return out;
   };
   EXPECT_EQ(labelled(15), (std::vector<int>{0, 4, 9, 14}));
