@@ -23,6 +23,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_NE(_d, nullptr) << "needs DISPLAY";
   }
   void TearDown() override {
+    if (!_d) return;  // SetUp found no display and has already failed
     for (Window w : _windows) XDestroyWindow(_d, w);
     XSync(_d, False);
     XCloseDisplay(_d);
