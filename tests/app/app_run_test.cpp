@@ -124,7 +124,9 @@ TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
   wiggle(_display, 150);  // capture runs well before this ends
   // The periodic save comes 10 s after collecting starts; on a slow machine this point can
   // lie past it, and only then may the wiggle be partly saved already.
-  if (steady_clock::now() - launched < 9s) EXPECT_LT(savedToday(), 0);
+  if (steady_clock::now() - launched < 9s) {
+    EXPECT_LT(savedToday(), 0);
+  }
   ::kill(static_cast<pid_t>(_first.processId()), SIGTERM);
   ASSERT_TRUE(_first.waitForFinished(8000));
   EXPECT_EQ(_first.exitStatus(), QProcess::NormalExit);

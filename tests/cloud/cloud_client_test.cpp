@@ -361,7 +361,9 @@ TEST_F(CloudClient, AHeadAndABodyInPiecesInsideTheirLimitsAreWaitedFor) {
     settle();
     ASSERT_FALSE(call.isReady());
     server.sendHeld(body.mid(at, 8));
-    if (at + 8 < body.size()) ASSERT_TRUE(eventually([&] { return clock.nextDueIn() == 10000ms; }));
+    if (at + 8 < body.size()) {
+      ASSERT_TRUE(eventually([&] { return clock.nextDueIn() == 10000ms; }));
+    }
   }
   const CloudResult r = run(std::move(call));
   EXPECT_TRUE(r.ok()) << r.error.value_or("").toStdString();

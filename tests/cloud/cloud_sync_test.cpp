@@ -807,7 +807,9 @@ TEST_F(CloudSyncTest, AnswersAfterTheStateOrTheStoreWentTouchNothing) {
         book2.reset();
       }
       run(pause(250));
-      if (store) EXPECT_TRUE(store->config == held);
+      if (store) {
+        EXPECT_TRUE(store->config == held);
+      }
       service.clearScripts();
     }
   }

@@ -46,7 +46,9 @@ TEST(LeaderboardAnswerReading, ReadsEachShapeTheServiceMaySend) {
     EXPECT_EQ(a.rows.size(), c.rows);
     EXPECT_EQ(a.live, c.live);
     EXPECT_EQ(a.me.has_value(), c.hasMe);
-    if (a.me) EXPECT_FALSE(a.me->rank.has_value()) << "no rank reads as unranked";
+    if (a.me) {
+      EXPECT_FALSE(a.me->rank.has_value()) << "no rank reads as unranked";
+    }
   }
 }
 

@@ -76,7 +76,9 @@ TEST(DateKey, ReadsOnlyKeysOfRealDatesAndWritesThemBack) {
     const auto day = dayOfDateKey(c.text);
     EXPECT_EQ(isDateKey(c.text), c.isKey);
     ASSERT_EQ(day.has_value(), c.isKey);
-    if (day) EXPECT_EQ(dateKeyOfDay(*day), c.text);
+    if (day) {
+      EXPECT_EQ(dateKeyOfDay(*day), c.text);
+    }
   }
   EXPECT_EQ(dateKeyOf(987, 3, 4), "0987-03-04");
   EXPECT_EQ(dateKeyOf(12345, 1, 2), "12345-01-02");

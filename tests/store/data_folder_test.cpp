@@ -19,7 +19,7 @@ constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
 struct FolderCase {
   const char* what;
-  std::map<QString, std::string> files;  // relative path → content
+  std::map<QString, std::string> files{};  // relative path → content
   // Runs on the first opening, before the save.
   std::function<void(OdrixStore&)> use = [](OdrixStore&) {};
   // Runs on the reopened store; `dir` is the data folder.

@@ -40,7 +40,9 @@ TEST_F(SecureStoreEngine, RoundTripAndRefusals) {
        {std::string("t"), std::string("令牌 ✓ 😀 mixed"), std::string(600, 'x')}) {
     const auto sealed = protect(token);
     ASSERT_TRUE(sealed) << token;
-    if (token.size() > 8) EXPECT_EQ(sealed->find(token), std::string::npos);
+    if (token.size() > 8) {
+      EXPECT_EQ(sealed->find(token), std::string::npos);
+    }
     EXPECT_EQ(sealed->find('\n'), std::string::npos);
     EXPECT_EQ(unprotect(*sealed), token);
   }

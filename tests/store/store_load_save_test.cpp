@@ -180,7 +180,7 @@ TEST_F(StoreFiles, UnreadableFilesAreCopiedAsideBeforeASaveReplacesThem) {
 }
 
 TEST_F(StoreFiles, ConfigFallsBackForEveryUnreadableForm) {
-  for (const std::string text : {std::string("not json"), std::string("[1]"), std::string("\"x\""),
+  for (const std::string& text : {std::string("not json"), std::string("[1]"), std::string("\"x\""),
                                  std::string("{\"goal_cm\": 5, \"theme_mode\": \"\xc3\x28\"}"),
                                  std::string("{\"goal_cm\":"), std::string()}) {
     put("config.json", text);

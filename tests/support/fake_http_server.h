@@ -36,12 +36,12 @@ struct FakeReply {
   };
   Kind kind = Kind::Normal;
   int status = 200;
-  QList<QPair<QByteArray, QByteArray>> headers;  // besides Content-Length and Connection
-  QByteArray body;
+  QList<QPair<QByteArray, QByteArray>> headers{};  // besides Content-Length and Connection
+  QByteArray body{};
   int headDelayMs = 0;  // wait after the request before the head
   int bodyDelayMs = 0;  // wait between head and body
   int cutAfter = 0;     // CutBody: body bytes sent before the drop
-  QByteArray raw;
+  QByteArray raw{};
 
   static FakeReply json(int status, const QByteArray& body);
   static FakeReply redirect(int status, const QByteArray& location);

@@ -20,8 +20,8 @@ class TintBox : public QWidget {
   struct Paint {
     QRgb AppColors::*role = &AppColors::accent;
     double alpha = 1.0;
-    double width = 1;            // a border's width
-    std::optional<QRgb> fixed;  // a colour that is not a role, in the role's place
+    double width = 1;             // a border's width
+    std::optional<QRgb> fixed{};  // a colour that is not a role, in the role's place
 
     static Paint of(QRgb fixed, double alpha = 1.0) { return {nullptr, alpha, 1, fixed}; }
     QColor color(const AppColors& c) const {

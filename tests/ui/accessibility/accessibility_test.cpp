@@ -858,8 +858,9 @@ TEST_F(Accessibility, SettingsSectionTitlesAreHeadingsBeforeTheirControls) {
     const qsizetype at = tree.indexOf(title);
     EXPECT_GE(at, 0) << name.toStdString();
     for (qsizetype i = 0; i < tree.size(); ++i)
-      if (tree[i] && s->isAncestorOf(tree[i]) && actionable(tree[i]))
+      if (tree[i] && s->isAncestorOf(tree[i]) && actionable(tree[i])) {
         EXPECT_LT(at, i) << name.toStdString() << ": " << who(tree[i]).toStdString();
+      }
   }
   EXPECT_EQ(headings, titles);
 }

@@ -79,7 +79,7 @@ class CalibrationX11Test : public ::testing::Test {
     const int64_t before = gEngine->snapshot().mouseEvents;
     XTestFakeRelativeMotionEvent(gInput, 0, 1, CurrentTime);
     XFlush(gInput);
-    QTest::qWaitFor([&] { return gEngine->snapshot().mouseEvents > before; }, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gEngine->snapshot().mouseEvents > before; }, 10000));
     // Whatever else was in flight has arrived by now too.
     int64_t last = -1;
     while (last != gEngine->snapshot().mouseEvents) {

@@ -193,7 +193,9 @@ TEST_F(DialogLooks, EveryTextFieldHasTheOneLook) {
                 QColor::fromRgba(field_style::fill(*colors)).rgb());
       EXPECT_EQ(shot.pixelColor(shot.width() / 2, 0).rgb(),
                 QColor::fromRgba(field_style::outline(*colors)).rgb());
-      if (f->height() < 60) EXPECT_EQ(f->height(), field_style::kHeight);
+      if (f->height() < 60) {
+        EXPECT_EQ(f->height(), field_style::kHeight);
+      }
     }
     auto* form = auth->findChild<AuthDialog*>();
     QLineEdit* password = form->passwordField()->edit();

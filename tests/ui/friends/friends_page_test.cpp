@@ -307,7 +307,9 @@ TEST_F(FriendsPageTest, ChattingSendsOnceOnEnterTwiceAndShowsTheNewMessage) {
   ASSERT_TRUE(settle());
   EXPECT_EQ(posts(), 2);
   for (const auto& r : cloud.requestsTo("/v1/messages"))
-    if (r.method == "POST") EXPECT_EQ(FakeCloudService::bodyOf(r)["text"], "在吗");
+    if (r.method == "POST") {
+      EXPECT_EQ(FakeCloudService::bodyOf(r)["text"], "在吗");
+    }
   ASSERT_EQ(messageCount(), 2);
   EXPECT_TRUE(mine(1));
   EXPECT_EQ(messageText(1), "在吗");

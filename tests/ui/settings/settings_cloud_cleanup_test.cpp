@@ -200,7 +200,9 @@ TEST_F(SettingsCloudCleanupTest, PreviewCountsExactlyTheDaysThePruneRemovesInEve
           if (!after.count(d)) gone.push_back(d);
         EXPECT_EQ(previewed, gone);
         EXPECT_EQ(size_t(removed), gone.size());
-        if (!previewed.empty()) EXPECT_EQ(previewed.back(), cleanupCutoffKey(now, keep));
+        if (!previewed.empty()) {
+          EXPECT_EQ(previewed.back(), cleanupCutoffKey(now, keep));
+        }
       }
     }
   }

@@ -60,7 +60,9 @@ TEST_F(LineBreaks, FixedTextsNeverEndOnALoneCharacterAtAnyWidth) {
       EXPECT_EQ(shown.join(QString()).remove(QLatin1Char(' ')),
                 QString(c.text).remove(QLatin1Char(' ')));
       for (const QString& line : shown) EXPECT_LE(fm.horizontalAdvance(line), width + 0.5);
-      if (shown.size() > 1) EXPECT_GE(countedChars(shown.back()), kMinLastLine) << shown.back().toStdString();
+      if (shown.size() > 1) {
+        EXPECT_GE(countedChars(shown.back()), kMinLastLine) << shown.back().toStdString();
+      }
       // Only the last break moves; the ones above are the toolkit's.
       const QList<int> ours = lineBreaks(c.text, font, width);
       const QList<int> toolkit = plainLineBreaks(c.text, font, width);
