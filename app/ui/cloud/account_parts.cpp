@@ -4,43 +4,26 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
-#include <array>
 
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/field_style.h"
+#include "ui/widgets/label_memo.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
 namespace {
 
-// A wrapping label that remembers the last heights it gave: before a dialog's first frame
-// its layout asks each paragraph for the same few widths over and over (the scroll view,
-// the dialog's own size, the layout pass), and each answer lays the text out anew.
+// A wrapping label that remembers the heights it gave (see LabelMemo).
 class WrappedLabel : public QLabel {
  public:
   using QLabel::QLabel;
 
   int heightForWidth(int w) const override {
-    if (_text != text() || _font != font() || _wrap != wordWrap()) {
-      _text = text();
-      _font = font();
-      _wrap = wordWrap();
-      _heights.fill({-1, -1});
-    }
-    for (const auto& [width, height] : _heights)
-      if (width == w) return height;
-    const int h = QLabel::heightForWidth(w);
-    _heights[_next] = {w, h};
-    _next = (_next + 1) % int(_heights.size());
-    return h;
+    return _memo.heightFor(*this, w, [this](int width) { return QLabel::heightForWidth(width); });
   }
 
  private:
-  mutable QString _text;
-  mutable QFont _font;
-  mutable bool _wrap = false;
-  mutable std::array<std::pair<int, int>, 4> _heights{{{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}};
-  mutable int _next = 0;
+  mutable LabelMemo _memo;
 };
 
 }  // namespace

@@ -134,19 +134,21 @@ void RoleLabel::checkHints() const {
 }
 
 QSize RoleLabel::sizeHint() const {
-  if (_lineHeight <= 0) return QLabel::sizeHint();
+  if (_lineHeight <= 0) return _memo.sizeHint(*this, [this] { return QLabel::sizeHint(); });
   checkHints();
   return _hints.hint;
 }
 
 QSize RoleLabel::minimumSizeHint() const {
-  if (_lineHeight <= 0) return QLabel::minimumSizeHint();
+  if (_lineHeight <= 0)
+    return _memo.minimumSizeHint(*this, [this] { return QLabel::minimumSizeHint(); });
   checkHints();
   return _hints.minimumHint;
 }
 
 int RoleLabel::heightForWidth(int width) const {
-  if (_lineHeight <= 0) return QLabel::heightForWidth(width);
+  if (_lineHeight <= 0)
+    return _memo.heightFor(*this, width, [this](int w) { return QLabel::heightForWidth(w); });
   return paragraphHint(width).height();
 }
 
@@ -155,6 +157,7 @@ void RoleLabel::changeEvent(QEvent* e) {
       e->type() == QEvent::ContentsRectChange) {
     for (Paragraph& p : _laidOut) p.width = -1;
     _hints.valid = false;
+    _memo.clear();
   }
   QLabel::changeEvent(e);
 }

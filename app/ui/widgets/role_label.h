@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "theme/theme.h"
+#include "ui/widgets/label_memo.h"
 #include "ui/widgets/text_style.h"
 
 class RoleLabel : public QLabel {
@@ -79,4 +80,6 @@ class RoleLabel : public QLabel {
   // Slot 0 is the painted width, slot 1 the widths the layouts ask about.
   mutable Paragraph _laidOut[2];
   mutable Hints _hints;
+  // Without a line height: the toolkit's answers, remembered.
+  mutable LabelMemo _memo;
 };

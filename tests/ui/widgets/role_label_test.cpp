@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QLabel>
+#include <functional>
+#include <vector>
 
 #include "theme/theme.h"
 #include "ui/widgets/line_breaks.h"
@@ -86,6 +88,46 @@ TEST(RoleLabelTest, NewTextAndFontLayOutAgainAndStayPlain) {
   EXPECT_EQ(label.textFormat(), Qt::PlainText);
   label.setStyle({appFont(24), &AppColors::textMuted});
   EXPECT_GT(label.heightForWidth(300), 3 * oneLine);
+}
+
+// Without a line height the label remembers the toolkit's answers; after any change they
+// must be what a label made anew in that state answers, never the remembered ones.
+TEST(RoleLabelTest, RememberedSizesFollowEveryChange) {
+  ensureWidgetApp();
+  const QString text = QStringLiteral("你的资料已通过审核，好友“跑步的猫”向你发来了好友请求。");
+  struct Change {
+    const char* what;
+    std::function<void(QLabel&)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"text set behind its back", [](QLabel& l) { l.setText(QStringLiteral("短")); }},
+      {"longer text", [&](QLabel& l) { l.setText(text + text); }},
+      {"font", [](QLabel& l) { l.setFont(appFont(20)); }},
+      {"no wrapping", [](QLabel& l) { l.setWordWrap(false); }},
+      {"contents margins", [](QLabel& l) { l.setContentsMargins(30, 4, 30, 4); }},
+      {"indent", [](QLabel& l) { l.setIndent(40); }},
+      {"margin", [](QLabel& l) { l.setMargin(12); }},
+      {"minimum width", [](QLabel& l) { l.setMinimumWidth(260); }},
+      {"maximum width", [](QLabel& l) { l.setMaximumWidth(120); }},
+  };
+  const auto configure = [&](QLabel& l, size_t upTo) {
+    l.setWordWrap(true);
+    for (size_t i = 0; i < upTo; ++i) changes[i].apply(l);
+  };
+  RoleLabel label(text, {appFont(12), &AppColors::textMuted});
+  configure(label, 0);
+  for (size_t step = 0; step <= changes.size(); ++step) {
+    SCOPED_TRACE(step == 0 ? "as made" : changes[step - 1].what);
+    if (step > 0) changes[step - 1].apply(label);
+    RoleLabel fresh(text, {appFont(12), &AppColors::textMuted});
+    configure(fresh, step);
+    for (int asked = 0; asked < 2; ++asked) {  // the second round answers from memory
+      EXPECT_EQ(label.sizeHint(), fresh.sizeHint());
+      EXPECT_EQ(label.minimumSizeHint(), fresh.minimumSizeHint());
+      for (const int width : {80, 150, 300, 600, 80})
+        EXPECT_EQ(label.heightForWidth(width), fresh.heightForWidth(width)) << width;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// The answers a label's size questions got, kept while nothing they depend on changes.
+// Before a dialog's first frame its layouts ask each paragraph for its hints and for the
+// same few widths over and over (the scroll view, the dialog's own size, the layout pass),
+// and each answer shapes the whole text anew. Anything the toolkit reads for them that
+// differs drops every answer.
+#pragma once
+#include <QFont>
+#include <QLabel>
+#include <QMargins>
+#include <QSize>
+#include <QSizePolicy>
+#include <QString>
+#include <array>
+#include <optional>
+#include <utility>
+
+class LabelMemo {
+ public:
+  // The height `compute(width)` gives for `label` as it is now, computed once per width.
+  template <class Compute>
+  int heightFor(const QLabel& label, int width, Compute&& compute) {
+    _check(label);
+    for (const auto& [w, h] : _heights)
+      if (w == width) return h;
+    const int h = compute(width);
+    _heights[_next] = {width, h};
+    _next = (_next + 1) % int(_heights.size());
+    return h;
+  }
+  template <class Compute>
+  QSize sizeHint(const QLabel& label, Compute&& compute) {
+    _check(label);
+    if (!_hint) _hint = compute();
+    return *_hint;
+  }
+  template <class Compute>
+  QSize minimumSizeHint(const QLabel& label, Compute&& compute) {
+    _check(label);
+    if (!_minimumHint) _minimumHint = compute();
+    return *_minimumHint;
+  }
+
+  // For what the key cannot see (a screen of another density).
+  void clear() { _reset(Key{}); }
+
+ private:
+  static constexpr int kNone = -2;  // no width a layout asks about
+  struct Key {
+    QString text;
+    QFont font;
+    Qt::TextFormat format = Qt::AutoText;
+    bool wrap = false;
+    Qt::Alignment align;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    int indent = -1, margin = 0, frame = 0;
+    QMargins contents;
+    QSize minimum, maximum;
+    QSizePolicy policy;
+    bool operator==(const Key&) const = default;
+  };
+
+  void _check(const QLabel& label) {
+    const Key now{label.text(),        label.font(),
+                  label.textFormat(),  label.wordWrap(),
+                  label.alignment(),   label.layoutDirection(),
+                  label.indent(),      label.margin(),
+                  label.frameWidth(),  label.contentsMargins(),
+                  label.minimumSize(), label.maximumSize(),
+                  label.sizePolicy()};
+    if (!(now == _key)) _reset(now);
+  }
+  void _reset(const Key& key) {
+    _key = key;
+    _heights.fill({kNone, kNone});
+    _hint.reset();
+    _minimumHint.reset();
+  }
+
+  Key _key;
+  std::array<std::pair<int, int>, 4> _heights{
+      {{kNone, kNone}, {kNone, kNone}, {kNone, kNone}, {kNone, kNone}}};
+  int _next = 0;
+  std::optional<QSize> _hint, _minimumHint;
+};
