@@ -1,8 +1,8 @@
 // Opening the profile dialog of a signed-in account: from the call until the first frame of
 // the dialog has been painted, over a bare window, over one that drew a line of text, and
 // over the shown shell (where the program opens it: the shell has drawn its texts, so the
-// fonts are loaded). The opening refresh goes to a closed loopback port, so the network
-// answers nothing while the frame is measured. first_open_ms is the process's first
+// fonts are loaded). The opening refresh, which the dialog starts once its first frame is
+// painted, goes to a closed loopback port and is not part of the frame. first_open_ms is the process's first
 // opening alone, which also pays one-time costs (widget classes, fonts, icons);
 // first_open_cpu_ms is the user-interface thread's processor time for it, which a loaded
 // machine disturbs far less than the wall time; first_build_ms the part of it until the
@@ -32,18 +32,6 @@
 #include "ui/first_frame_watch.h"
 
 namespace {
-
-// Notes the first paint of any widget of the dialog.
-class PaintWatch : public QObject {
- public:
-  bool painted = false;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->findChild<ProfileDialog*>())
-      painted = true;
-    return false;
-  }
-};
 
 OdrixStore& signedInStore() {
   static QTemporaryDir dir;
@@ -78,21 +66,20 @@ struct FirstOpen {
 
 void openUntilFirstFrame(benchmark::State& state, QWidget& window, FirstOpen& first) {
   OdrixStore& store = signedInStore();
-  PaintWatch watch;
+  DialogPaintWatch watch;
   qApp->installEventFilter(&watch);
   for (auto _ : state) {
-    watch.painted = false;
     std::optional<bool> result;
+    watch.arm();
     QElapsedTimer clock;
     clock.start();
-    const double cpuStart = threadCpuMs();
     openDialog(&window, store, &result);
     const double buildMs = clock.nsecsElapsed() / 1e6;
-    while (!watch.painted) QCoreApplication::processEvents();
-    state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    while (!watch.framed) QCoreApplication::processEvents();
+    state.SetIterationTime(watch.ms / 1e3);
     if (first.ms < 0) {
-      first.ms = clock.nsecsElapsed() / 1e6;
-      first.cpuMs = threadCpuMs() - cpuStart;
+      first.ms = watch.ms;
+      first.cpuMs = watch.cpuMs;
       first.buildMs = buildMs;
     }
     state.PauseTiming();

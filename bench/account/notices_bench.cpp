@@ -60,17 +60,14 @@ void BM_NoticesFirstFrameOverTheShell(benchmark::State& state) {
   qApp->installEventFilter(&watch);
   static double firstMs = -1, firstCpuMs = -1;  // the process's first opening
   for (auto _ : state) {
-    watch.painted = false;
     bool done = false;
-    QElapsedTimer clock;
-    clock.start();
-    const double cpuStart = threadCpuMs();
+    watch.arm();
     open(&shell, &done);
-    while (!watch.painted) QCoreApplication::processEvents();
-    state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    while (!watch.framed) QCoreApplication::processEvents();
+    state.SetIterationTime(watch.ms / 1e3);
     if (firstMs < 0) {
-      firstMs = clock.nsecsElapsed() / 1e6;
-      firstCpuMs = threadCpuMs() - cpuStart;
+      firstMs = watch.ms;
+      firstCpuMs = watch.cpuMs;
     }
     state.PauseTiming();
     for (QWidget* d : DialogHost::openDialogs(&shell))

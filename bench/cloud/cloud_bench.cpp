@@ -148,16 +148,13 @@ void clickUntilDialog(benchmark::State& state, QAbstractButton* button) {
   qApp->installEventFilter(&watch);
   double firstMs = -1, firstCpuMs = -1;
   for (auto _ : state) {
-    watch.painted = false;
-    QElapsedTimer clock;
-    clock.start();
-    const double cpuStart = threadCpuMs();
+    watch.arm();
     button->click();
-    while (!watch.painted) QCoreApplication::processEvents();
-    state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    while (!watch.framed) QCoreApplication::processEvents();
+    state.SetIterationTime(watch.ms / 1e3);
     if (firstMs < 0) {
-      firstMs = clock.nsecsElapsed() / 1e6;
-      firstCpuMs = threadCpuMs() - cpuStart;
+      firstMs = watch.ms;
+      firstCpuMs = watch.cpuMs;
     }
     state.PauseTiming();
     closeDialogs(w);

@@ -2,6 +2,8 @@
 // and the first paint inside a dialog frame.
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
@@ -15,14 +17,50 @@ inline double threadCpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Notes the first paint of any widget inside a dialog frame.
+// Notes when the frame that holds the first paint inside a dialog frame is done. The
+// first such paint posts a marker; the rest of that frame is painted and flushed before
+// the marker comes, and the marker comes before anything the dialog posted from its own
+// paint (the profile's opening refresh starts there, after its first frame, and is not
+// part of it). arm() before the opening; framed, ms and cpuMs (this thread's processor
+// time) once the frame is done, both counted from arm().
 class DialogPaintWatch : public QObject {
  public:
-  bool painted = false;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
-    for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
-      if (qobject_cast<SafeAlertDialog*>(w)) painted = true;
+  using InDialog = bool (*)(const QWidget*);
+  static bool inDialogFrame(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+      if (qobject_cast<const SafeAlertDialog*>(w)) return true;
     return false;
   }
+  explicit DialogPaintWatch(InDialog inDialog = &inDialogFrame) : _inDialog(inDialog) {}
+
+  bool framed = false;
+  double ms = -1, cpuMs = -1;
+
+  void arm() {
+    _painted = framed = false;
+    _clock.start();
+    _cpuStart = threadCpuMs();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (_painted || event->type() != QEvent::Paint || !watched->isWidgetType() ||
+        !_inDialog(static_cast<const QWidget*>(watched)))
+      return false;
+    _painted = true;
+    QCoreApplication::postEvent(this, new QEvent(kFramed));
+    return false;
+  }
+  bool event(QEvent* event) override {
+    if (event->type() != kFramed) return QObject::event(event);
+    ms = _clock.nsecsElapsed() / 1e6;
+    cpuMs = threadCpuMs() - _cpuStart;
+    framed = true;
+    return true;
+  }
+
+ private:
+  static constexpr QEvent::Type kFramed = QEvent::Type(QEvent::User + 71);
+  InDialog _inDialog;
+  bool _painted = false;
+  QElapsedTimer _clock;
+  double _cpuStart = 0;
 };
