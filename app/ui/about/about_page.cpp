@@ -13,7 +13,7 @@
 #include "data/store.h"
 #include "theme/theme.h"
 #include "ui/about/about_log.h"
-#include "ui/about/about_pieces.h"
+#include "ui/about/about_blocks.h"
 #include "ui/about/frame_card.h"
 #include "ui/about/persona_calls.h"
 #include "ui/about/sponsor_card.h"
@@ -29,12 +29,12 @@
 #include "ui/widgets/segmented_selector.h"
 #include "ui/widgets/tint_box.h"
 
-using namespace about_pieces;
+using namespace about_blocks;
 
 namespace {
 
-// The about tab's pieces go in before the column's closing stretch.
-QWidget* addPiece(QVBoxLayout* v, QWidget* w, Qt::Alignment align = {}) {
+// The about tab's blocks go in before the column's closing stretch.
+QWidget* addBlock(QVBoxLayout* v, QWidget* w, Qt::Alignment align = {}) {
   v->insertWidget(v->count() - 1, w, 0, align);
   return w;
 }
@@ -106,7 +106,7 @@ void AboutPage::_buildRest() {
   _restBuilt = true;
   // Right behind what is built in the focus chain, as if built with it.
   QWidget* last = lastFocusableIn(_aboutTab);
-  for (const auto& piece : _aboutRest) last = chainAfter(last, piece());
+  for (const auto& block : _aboutRest) last = chainAfter(last, block());
   _aboutRest.clear();
   static_cast<QScrollArea*>(_aboutTab)->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   _personaTab = _persona();
@@ -158,18 +158,18 @@ QWidget* AboutPage::_about() {
   QVBoxLayout* v = centredColumn(scroll, QMargins(28, 8, 28, 32));
   v->addStretch(1);
   _aboutHead(v);
-  const std::vector<std::function<QWidget*()>> pieces = _aboutCards(v);
+  const std::vector<std::function<QWidget*()>> blocks = _aboutCards(v);
 
-  // Pieces until the window's height is covered, the column measured at no more than its
-  // width (so no taller than laid out): the first frame shows only built pieces.
+  // Blocks until the window's height is covered, the column measured at no more than its
+  // width (so no taller than laid out): the first frame shows only built blocks.
   const QWidget* frame = window();
   const int width = std::min(frame->width(), kAboutColumnWidth);
   size_t built = 0;
-  while (built < pieces.size() &&
+  while (built < blocks.size() &&
          (v->hasHeightForWidth() ? v->heightForWidth(width) : v->sizeHint().height()) <
              frame->height())
-    pieces[built++]();
-  _aboutRest.assign(pieces.begin() + std::ptrdiff_t(built), pieces.end());
+    blocks[built++]();
+  _aboutRest.assign(blocks.begin() + std::ptrdiff_t(built), blocks.end());
   // The scroll bar the whole tab has, from the first frame.
   if (!_aboutRest.empty()) scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   return scroll;
@@ -178,25 +178,25 @@ QWidget* AboutPage::_about() {
 void AboutPage::_aboutHead(QVBoxLayout* v) {
   QWidget* col = v->parentWidget();
   addRoom(v, 12);
-  addPiece(v, new LogoTile(col), Qt::AlignHCenter);
+  addBlock(v, new LogoTile(col), Qt::AlignHCenter);
   addRoom(v, 10);
   auto* name = new RoleLabel(QStringLiteral("Nimbrel"), {appFont(24, QFont::Bold)}, col);
   QFont nameFont = name->font();
   nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   name->setFont(nameFont);
   name->setAlignment(Qt::AlignHCenter);
-  addPiece(v, name);
+  addBlock(v, name);
   auto* version = new RoleLabel(QStringLiteral("v") + QLatin1String(kVersion),
                                 {appFont(12), &AppColors::textMuted}, col);
   QFont versionFont = version->font();
   versionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
   version->setFont(versionFont);
   version->setAlignment(Qt::AlignHCenter);
-  addPiece(v, version);
+  addBlock(v, version);
   auto* tagline = paragraph(
       QStringLiteral("把你移动鼠标和键盘的每一段距离，\n累积成属于你的里程。"), 13, col, 1.7);
   tagline->setAlignment(Qt::AlignHCenter);
-  addPiece(v, tagline);
+  addBlock(v, tagline);
   addRoom(v, 6);
 }
 
@@ -208,16 +208,16 @@ std::vector<std::function<QWidget*()>> AboutPage::_aboutCards(QVBoxLayout* v) {
     c->contentLayout()->addWidget(content);
     return c;
   };
-  std::vector<std::function<QWidget*()>> pieces;
-  pieces.push_back([=, this] {
-    return addPiece(v, card(
+  std::vector<std::function<QWidget*()>> blocks;
+  blocks.push_back([=, this] {
+    return addBlock(v, card(
         aboutSection(QStringLiteral("route_outlined"),
                  {QStringLiteral("Nimbrel在后台安静地记录鼠标和键盘的移动距离，换算成里程——设一个每"
                                  "日目标，看历史趋势，和排行榜上的其他人比比谁走得远。")},
                  QStringLiteral("这是什么"), col)));
   });
-  pieces.push_back([=, this] {
-    return addPiece(v, card(aboutSection(
+  blocks.push_back([=, this] {
+    return addBlock(v, card(aboutSection(
         QStringLiteral("shield_outlined"),
         {QStringLiteral("本地采集的数据默认只存在这台电脑上，只有你可以打开查看、导出或删除。"),
          QStringLiteral("记录的内容只有两类汇总量：移动的距离，以及滚动/"
@@ -226,35 +226,35 @@ std::vector<std::function<QWidget*()>> AboutPage::_aboutCards(QVBoxLayout* v) {
          QStringLiteral("登录后也只上传每日汇总和你的资料，不上传任何具体操作内容。")},
         QStringLiteral("数据与隐私"), col, true)));
   });
-  pieces.push_back([=, this] { return addPiece(v, _policyCard(col)); });
-  pieces.push_back([=, this] {
-    return addPiece(v, card(aboutSection(
+  blocks.push_back([=, this] { return addBlock(v, _policyCard(col)); });
+  blocks.push_back([=, this] {
+    return addBlock(v, card(aboutSection(
         QStringLiteral("block"),
         {QStringLiteral("不记录你点了什么、打了什么字。"),
          QStringLiteral("默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容。"),
          QStringLiteral("没有广告，没有捆绑。")},
         QStringLiteral("不做什么"), col, true)));
   });
-  pieces.push_back([=, this] { return addPiece(v, _contact(col)); });
-  pieces.push_back([=, this] {
+  blocks.push_back([=, this] { return addBlock(v, _contact(col)); });
+  blocks.push_back([=, this] {
     _sponsor = new SponsorCard(col);
     _sponsor->opener = [this](QString address) -> QCoro::Task<bool> {
       auto open = opener;
       co_return open ? co_await open(std::move(address)) : false;
     };
     addRoom(v, -14);  // the card keeps its own room above and below
-    addPiece(v, _sponsor);
+    addBlock(v, _sponsor);
     addRoom(v, -14);
     return _sponsor;
   });
-  pieces.push_back([=] {
+  blocks.push_back([=] {
     auto* footer =
         new RoleLabel(QStringLiteral("Nimbrel · v%1 · Windows").arg(QLatin1String(kVersion)),
                       {appFont(11), &AppColors::textMuted}, col);
     footer->setAlignment(Qt::AlignHCenter);
-    return addPiece(v, footer);
+    return addBlock(v, footer);
   });
-  return pieces;
+  return blocks;
 }
 
 QWidget* AboutPage::_policyCard(QWidget* col) {

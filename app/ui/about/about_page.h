@@ -82,7 +82,7 @@ class AboutPage : public QWidget {
   void _buildRest();
   const AboutPage& _complete() const;
   QWidget* _about();
-  // The tab's head (logo, name, version, tagline) and its cards, each card a piece to build.
+  // The tab's head (logo, name, version, tagline) and its cards, each card a block to build.
   void _aboutHead(QVBoxLayout* column);
   std::vector<std::function<QWidget*()>> _aboutCards(QVBoxLayout* column);
   QWidget* _policyCard(QWidget* parent);
@@ -120,7 +120,7 @@ class AboutPage : public QWidget {
   QWidget* _libraryEntry = nullptr;
   SponsorCard* _sponsor = nullptr;
   QList<FrameCard*> _frameCards;
-  // The about tab's pieces not built yet, in order, each adding its widgets to the column.
+  // The about tab's blocks not built yet, in order, each adding its widgets to the column.
   std::vector<std::function<QWidget*()>> _aboutRest;
   bool _restBuilt = false;
 };

@@ -86,7 +86,7 @@ TEST_F(AboutPageTest, WhatLiesBelowTheFirstFrameFollowsItInOrderAndFocusChain) {
   ASSERT_NE(tab, nullptr);
   QWidget* column = tab->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
   ASSERT_NE(column, nullptr);
-  const auto pieces = [&] {
+  const auto blocks = [&] {
     std::vector<QWidget*> out;
     for (int i = 0; i < column->layout()->count(); ++i)
       if (QWidget* w = column->layout()->itemAt(i)->widget()) out.push_back(w);
@@ -95,9 +95,9 @@ TEST_F(AboutPageTest, WhatLiesBelowTheFirstFrameFollowsItInOrderAndFocusChain) {
   window.show();
   QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
   window.render(&frame);  // the first frame
-  const std::vector<QWidget*> first = pieces();
+  const std::vector<QWidget*> first = blocks();
   spinRounds();
-  const std::vector<QWidget*> all = pieces();
+  const std::vector<QWidget*> all = blocks();
   ASSERT_LT(first.size(), all.size()) << "a window this low shows only part of the tab";
   EXPECT_GE(first.back()->geometry().bottom() + column->mapTo(tab->widget(), QPoint()).y(),
             tab->viewport()->height())

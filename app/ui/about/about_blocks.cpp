@@ -1,4 +1,4 @@
-#include "ui/about/about_pieces.h"
+#include "ui/about/about_blocks.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -14,7 +14,7 @@
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
 
-namespace about_pieces {
+namespace about_blocks {
 
 namespace {
 
@@ -177,4 +177,4 @@ void TapCard::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
 }
 
-}  // namespace about_pieces
+}  // namespace about_blocks

@@ -1,4 +1,4 @@
-// The pieces the about page is built of: its centred column, texts, the logo tile, the
+// The blocks the about page is built of: its centred column, texts, the logo tile, the
 // contact link, the tappable card and the section and entry blocks of its cards.
 #pragma once
 
@@ -15,7 +15,7 @@ class QScrollArea;
 class QVBoxLayout;
 class RoleLabel;
 
-namespace about_pieces {
+namespace about_blocks {
 
 // The about page's column is centred and at most this wide.
 inline constexpr int kAboutColumnWidth = 560;
@@ -72,4 +72,4 @@ class TapCard : public AppCard {
   std::function<void()> _onTap;
 };
 
-}  // namespace about_pieces
+}  // namespace about_blocks
