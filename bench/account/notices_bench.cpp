@@ -55,7 +55,10 @@ void BM_NoticesFirstFrameOverTheShell(benchmark::State& state) {
   AppShell shell(args);
   shell.resize(1100, 720);
   shell.show();
-  QCoreApplication::processEvents();
+  // The overview's figures glide in after it is shown; the openings start once they rest.
+  QElapsedTimer glide;
+  glide.start();
+  while (glide.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   DialogPaintWatch watch;
   qApp->installEventFilter(&watch);
   static double firstMs = -1, firstCpuMs = -1;  // the process's first opening

@@ -9,13 +9,33 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <QtMath>
 
 #include "theme/theme.h"
 #include "ui/widgets/overlay_keyboard.h"
+#include "ui/widgets/safe_alert_dialog.h"
 
 namespace {
 
+bool anyLayerReusingFrame(QWidget* window);
+
+// A window painted to the screen keeps what it showed last; one that is not on screen
+// (hidden, or painted only into pictures) holds nothing to reuse.
+bool holdsShownPixels(QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  return handle && handle->isExposed() && window->testAttribute(Qt::WA_Mapped) &&
+         !window->testAttribute(Qt::WA_DontShowOnScreen);
+}
+
 // One dimmed layer per dialog, a child of the top-level window that follows its size.
+//
+// Its first frame dims what the window showed last instead of painting the whole window
+// again under it (a third of a dialog's first frame over the shell): for that one frame
+// the layer counts as opaque, so nothing beneath it is painted and the pixels the window
+// already holds stay. What changed beneath in the meantime (a hover, a focus ring) is
+// painted in the frame after. Only a window on screen holds such pixels; a resize or a
+// hide before that first frame makes them stale, and the layer paints as usual then.
 class DialogLayer : public QWidget {
  public:
   DialogLayer(QWidget* window, QWidget* dialog, std::function<void()> onDismiss, bool dismissible)
@@ -33,6 +53,8 @@ class DialogLayer : public QWidget {
     window->installEventFilter(this);
     setGeometry(window->rect());
     placeDialog();
+    _reusingFrame = holdsShownPixels(window) && !anyLayerReusingFrame(window);
+    if (_reusingFrame) setAttribute(Qt::WA_OpaquePaintEvent);
     show();
     raise();
     dialog->show();
@@ -40,6 +62,7 @@ class DialogLayer : public QWidget {
   }
 
   QWidget* dialog() const { return _dialog; }
+  bool reusingFrame() const { return _reusingFrame; }
   void setDismissible(bool on) { _dismissible = on; }
 
   void dismiss() {
@@ -58,6 +81,9 @@ class DialogLayer : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() &&
+        (event->type() == QEvent::Hide || event->type() == QEvent::Resize))
+      stopReusingFrame();  // the whole window is painted again anyway
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
       setGeometry(parentWidget()->rect());
       placeDialog();
@@ -70,6 +96,10 @@ class DialogLayer : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    if (!_reusingFrame) return;
+    // Once: any later paint, even in this frame, paints what lies beneath.
+    stopReusingFrame();
+    QMetaObject::invokeMethod(this, [this] { update(regionBeneath()); }, Qt::QueuedConnection);
   }
 
   void mousePressEvent(QMouseEvent* e) override {
@@ -103,6 +133,24 @@ class DialogLayer : public QWidget {
     _dialog->setGeometry((room.width() - w) / 2, (room.height() - h) / 2, w, qMax(0, h));
   }
 
+  void stopReusingFrame() {
+    if (!_reusingFrame) return;
+    _reusingFrame = false;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+  }
+
+  // What the dialog leaves visible of the window: its opaque inside hides the rest, its
+  // rounded corners do not.
+  QRegion regionBeneath() const {
+    QRegion beneath(rect());
+    if (auto* frame = qobject_cast<SafeAlertDialog*>(_dialog.data());
+        frame && frame->backgroundColor().alpha() == 255) {
+      const int corner = qCeil(frame->cornerRadius());
+      beneath -= frame->geometry().adjusted(corner, corner, -corner, -corner);
+    }
+    return beneath;
+  }
+
   // Hiding the focused layer would move the keyboard to the next widget of the window,
   // often one under a dialog that stays open; the focus goes back where it was instead.
   void closeAndGiveFocusBack() {
@@ -123,7 +171,14 @@ class DialogLayer : public QWidget {
   bool _dismissible;
   QPointer<QWidget> _focusBefore;
   bool _closing = false;
+  bool _reusingFrame = false;
 };
+
+bool anyLayerReusingFrame(QWidget* window) {
+  for (QObject* child : window->children())
+    if (auto* layer = dynamic_cast<DialogLayer*>(child); layer && layer->reusingFrame()) return true;
+  return false;
+}
 
 DialogLayer* layerOf(QWidget* dialog) {
   for (QWidget* w = dialog; w; w = w->parentWidget()) {
