@@ -1,8 +1,9 @@
 // Opening the profile dialog of a signed-in account: from the call until the first frame of
 // the dialog has been painted, over a bare window, over one that drew a line of text, and
-// over the shown shell (where the program opens it: the shell has drawn its texts, so the
-// fonts are loaded). The opening refresh, which the dialog starts once its first frame is
-// painted, goes to a closed loopback port and is not part of the frame. first_open_ms is the process's first
+// over the shown shell of an empty store (which has drawn few texts: glyphs the dialog
+// needs are still loaded in its frame; cloud_bench opens it over the ten-year shell). The
+// opening refresh, which the dialog starts once its first frame is painted, goes to a
+// closed loopback port and is not part of the frame. first_open_ms is the process's first
 // opening alone, which also pays one-time costs (widget classes, fonts, icons);
 // first_open_cpu_ms is the user-interface thread's processor time for it, which a loaded
 // machine disturbs far less than the wall time; first_build_ms the part of it until the

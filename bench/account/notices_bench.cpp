@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -55,10 +54,7 @@ void BM_NoticesFirstFrameOverTheShell(benchmark::State& state) {
   AppShell shell(args);
   shell.resize(1100, 720);
   shell.show();
-  // The overview's figures glide in after it is shown; the openings start once they rest.
-  QElapsedTimer glide;
-  glide.start();
-  while (glide.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  untilTheOverviewRests();
   DialogPaintWatch watch;
   qApp->installEventFilter(&watch);
   static double firstMs = -1, firstCpuMs = -1;  // the process's first opening

@@ -108,10 +108,7 @@ struct World {
     shell->resize(1100, 720);
     shell->show();
     settle();
-    // The overview's figures glide in after it is shown; the openings start once they rest.
-    QElapsedTimer glide;
-    glide.start();
-    while (glide.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    untilTheOverviewRests();
   }
   ~World() {
     shell.reset();

@@ -25,14 +25,6 @@ inline double threadCpuMs() {
 // time) once the frame is done, both counted from arm().
 class DialogPaintWatch : public QObject {
  public:
-  using InDialog = bool (*)(const QWidget*);
-  static bool inDialogFrame(const QWidget* w) {
-    for (; w; w = w->parentWidget())
-      if (qobject_cast<const SafeAlertDialog*>(w)) return true;
-    return false;
-  }
-  explicit DialogPaintWatch(InDialog inDialog = &inDialogFrame) : _inDialog(inDialog) {}
-
   bool framed = false;
   double ms = -1, cpuMs = -1;
 
@@ -43,7 +35,7 @@ class DialogPaintWatch : public QObject {
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (_painted || event->type() != QEvent::Paint || !watched->isWidgetType() ||
-        !_inDialog(static_cast<const QWidget*>(watched)))
+        !inDialogFrame(static_cast<const QWidget*>(watched)))
       return false;
     _painted = true;
     QCoreApplication::postEvent(this, new QEvent(kFramed));
@@ -59,8 +51,20 @@ class DialogPaintWatch : public QObject {
 
  private:
   static constexpr QEvent::Type kFramed = QEvent::Type(QEvent::User + 71);
-  InDialog _inDialog;
+  static bool inDialogFrame(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+      if (qobject_cast<const SafeAlertDialog*>(w)) return true;
+    return false;
+  }
   bool _painted = false;
   QElapsedTimer _clock;
   double _cpuStart = 0;
 };
+
+// The overview's figures glide in for 450 ms after the shell is shown; openings measured
+// over the shell start once they rest, or they pay for frames of that animation.
+inline void untilTheOverviewRests() {
+  QElapsedTimer glide;
+  glide.start();
+  while (glide.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}

@@ -3,7 +3,6 @@
 // it meanwhile is on screen one frame later.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 #include <functional>
 
@@ -40,44 +40,32 @@ class Swatch : public QWidget {
   QColor _colour;
 };
 
-// Counts the paints of the application's dialog frames, and once the frame that holds the
-// first of them is done (painted and flushed, before the next), runs `afterFirstFrame`.
+// Once the frame that holds the first paint of a dialog frame is done (painted and
+// flushed, before the next one), runs `afterFirstFrame` and sets `framed`.
 class DialogPaints : public QObject {
  public:
-  explicit DialogPaints(std::function<void()> afterFirstFrame = {}) : _after(std::move(afterFirstFrame)) {
+  explicit DialogPaints(std::function<void()> afterFirstFrame) : _after(std::move(afterFirstFrame)) {
     qApp->installEventFilter(this);
   }
   ~DialogPaints() override { qApp->removeEventFilter(this); }
-  int count = 0;
   bool framed = false;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Paint || !qobject_cast<SafeAlertDialog*>(watched)) return false;
-    if (count++ == 0)
-      QMetaObject::invokeMethod(this, [this] {
-        if (_after) _after();
-        framed = true;
-      }, Qt::QueuedConnection);
+    if (_painted || event->type() != QEvent::Paint || !qobject_cast<SafeAlertDialog*>(watched))
+      return false;
+    _painted = true;
+    QMetaObject::invokeMethod(this, [this] {
+      _after();
+      framed = true;
+    }, Qt::QueuedConnection);
     return false;
   }
 
  private:
   std::function<void()> _after;
+  bool _painted = false;
 };
-
-void spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool waitFor(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
 
 // What the window holds on screen, and what painting all of it again gives.
 QImage onScreen(QWidget& window) {
@@ -94,12 +82,29 @@ class DialogLayerTest : public ::testing::Test {
     swatch = new Swatch(Qt::blue, &window);
     swatch->setGeometry(0, 0, 640, 480);
     window.show();
-    ASSERT_TRUE(waitFor([&] { return swatch->paints > 0 && window.testAttribute(Qt::WA_Mapped); }));
-    spin(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return swatch->paints > 0 && window.testAttribute(Qt::WA_Mapped); }));
+    QTest::qWait(30);
+  }
+  void closeDialogs() {
+    for (QWidget* d : DialogHost::openDialogs(&window)) DialogHost::close(d);
+    QTest::qWait(50);
+  }
+  // The window back to its size and colour.
+  void reset() {
+    window.resize(640, 480);
+    swatch->setGeometry(0, 0, 640, 480);
+    swatch->setColour(Qt::blue);
+    QTest::qWait(50);
   }
   static SafeAlertDialog* dialog() {
     return new SafeAlertDialog(QStringLiteral("标题"), new QLabel(QStringLiteral("正文")));
   }
+
+  // Something done around a dialog's opening, as one case of a table.
+  struct Opening {
+    const char* name;
+    std::function<void(QWidget&, Swatch&)> open;
+  };
 
   struct AppFirst {
     AppFirst() { ensureWidgetApp(); }
@@ -117,7 +122,7 @@ TEST_F(DialogLayerTest, TheFirstFrameDimsWhatWasShownWithoutPaintingItAgain) {
   });
   const int before = swatch->paints;
   DialogHost::show(&window, dialog());
-  ASSERT_TRUE(waitFor([&] { return frames.framed; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frames.framed; }));
   EXPECT_EQ(paintsInFirst, before);
   // The dimmed blue, as a full paint gives it, around the dialog and under its corners.
   ASSERT_FALSE(first.isNull());
@@ -128,18 +133,10 @@ TEST_F(DialogLayerTest, TheFirstFrameDimsWhatWasShownWithoutPaintingItAgain) {
   EXPECT_EQ(corner.red(), 0);
 }
 
-void closeAll(QWidget& window) {
-  for (QWidget* d : DialogHost::openDialogs(&window)) DialogHost::close(d);
-  spin(50);
-}
-
 // Where the window's pixels cannot serve (a second dialog in the same pass, a resize before
 // the first frame), the first frame is still what a full paint gives.
 TEST_F(DialogLayerTest, TheFirstFrameIsWholeWhenThePixelsCannotServe) {
-  const struct {
-    const char* name;
-    std::function<void(QWidget&, Swatch&)> open;
-  } cases[] = {
+  const Opening cases[] = {
       {"two at once",
        [](QWidget& w, Swatch&) {
          DialogHost::show(&w, dialog());
@@ -157,23 +154,18 @@ TEST_F(DialogLayerTest, TheFirstFrameIsWholeWhenThePixelsCannotServe) {
     QImage first;
     DialogPaints frames([&] { first = onScreen(window); });
     c.open(window, *swatch);
-    ASSERT_TRUE(waitFor([&] { return frames.framed; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.framed; }));
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first, repainted(window));
-    closeAll(window);
-    window.resize(640, 480);
-    swatch->setGeometry(0, 0, 640, 480);
-    spin(50);
+    closeDialogs();
+    reset();
   }
 }
 
 // What changes under a dialog that opens in the same pass is on screen once the frames
 // have passed, while the dialog is open and after it closes.
 TEST_F(DialogLayerTest, WhatChangesMeanwhileIsShownAFrameLater) {
-  const struct {
-    const char* name;
-    std::function<void(QWidget&, Swatch&)> open;
-  } cases[] = {
+  const Opening cases[] = {
       {"a change under it",
        [](QWidget& w, Swatch& s) {
          s.setColour(Qt::red);
@@ -188,14 +180,13 @@ TEST_F(DialogLayerTest, WhatChangesMeanwhileIsShownAFrameLater) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.open(window, *swatch);
-    spin(80);
+    QTest::qWait(80);
     const QImage shown = onScreen(window);
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown, repainted(window));
-    closeAll(window);
+    closeDialogs();
     EXPECT_EQ(onScreen(window), repainted(window));
-    swatch->setColour(Qt::blue);
-    spin(50);
+    reset();
   }
 }
 
@@ -208,7 +199,7 @@ TEST(DialogLayerHidden, AWindowNotOnScreenIsPaintedInTheFirstFrame) {
   auto* swatch = new Swatch(Qt::blue, &window);
   swatch->setGeometry(0, 0, 400, 300);
   window.show();
-  spin(30);
+  QTest::qWait(30);
   DialogHost::show(&window, new SafeAlertDialog(std::nullopt, new QLabel(QStringLiteral("正文"))));
   const QImage shot = window.grab().toImage();
   const QColor corner = shot.pixelColor(2, 2);
