@@ -5,14 +5,14 @@
 #include <QStringList>
 
 #include "data/cloud_sync.h"
-#include "state/nimbrel_app.h"
 #include "platform_runner.h"
+#include "state/nimbrel_app.h"
 #include "theme/theme.h"
 #include "ui/app_root/app_root.h"
-#include "ui/app_root/main_window.h"
-#include "ui/app_root/state_presenter.h"
-#include "ui/app_root/single_instance.h"
 #include "ui/app_root/cloud_shell_hooks.h"
+#include "ui/app_root/main_window.h"
+#include "ui/app_root/single_instance.h"
+#include "ui/app_root/state_presenter.h"
 #include "ui/cloud/update_checker.h"
 #include "ui/qt_translations.h"
 #include "ui/widgets/control_accessible.h"

@@ -103,8 +103,8 @@ class FrameFollower : public QObject {
       } else if (e->type() == QEvent::Hide && IsWindowVisible(gFrame->hwnd)) {
         ShowWindow(gFrame->hwnd, SW_HIDE);
       } else if (e->type() == QEvent::WindowTitleChange) {
-        SetWindowTextW(gFrame->hwnd, reinterpret_cast<const wchar_t*>(
-                                         gFrame->window->windowTitle().utf16()));
+        SetWindowTextW(gFrame->hwnd,
+                       reinterpret_cast<const wchar_t*>(gFrame->window->windowTitle().utf16()));
       }
     }
     return QObject::eventFilter(watched, e);
@@ -131,9 +131,9 @@ void adoptMainWindow(MainWindow& window, RunnerHooks hooks) {
   frame.hooks = std::move(hooks);
   const SIZE size = outerSize(frame, window.size());
   const std::wstring title = window.windowTitle().toStdWString();
-  frame.hwnd = CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                               CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, instance,
-                               nullptr);
+  frame.hwnd =
+      CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                      CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, instance, nullptr);
   if (!frame.hwnd) return;  // no frame: the window stands alone
   gFrame = &frame;
 

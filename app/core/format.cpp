@@ -47,11 +47,16 @@ std::string dateKeyOf(int year, unsigned month, unsigned day) {
     return std::string(buf, size_t(std::max(n, 0)));
   }
   // By hand: the streak and the day lists format thousands of keys per tick.
-  const char out[10] = {char('0' + year / 1000),    char('0' + year / 100 % 10),
-                        char('0' + year / 10 % 10), char('0' + year % 10),
-                        '-',                        char('0' + month / 10),
-                        char('0' + month % 10),     '-',
-                        char('0' + day / 10),       char('0' + day % 10)};
+  const char out[10] = {char('0' + year / 1000),
+                        char('0' + year / 100 % 10),
+                        char('0' + year / 10 % 10),
+                        char('0' + year % 10),
+                        '-',
+                        char('0' + month / 10),
+                        char('0' + month % 10),
+                        '-',
+                        char('0' + day / 10),
+                        char('0' + day % 10)};
   return std::string(out, sizeof out);
 }
 

@@ -30,9 +30,10 @@ class Guarded {
   Guarded() = default;
   Guarded(T* object, const Lifetime& lifetime) : _object(object), _alive(lifetime.token()) {}
   // From an object that hands out its own guard (the store): callers pass the object.
-  Guarded(T& object)
-    requires requires { { object.guard() } -> std::same_as<Guarded<T>>; }
-      : Guarded(object.guard()) {}
+  Guarded(T& object) requires requires {
+    { object.guard() } -> std::same_as<Guarded<T>>;
+  } : Guarded(object.guard()) {
+  }
 
   T* get() const { return _alive.expired() ? nullptr : _object; }
   explicit operator bool() const { return get() != nullptr; }

@@ -1,6 +1,6 @@
 // The platform layer for Windows.
-#include <io.h>
 #include <windows.h>
+#include <io.h>
 
 #include <QDir>
 #include <QFile>

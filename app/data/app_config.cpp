@@ -86,8 +86,8 @@ void writeQuickCpis(const AppConfig& c, Json& obj, const char* key) {
 // Files from before the switch existed: a stored token meant the cloud was on. Read
 // after "cloud_token".
 void readCloudEnabled(AppConfig& c, const Json& obj, const char* key) {
-  c.cloudEnabled = jsonio::member(obj, key) ? jsonio::readBool(obj, key, false)
-                                            : !c.cloudToken.empty();
+  c.cloudEnabled =
+      jsonio::member(obj, key) ? jsonio::readBool(obj, key, false) : !c.cloudToken.empty();
 }
 
 void writeCloudEnabled(const AppConfig& c, Json& obj, const char* key) {
@@ -152,9 +152,9 @@ const ConfigKey kConfigKeys[] = {
 };
 
 // The fields a compound key holds, for naming the key a field is kept under.
-using CompoundField = std::variant<bool AppConfig::*, std::string AppConfig::*,
-                                   std::vector<CustomLeg> AppConfig::*,
-                                   std::vector<double> AppConfig::*>;
+using CompoundField =
+    std::variant<bool AppConfig::*, std::string AppConfig::*, std::vector<CustomLeg> AppConfig::*,
+                 std::vector<double> AppConfig::*>;
 const std::pair<CompoundField, const char*> kCompoundFields[] = {
     {&C::aiEnabled, "ai"},
     {&C::aiProvider, "ai"},

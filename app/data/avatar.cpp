@@ -83,7 +83,8 @@ QImage nearestOnWhiteInBands(const QByteArray& bytes, SquareCrop crop, int side,
   const int n = crop.side;
   // Up to four threads (this one and helpers), one core always left to the window.
   const int threads = std::clamp(QThread::idealThreadCount() - 1, 1, 4);
-  const int bands = int(std::max<qint64>(threads, (qint64(n) * n * 4 + kBandBytes - 1) / kBandBytes));
+  const int bands =
+      int(std::max<qint64>(threads, (qint64(n) * n * 4 + kBandBytes - 1) / kBandBytes));
   QImage out(side, side, QImage::Format_RGB32);
   QRgb* const pixels = reinterpret_cast<QRgb*>(out.bits());  // detached here, written below
   const qsizetype stride = out.bytesPerLine() / qsizetype(sizeof(QRgb));

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "data/cloud.h"
 #include "core/errors.h"
+#include "data/cloud.h"
 
 // The picture cannot be used: not a picture, broken, or too large to decode safely.
 class AvatarFormatError : public UserError {

@@ -1,8 +1,5 @@
 #include "data/backup.h"
 
-#include "core/date_time.h"
-#include "data/fs_path.h"
-
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -16,13 +13,14 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/date_time.h"
+#include "core/format.h"
+#include "core/platform.h"
 #include "data/data_location.h"
+#include "data/fs_path.h"
 #include "data/json_util.h"
 #include "data/off_thread.h"
 #include "data/store.h"
-#include "core/format.h"
-
-#include "core/platform.h"
 
 namespace fs = std::filesystem;
 using jsonio::Json;
@@ -33,7 +31,6 @@ namespace {
 // ---- paths and errors ----
 
 QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message()); }
-
 
 // Whether anything, a link included, is at path.
 bool taken(const QString& path) {
@@ -92,10 +89,8 @@ QString writeBackupAt(const QString& path, const std::string& text) {
 // ---- the worker thread ----
 
 QCoro::Task<QString> startNewBackup(QString folder, std::string stamp, std::string text) {
-  return runOffThread(
-      [folder = std::move(folder), stamp = std::move(stamp), text = std::move(text)] {
-        return writeNewBackup(folder, stamp, text);
-      });
+  return runOffThread([folder = std::move(folder), stamp = std::move(stamp),
+                       text = std::move(text)] { return writeNewBackup(folder, stamp, text); });
 }
 
 QCoro::Task<QString> startBackupAt(QString path, std::string text) {
@@ -178,7 +173,6 @@ std::optional<BackupContent> readWork(const QString& file) {
   }
 }
 
-
 }  // namespace
 
 std::string _snapshotContent(const OdrixStore& store, system_clock::time_point exportTime) {
@@ -240,8 +234,7 @@ std::vector<std::string> restoreOrigin(OdrixStore& store, const BackupOrigin& or
   AppConfig& config = store.config;
   std::vector<std::string> adopted;
   if (!config.cloudId.empty()) return adopted;
-  if (!origin.deviceId.empty() && config.reportedUpTo.empty() &&
-      config.uploadedDatesJson.empty()) {
+  if (!origin.deviceId.empty() && config.reportedUpTo.empty() && config.uploadedDatesJson.empty()) {
     config.deviceId = origin.deviceId;
     adopted.emplace_back("device_id");
   }

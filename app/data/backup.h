@@ -6,8 +6,8 @@
 // never through a link), flushed, then renamed onto their name.
 #pragma once
 
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <chrono>
 #include <optional>
 #include <string>

@@ -67,17 +67,16 @@ std::optional<std::string> strictUtf8(const QByteArray& body) {
 
 }  // namespace
 
-QCoro::Task<CloudResult> CloudApi::_send(QByteArray method, QString path,
-                                         std::optional<Json> body, Token token, bool isAuthCall,
-                                         qint64 maxAnswerBytes) {
+QCoro::Task<CloudResult> CloudApi::_send(QByteArray method, QString path, std::optional<Json> body,
+                                         Token token, bool isAuthCall, qint64 maxAnswerBytes) {
   const CloudApi::Endpoint endpoint = currentEndpoint();
   HttpExchangeRequest request{
       .method = std::move(method),
       .url = QUrl::fromEncoded(endpoint.base.toString(QUrl::FullyEncoded).toUtf8() + path.toUtf8(),
                                QUrl::StrictMode)};
   if (body) {
-    request.headers.append(qMakePair(QByteArray("Content-Type"),
-                                       QByteArray("application/json; charset=utf-8")));
+    request.headers.append(
+        qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
     request.body = QByteArray::fromStdString(
         body->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   }

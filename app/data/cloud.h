@@ -81,9 +81,9 @@ class CloudApi {
   // Where requests go and how long each phase may take. Only tests change it.
   struct Endpoint {
     QUrl base{};
-    int connectMs = 10000;  // connecting and sending the request
-    int headMs = 10000;     // waiting for the answer's head
-    int bodyMs = 10000;     // the body without any progress
+    int connectMs = 10000;        // connecting and sending the request
+    int headMs = 10000;           // waiting for the answer's head
+    int bodyMs = 10000;           // the body without any progress
     DeadlineFactory deadlines{};  // the limits' clock; empty: real timers
   };
 
@@ -109,7 +109,6 @@ class CloudApi {
   // first pull of an account with years of days on several devices needs more room.
   static constexpr qint64 kMaxAnswerBytes = qint64(1) << 20;
   static constexpr qint64 kMaxSyncAnswerBytes = qint64(4) << 20;
-
 
   // A value placed into a path segment or a query: every reserved character encoded.
   static QString encode(std::string_view value);
@@ -187,9 +186,8 @@ class CloudApi {
   static CloudResult _read(int status, const QByteArray& body, bool isAuthCall,
                            const Token& sentToken = std::nullopt);
   // One exchange with the service, read into its result.
-  static QCoro::Task<CloudResult> _send(QByteArray method, QString path,
-                                        std::optional<Json> body, Token token, bool isAuthCall,
-                                        qint64 maxAnswerBytes);
+  static QCoro::Task<CloudResult> _send(QByteArray method, QString path, std::optional<Json> body,
+                                        Token token, bool isAuthCall, qint64 maxAnswerBytes);
 };
 
 // The text of an answer the client cannot make sense of.

@@ -9,12 +9,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "core/format.h"
 #include "data/account_fields.h"
 #include "data/cloud_session.h"
 #include "data/deadline_wait.h"
 #include "data/detached_task.h"
 #include "data/json_util.h"
-#include "core/format.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -198,17 +198,15 @@ QCoro::Task<void> CloudSync::cloudStartupBody(StoreGuard store) {
         !(*_f.cloudMirror)->empty()) {
       store->setConfig(&AppConfig::cloudRestoreNoticeShown, true);
       if (_mounted() && hooks.snackBar) {
-        hooks.snackBar(
-            QStringLiteral("云端有 %1 天的历史记录，已保存到本机——你的数据没有丢。")
-                .arg((*_f.cloudMirror)->days.size()),
-            6000);
+        hooks.snackBar(QStringLiteral("云端有 %1 天的历史记录，已保存到本机——你的数据没有丢。")
+                           .arg((*_f.cloudMirror)->days.size()),
+                       6000);
       }
     }
   }
 
   // B. Local data of another account: say so once per run.
-  if (hasForeignData(store->config.dataOwnerId, store->config.cloudId) &&
-      !*_f.foreignNoticeShown) {
+  if (hasForeignData(store->config.dataOwnerId, store->config.cloudId) && !*_f.foreignNoticeShown) {
     *_f.foreignNoticeShown = true;
     if (hooks.snackBar) {
       hooks.snackBar(
@@ -473,9 +471,8 @@ QCoro::Task<bool> syncAccountFromCloud(StoreGuard store, std::function<bool()> s
   bool keepEdit = false;
   if (profileEditUnsent(token)) {
     const AppConfig& c = store->config;
-    const CloudResult sent =
-        co_await CloudApi::updateProfile(token, c.bio, c.intro, c.nickname, c.statusMode,
-                                         c.statusText);
+    const CloudResult sent = co_await CloudApi::updateProfile(token, c.bio, c.intro, c.nickname,
+                                                              c.statusMode, c.statusText);
     if (!current()) co_return false;
     keepEdit = !sent.ok();
     if (sent.ok()) noteProfileEditUnsent(token, false);
@@ -497,11 +494,10 @@ QCoro::Task<bool> syncAccountFromCloud(StoreGuard store, std::function<bool()> s
       keepEdit ? config->statusText : boundedText(me.text("status_text", ""), kStatusText);
   std::string frame = boundedText(me.text("frame", ""), kShortId);
 
-  bool changed = avatarVersion != config->avatarVersion ||
-                 avatarPending != config->avatarPending || nickname != config->nickname ||
-                 bioPending != config->bioPendingText || bioStatus != config->bioStatus ||
-                 statusMode != config->statusMode || statusText != config->statusText ||
-                 frame != config->frame;
+  bool changed = avatarVersion != config->avatarVersion || avatarPending != config->avatarPending ||
+                 nickname != config->nickname || bioPending != config->bioPendingText ||
+                 bioStatus != config->bioStatus || statusMode != config->statusMode ||
+                 statusText != config->statusText || frame != config->frame;
   // The account's fields as the service sends them: written whole and marked, not announced.
   const AppConfig before = *config;
   config->avatarVersion = avatarVersion;

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "core/lifetime.h"
 #include "data/cloud.h"
 #include "data/cloud_mirror.h"
 #include "data/deadline.h"
-#include "core/lifetime.h"
 #include "data/owner.h"
 #include "data/store.h"
 

@@ -4,9 +4,9 @@
 // "odrix_data" beside the executable.
 #pragma once
 
+#include <QCoroTask>
 #include <QProcessEnvironment>
 #include <QString>
-#include <QCoroTask>
 #include <optional>
 #include <stdexcept>
 
@@ -23,7 +23,6 @@ struct DataLocationContext {
 
 // The pointer file cannot be placed: LOCALAPPDATA (and any stand-in) is missing or blank.
 using DataLocationError = UserError;
-
 
 QCoro::Task<QString> resolveDataDir(DataLocationContext context = DataLocationContext::system());
 QCoro::Task<QString> defaultDataDir(DataLocationContext context = DataLocationContext::system());

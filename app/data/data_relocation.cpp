@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
+#include "core/platform.h"
 #include "data/fs_path.h"
 #include "data/off_thread.h"
-#include "core/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -21,8 +21,8 @@ const QString kInsideSource =
     QStringLiteral("新位置在当前数据文件夹里面，请选一个数据文件夹以外的文件夹");
 const QString kTargetIsFile = QStringLiteral("选中的是一个文件，请选一个文件夹");
 const QString kNotEmpty = QStringLiteral("这个文件夹不是空的，请换一个空文件夹");
-const QString kNotWritable = QStringLiteral(
-    "这个位置写不进去，请换一个（不要选 Program Files、系统盘根目录、只读盘）");
+const QString kNotWritable =
+    QStringLiteral("这个位置写不进去，请换一个（不要选 Program Files、系统盘根目录、只读盘）");
 
 fs::path toPath(const QString& s) { return toFsPath(s); }
 QString fromPath(const fs::path& p) { return fromFsPath(p); }
@@ -136,7 +136,8 @@ CopyOutcome copyWork(const QString& source, const QString& target) {
       if (!ec) copied.push_back({rel, length});
     }
     if (ec)
-      return failed(QStringLiteral("复制 %1 失败（%2），已中止，原数据未改动").arg(rel, reason(ec)));
+      return failed(
+          QStringLiteral("复制 %1 失败（%2），已中止，原数据未改动").arg(rel, reason(ec)));
   }
 
   DataMoveResult result;
@@ -184,8 +185,7 @@ QCoro::Task<DataMoveResult> copyDataDir(QString source, QString target) {
 QCoro::Task<void> writeDataDirOverride(QString path, DataLocationContext context) {
   const QString folder = pointerDir(context);
   const QString file = pointerFile(context);
-  if (!QDir().mkpath(folder))
-    throw UserError(QStringLiteral("无法创建文件夹 %1").arg(folder));
+  if (!QDir().mkpath(folder)) throw UserError(QStringLiteral("无法创建文件夹 %1").arg(folder));
   platform::writeAndReplace(file, path.trimmed().toUtf8());
   co_return;
 }

@@ -3,13 +3,13 @@
 // only read, never changed.
 #pragma once
 
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <cstdint>
 #include <exception>
 
-#include "data/data_location.h"
 #include "core/errors.h"
+#include "data/data_location.h"
 
 struct DataMoveResult {
   int fileCount = 0;

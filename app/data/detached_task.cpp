@@ -4,8 +4,7 @@
 
 namespace {
 
-QCoro::Task<void> guarded(QCoro::Task<void> task,
-                          std::function<void(std::exception_ptr)> onError) {
+QCoro::Task<void> guarded(QCoro::Task<void> task, std::function<void(std::exception_ptr)> onError) {
   try {
     co_await std::move(task);
   } catch (...) {

@@ -1,17 +1,17 @@
 #include "data/geocode.h"
 
+#include <QCoroNetworkReply>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QStringDecoder>
-#include <QCoroNetworkReply>
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <optional>
 
 #include "data/deadline_wait.h"
@@ -77,11 +77,10 @@ QCoro::Task<Answer> fetch(QUrl url, GeocodeEndpoint limits) {
   QNetworkReply* r = reply.get();
 
   bool refusedRedirect = false;
-  ReplyPhaseLimits phase(
-      r, {.connect = limits.connectLimit,
-          .head = limits.requestLimit,
-          .body = limits.bodyLimit,
-          .deadlines = limits.deadlines});
+  ReplyPhaseLimits phase(r, {.connect = limits.connectLimit,
+                             .head = limits.requestLimit,
+                             .body = limits.bodyLimit,
+                             .deadlines = limits.deadlines});
   ReplySizeCap cap(r, kMaxAnswerBytes);
   QObject::connect(r, &QNetworkReply::redirected, r, [&](const QUrl& to) {
     if (!sameOrigin(to, url)) {
@@ -155,8 +154,8 @@ QCoro::Task<GeocodeResult> geocodePlace(QString name) {
   url.setPath(QStringLiteral("/search"));
   // Every reserved character of the name is percent-encoded, so "+" or "&" stay part
   // of the name instead of turning into a blank or a new parameter.
-  const QByteArray query = "q=" + QUrl::toPercentEncoding(trimmed) +
-                           "&format=json&limit=1&accept-language=zh";
+  const QByteArray query =
+      "q=" + QUrl::toPercentEncoding(trimmed) + "&format=json&limit=1&accept-language=zh";
   url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
 
   const Answer answer = co_await fetch(url, limits);
@@ -192,7 +191,6 @@ double haversineKm(double lat1, double lon1, double lat2, double lon2) {
   const double s1 = std::sin(dLat / 2);
   const double s2 = std::sin(dLon / 2);
   // Rounding can push a a hair above 1 for antipodal points.
-  const double a =
-      std::min(1.0, s1 * s1 + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * s2 * s2);
+  const double a = std::min(1.0, s1 * s1 + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * s2 * s2);
   return 12742.0176 * std::asin(std::sqrt(a));
 }

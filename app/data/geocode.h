@@ -4,14 +4,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 #include <QUrl>
-#include <QCoroTask>
 #include <chrono>
 #include <exception>
 
-#include "data/deadline.h"
 #include "core/errors.h"
+#include "data/deadline.h"
 
 struct GeocodeResult {
   double lat = 0.0;  // degrees, north positive

@@ -44,8 +44,7 @@ bool isDigits(QByteArrayView s) {
 bool isHexDigits(QByteArrayView s) {
   if (s.isEmpty()) return false;
   for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-      return false;
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
   return true;
 }
 

@@ -50,8 +50,7 @@ ReplyPhaseLimits::ReplyPhaseLimits(QNetworkReply* reply, Limits limits)
     if (!_headSeen) _timer->start(_limits.head);
   });
   QObject::connect(_reply, &QNetworkReply::metaDataChanged, _reply, [this] {
-    if (_headSeen || !_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-      return;
+    if (_headSeen || !_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
     _headSeen = true;
     _timer->start(_limits.body);
   });

@@ -151,7 +151,8 @@ class JsonCursor {
     space();
     if (_p == _end) return false;
     switch (*_p) {
-      case '"': return string(_scratch);
+      case '"':
+        return string(_scratch);
       case '{': {
         ++_p;
         if (eat('}')) return true;
@@ -169,9 +170,12 @@ class JsonCursor {
         } while (eat(','));
         return eat(']');
       }
-      case 't': return word("true");
-      case 'f': return word("false");
-      case 'n': return word("null");
+      case 't':
+        return word("true");
+      case 'f':
+        return word("false");
+      case 'n':
+        return word("null");
       default: {
         std::string_view token;
         bool integral = false;
@@ -258,10 +262,14 @@ class JsonCursor {
     for (int i = 0; i < 4; ++i) {
       const char c = *_p++;
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= uint32_t(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= uint32_t(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= uint32_t(c - 'A' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        v |= uint32_t(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        v |= uint32_t(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        v |= uint32_t(c - 'A' + 10);
+      else
+        return false;
     }
     return true;
   }
@@ -270,16 +278,34 @@ class JsonCursor {
     if (_p == _end) return false;
     const char c = *_p++;
     switch (c) {
-      case '"': out += '"'; return true;
-      case '\\': out += '\\'; return true;
-      case '/': out += '/'; return true;
-      case 'b': out += '\b'; return true;
-      case 'f': out += '\f'; return true;
-      case 'n': out += '\n'; return true;
-      case 'r': out += '\r'; return true;
-      case 't': out += '\t'; return true;
-      case 'u': break;
-      default: return false;
+      case '"':
+        out += '"';
+        return true;
+      case '\\':
+        out += '\\';
+        return true;
+      case '/':
+        out += '/';
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'u':
+        break;
+      default:
+        return false;
     }
     uint32_t cp = 0;
     if (!hex4(cp)) return false;

@@ -21,7 +21,9 @@ size_t labelLength(const char*& p) {
   return n;
 }
 
-size_t headerSize(std::string_view label) { return label.size() < kLongLabel ? 1 : 1 + sizeof(uint32_t); }
+size_t headerSize(std::string_view label) {
+  return label.size() < kLongLabel ? 1 : 1 + sizeof(uint32_t);
+}
 
 uint64_t zigzag(int64_t n) { return (uint64_t(n) << 1) ^ uint64_t(n >> 63); }
 int64_t unzigzag(uint64_t u) { return int64_t(u >> 1) ^ -int64_t(u & 1); }

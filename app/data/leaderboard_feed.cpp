@@ -78,8 +78,8 @@ const LeaderboardFeed::Entry* LeaderboardFeed::cached(const std::string& key, bo
 }
 
 QCoro::Task<std::optional<LeaderboardFeed::Fetched>> LeaderboardFeed::fetch(std::string date,
-                                                                           QString board,
-                                                                           std::string key) {
+                                                                            QString board,
+                                                                            std::string key) {
   // Only the shared state past the first await: the feed may be gone by then.
   const std::shared_ptr<State> state = _state;
   if (!state->store) co_return std::nullopt;

@@ -67,7 +67,7 @@ class LeaderboardFeed {
   // What one fetch brought: the answer read, or the service's error.
   struct Fetched {
     std::optional<LeaderboardAnswer> answer;  // none when the fetch failed
-    QString error;                           // "加载失败" when the service named none
+    QString error;                            // "加载失败" when the service named none
     int status = 0;
   };
 

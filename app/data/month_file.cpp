@@ -14,9 +14,8 @@ namespace {
 
 // A plain decimal of at most 15 digits and 22 fraction digits is exact as an integer over a
 // power of ten, and one division rounds it correctly: the same double as a full conversion.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool shortDecimal(std::string_view token, double& out) {
   size_t i = 0;
@@ -116,9 +115,9 @@ bool readAmount(JsonCursor& r, double& out) {
 
 // What reading records reuses from one record to the next.
 struct Scratch {
-  std::string name;  // a member name's decoding, when it has escapes
+  std::string name;                    // a member name's decoding, when it has escapes
   std::vector<KeyCounts::Entry> keys;  // labels viewed in the text, or in decoded
-  std::deque<std::string> decoded;  // the labels that had escapes (a deque: views stay)
+  std::deque<std::string> decoded;     // the labels that had escapes (a deque: views stay)
 };
 
 // Whether label is among the first n keys read; a 64-bit filter of the labels' hashes

@@ -1,15 +1,15 @@
 #include "data/secure_store.h"
 
-#include "core/errors.h"
-#include "engine/engine_library.h"
-#include "core/executable_folder.h"
-
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringDecoder>
 #include <stdexcept>
 #include <vector>
+
+#include "core/errors.h"
+#include "core/executable_folder.h"
+#include "engine/engine_library.h"
 
 void SecureStore::setLibraryFolder(const QString& folder) {
   _folder = folder;
@@ -41,15 +41,16 @@ bool SecureStore::_initWindows() {
 std::optional<std::string> SecureStore::_callFfi(SecureFn fn, const std::string& input,
                                                  bool protecting) {
   const std::string in = input;  // c_str() gives the terminating zero
-  const std::optional<QByteArray> answer = engine_library::readSized(
-      [&](uint8_t* out, int32_t cap) { return fn(in.c_str(), out, cap); },
-      engine_library::Sized::Bytes);
+  const std::optional<QByteArray> answer =
+      engine_library::readSized([&](uint8_t* out, int32_t cap) { return fn(in.c_str(), out, cap); },
+                                engine_library::Sized::Bytes);
   if (!answer) return std::nullopt;
   const QByteArray& bytes = *answer;
   if (protecting) return bytes.toBase64().toStdString();
   QStringDecoder decoder(QStringDecoder::Utf8);
   const QString text = decoder.decode(bytes);
-  if (decoder.hasError()) throw InternalError(QStringLiteral("解出的登录凭据不是有效的 UTF-8 文本"));
+  if (decoder.hasError())
+    throw InternalError(QStringLiteral("解出的登录凭据不是有效的 UTF-8 文本"));
   return text.toStdString();
 }
 

@@ -3,8 +3,8 @@
 // (the store reads the token before the engine binding exists).
 #pragma once
 
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -11,9 +11,11 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/date_time.h"
+#include "core/format.h"
+#include "core/platform.h"
 #include "data/cloud_session.h"
 #include "data/data_location.h"
-#include "core/date_time.h"
 #include "data/fs_path.h"
 #include "data/json_util.h"
 #include "data/month_file.h"
@@ -22,8 +24,6 @@
 #include "data/saturating.h"
 #include "data/secure_store.h"
 #include "data/store_parts.h"
-#include "core/format.h"
-#include "core/platform.h"
 
 namespace fs = std::filesystem;
 using jsonio::Json;
@@ -42,7 +42,6 @@ void ChangeCounter::setValue(int value) {
 namespace {
 
 QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message()); }
-
 
 std::string readFileText(const QString& path) {
   QFile file(path);
@@ -94,8 +93,8 @@ void keepUnreadableCopy(const QString& path) {
   if (!original.open(QIODevice::ReadOnly)) return;
   const QByteArray bytes = original.readAll();
   for (int n = 1; n <= 100; ++n) {
-    const QString copy = path + QStringLiteral(".broken") +
-                         (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+    const QString copy =
+        path + QStringLiteral(".broken") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
     QFile existing(copy);
     if (existing.exists()) {
       if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return;

@@ -7,9 +7,9 @@
 // thread. A failed file stays dirty for the next step and does not stop the others.
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QCoroTask>
 #include <array>
 #include <chrono>
 #include <cstdint>

@@ -1,5 +1,3 @@
-#include "data/store.h"
-
 #include <algorithm>
 
 #include "core/date_time.h"
@@ -8,6 +6,7 @@
 #include "data/fs_path.h"
 #include "data/month_file.h"
 #include "data/owner.h"
+#include "data/store.h"
 #include "data/store_parts.h"
 
 using namespace std::chrono;

@@ -42,7 +42,7 @@ struct OdrixStore::PastStats {
   std::vector<double> activeCms;        // the other dates' distances above 0, ascending
   std::optional<std::string> bestDate;  // the best of the other dates
   double bestCm = 0.0;
-  int streakBefore = 0;                 // active days in a row ending the day before today
+  int streakBefore = 0;                  // active days in a row ending the day before today
   std::optional<std::string> firstDate;  // the smallest other date key
 };
 

@@ -1,5 +1,3 @@
-#include "data/store.h"
-
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -9,6 +7,7 @@
 #include "data/month_file.h"
 #include "data/owner.h"
 #include "data/saturating.h"
+#include "data/store.h"
 #include "data/store_parts.h"
 
 using namespace std::chrono;
@@ -39,8 +38,8 @@ void OdrixStore::ingest(double cm, double counts, const IngestExtras& extras) {
   for (const auto& [label, n] : x.keys) {
     if (n > 0) anyKey = true;
   }
-  if (!(counts > 0) && !(cm > 0) && x.wheel == 0 && x.clicks == 0 && x.screens < 1 &&
-      x.taps < 1 && x.shorts < 1 && !(x.videoDwellS > 0) && !anyKey) {
+  if (!(counts > 0) && !(cm > 0) && x.wheel == 0 && x.clicks == 0 && x.screens < 1 && x.taps < 1 &&
+      x.shorts < 1 && !(x.videoDwellS > 0) && !anyKey) {
     return;
   }
   const TimePoint at = x.at ? *x.at : now();
@@ -67,8 +66,8 @@ OdrixStore::DayRef OdrixStore::recordFor(TimePoint time) {
   _changed(key);  // the caller may change the record through the handle
   OwnerRecords& owners = _dayBuckets[key];
   if (DayRef r = findOwner(owners, config.dataOwnerId)) return r;
-  auto r = std::make_shared<DayRecord>(DayRecord{
-      .date = key, .profileId = config.activeProfileId, .ownerId = config.dataOwnerId});
+  auto r = std::make_shared<DayRecord>(
+      DayRecord{.date = key, .profileId = config.activeProfileId, .ownerId = config.dataOwnerId});
   owners.push_back(r);
   return r;
 }
@@ -173,8 +172,7 @@ void OdrixStore::_changedAll() {
   _viewStale.clear();
 }
 
-OdrixStore::DayRef OdrixStore::_viewOf(const std::string& date,
-                                       const OwnerRecords& records) const {
+OdrixStore::DayRef OdrixStore::_viewOf(const std::string& date, const OwnerRecords& records) const {
   if (records.size() == 1) return records.front();
   if (const auto it = _mergedViews.find(date); it != _mergedViews.end()) return it->second;
   std::vector<const DayRecord*> parts;
@@ -321,8 +319,7 @@ std::vector<OdrixStore::DayRef> OdrixStore::daysSinceFirstRecord() const {
   return lastDays(d < 400 ? d + 1 : 400);
 }
 
-std::array<double, DayRecord::kHours> OdrixStore::aggregateByHour(
-    std::span<const DayRef> records) {
+std::array<double, DayRecord::kHours> OdrixStore::aggregateByHour(std::span<const DayRef> records) {
   std::array<double, DayRecord::kHours> sums{};
   for (const DayRef& r : records) {
     for (size_t i = 0; i < DayRecord::kHours; ++i) sums[i] += r->byHour[i];

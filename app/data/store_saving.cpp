@@ -1,19 +1,18 @@
-#include "data/store.h"
-
 #include <QByteArray>
 #include <algorithm>
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "core/format.h"
+#include "core/platform.h"
 #include "data/fs_path.h"
 #include "data/json_util.h"
 #include "data/month_file.h"
 #include "data/off_thread.h"
 #include "data/owner.h"
 #include "data/secure_store.h"
+#include "data/store.h"
 #include "data/store_parts.h"
-#include "core/format.h"
-#include "core/platform.h"
 
 using jsonio::Json;
 using store_parts::removeFile;

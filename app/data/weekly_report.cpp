@@ -5,16 +5,16 @@
 #include <QTime>
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
-#include "data/models.h"
 #include "core/date_time.h"
 #include "core/format.h"
+#include "data/models.h"
 
 using Json = nlohmann::ordered_json;
 

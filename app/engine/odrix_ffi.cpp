@@ -3,17 +3,16 @@
 #include <QHash>
 #include <cstdint>
 
-#include "engine/engine_library.h"
 #include "core/executable_folder.h"
 #include "core/platform.h"
+#include "engine/engine_library.h"
 
 namespace {
 
 template <typename Fn>
 void bind(void* handle, Fn& slot, const char* name) {
   void* symbol = engine_library::symbol(handle, name);
-  if (!symbol)
-    throw OdrixEngineLoadError(std::string("the engine library has no export ") + name);
+  if (!symbol) throw OdrixEngineLoadError(std::string("the engine library has no export ") + name);
   slot = reinterpret_cast<Fn>(symbol);
 }
 
@@ -38,8 +37,8 @@ QString readText(Call call) {
 }  // namespace
 
 Counters Counters::fromNative(const OdrixCounters& n) {
-  return Counters(n.moveCounts, n.moveCm, n.sumAbsDx, n.sumAbsDy, n.wheelNotches,
-                  n.hwheelNotches, n.absolutePixels, static_cast<int64_t>(n.leftClicks),
+  return Counters(n.moveCounts, n.moveCm, n.sumAbsDx, n.sumAbsDy, n.wheelNotches, n.hwheelNotches,
+                  n.absolutePixels, static_cast<int64_t>(n.leftClicks),
                   static_cast<int64_t>(n.mouseEvents));
 }
 
@@ -178,7 +177,9 @@ void ImeRequest::release() {
   _held = false;
   if (OdrixEngine* engine = _engine.get()) engine->releaseIme();
 }
-void OdrixEngine::setMicaEnabled(bool backdrop, bool dark) { _micaSet(asInt(backdrop), asInt(dark)); }
+void OdrixEngine::setMicaEnabled(bool backdrop, bool dark) {
+  _micaSet(asInt(backdrop), asInt(dark));
+}
 bool OdrixEngine::setOverlayEnabled(bool on) { return isFlag(_overlaySet(asInt(on))); }
 bool OdrixEngine::overlayIsEnabled() const { return isFlag(_overlayIs()); }
 

@@ -29,12 +29,18 @@ struct Counters {
   int64_t mouseEvents = 0;
 
   constexpr Counters() = default;
-  constexpr Counters(double moveCountsValue, double moveCmValue, double sumAbsDxValue, double sumAbsDyValue,
-                     double wheelNotchesValue, double hwheelNotchesValue, double absolutePixelsValue,
-                     int64_t leftClicksValue, int64_t mouseEventsValue)
-      : moveCounts(moveCountsValue), moveCm(moveCmValue), sumAbsDx(sumAbsDxValue), sumAbsDy(sumAbsDyValue),
-        wheelNotches(wheelNotchesValue), hwheelNotches(hwheelNotchesValue),
-        absolutePixels(absolutePixelsValue), leftClicks(leftClicksValue), mouseEvents(mouseEventsValue) {}
+  constexpr Counters(double moveCountsValue, double moveCmValue, double sumAbsDxValue,
+                     double sumAbsDyValue, double wheelNotchesValue, double hwheelNotchesValue,
+                     double absolutePixelsValue, int64_t leftClicksValue, int64_t mouseEventsValue)
+      : moveCounts(moveCountsValue),
+        moveCm(moveCmValue),
+        sumAbsDx(sumAbsDxValue),
+        sumAbsDy(sumAbsDyValue),
+        wheelNotches(wheelNotchesValue),
+        hwheelNotches(hwheelNotchesValue),
+        absolutePixels(absolutePixelsValue),
+        leftClicks(leftClicksValue),
+        mouseEvents(mouseEventsValue) {}
 
   static Counters fromNative(const OdrixCounters& native);
   // Field-wise this minus other.

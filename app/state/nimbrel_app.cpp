@@ -1,8 +1,5 @@
 #include "state/nimbrel_app.h"
 
-#include "data/cloud_session.h"
-#include "data/cloud_sync.h"
-
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -18,10 +15,12 @@
 
 #include "core/date_time.h"
 #include "core/errors.h"
-#include "data/deadline_wait.h"
-#include "data/detached_task.h"
 #include "core/format.h"
 #include "core/platform.h"
+#include "data/cloud_session.h"
+#include "data/cloud_sync.h"
+#include "data/deadline_wait.h"
+#include "data/detached_task.h"
 
 using namespace std::chrono_literals;
 
@@ -98,7 +97,8 @@ NimbrelAppState::NimbrelAppState(Hooks hooks, QObject* parent)
   if (!_hooks.sleep) _hooks.sleep = timerSleep;
   if (!_hooks.loadMirror)
     _hooks.loadMirror = [](QString dir) { return CloudMirror::load(std::move(dir)); };
-  if (!_hooks.signOutExpired) _hooks.signOutExpired = [](OdrixStore& store) { return signOutExpired(store); };
+  if (!_hooks.signOutExpired)
+    _hooks.signOutExpired = [](OdrixStore& store) { return signOutExpired(store); };
   if (!_hooks.systemPrefersDark)
     _hooks.systemPrefersDark = [] { return platform::systemPrefersDark(); };
   if (!_hooks.exitProcess) _hooks.exitProcess = [](int code) { QCoreApplication::exit(code); };
@@ -131,9 +131,7 @@ void NimbrelAppState::_detach(QCoro::Task<void> task, const QString& area) {
   });
 }
 
-QCoro::Task<void> NimbrelAppState::_delay(std::chrono::milliseconds ms) {
-  return _hooks.sleep(ms);
-}
+QCoro::Task<void> NimbrelAppState::_delay(std::chrono::milliseconds ms) { return _hooks.sleep(ms); }
 
 HomeScreen NimbrelAppState::home() const {
   if (_fatal) return HomeScreen::fatal;
@@ -188,7 +186,8 @@ QCoro::Task<void> NimbrelAppState::_boot() {
     connect(&store.configChanges, &ConfigChanges::changed, this,
             &NimbrelAppState::_onConfigKeyChanged);
     // A login adopted (or ended) by the session: the next settling starts the cloud for it.
-    connect(&store.session(), &CloudSession::accountChanged, this, [this] { _loginAdopted = true; });
+    connect(&store.session(), &CloudSession::accountChanged, this,
+            [this] { _loginAdopted = true; });
     // The service refused the login in use: sign out here and offer the login again, one
     // run at a time.
     connect(&store.session(), &CloudSession::authExpired, this, [this] {
@@ -378,10 +377,11 @@ void NimbrelAppState::_onPrivacyAgreed() {
   store.setConfig(&AppConfig::privacyAgreedAt, DateTime::local(now()).toIso8601());
   _needPrivacy = false;
   rebuild();
-  _detach([](StoreGuard s) -> QCoro::Task<void> {
-            if (s) co_await s->save();
-          }(store),
-          QStringLiteral("[数据] 落盘失败:"));
+  _detach(
+      [](StoreGuard s) -> QCoro::Task<void> {
+        if (s) co_await s->save();
+      }(store),
+      QStringLiteral("[数据] 落盘失败:"));
   _detach(_startCollecting(store, now()), QStringLiteral("[启动]"));
 }
 
@@ -450,8 +450,7 @@ QCoro::Task<void> NimbrelAppState::_quitFromTray() {
   co_await finishesWithin(_persist(), 3000ms, _hooks.deadlines);
   if (!self) co_return;
   if (_store && cloudActive(_store->config)) {
-    co_await finishesWithin(_callUploadDay(*_store, now()), kQuitUploadLimit,
-                            _hooks.deadlines);
+    co_await finishesWithin(_callUploadDay(*_store, now()), kQuitUploadLimit, _hooks.deadlines);
     if (!self) co_return;
   }
   if (_engine) _engine->trayDisable();

@@ -1,5 +1,3 @@
-#include "state/nimbrel_app.h"
-
 #include <QPointer>
 #include <algorithm>
 #include <iterator>
@@ -7,6 +5,7 @@
 #include <string_view>
 
 #include "data/cloud.h"
+#include "state/nimbrel_app.h"
 
 // ---- settings ----
 
@@ -26,9 +25,9 @@ namespace {
 // bookkeeping (written by the next save) or settled by whoever changed them (the theme,
 // the onboarding's end).
 constexpr std::string_view kSettledKeys[] = {
-    "goal_cm",         "active_profile_id",   "autostart",       "tray_enabled",
-    "key_stats_enabled", "mica_enabled",      "range_days",      "geocode_enabled",
-    "overlay_enabled", "overlay_click_through", "cloud_enabled", "quick_cpis",
+    "goal_cm",           "active_profile_id",     "autostart",     "tray_enabled",
+    "key_stats_enabled", "mica_enabled",          "range_days",    "geocode_enabled",
+    "overlay_enabled",   "overlay_click_through", "cloud_enabled", "quick_cpis",
 };
 
 }  // namespace
@@ -130,8 +129,8 @@ void NimbrelAppState::_setThemeMode(ThemeMode mode) {
   _watchBrightness();
   rebuild();
   _store->setConfig(&AppConfig::themeMode, std::string(mode == ThemeMode::dark     ? "dark"
-                                                        : mode == ThemeMode::system ? "system"
-                                                                                    : "light"));
+                                                       : mode == ThemeMode::system ? "system"
+                                                                                   : "light"));
   _detach(_persist(), QStringLiteral("[数据]"));
   _applyMica();
 }

@@ -1,10 +1,9 @@
-#include "state/nimbrel_app.h"
-
 #include <string>
 
 #include "core/date_time.h"
 #include "core/format.h"
 #include "data/cloud.h"
+#include "state/nimbrel_app.h"
 
 // ---- the tick ----
 

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QProxyStyle>
 #include <QStyleOption>
-#include <QToolTip>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 #include <memory>
 
@@ -175,8 +175,8 @@ class AppStyle : public QProxyStyle {
   // Every scroll bar is the same slim one: a rounded handle on nothing, no arrow buttons,
   // in the border colour (the muted text colour while the pointer is on it).
   static constexpr int kBarExtent = 10;
-  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                       SubControl sub, const QWidget* widget) const override {
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                       const QWidget* widget) const override {
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
     if (control != CC_ScrollBar || !bar)
       return QProxyStyle::subControlRect(control, option, sub, widget);
@@ -186,19 +186,23 @@ class AppStyle : public QProxyStyle {
     const int range = bar->maximum - bar->minimum;
     int handle = range > 0 ? int(qint64(length) * bar->pageStep / (range + bar->pageStep)) : length;
     handle = qBound(qMin(24, length), handle, length);
-    const int start =
-        sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - handle,
-                                bar->upsideDown);
+    const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                              length - handle, bar->upsideDown);
     const auto span = [&](int from, int size) {
       return vertical ? QRect(r.x(), r.y() + from, r.width(), size)
                       : QRect(r.x() + from, r.y(), size, r.height());
     };
     switch (sub) {
-      case SC_ScrollBarSlider: return span(start, handle);
-      case SC_ScrollBarSubPage: return span(0, start);
-      case SC_ScrollBarAddPage: return span(start + handle, length - start - handle);
-      case SC_ScrollBarGroove: return r;
-      default: return {};  // no arrow buttons
+      case SC_ScrollBarSlider:
+        return span(start, handle);
+      case SC_ScrollBarSubPage:
+        return span(0, start);
+      case SC_ScrollBarAddPage:
+        return span(start + handle, length - start - handle);
+      case SC_ScrollBarGroove:
+        return r;
+      default:
+        return {};  // no arrow buttons
     }
   }
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,

@@ -117,8 +117,8 @@ inline QColor mixColors(const QColor& a, const QColor& b, double t) {
 }
 
 // Makes `theme` the look of the whole application: the stock widgets' palette, the font
-// family list, the tooltip look (a rounded box, 11.5 px text) and its 300 ms delay. Needs a QApplication; without one
-// it does nothing.
+// family list, the tooltip look (a rounded box, 11.5 px text) and its 300 ms delay. Needs a
+// QApplication; without one it does nothing.
 void installAppTheme(const AppTheme& theme);
 
 // The animated change from the colours shown now to a new theme's set: every frame pushes

@@ -22,15 +22,15 @@
 #include <memory>
 #include <optional>
 
-#include "ui/app_root/page_factory.h"
-#include "ui/bench_store.h"
 #include "data/cloud.h"
 #include "data/store.h"
+#include "ui/app_root/page_factory.h"
+#include "ui/bench_store.h"
 #include "ui/cloud/profile_dialog.h"
+#include "ui/first_frame_watch.h"
 #include "ui/shell/app_shell.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
-#include "ui/first_frame_watch.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "ui/app_root/page_factory.h"
 #include "ui/bench_store.h"
 #include "ui/cloud/notifications_panel.h"
+#include "ui/first_frame_watch.h"
 #include "ui/shell/app_shell.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
-#include "ui/first_frame_watch.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ std::vector<Notice> sixtyNotices() {
     Notice n;
     n.id = 1000 - i;
     n.type = kinds[i % 4];
-    n.text = QStringLiteral("第 %1 条通知：你的资料已通过审核，好友“跑步的猫”向你发来了好友请求。").arg(i + 1);
+    n.text = QStringLiteral("第 %1 条通知：你的资料已通过审核，好友“跑步的猫”向你发来了好友请求。")
+                 .arg(i + 1);
     n.at = now - qint64(i) * 3600 * 1000;
     items.push_back(std::move(n));
   }

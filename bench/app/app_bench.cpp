@@ -3,6 +3,7 @@
 // store, key statistics and the overlay on. The screen rebuild is left out: the state
 // only asks for it.
 #include <benchmark/benchmark.h>
+
 #include <dlfcn.h>
 
 #include <QApplication>
@@ -164,14 +165,16 @@ void BM_FirstFrames(benchmark::State& bs) {
     turns.setInterval(2);
     QObject::connect(&turns, &QTimer::timeout, [&] {
       const auto t = steady_clock::now();
-      if (!paints.shell) longestGap = std::max(longestGap, duration<double, std::milli>(t - lastTurn).count());
+      if (!paints.shell)
+        longestGap = std::max(longestGap, duration<double, std::milli>(t - lastTurn).count());
       lastTurn = t;
     });
     turns.start();
     // Waits for events (the 2 ms timer among them) rather than spinning, so the loop's
     // own turns take no core from the start-up.
     while (!paints.shell) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double cpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0, uiCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpu0;
+    const double cpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0,
+                 uiCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiCpu0;
     turns.stop();
     app().removeEventFilter(&paints);
     bs.counters["splash_ms"] = duration<double, std::milli>(*paints.splash - t0).count();

@@ -119,7 +119,8 @@ QCoro::Task<int> whileTicking(Work work, bool painting, Gap* longest) {
   tick.setTimerType(Qt::PreciseTimer);
   tick.setInterval(1);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    if (painting) benchmark::DoNotOptimize(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    if (painting)
+      benchmark::DoNotOptimize(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     note();
   });
   tick.start();

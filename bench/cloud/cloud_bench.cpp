@@ -27,13 +27,14 @@
 #include "support/cloud_probes.h"
 #include "support/fake_cloud_service.h"
 #include "support/fake_dialogs.h"
-#include "ui/bench_store.h"
 #include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/app_root/page_factory.h"
+#include "ui/bench_store.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friends_page.h"
 #include "ui/cloud/leaderboard_page.h"
 #include "ui/cloud/profile_dialog.h"
+#include "ui/first_frame_watch.h"
 #include "ui/shell/account_card.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
@@ -41,7 +42,6 @@
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/spinner.h"
-#include "ui/first_frame_watch.h"
 
 namespace {
 
@@ -82,9 +82,10 @@ struct World {
     }
     // A 2,000-message conversation with the first friend.
     for (int i = 0; i < 2000; ++i)
-      cloud.addMessage(i % 2 ? kBenchAccount : idOf(0), i % 2 ? idOf(0) : kBenchAccount,
-                       "第 " + std::to_string(i) + " 条：今天走了多少？下午开会，估计要晚点才能动起来。",
-                       int64_t(1'741'150'020'000) + i * 60'000);
+      cloud.addMessage(
+          i % 2 ? kBenchAccount : idOf(0), i % 2 ? idOf(0) : kBenchAccount,
+          "第 " + std::to_string(i) + " 条：今天走了多少？下午开会，估计要晚点才能动起来。",
+          int64_t(1'741'150'020'000) + i * 60'000);
     for (int i = 0; i < 60; ++i)
       cloud.addNotification(kBenchAccount,
                             "第 " + std::to_string(i + 1) +

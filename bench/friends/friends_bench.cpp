@@ -49,23 +49,28 @@ std::unique_ptr<FriendsPage> makePage() {
 CloudResult people(int n) {
   Json list = Json::array();
   for (int i = 0; i < n; ++i)
-    list.push_back(Json{{"id", "F" + std::to_string(i)}, {"nickname", "好友" + std::to_string(i)},
-                        {"bio", "每天走一万步"}, {"av", 0}, {"online", i % 3 == 0},
-                        {"st", i % 5 == 0 ? "在忙" : ""}, {"frame", ""}});
+    list.push_back(Json{{"id", "F" + std::to_string(i)},
+                        {"nickname", "好友" + std::to_string(i)},
+                        {"bio", "每天走一万步"},
+                        {"av", 0},
+                        {"online", i % 3 == 0},
+                        {"st", i % 5 == 0 ? "在忙" : ""},
+                        {"frame", ""}});
   return CloudResult::success(Json{{"friends", list}});
 }
 
 CloudResult convos() {
-  return CloudResult::success(Json{{"conversations", Json::array({Json{{"id", kPeer.toStdString()},
-                                                                       {"nickname", "小鹿"}}})}});
+  return CloudResult::success(Json{
+      {"conversations", Json::array({Json{{"id", kPeer.toStdString()}, {"nickname", "小鹿"}}})}});
 }
 
 CloudResult chat(int n) {
   Json list = Json::array();
   for (int i = 0; i < n; ++i)
-    list.push_back(Json{{"from", i % 2 ? "me" : kPeer.toStdString()},
-                        {"text", "第 " + std::to_string(i) + " 条：今天走了多少？下午开会，估计要晚点才能动起来。"},
-                        {"at", int64_t(1'741'150'020'000) + i * 60'000}});
+    list.push_back(Json{
+        {"from", i % 2 ? "me" : kPeer.toStdString()},
+        {"text", "第 " + std::to_string(i) + " 条：今天走了多少？下午开会，估计要晚点才能动起来。"},
+        {"at", int64_t(1'741'150'020'000) + i * 60'000}});
   return CloudResult::success(Json{{"messages", list}});
 }
 
@@ -181,8 +186,8 @@ void BM_HugeListsAnswer_100000(benchmark::State& state) {
   Json many = Json::array();
   for (int i = 0; i < 100'000; ++i) many.push_back(Json{{"id", "R" + std::to_string(i)}});
   const CloudResult none = people(0);
-  const CloudResult requests =
-      CloudResult::success(Json{{"friends", Json::array()}, {"incoming", many}, {"outgoing", many}});
+  const CloudResult requests = CloudResult::success(
+      Json{{"friends", Json::array()}, {"incoming", many}, {"outgoing", many}});
   const CloudResult conversations = CloudResult::success(Json{{"conversations", many}});
   for (auto _ : state) {
     state.PauseTiming();

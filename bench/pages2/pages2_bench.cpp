@@ -10,16 +10,16 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 
+#include "core/format.h"
 #include "data/store.h"
+#include "data/weekly_report.h"
 #include "ui/bench_store.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/hours_page.h"
 #include "ui/pages/input_stats_page.h"
 #include "ui/pages/weekly_report_page.h"
-#include "core/format.h"
-#include "data/weekly_report.h"
-#include <nlohmann/json.hpp>
 
 struct HistoryPageProbe {
   static std::vector<OdrixStore::DayRef> customDays(const OdrixStore& store,
@@ -75,7 +75,7 @@ void BM_HistoryPage366Dates(benchmark::State& state) {
   // The longest custom range: the store's days are looked up for every date.
   for (auto _ : state) {
     auto days = HistoryPageProbe::customDays(tenYearStore(), QDate(2020, 1, 1).startOfDay(),
-                                         QDate(2021, 6, 1).startOfDay());
+                                             QDate(2021, 6, 1).startOfDay());
     benchmark::DoNotOptimize(days);
   }
 }
@@ -95,8 +95,13 @@ void BM_HistoryDetailScrollFrame(benchmark::State& state) {
   HistoryDetailList list;
   std::vector<HistoryDetailList::Row> rows(366);
   for (size_t i = 0; i < rows.size(); ++i) {
-    rows[i] = {QStringLiteral("03-%1").arg(i % 28 + 1), QStringLiteral("周三"), i == 0,
-               QStringLiteral("123.45 米"), QStringLiteral("12 圈"), QStringLiteral("1024"), 0.01};
+    rows[i] = {QStringLiteral("03-%1").arg(i % 28 + 1),
+               QStringLiteral("周三"),
+               i == 0,
+               QStringLiteral("123.45 米"),
+               QStringLiteral("12 圈"),
+               QStringLiteral("1024"),
+               0.01};
   }
   list.setRows(std::move(rows));
   list.resize(900, list.height());
@@ -113,7 +118,12 @@ BENCHMARK(BM_HoursPageAllRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputStatsPageAllRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryPageMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryPage366Dates)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WeeklyPageLocal)->Arg(1)->Arg(3)->Arg(10)->ArgName("years")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeeklyPageLocal)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(10)
+    ->ArgName("years")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryDetailScrollFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -164,5 +174,10 @@ void BM_WeeklyReportCompute(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(reportOf(store, today));
   state.counters["streak"] = reportOf(store, today)["streakDays"].get<double>();
 }
-BENCHMARK(BM_WeeklyReportCompute)->Arg(1)->Arg(3)->Arg(10)->ArgName("years")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeeklyReportCompute)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(10)
+    ->ArgName("years")
+    ->Unit(benchmark::kMillisecond);
 }  // namespace

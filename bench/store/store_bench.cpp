@@ -4,27 +4,28 @@
 // the statistics the overview reads), and a save with only today's month dirty.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QCoroTask>
-#include <chrono>
-#include <ctime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sys/resource.h>
 #include <thread>
 #include <utility>
 #if NIMBREL_HAVE_SIMDJSON
 #include <simdjson.h>
 #endif
 
+#include "core/format.h"
 #include "data/store.h"
 #include "fixture/bench_data.h"
-#include "core/format.h"
 #include "support/run_task.h"
 
 namespace {
@@ -284,7 +285,12 @@ void BM_TickOnANewDay(benchmark::State& state) {
   }
   state.counters["streak"] = streak;
 }
-BENCHMARK(BM_TickOnANewDay)->Arg(1)->Arg(3)->Arg(10)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickOnANewDay)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(10)
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 // The statistics made afresh, as after an edit of a past date (and, before they moved on
 // by themselves, on the first tick of every day).
@@ -332,4 +338,3 @@ void BM_SaveTodaysMonth(benchmark::State& state) {
 BENCHMARK(BM_SaveTodaysMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-

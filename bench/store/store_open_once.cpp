@@ -45,7 +45,8 @@ double simdjsonOpen(const QString& folder) {
     QFile f(daily.filePath(name));
     if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(name));
     const size_t size = size_t(f.size());
-    if (buffer.size() < size + simdjson::SIMDJSON_PADDING) buffer.resize(size + simdjson::SIMDJSON_PADDING);
+    if (buffer.size() < size + simdjson::SIMDJSON_PADDING)
+      buffer.resize(size + simdjson::SIMDJSON_PADDING);
     const size_t n = size_t(f.read(buffer.data(), qint64(size)));
     simdjson::dom::element doc;
     if (parser.parse(buffer.data(), n, false).get(doc)) qFatal("simdjson failed");
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
       dates = (*opened.value)->dayCount();
     }).join();
   }
-  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const double wall =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   std::printf("%.3f %.3f %ld %zu\n", wall, cpuMs() - c0, faults() - f0, dates);
   return 0;
 }

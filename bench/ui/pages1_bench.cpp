@@ -19,7 +19,8 @@ OdrixStore& tenYearStore() {
   static std::unique_ptr<OdrixStore> store = [] {
     auto s = openTenYearStore();
     for (int i = 0; i < 20; ++i) {
-      s->config.customLegs.push_back(CustomLeg{.id = "c_" + std::to_string(i), .name = "目的地", .km = 50.0 * i});
+      s->config.customLegs.push_back(
+          CustomLeg{.id = "c_" + std::to_string(i), .name = "目的地", .km = 50.0 * i});
     }
     s->config.rangeDays = 30;
     return s;

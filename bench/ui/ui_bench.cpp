@@ -70,8 +70,8 @@ void BM_SectionClick(benchmark::State& state) {
   const auto section = NavSection(state.range(0));
   const std::unique_ptr<AppShell> shell = shownShell(int(state.range(1)));
   SidebarButton* target = shell->navRow(section);
-  SidebarButton* away = shell->navRow(section == NavSection::overview ? NavSection::journey
-                                                                      : NavSection::overview);
+  SidebarButton* away =
+      shell->navRow(section == NavSection::overview ? NavSection::journey : NavSection::overview);
   if (!target || !away) {
     state.SkipWithError("no row for this section");
     return;
@@ -92,7 +92,8 @@ void BM_SectionClick(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SectionClick)
-    ->ArgsProduct({benchmark::CreateDenseRange(int(NavSection::overview), int(NavSection::about), 1),
+    ->ArgsProduct({benchmark::CreateDenseRange(int(NavSection::overview), int(NavSection::about),
+                                               1),
                    {1, 3, 10}})
     ->ArgNames({"section", "years"})
     ->Unit(benchmark::kMillisecond);

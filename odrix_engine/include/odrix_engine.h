@@ -9,13 +9,13 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(ODRIX_ENGINE_BUILD)
-#    define ODRIX_API __declspec(dllexport)
-#  else
-#    define ODRIX_API __declspec(dllimport)
-#  endif
+#if defined(ODRIX_ENGINE_BUILD)
+#define ODRIX_API __declspec(dllexport)
 #else
-#  define ODRIX_API __attribute__((visibility("default")))
+#define ODRIX_API __declspec(dllimport)
+#endif
+#else
+#define ODRIX_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus

@@ -12,5 +12,4 @@ extern "C" {
 
 ODRIX_API void odrix_set_close_to_tray(int32_t on) { closeToTray.store(on != 0); }
 ODRIX_API int32_t odrix_should_close_to_tray(void) { return closeToTray.load() ? 1 : 0; }
-
 }

@@ -34,5 +34,4 @@ extern "C" {
 
 ODRIX_API int32_t odrix_tray_take_command(void) { return odrix::trayQueue().take(); }
 ODRIX_API int32_t odrix_overlay_take_command(void) { return odrix::overlayQueue().take(); }
-
 }

@@ -54,8 +54,8 @@ int mulDiv(int a, int b, int c) {
   if (c == 0) return -1;
   const long long product = static_cast<long long>(a) * b;
   const long long q = (product + (c / 2)) / c;
-  return static_cast<int>(std::clamp<long long>(q, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<long long>(q, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 Size capsuleSize(int dpi) {
@@ -105,10 +105,10 @@ std::optional<size_t> nearestMonitor(const Rect& window, const std::vector<Rect>
   long long bestOverlap = 0;
   for (size_t i = 0; i < monitors.size(); ++i) {
     const Rect& m = monitors[i];
-    const long long w = std::min<long long>(window.right, m.right) -
-                        std::max<long long>(window.left, m.left);
-    const long long h = std::min<long long>(window.bottom, m.bottom) -
-                        std::max<long long>(window.top, m.top);
+    const long long w =
+        std::min<long long>(window.right, m.right) - std::max<long long>(window.left, m.left);
+    const long long h =
+        std::min<long long>(window.bottom, m.bottom) - std::max<long long>(window.top, m.top);
     if (w > 0 && h > 0 && w * h > bestOverlap) {
       bestOverlap = w * h;
       best = i;

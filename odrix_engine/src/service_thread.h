@@ -10,7 +10,8 @@ namespace odrix {
 template <class Backend>
 ThreadJob serviceJob(BackendSlot<Backend>& slot) {
   return ThreadJob{[](const RunToken& run, void* s) {
-                     if (const Backend* b = static_cast<BackendSlot<Backend>*>(s)->get()) b->run(run);
+                     if (const Backend* b = static_cast<BackendSlot<Backend>*>(s)->get())
+                       b->run(run);
                    },
                    [](void* s) {
                      if (const Backend* b = static_cast<BackendSlot<Backend>*>(s)->get()) b->wake();

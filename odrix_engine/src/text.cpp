@@ -54,7 +54,8 @@ std::u16string utf8ToUtf16(std::string_view text) {
       continue;
     }
     size_t k = 1;
-    for (; k < len && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+    for (; k < len && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k)
+      cp = (cp << 6) | (s[i + k] & 0x3F);
     if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       // One replacement for the maximal invalid prefix, then resume after it.
       out.push_back(kReplacement);

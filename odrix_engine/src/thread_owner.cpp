@@ -87,7 +87,8 @@ bool ThreadOwner::start(Failure* failure) {
   }
   auto* run = new Run{this, nextGeneration(true)};
   Failure failed;
-  const uintptr_t handle = threads->create(&ThreadOwner::entry, run, &failed.function, &failed.code);
+  const uintptr_t handle =
+      threads->create(&ThreadOwner::entry, run, &failed.function, &failed.code);
   if (handle == 0) {
     delete run;
     (void)nextGeneration();

@@ -19,8 +19,7 @@ namespace odrix {
 struct ThreadSystem {
   // Runs entry(arg) on a new thread. On failure answers 0 and names the failing function
   // and its error code.
-  uintptr_t (*create)(void (*entry)(void*), void* arg, const char16_t** function,
-                      uint32_t* code);
+  uintptr_t (*create)(void (*entry)(void*), void* arg, const char16_t** function, uint32_t* code);
   // Waits at most timeoutMs for entry to have returned; true then, and the handle is
   // released. Otherwise the thread is let go and keeps whatever it uses.
   bool (*join)(uintptr_t thread, uint32_t timeoutMs);
@@ -113,7 +112,7 @@ class ThreadOwner {
   const ThreadLimits _limits;
   const ThreadSystem* const _fixedSystem;
   mutable std::mutex _callerMutex;  // one start or stop at a time; never taken by the thread
-  std::mutex _stateMutex;   // generation moves and publications, never held while waiting
+  std::mutex _stateMutex;           // generation moves and publications, never held while waiting
   std::atomic<uint64_t> _generation{0};
   std::atomic<uint64_t> _latestStart{0};  // the generation of the latest start
   std::atomic<uint64_t> _runningMark{0};

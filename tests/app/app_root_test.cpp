@@ -1,8 +1,6 @@
 // The root widget and the main window driven as a person would: the screens in their
 // order, the buttons of the consent page and the onboarding, the fatal screen, closing
 // the window, the theme following the state, and the single-program lock.
-#include "ui/app_root/app_root.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +20,7 @@
 #include "support/open_gate.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"
+#include "ui/app_root/app_root.h"
 #include "ui/app_root/error_screen.h"
 #include "ui/app_root/main_window.h"
 #include "ui/app_root/single_instance.h"
@@ -135,7 +134,8 @@ TEST_F(Root, TheSplashShowsUntilTheSlowOpenEndsThenTheShellOrTheError) {
     writeConfig(doneConfig());
     const auto gate = std::make_shared<OpenGate>();
     auto h = hooks();
-    h.openStore = [this, gate, fails, folder = _dir.path()]() -> QCoro::Task<std::unique_ptr<OdrixStore>> {
+    h.openStore = [this, gate, fails,
+                   folder = _dir.path()]() -> QCoro::Task<std::unique_ptr<OdrixStore>> {
       gate->pass();
       if (fails) throw StoreError(QStringLiteral("无法创建数据目录"));
       co_return co_await OdrixStore::open(folder, {.clock = [this] { return _now; }});

@@ -28,8 +28,8 @@
 #include <X11/extensions/XTest.h>
 #include <signal.h>
 
-#include "support/private_xserver.h"
 #include "engine/tray/tray_host.h"
+#include "support/private_xserver.h"
 #include "support/program_run.h"
 
 using namespace std::chrono;
@@ -105,8 +105,9 @@ TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
   // Started minimised, the window stays hidden only while a tray icon can bring it back.
   nimbrel::test::TestTrayHost tray(0, 0);
   ASSERT_TRUE(tray.ok());
-  _data.write("config.json",
-              R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "tray_enabled": true})");
+  _data.write(
+      "config.json",
+      R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "tray_enabled": true})");
   const auto launched = steady_clock::now();
   launch(_first, {"--start-minimized"});
   const Window w = waitForWindow();
@@ -135,8 +136,9 @@ TEST_F(Run, ASecondStartShowsTheFirstAndSigtermSavesBeforeTheEnd) {
 }
 
 TEST_F(Run, StartedMinimisedWithoutATrayHostTheWindowShows) {
-  _data.write("config.json",
-              R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "tray_enabled": true})");
+  _data.write(
+      "config.json",
+      R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true, "tray_enabled": true})");
   launch(_first, {"--start-minimized"});
   const Window w = waitForWindow();
   ASSERT_NE(w, 0u);

@@ -118,8 +118,8 @@ class WindowsRun : public ::testing::Test {
   // Today's distance and counts as the month file beside the program holds them, or -1.
   std::pair<double, double> savedToday() const {
     const std::string key = dateKey(system_clock::now());
-    const QByteArray bytes = _folder.read(
-        QString::fromStdString("odrix_data/daily/" + key.substr(0, 7) + ".json"));
+    const QByteArray bytes =
+        _folder.read(QString::fromStdString("odrix_data/daily/" + key.substr(0, 7) + ".json"));
     if (bytes.isEmpty()) return {-1, -1};
     const auto j = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
     if (!j.is_object() || !j.contains("days") || !j["days"].contains("|" + key)) return {-1, -1};
@@ -134,8 +134,8 @@ class WindowsRun : public ::testing::Test {
 TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
   launch();
   HWND window = nullptr;
-  ASSERT_TRUE(waitFor([&] { return (window = mainWindowOf(_program.processId())) != nullptr; },
-                      30000))
+  ASSERT_TRUE(
+      waitFor([&] { return (window = mainWindowOf(_program.processId())) != nullptr; }, 30000))
       << "no window of class NimbrelWindow";
   EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != 0; }));
   // Move until the 10 s save has written today's distance (moves made before capture
@@ -178,7 +178,8 @@ TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
 // translations/qtbase_zh_CN.qm beside the program, where the build puts it.
 TEST(WindowsBuild, PutsQtsChineseTextsBesideTheProgram) {
   ensureQtApp();
-  const QString folder = QFileInfo(underWine(NIMBREL_EXE)).dir().filePath(QStringLiteral("translations"));
+  const QString folder =
+      QFileInfo(underWine(NIMBREL_EXE)).dir().filePath(QStringLiteral("translations"));
   QTranslator translator;
   ASSERT_TRUE(translator.load(QStringLiteral("qtbase_zh_CN"), folder)) << folder.toStdString();
   EXPECT_EQ(translator.language(), QStringLiteral("zh_CN"));
@@ -215,7 +216,8 @@ TEST(WindowsBuild, TheProgramCarriesItsOwnIcon) {
     header.bmiHeader.biCompression = BI_RGB;
     std::vector<uint32_t> pixels(size_t(w) * size_t(h));
     HDC dc = GetDC(nullptr);
-    const int rows = GetDIBits(dc, info.hbmColor, 0, UINT(h), pixels.data(), &header, DIB_RGB_COLORS);
+    const int rows =
+        GetDIBits(dc, info.hbmColor, 0, UINT(h), pixels.data(), &header, DIB_RGB_COLORS);
     ReleaseDC(nullptr, dc);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);

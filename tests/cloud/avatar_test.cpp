@@ -103,14 +103,14 @@ TEST(Avatar, EveryExifOrientationComesOutUprightCentredBaseline) {
     QColor topLeft, topRight, bottomLeft, bottomRight;
   };
   const Case cases[] = {
-      {1, kRed, kGreen, kBlue, kYellow},    // as stored
-      {2, kGreen, kRed, kYellow, kBlue},    // mirrored left to right
-      {3, kYellow, kBlue, kGreen, kRed},    // half a turn
-      {4, kBlue, kYellow, kRed, kGreen},    // flipped top to bottom
-      {5, kRed, kBlue, kGreen, kYellow},    // mirrored along the main diagonal
-      {6, kBlue, kRed, kYellow, kGreen},    // a clockwise quarter turn (a phone held upright)
-      {7, kYellow, kGreen, kBlue, kRed},    // mirrored along the other diagonal
-      {8, kGreen, kYellow, kRed, kBlue},    // an anticlockwise quarter turn
+      {1, kRed, kGreen, kBlue, kYellow},  // as stored
+      {2, kGreen, kRed, kYellow, kBlue},  // mirrored left to right
+      {3, kYellow, kBlue, kGreen, kRed},  // half a turn
+      {4, kBlue, kYellow, kRed, kGreen},  // flipped top to bottom
+      {5, kRed, kBlue, kGreen, kYellow},  // mirrored along the main diagonal
+      {6, kBlue, kRed, kYellow, kGreen},  // a clockwise quarter turn (a phone held upright)
+      {7, kYellow, kGreen, kBlue, kRed},  // mirrored along the other diagonal
+      {8, kGreen, kYellow, kRed, kBlue},  // an anticlockwise quarter turn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("orientation " + std::to_string(c.orientation));
@@ -144,7 +144,8 @@ TEST(Avatar, OrientedSamplingPicksTheSamePixelsAsTurningThePictureFirst) {
       }
     const QByteArray plain = encode(noise, "jpeg");
     for (int orientation = 1; orientation <= 8; ++orientation) {
-      SCOPED_TRACE(std::to_string(size.width()) + " px, orientation " + std::to_string(orientation));
+      SCOPED_TRACE(std::to_string(size.width()) + " px, orientation " +
+                   std::to_string(orientation));
       const QByteArray oriented = withOrientation(plain, orientation);
       QBuffer buffer;
       buffer.setData(oriented);

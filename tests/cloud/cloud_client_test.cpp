@@ -15,8 +15,8 @@
 
 #include "data/cloud.h"
 #include "data/cloud_session.h"
-#include "data/store.h"
 #include "data/json_util.h"
+#include "data/store.h"
 #include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
 #include "support/qt_app.h"
@@ -55,7 +55,6 @@ struct RefusedLogin {
   int expired = 0;
 };
 
-
 const QString kUnreachable = QStringLiteral("连不上服务器，请检查网络");
 const QString kTimedOut = QStringLiteral("连接超时，请稍后再试");
 const QString kUnreadable = QStringLiteral("服务器的回答无法识别，请稍后再试");
@@ -69,12 +68,8 @@ FakeReply raw(const QByteArray& bytes) {
 
 class CloudClient : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ensureQtApp();
-  }
-  void TearDown() override {
-    CloudApi::resetEndpoint();
-  }
+  void SetUp() override { ensureQtApp(); }
+  void TearDown() override { CloudApi::resetEndpoint(); }
   // The real limits of 10 s; with a clock the test moves it, without one they are real
   // timers that no case here runs into.
   void useServer(FakeHttpServer& server, const ManualClock* clock = nullptr) {
@@ -166,9 +161,12 @@ TEST_F(CloudClient, AnswersNestedTooDeepCarryNoObject) {
   EXPECT_EQ(CloudApiProbe::read(400, nested(150'000), false).error,
             QStringLiteral("服务器开小差了（400）"));
   // Right at the bound (the answer object and the list count too) the answer is read.
-  EXPECT_EQ(CloudApiProbe::read(200, nested(jsonio::kMaxJsonDepth - 3), false).objects("friends").size(),
-            1u);
-  EXPECT_TRUE(CloudApiProbe::read(200, nested(jsonio::kMaxJsonDepth - 2), false).objects("friends").empty());
+  EXPECT_EQ(
+      CloudApiProbe::read(200, nested(jsonio::kMaxJsonDepth - 3), false).objects("friends").size(),
+      1u);
+  EXPECT_TRUE(CloudApiProbe::read(200, nested(jsonio::kMaxJsonDepth - 2), false)
+                  .objects("friends")
+                  .empty());
 }
 
 TEST_F(CloudClient, ReadersGiveTheirFallbackForMissingOrWrongKinds) {
@@ -202,12 +200,12 @@ TEST_F(CloudClient, UnreachableAndBrokenAnswersBecomeResultsWithStatusZero) {
       {"cut body", cut, kUnreachable},
       {"closed before the head ends", raw(ok + "Content-Length: 2\r\n"), kUnreachable},
       {"closed short of its length", raw(ok + "Content-Length: 20\r\n\r\n{}"), kUnreachable},
-      {"chunked, closed before the last chunk", raw(ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n"),
-       kUnreachable},
-      {"chunk size not hexadecimal", raw(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n"),
-       kUnreachable},
-      {"chunk without its line end", raw(ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}xx0\r\n\r\n"),
-       kUnreachable},
+      {"chunked, closed before the last chunk",
+       raw(ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n"), kUnreachable},
+      {"chunk size not hexadecimal",
+       raw(ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n"), kUnreachable},
+      {"chunk without its line end",
+       raw(ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}xx0\r\n\r\n"), kUnreachable},
       {"not HTTP", raw("SSH-2.0-OpenSSH\r\n\r\n"), kUnreachable},
       {"status not a number", raw("HTTP/1.1 2x0 OK\r\n\r\n"), kUnreachable},
       {"two lengths", raw(ok + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}x"), kUnreachable},
@@ -242,12 +240,15 @@ TEST_F(CloudClient, BodiesArriveByLengthInChunksOrUntilClose) {
       {"length, then bytes past it", ok + "Content-Length: 15\r\n\r\n{\"version\":\"3\"}garbage",
        R"({"version":"3"})"},
       {"chunked with extensions and trailers",
-       ok + "Transfer-Encoding: Chunked\r\n\r\n5;x=1\r\n{\"ver\r\nA\r\nsion\":\"4\"}\r\n0\r\nX-T: 1\r\n\r\n",
+       ok + "Transfer-Encoding: Chunked\r\n\r\n5;x=1\r\n{\"ver\r\nA\r\nsion\":\"4\"}\r\n0\r\nX-T: "
+            "1\r\n\r\n",
        R"({"version":"4"})"},
-      {"until the connection closes", "HTTP/1.0 200 OK\r\n\r\n{\"version\":\"5\"}", R"({"version":"5"})"},
+      {"until the connection closes", "HTTP/1.0 200 OK\r\n\r\n{\"version\":\"5\"}",
+       R"({"version":"5"})"},
       {"empty", ok + "Content-Length: 0\r\n\r\n", "{}"},
-      {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\n" + ok +
-                                      "Content-Length: 15\r\nContent-Encoding: identity\r\n\r\n{\"version\":\"6\"}",
+      {"an interim answer first",
+       "HTTP/1.1 100 Continue\r\n\r\n" + ok +
+           "Content-Length: 15\r\nContent-Encoding: identity\r\n\r\n{\"version\":\"6\"}",
        R"({"version":"6"})"},
   };
   for (const Case& c : cases) {
@@ -406,7 +407,8 @@ TEST_F(CloudClient, RedirectsAreNotFollowed) {
 TEST_F(CloudClient, AnswersPastTheCapAreFailuresReadNoFurther) {
   const QByteArray huge = "{\"nickname\":\"" + QByteArray(10 << 20, 'x') + "\"}";
   FakeReply undeclared = FakeReply::ofKind(FakeReply::Kind::Raw);
-  undeclared.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + huge;
+  undeclared.raw =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + huge;
   const QByteArray fits = "{\"nickname\":\"" + QByteArray((1 << 20) - 20, 'x') + "\"}";
   struct Case {
     const char* name;
@@ -420,7 +422,8 @@ TEST_F(CloudClient, AnswersPastTheCapAreFailuresReadNoFurther) {
   const Case cases[] = {
       {"declared 10 MB", FakeReply::json(200, huge), false},
       {"undeclared 10 MB", undeclared, false},
-      {"one declared 10 MB chunk", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nA00000\r\n{"), false},
+      {"one declared 10 MB chunk",
+       raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nA00000\r\n{"), false},
       {"11 chunks of 1 MB", raw(manyChunks), false},
       {"a 10 MB head", raw("HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(10 << 20, 'x') + "\r\n\r\n{}"),
        false},

@@ -1,11 +1,10 @@
 // The mirror of other devices' days: reading the file (whole, partial, broken), merging
 // pulls and writing the file.
-#include "data/cloud_mirror.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "data/cloud_mirror.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"

@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "core/format.h"
 #include "data/cloud.h"
 #include "data/secure_store.h"
 #include "data/store.h"
-#include "core/format.h"
 #include "support/fake_cloud_service.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
@@ -33,7 +33,6 @@ using namespace std::chrono;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
 
 const char kAccount[] = "ANNA-2345";
 const char kDevice[] = "5f0c1d2e-0000-4000-8000-000000000001";
@@ -243,7 +242,8 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
     return out + "]";
   };
   const QByteArray deep = R"({"nickname":)" + QByteArray(150'000, '[') + QByteArray(150'000, ']') +
-                          R"(,"friends":[{"id":"CCCC-DDDD","nickname":)" + QByteArray(100'000, '{') + "}]}";
+                          R"(,"friends":[{"id":"CCCC-DDDD","nickname":)" +
+                          QByteArray(100'000, '{') + "}]}";
   const QByteArray many = "{" + list("items", R"({"id":1,"text":"a"})") + "," +
                           list("conversations", R"({"id":"CCCC-DDDD","last":"hi"})") + "," +
                           list("sessions", R"({"id":1})") + "}";
@@ -270,7 +270,8 @@ TEST_F(CloudRun, DeepAndHugeAnswersNeitherCrashNorStallTheProgram) {
   // 20 s, so 3 s is the bound there. Once they are open, with the
   // friends page polling its lists, the probes are answered within 100 ms; on this shared
   // machine one in a run may come later (the program descheduled), never a second.
-  ASSERT_GE(nimbrel::test::pingRoundTrip(_display, w, 10s).count(), 0) << "the window never answered";
+  ASSERT_GE(nimbrel::test::pingRoundTrip(_display, w, 10s).count(), 0)
+      << "the window never answered";
   milliseconds worstOpening{0}, worstOpen{0};
   int probes = 0, slowOpen = 0;
   bool opened = false;

@@ -1,7 +1,5 @@
 // Day reports, the cloud start-up with its pull, notices and back-fill, the settings page's
 // checks and the upkeep of the login, against the fake cloud service.
-#include "data/cloud_sync.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
@@ -14,11 +12,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "data/account_fields.h"
-#include "data/owner.h"
 #include "core/format.h"
-#include "support/fake_cloud_service.h"
+#include "data/account_fields.h"
+#include "data/cloud_sync.h"
+#include "data/owner.h"
 #include "support/clock_waits.h"
+#include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
@@ -84,9 +83,7 @@ class CloudSyncTest : public ::testing::Test {
     hooks.rebuild = [this] { ++rebuilds; };
     sync = std::make_unique<CloudSync>(book.fields(), hooks);
   }
-  void TearDown() override {
-    CloudApi::resetEndpoint();
-  }
+  void TearDown() override { CloudApi::resetEndpoint(); }
 
   void rebuildSync() { sync = std::make_unique<CloudSync>(book.fields(), hooks); }
   // The store on the folder, signed in to the account.
@@ -595,9 +592,8 @@ TEST_F(CloudSyncTest, SigningInAgainFromThePromptStartsTheCloudAgain) {
   sync->followSession(*store);
   service.expire(token);
   run(CloudApi::me(token));
-  ASSERT_TRUE(spinUntil([&] {
-    return !sync->expiring() && !book.cloudStartupRunning && !reports().isEmpty();
-  }));
+  ASSERT_TRUE(spinUntil(
+      [&] { return !sync->expiring() && !book.cloudStartupRunning && !reports().isEmpty(); }));
   EXPECT_FALSE(book.loginAdopted);
   EXPECT_TRUE(book.knownCloudEnabled);
   EXPECT_EQ(reports().back().header("authorization"), QByteArray::fromStdString("Bearer " + fresh));
@@ -683,7 +679,8 @@ TEST_F(CloudSyncTest, AccountTextsAreBoundedBeforeTheyAreStored) {
   EXPECT_EQ(c.bio.size(), 60u);
   EXPECT_EQ(c.intro.size(), 200u);
   EXPECT_EQ(c.cloudEmail.size(), 254u);
-  service.script("GET", "/v1/persona", FakeReply::json(200, "{\"wear\":\"" + QByteArray(300000, 'w') + "\"}"));
+  service.script("GET", "/v1/persona",
+                 FakeReply::json(200, "{\"wear\":\"" + QByteArray(300000, 'w') + "\"}"));
   run(syncAccountFromCloud(*store));
   EXPECT_EQ(c.statusText.size(), 20u);
   EXPECT_EQ(c.frame.size(), 64u);
@@ -781,7 +778,8 @@ TEST_F(CloudSyncTest, AnswersAfterTheStateOrTheStoreWentTouchNothing) {
   };
   const system_clock::time_point at = now;
   const Op ops[] = {
-      {"account", "GET", "/v1/me", [](CloudSync& s, OdrixStore& st) { return s.restoreSession(st); }},
+      {"account", "GET", "/v1/me",
+       [](CloudSync& s, OdrixStore& st) { return s.restoreSession(st); }},
       {"pull", "GET", "/v1/sync", [](CloudSync& s, OdrixStore& st) { return s.cloudStartup(st); }},
       {"report", "POST", "/v1/report",
        [at](CloudSync& s, OdrixStore& st) { return s.uploadDay(st, at); }},

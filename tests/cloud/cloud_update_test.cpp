@@ -18,9 +18,9 @@
 #include "support/spin_until.h"
 #include "support/ui_app.h"
 #include "ui/app_root/cloud_shell_hooks.h"
+#include "ui/cloud/update_checker.h"
 #include "ui/open_external_link.h"
 #include "ui/shell/cloud_hooks.h"
-#include "ui/cloud/update_checker.h"
 #include "ui/widgets/dialog_host.h"
 
 namespace {

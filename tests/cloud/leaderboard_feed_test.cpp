@@ -1,7 +1,5 @@
 // The leaderboard's feed without the page: reading the service's answers, and the answers
 // kept per account, day and board.
-#include "data/leaderboard_feed.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTimer>
@@ -9,6 +7,7 @@
 
 #include "core/format.h"
 #include "data/cloud_session.h"
+#include "data/leaderboard_feed.h"
 #include "support/store_fixture.h"
 
 namespace {
@@ -83,12 +82,12 @@ class LeaderboardFeedTest : public StoreFixture {
   void SetUp() override {
     StoreFixture::SetUp();
     store = open();
-    LeaderboardFeed::setFetchOverride([this](std::string date, std::string board,
-                                             CloudApi::Token token) {
-      asked.push_back({date, board, token});
-      if (duringFetch) duringFetch();
-      return slow ? later(answer) : ready(answer);
-    });
+    LeaderboardFeed::setFetchOverride(
+        [this](std::string date, std::string board, CloudApi::Token token) {
+          asked.push_back({date, board, token});
+          if (duringFetch) duringFetch();
+          return slow ? later(answer) : ready(answer);
+        });
   }
   void TearDown() override {
     LeaderboardFeed::setFetchOverride({});
@@ -102,7 +101,8 @@ class LeaderboardFeedTest : public StoreFixture {
   std::optional<LeaderboardFeed::Fetched> fetch(LeaderboardFeed& feed, int offset,
                                                 const QString& board = "all") {
     const std::string date = feed.dateFor(offset);
-    auto out = runTask(feed.fetch(date, board, LeaderboardFeed::cacheKey(feed.account(), date, board)));
+    auto out =
+        runTask(feed.fetch(date, board, LeaderboardFeed::cacheKey(feed.account(), date, board)));
     if (out.error) std::rethrow_exception(out.error);
     return *out.value;
   }
@@ -116,7 +116,8 @@ class LeaderboardFeedTest : public StoreFixture {
   };
   std::unique_ptr<OdrixStore> store;
   std::vector<Asked> asked;
-  CloudResult answer = CloudResult::success(Json::parse(R"({"top": [{"id": "A"}], "me": {"rank": 1}})"));
+  CloudResult answer =
+      CloudResult::success(Json::parse(R"({"top": [{"id": "A"}], "me": {"rank": 1}})"));
   std::function<void()> duringFetch;
   bool slow = false;
 };

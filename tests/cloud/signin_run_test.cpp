@@ -11,10 +11,10 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "core/format.h"
 #include "data/cloud.h"
 #include "data/secure_store.h"
 #include "data/store.h"
-#include "core/format.h"
 #include "support/fake_cloud_service.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
@@ -501,8 +501,7 @@ TEST_F(SignInRun, TheBindPromptBindsAnAddressOrRemembersTheRefusal) {
   launch();
   ASSERT_TRUE(focusProgram());
   ASSERT_TRUE(waitForShell());
-  ASSERT_TRUE(
-      spinUntil([&] { return _service.requestsTo("/v1/report").size() > reports; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return _service.requestsTo("/v1/report").size() > reports; }, 20000));
   ASSERT_TRUE(waitUntilStill());
   EXPECT_EQ(dialogLayers(), 0) << "the bind prompt came back";
 }

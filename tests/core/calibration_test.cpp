@@ -1,10 +1,9 @@
-#include "core/calibration.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "core/calibration.h"
 #include "core/quick_cpi.h"
 
 namespace {

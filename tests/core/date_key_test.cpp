@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/date_time.h"
-#include "support/time_zone.h"
 #include "core/format.h"
+#include "support/time_zone.h"
 
 namespace {
 
@@ -66,10 +66,9 @@ TEST(DateKey, ReadsOnlyKeysOfRealDatesAndWritesThemBack) {
     bool isKey;
   };
   const Case cases[] = {
-      {"2024-05-01", true},   {"2024-02-29", true},   {"0000-01-01", true},
-      {"9999-12-31", true},   {"2023-02-29", false},  {"2024-13-01", false},
-      {"2024-00-10", false},  {"2024-5-01", false},   {"2024-05-01 ", false},
-      {"2024/05/01", false},  {"+024-05-01", false},  {"", false},
+      {"2024-05-01", true},   {"2024-02-29", true},  {"0000-01-01", true},  {"9999-12-31", true},
+      {"2023-02-29", false},  {"2024-13-01", false}, {"2024-00-10", false}, {"2024-5-01", false},
+      {"2024-05-01 ", false}, {"2024/05/01", false}, {"+024-05-01", false}, {"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -84,8 +83,11 @@ TEST(DateKey, ReadsOnlyKeysOfRealDatesAndWritesThemBack) {
   EXPECT_EQ(dateKeyOf(12345, 1, 2), "12345-01-02");
   // One calendar day back from a key is 24 hours back from any instant of its day.
   EXPECT_EQ(dateKeyOfDay(keyDayOf(utcInstant(2024, 3, 1, 15, 0, 0)) - days{1}), "2024-02-29");
-  for (const auto& [text, ok] : {std::pair{"2024-12", true}, {"2024-00", false}, {"2024-13", false},
-                                 {"2024-1", false}, {"2024-12-01", false}}) {
+  for (const auto& [text, ok] : {std::pair{"2024-12", true},
+                                 {"2024-00", false},
+                                 {"2024-13", false},
+                                 {"2024-1", false},
+                                 {"2024-12-01", false}}) {
     EXPECT_EQ(isMonthKey(text), ok) << text;
   }
 }

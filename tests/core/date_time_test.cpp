@@ -1,8 +1,8 @@
-#include "core/date_time.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include "core/date_time.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "core/format.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "core/format.h"
 
 namespace {
 

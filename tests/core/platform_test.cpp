@@ -1,8 +1,7 @@
 // The platform layer on this system: durable writes and replaces, the library loader's
 // path policy, opening folders and the dark-mode question.
-#include "core/platform.h"
-
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <QFile>
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+
+#include "core/platform.h"
 #ifdef _WIN32
 #include <windows.h>
 #endif

@@ -1,5 +1,3 @@
-#include "data/json_util.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/format.h"
+#include "data/json_util.h"
 
 namespace {
 

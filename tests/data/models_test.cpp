@@ -1,5 +1,3 @@
-#include "data/models.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "data/json_util.h"
+#include "data/models.h"
 
 namespace {
 
@@ -28,8 +27,8 @@ TEST(KeyCounts, CountsAndLabelsOfEverySizeRoundTrip) {
   const std::string longLabel(300, 'x');
   const std::string withNul("a\0b", 3);
   const std::vector<std::pair<std::string, int64_t>> given = {
-      {"A", 0},          {"空格", 1},   {longLabel, 127},  {withNul, 128},  {"", -1},
-      {"big", INT64_MAX}, {"low", INT64_MIN}, {"F12", -64}, {"Tab", 16384}};
+      {"A", 0},           {"空格", 1},        {longLabel, 127}, {withNul, 128}, {"", -1},
+      {"big", INT64_MAX}, {"low", INT64_MIN}, {"F12", -64},     {"Tab", 16384}};
   KeyCounts k;
   for (const auto& [label, n] : given) k.add(label, n);
   ASSERT_EQ(k.size(), given.size());
@@ -44,9 +43,9 @@ TEST(KeyCounts, CountsAndLabelsOfEverySizeRoundTrip) {
   EXPECT_EQ(k.get("B"), 0);
 
   // Growing and shrinking counts keep the entries after them.
-  k.add("A", 1000000);       // 1 byte to 3
-  k.add(longLabel, -127);    // 2 bytes to 1
-  k.add("big", 5);           // stays at the limit
+  k.add("A", 1000000);     // 1 byte to 3
+  k.add(longLabel, -127);  // 2 bytes to 1
+  k.add("big", 5);         // stays at the limit
   k.add("low", -5);
   k.add("Tab", -16384);
   EXPECT_EQ(k.get("A"), 1000000);

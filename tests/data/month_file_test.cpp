@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "data/month_file.h"
 #include "data/models.h"
+#include "data/month_file.h"
 
 namespace {
 
@@ -42,9 +42,16 @@ struct Case {
 };
 
 TEST(MonthFile, DirectReaderAgreesWithTheGeneralOne) {
-  DayRecord written{.date = "2024-05-01", .counts = 12345.0, .cm = 81.25, .wheel = -3.5,
-                    .clicks = 17, .screens = 2, .videoCm = 1.25, .videoDwellS = 30.5,
-                    .profileId = "p_默认", .ownerId = "acc1"};
+  DayRecord written{.date = "2024-05-01",
+                    .counts = 12345.0,
+                    .cm = 81.25,
+                    .wheel = -3.5,
+                    .clicks = 17,
+                    .screens = 2,
+                    .videoCm = 1.25,
+                    .videoDwellS = 30.5,
+                    .profileId = "p_默认",
+                    .ownerId = "acc1"};
   written.byHour[0] = 1.5;
   written.byHour[23] = 79.75;
   written.keys.add("A", 5);
@@ -65,7 +72,8 @@ TEST(MonthFile, DirectReaderAgreesWithTheGeneralOne) {
        R"( "profile_id": "a\u00e9\ud83d\ude00\n", "extra": {"z": [null]}, "keys": {"\u0041": 3}}}})",
        true},
       {"nulls read as absent",
-       R"({"days": {"|2024-05-04": {"cm": null, "by_hour": [null, 2, null], "keys": null}}})", true},
+       R"({"days": {"|2024-05-04": {"cm": null, "by_hour": [null, 2, null], "keys": null}}})",
+       true},
       {"hours past the 24th are never looked at",
        R"({"days": {"|2024-05-05": {"by_hour": [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,)"
        R"(18,19,20,21,22,23,24,"x"]}}})",
@@ -90,8 +98,8 @@ TEST(MonthFile, DirectReaderAgreesWithTheGeneralOne) {
       {"a byte order mark", "\xEF\xBB\xBF{}", false},
       {"broken UTF-8", "{\"days\": {\"|2024-05-10\": {\"profile_id\": \"\xC3\"}}}", false},
       {"a lone surrogate", R"({"days": {"|2024-05-10": {"profile_id": "\udc00"}}})", false},
-      {"a clicks count past the range", R"({"days": {"|2024-05-11": {"clicks": 9223372036854775808}}})",
-       false},
+      {"a clicks count past the range",
+       R"({"days": {"|2024-05-11": {"clicks": 9223372036854775808}}})", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -116,22 +124,50 @@ TEST(MonthFile, DirectReaderAgreesWithTheGeneralOne) {
 // are the general reader's to the bit, and written again they give the general reader's text
 // (the writer drops some tiny values, so not always the first text).
 TEST(MonthFile, NumbersAndStringsRoundTrip) {
-  const std::vector<double> amounts = {-0.0, 0.0, 5.0, -5.0, 0.1, 81.25, 1e-7, 1.5e-300,
-                                       123456789012345.0, 1234567890123456.0, 0.30000000000000004,
-                                       1e21, 6.02214076e23, -987654.321, 4503599627370497.0};
-  const std::vector<std::string> labels = {
-      "A", "LongerThanEight", "seven\\7", "quote\"in the middle", "tab\tand newline\n",
-      "\x01" "control", "Ctrl+Alt+Shift+F12", "é", "键盘上的一个键", "emoji 😀 after eight",
-      "12345678\"", "1234567\\", std::string("nul\0inside", 10)};
+  const std::vector<double> amounts = {-0.0,
+                                       0.0,
+                                       5.0,
+                                       -5.0,
+                                       0.1,
+                                       81.25,
+                                       1e-7,
+                                       1.5e-300,
+                                       123456789012345.0,
+                                       1234567890123456.0,
+                                       0.30000000000000004,
+                                       1e21,
+                                       6.02214076e23,
+                                       -987654.321,
+                                       4503599627370497.0};
+  const std::vector<std::string> labels = {"A",
+                                           "LongerThanEight",
+                                           "seven\\7",
+                                           "quote\"in the middle",
+                                           "tab\tand newline\n",
+                                           "\x01"
+                                           "control",
+                                           "Ctrl+Alt+Shift+F12",
+                                           "é",
+                                           "键盘上的一个键",
+                                           "emoji 😀 after eight",
+                                           "12345678\"",
+                                           "1234567\\",
+                                           std::string("nul\0inside", 10)};
   nlohmann::ordered_json file = {{"schema", 1}, {"month", "2024-05"}};
   file["days"] = nlohmann::ordered_json::object();
   for (size_t i = 0; i < amounts.size(); ++i) {
     const std::string date = "2024-05-" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1);
-    DayRecord r{.date = date, .counts = amounts[i], .cm = amounts[i], .wheel = -amounts[i],
-                .clicks = int64_t(i) * 1000 - 3, .videoCm = amounts[i],
-                .profileId = labels[i % labels.size()], .ownerId = "owner with a long id"};
+    DayRecord r{.date = date,
+                .counts = amounts[i],
+                .cm = amounts[i],
+                .wheel = -amounts[i],
+                .clicks = int64_t(i) * 1000 - 3,
+                .videoCm = amounts[i],
+                .profileId = labels[i % labels.size()],
+                .ownerId = "owner with a long id"};
     r.byHour[i] = amounts[i];
-    for (size_t k = 0; k < labels.size(); ++k) r.keys.add(labels[(k + i) % labels.size()], int64_t(k) - 4);
+    for (size_t k = 0; k < labels.size(); ++k)
+      r.keys.add(labels[(k + i) % labels.size()], int64_t(k) - 4);
     file["days"][recordMemberName(r.ownerId, date)] = r.toJson();
   }
   const std::string text = file.dump(2);
@@ -148,8 +184,11 @@ TEST(MonthFile, NumbersAndStringsRoundTrip) {
     SCOPED_TRACE(i);
     const DayRecord& d = direct[i];
     const DayRecord& g = (*general)[i];
-    for (const auto& [ours, theirs] : {std::pair{d.counts, g.counts}, {d.cm, g.cm}, {d.wheel, g.wheel},
-                                       {d.videoCm, g.videoCm}, {d.byHour[i], g.byHour[i]}}) {
+    for (const auto& [ours, theirs] : {std::pair{d.counts, g.counts},
+                                       {d.cm, g.cm},
+                                       {d.wheel, g.wheel},
+                                       {d.videoCm, g.videoCm},
+                                       {d.byHour[i], g.byHour[i]}}) {
       EXPECT_EQ(std::signbit(ours), std::signbit(theirs));  // -0.0 stays -0.0
     }
     EXPECT_EQ(d.keys.size(), labels.size());
@@ -159,9 +198,9 @@ TEST(MonthFile, NumbersAndStringsRoundTrip) {
   EXPECT_EQ(again.dump(2), expected.dump(2));
 
   // Numbers as other writers may give them: exponents, many digits, a minus zero.
-  for (const char* number : {"-0", "-0.0", "5.0", "1E2", "1.5e-3", "-2.5E+2", "0.1000000000000000055511",
-                             "123456789012345.6", "999999999999999", "1000000000000000", "0.000000000000001",
-                             "00.5"}) {
+  for (const char* number :
+       {"-0", "-0.0", "5.0", "1E2", "1.5e-3", "-2.5E+2", "0.1000000000000000055511",
+        "123456789012345.6", "999999999999999", "1000000000000000", "0.000000000000001", "00.5"}) {
     SCOPED_TRACE(number);
     const std::string one = std::string(R"({"days": {"|2024-05-01": {"cm": )") + number +
                             R"(, "clicks": )" + number + R"(, "by_hour": [)" + number + "]}}}";

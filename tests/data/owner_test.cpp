@@ -1,9 +1,9 @@
-#include "data/owner.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "data/owner.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 namespace nimbrel::test {
 
 struct ScriptedThreads {
-  int created = 0;          // creations asked for, failed ones included
-  bool failCreate = false;  // answers "CreateThread" with code 8
-  bool letGo = false;       // threads made now are not waited for by their join
+  int created = 0;                     // creations asked for, failed ones included
+  bool failCreate = false;             // answers "CreateThread" with code 8
+  bool letGo = false;                  // threads made now are not waited for by their join
   std::vector<std::thread> lettingGo;  // those, to be joined by the test
 
   void reset() {
@@ -54,8 +54,10 @@ struct ScriptedThreads {
   static bool join(uintptr_t thread, uint32_t) {
     auto* h = reinterpret_cast<Held*>(thread);
     const bool ended = !h->letGo;
-    if (ended) h->t.join();
-    else script().lettingGo.push_back(std::move(h->t));
+    if (ended)
+      h->t.join();
+    else
+      script().lettingGo.push_back(std::move(h->t));
     delete h;
     return ended;
   }

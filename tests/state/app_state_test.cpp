@@ -5,8 +5,8 @@
 
 #include <QCoroTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -302,7 +302,9 @@ TEST_F(StartUp, NothingIsMadeOnDiskBeforeTheUserAgrees) {
     TempDir beside;
     const QString folder = beside.path() + QStringLiteral("/odrix_data");
     auto h = hooks();
-    h.openStore = [this, folder] { return OdrixStore::open(folder, {.clock = [this] { return _now; }}); };
+    h.openStore = [this, folder] {
+      return OdrixStore::open(folder, {.clock = [this] { return _now; }});
+    };
     auto state = std::make_unique<NimbrelAppState>(h);
     state->initState();
     ASSERT_TRUE(spinUntil([&] { return state->ready(); }));
@@ -1107,8 +1109,11 @@ TEST_F(Settings, TheCountsPerInchReachTheEngineFromEachOfTheirThreePlaces) {
        950.5, 950.5, ProfileSource::manual, nullptr},
       {"calibration's save",
        [](OdrixStore& st) {
-         return st.setActiveProfileCpi(Profile{.id = "p_measured", .name = "测量的", .cpiX = 1234,
-                                               .cpiY = 1250, .source = ProfileSource::measured});
+         return st.setActiveProfileCpi(Profile{.id = "p_measured",
+                                               .name = "测量的",
+                                               .cpiX = 1234,
+                                               .cpiY = 1250,
+                                               .source = ProfileSource::measured});
        },
        1234, 1250, ProfileSource::measured, "测量的"},
   };

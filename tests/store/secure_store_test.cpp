@@ -1,6 +1,6 @@
-#include "engine/odrix_ffi.h"
 #include <gtest/gtest.h>
 
+#include "engine/odrix_ffi.h"
 #include "store_test_support.h"
 
 struct SecureStoreProbe {
@@ -38,7 +38,7 @@ std::optional<std::string> unprotect(const std::string& s) {
 
 TEST_F(SecureStoreTest, RoundTripKeepsTheExactTextAndCallsTheLibraryTwicePerDirection) {
   for (const std::string& token : {std::string("t"), std::string("tok-123.abc"),
-                                  std::string("令牌 ✓ 😀 mixed"), std::string(400, 'x')}) {
+                                   std::string("令牌 ✓ 😀 mixed"), std::string(400, 'x')}) {
     const auto sealed = protect(token);
     ASSERT_TRUE(sealed) << token;
     EXPECT_EQ(sealed->find('\n'), std::string::npos);

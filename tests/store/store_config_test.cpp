@@ -34,7 +34,7 @@ class StoreConfig : public StoreFixture {
 using Keys = std::vector<std::string>;
 
 struct SetterCase {
-  const char* key;  // in config.json
+  const char* key;                           // in config.json
   std::function<bool(OdrixStore&)> same;     // sets the value held
   std::function<bool(OdrixStore&)> changed;  // sets another
 };
@@ -104,8 +104,8 @@ TEST_F(StoreConfig, EachFieldWrittenToTheFileHasItsKey) {
   changed.bioStatus = "pending";
   const std::vector<std::string_view> keys = changedConfigKeys(AppConfig{}, changed);
   EXPECT_EQ(keys, (std::vector<std::string_view>{"goal_cm", "active_profile_id", "autostart", "ai",
-                                                  "report_seq", "bio_status", "status_mode",
-                                                  "device_id"}));
+                                                 "report_seq", "bio_status", "status_mode",
+                                                 "device_id"}));
   // Each key the file holds is one configKeyOf names.
   const nlohmann::ordered_json written = changed.toJson();
   for (const std::string_view key : keys) EXPECT_TRUE(written.contains(key)) << key;
@@ -120,7 +120,7 @@ TEST_F(StoreConfig, ChangingSeveralFieldsAnnouncesEachChangedKeyOnceInTheFilesOr
     c.reportSeq = 4;
     c.reportSeqDate = "2024-05-10";
     c.aiEnabled = true;
-    c.aiModel = "m";  // the same key as aiEnabled
+    c.aiModel = "m";       // the same key as aiEnabled
     c.trayEnabled = true;  // as it was
   }));
   EXPECT_TRUE(store->configDirty());
@@ -152,9 +152,11 @@ TEST_F(StoreConfig, TheCountsPerInchChangeTheActiveProfileOrAddAMeasuredOne) {
   EXPECT_EQ(announced, Keys{"active_profile_id"});
   // Calibration's form: a measured profile, its name made unique, becomes the active one.
   clean();
-  p = store->setActiveProfileCpi(
-      Profile{.id = "p_m", .name = "游戏鼠标", .cpiX = 1234, .cpiY = 1250,
-              .source = ProfileSource::measured});
+  p = store->setActiveProfileCpi(Profile{.id = "p_m",
+                                         .name = "游戏鼠标",
+                                         .cpiX = 1234,
+                                         .cpiY = 1250,
+                                         .source = ProfileSource::measured});
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p, store->activeProfile());
   EXPECT_EQ(p->name, "游戏鼠标 (2)");

@@ -4,13 +4,13 @@
 #include <QDir>
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
-#include <nlohmann/json.hpp>
 
-#include "data/json_util.h"
 #include "core/format.h"
+#include "data/json_util.h"
 #include "store_test_support.h"
 
 using namespace storetest;
@@ -41,11 +41,10 @@ std::string monthFile(const std::string& month, const std::string& daysBody) {
 
 TEST_F(StoreFiles, EmptyFolderGivesDefaultsAndTheFirstSaveWritesConfigThenProfiles) {
   std::vector<QString> order;
-  auto store = run(OdrixStore::open(
-      _dir, {.writer = [&](const QString& p, const std::string& t) {
-               order.push_back(QFileInfo(p).fileName());
-               OdrixStore::atomicWriteFile(p, t);
-             }}));
+  auto store = run(OdrixStore::open(_dir, {.writer = [&](const QString& p, const std::string& t) {
+                                      order.push_back(QFileInfo(p).fileName());
+                                      OdrixStore::atomicWriteFile(p, t);
+                                    }}));
   EXPECT_FALSE(exists("daily"));  // opening only reads
   EXPECT_EQ(store->config, [] {
     AppConfig c;
@@ -81,8 +80,7 @@ TEST_F(StoreFiles, EmptyFolderGivesDefaultsAndTheFirstSaveWritesConfigThenProfil
 }
 
 TEST_F(StoreFiles, MonthMemberNamesAreSplitAndCheckedOneMemberAtATime) {
-  put("daily/2024-05.json",
-      monthFile("2024-05", R"(
+  put("daily/2024-05.json", monthFile("2024-05", R"(
         "|2024-05-01": {"cm": 1.0},
         "acc1|2024-05-01": {"cm": 2.0},
         "2024-05-02": {"cm": 3.0},
@@ -99,7 +97,8 @@ TEST_F(StoreFiles, MonthMemberNamesAreSplitAndCheckedOneMemberAtATime) {
   auto store = open();
   std::vector<std::string> got;
   for (const auto& [date, owners] : store->dayBuckets()) {
-    for (const auto& r : owners) got.push_back(r->ownerId + "|" + date + "=" + std::to_string(int(r->cm)));
+    for (const auto& r : owners)
+      got.push_back(r->ownerId + "|" + date + "=" + std::to_string(int(r->cm)));
   }
   EXPECT_EQ(got, (std::vector<std::string>{"|2024-05-01=1", "acc1|2024-05-01=2", "|2024-05-02=3",
                                            "acc1|2024-05-05=5", "acc2|2024-05-31=6"}));
@@ -107,10 +106,9 @@ TEST_F(StoreFiles, MonthMemberNamesAreSplitAndCheckedOneMemberAtATime) {
 
   // Saving the month writes only daily/2024-05.json, with the checked records in order.
   store->pruneOlderThan(999);  // marks 2024-05
-  EXPECT_EQ(store->importBackupRecords(
-                {DayRecord{.date = "2024-05-01", .cm = 4.0, .ownerId = "b"},
-                 DayRecord{.date = "2024-05-01", .cm = 1.0, .ownerId = ""},
-                 DayRecord{.date = "../../x/2024", .cm = 1.0}}),
+  EXPECT_EQ(store->importBackupRecords({DayRecord{.date = "2024-05-01", .cm = 4.0, .ownerId = "b"},
+                                        DayRecord{.date = "2024-05-01", .cm = 1.0, .ownerId = ""},
+                                        DayRecord{.date = "../../x/2024", .cm = 1.0}}),
             2);
   run(store->save());
   const Json month = readJson("daily/2024-05.json");
@@ -181,8 +179,8 @@ TEST_F(StoreFiles, UnreadableFilesAreCopiedAsideBeforeASaveReplacesThem) {
 
 TEST_F(StoreFiles, ConfigFallsBackForEveryUnreadableForm) {
   for (const std::string& text : {std::string("not json"), std::string("[1]"), std::string("\"x\""),
-                                 std::string("{\"goal_cm\": 5, \"theme_mode\": \"\xc3\x28\"}"),
-                                 std::string("{\"goal_cm\":"), std::string()}) {
+                                  std::string("{\"goal_cm\": 5, \"theme_mode\": \"\xc3\x28\"}"),
+                                  std::string("{\"goal_cm\":"), std::string()}) {
     put("config.json", text);
     auto store = open();
     EXPECT_EQ(store->config.goalCm, 100000.0) << text;
@@ -260,7 +258,8 @@ TEST_F(StoreFiles, OpeningHandsUnownedDaysToTheDataOwnerAndRewritesTheirMonths) 
   const Json month = readJson("daily/2024-05.json");
   std::vector<std::string> names;
   for (const auto& [name, v] : month["days"].items()) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"acc1|2024-05-01", "acc1|2024-05-02", "acc2|2024-05-03"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"acc1|2024-05-01", "acc1|2024-05-02", "acc2|2024-05-03"}));
 }
 
 TEST_F(StoreFiles, MakingTheFoldersFailsWithATextWhenTheyCannotBeMade) {
@@ -387,7 +386,8 @@ TEST_F(StoreFiles, AFailingTokenWriteDoesNotStopTheOtherFiles) {
   writer.failOn("credential.enc");
   const std::string error = errorOf(store->save());
   EXPECT_NE(error.find("credential.enc"), std::string::npos);
-  EXPECT_EQ(writer.takeWritten(), (std::set<QString>{"config.json", "profiles.json", "2024-05.json"}));
+  EXPECT_EQ(writer.takeWritten(),
+            (std::set<QString>{"config.json", "profiles.json", "2024-05.json"}));
   EXPECT_TRUE(store->tokenDirty());
   EXPECT_FALSE(store->configDirty());
   EXPECT_TRUE(store->dirtyMonths().empty());
@@ -442,15 +442,16 @@ TEST_F(StoreFiles, AFolderThatCannotBeMadeForAWriteIsNamedInTheError) {
     FAIL() << "written";
   } catch (const StoreError& e) {
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("无法创建文件夹 ") + path("blocker") +
-                                       QStringLiteral("/daily："))) << e.what();
+                                       QStringLiteral("/daily：")))
+        << e.what();
   }
 }
 
 TEST_F(StoreFiles, ChangesMadeWhileASaveIsWritingGoToTheNextSave) {
   auto store = open();
   store->ingest(1.0, 1.0);
-  auto first = run_task_detail::catching(store->save());   // runs up to its first write, then waits
-  store->ingest(2.0, 2.0);                // during the write: the month is dirty again
+  auto first = run_task_detail::catching(store->save());  // runs up to its first write, then waits
+  store->ingest(2.0, 2.0);  // during the write: the month is dirty again
   store->markConfigDirty();
   auto second = run_task_detail::catching(store->save());  // queued behind the first
   auto third = run_task_detail::catching(store->save());
@@ -511,9 +512,13 @@ TEST_F(StoreFiles, ReaderAgreesWithTheGeneralOneAndALoadThenASaveKeepsTheBytes) 
     const std::string date = dateKeyOfDay(sys_days{year{2022} / 1 / 1} + days{d});
     for (const char* owner : owners) {
       if (!chance(0.6)) continue;
-      DayRecord r{.date = date, .counts = std::floor(uniform(0, 1e7)), .cm = uniform(0, 2e5),
-                  .wheel = uniform(-500, 500), .clicks = int64_t(uniform(0, 1e4)),
-                  .profileId = chance(0.5) ? "p_default" : "p_测", .ownerId = owner};
+      DayRecord r{.date = date,
+                  .counts = std::floor(uniform(0, 1e7)),
+                  .cm = uniform(0, 2e5),
+                  .wheel = uniform(-500, 500),
+                  .clicks = int64_t(uniform(0, 1e4)),
+                  .profileId = chance(0.5) ? "p_default" : "p_测",
+                  .ownerId = owner};
       if (chance(0.2)) r.screens = int64_t(uniform(1, 50));
       if (chance(0.2)) r.taps = int64_t(uniform(1, 1e3));
       if (chance(0.1)) r.shorts = int64_t(uniform(1, 9));
@@ -567,7 +572,8 @@ TEST_F(StoreFiles, ReaderAgreesWithTheGeneralOneAndALoadThenASaveKeepsTheBytes) 
   run(store->relocate(copy));
   const QDir copied(copy + "/daily");
   EXPECT_EQ(copied.entryList({"*.json"}, QDir::Files).size(), int(bytes.size()));
-  for (const auto& [name, text] : bytes) EXPECT_EQ(readAll(copied.filePath(name)), text) << name.toStdString();
+  for (const auto& [name, text] : bytes)
+    EXPECT_EQ(readAll(copied.filePath(name)), text) << name.toStdString();
 }
 
 }  // namespace

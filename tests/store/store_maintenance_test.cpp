@@ -89,10 +89,11 @@ TEST_F(StoreMaintenance, BackupRecordsReplaceOnlySmallerOnes) {
   EXPECT_EQ(store->importBackupRecords({DayRecord{.date = "2024-05-01", .cm = 80.0}}), 0);
   EXPECT_EQ(store->importBackupRecords({DayRecord{.date = "2024-05-01", .cm = 100.0}}), 0);
   EXPECT_TRUE(store->dirtyMonths().empty());
-  EXPECT_EQ(store->importBackupRecords({DayRecord{.date = "2024-05-01", .cm = 120.0},
-                                        DayRecord{.date = "2024-05-01", .cm = 1.0, .ownerId = "acc"},
-                                        DayRecord{.date = "2023-02-01", .cm = 2.0}}),
-            3);
+  EXPECT_EQ(
+      store->importBackupRecords({DayRecord{.date = "2024-05-01", .cm = 120.0},
+                                  DayRecord{.date = "2024-05-01", .cm = 1.0, .ownerId = "acc"},
+                                  DayRecord{.date = "2023-02-01", .cm = 2.0}}),
+      3);
   EXPECT_EQ(store->recordsOf("2024-05-01")[0]->cm, 120.0);
   EXPECT_EQ(store->recordsOf("2024-05-01").size(), 2u);
   EXPECT_EQ(store->dirtyMonths(), (std::vector<std::string>{"2024-05", "2023-02"}));

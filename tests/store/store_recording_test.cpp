@@ -75,7 +75,8 @@ TEST_F(StoreRecording, ASampleAddsToTheLiveRecordOfItsDateAndHour) {
   auto today = store->today();
   EXPECT_TRUE(store->dirtyMonths().empty());  // reading today marks nothing
   EXPECT_EQ(today->profileId, "p_default");
-  store->ingest(2.5, 100, {.clicks = 3, .keys = {{"A", 2}, {"B", 0}}, .screens = -4, .wheel = -1.5});
+  store->ingest(2.5, 100,
+                {.clicks = 3, .keys = {{"A", 2}, {"B", 0}}, .screens = -4, .wheel = -1.5});
   store->ingest(1.0, 40, {.keys = {{"C", 1}, {"A", 1}}, .taps = 2});
   EXPECT_EQ(store->today(), today);  // the same live object
   EXPECT_EQ(today->cm, 3.5);
@@ -251,8 +252,8 @@ TEST_F(StoreRecording, HourSumsAndProfileGetters) {
   EXPECT_EQ(sums[23], 1.0);
   EXPECT_EQ(sums[5], 0.0);
 
-  store->profiles.push_back(Profile{.id = "phone", .cpiX = 1200, .cpiY = 900, .kind = "phone",
-                                    .screenLengthCm = 14.5});
+  store->profiles.push_back(
+      Profile{.id = "phone", .cpiX = 1200, .cpiY = 900, .kind = "phone", .screenLengthCm = 14.5});
   store->config.activeProfileId = "phone";
   EXPECT_EQ(store->sensitivityX(), 1200);
   EXPECT_EQ(store->sensitivityY(), 900);
@@ -325,8 +326,8 @@ TEST_F(StoreRecording, KeptStatisticsFollowEveryChange) {
       ASSERT_FALSE(since.empty());
       const auto first = *dayOfDateKey(cms.begin()->first);
       const auto span = (*dayOfDateKey(today) - first).count();
-      EXPECT_EQ(since.front()->date, span < 400 ? cms.begin()->first
-                                                : dateKeyOfDay(*dayOfDateKey(today) - days{399}));
+      EXPECT_EQ(since.front()->date,
+                span < 400 ? cms.begin()->first : dateKeyOfDay(*dayOfDateKey(today) - days{399}));
     }
     const auto& view = store->days();
     ASSERT_EQ(view.size(), store->dayBuckets().size());

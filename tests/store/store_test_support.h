@@ -4,11 +4,11 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QCoroTask>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -73,7 +73,9 @@ inline void writeText(const QString& path, const std::string& text) {
 }
 
 #ifdef FAKE_SECURE_DIR
-inline void useFakeSecureLibrary() { SecureStore::setLibraryFolder(QStringLiteral(FAKE_SECURE_DIR)); }
+inline void useFakeSecureLibrary() {
+  SecureStore::setLibraryFolder(QStringLiteral(FAKE_SECURE_DIR));
+}
 #endif
 
 }  // namespace storetest

@@ -2,8 +2,9 @@
 // work go on in real time, the limits only when the test moves the clock.
 #pragma once
 
-#include <QCoreApplication>
 #include <QtCore/qtestsupport_core.h>
+
+#include <QCoreApplication>
 #include <chrono>
 
 #include "support/manual_clock.h"

@@ -68,7 +68,10 @@ ODRIX_API void odrix_stop(void) {
   ++state.stopCalls;
   state.running = 0;
 }
-ODRIX_API int32_t odrix_is_running(void) { note("is_running"); return state.running; }
+ODRIX_API int32_t odrix_is_running(void) {
+  note("is_running");
+  return state.running;
+}
 ODRIX_API void odrix_set_sensitivity(double x, double y) {
   note("set_sensitivity");
   state.cpiX = x;
@@ -84,8 +87,14 @@ ODRIX_API int32_t odrix_last_error(char* buf, int32_t cap) {
   return text(state.lastError, buf, cap, &state.lastErrorCalls);
 }
 ODRIX_API void odrix_measure_start(void) { note("measure_start"); }
-ODRIX_API void odrix_measure_peek(OdrixCounters* out) { note("measure_peek"); counters(out, state.measure); }
-ODRIX_API void odrix_measure_stop(OdrixCounters* out) { note("measure_stop"); counters(out, state.measure); }
+ODRIX_API void odrix_measure_peek(OdrixCounters* out) {
+  note("measure_peek");
+  counters(out, state.measure);
+}
+ODRIX_API void odrix_measure_stop(OdrixCounters* out) {
+  note("measure_stop");
+  counters(out, state.measure);
+}
 ODRIX_API void odrix_set_key_capture(int32_t on) {
   note("set_key_capture");
   ++state.keyCaptureCalls;
@@ -94,7 +103,10 @@ ODRIX_API void odrix_set_key_capture(int32_t on) {
   // The library forgets its key table when key capture is switched off.
   if (!on) state.keyEntries = 0;
 }
-ODRIX_API int32_t odrix_key_capture_enabled(void) { note("key_capture_enabled"); return state.keyCapture; }
+ODRIX_API int32_t odrix_key_capture_enabled(void) {
+  note("key_capture_enabled");
+  return state.keyCapture;
+}
 ODRIX_API int32_t odrix_key_count_entries(void) {
   note("key_count_entries");
   ++state.keyCountCalls;
@@ -107,7 +119,10 @@ ODRIX_API void odrix_key_count_at(int32_t index, int32_t* vkey, uint64_t* count)
   *vkey = state.keyCodes[index];
   *count = state.keyValues[index];
 }
-ODRIX_API int32_t odrix_device_count(void) { note("device_count"); return state.deviceCount; }
+ODRIX_API int32_t odrix_device_count(void) {
+  note("device_count");
+  return state.deviceCount;
+}
 ODRIX_API int32_t odrix_device_name(int32_t index, char* buf, int32_t cap) {
   note("device_name");
   state.lastIndex = index;
@@ -132,7 +147,10 @@ ODRIX_API void odrix_tray_set_tooltip(const char* tip) {
   note("tray_set_tooltip");
   if (state.trayEnabled) copyText(state.tooltip, tip);
 }
-ODRIX_API int32_t odrix_tray_is_enabled(void) { note("tray_is_enabled"); return state.trayEnabled; }
+ODRIX_API int32_t odrix_tray_is_enabled(void) {
+  note("tray_is_enabled");
+  return state.trayEnabled;
+}
 ODRIX_API int32_t odrix_tray_take_command(void) {
   note("tray_take_command");
   return take(state.trayQueue, state.trayQueued);
@@ -145,7 +163,10 @@ ODRIX_API int32_t odrix_overlay_set_enabled(int32_t on) {
   state.overlayEnabled = on != 0;
   return 1;
 }
-ODRIX_API int32_t odrix_overlay_is_enabled(void) { note("overlay_is_enabled"); return state.overlayEnabled; }
+ODRIX_API int32_t odrix_overlay_is_enabled(void) {
+  note("overlay_is_enabled");
+  return state.overlayEnabled;
+}
 ODRIX_API void odrix_overlay_update(double today, double goal, int32_t dark) {
   note("overlay_update");
   ++state.overlayUpdateCalls;
@@ -169,13 +190,19 @@ ODRIX_API void odrix_window_show(void) {
 #ifndef FAKE_ENGINE_PARTIAL
 ODRIX_API void odrix_window_hide(void) { note("window_hide"); }
 #endif
-ODRIX_API int32_t odrix_window_is_visible(void) { note("window_is_visible"); return 0; }
+ODRIX_API int32_t odrix_window_is_visible(void) {
+  note("window_is_visible");
+  return 0;
+}
 ODRIX_API void odrix_set_close_to_tray(int32_t on) {
   note("set_close_to_tray");
   flag(on);
   state.closeToTray = on != 0;
 }
-ODRIX_API int32_t odrix_should_close_to_tray(void) { note("should_close_to_tray"); return state.closeToTray; }
+ODRIX_API int32_t odrix_should_close_to_tray(void) {
+  note("should_close_to_tray");
+  return state.closeToTray;
+}
 ODRIX_API void odrix_ime_set_enabled(int32_t on) {
   note("ime_set_enabled");
   ++state.imeCalls;
@@ -189,7 +216,10 @@ ODRIX_API void odrix_mica_set_enabled(int32_t enable, int32_t dark) {
   state.micaBackdrop = enable != 0;
   state.micaDark = dark != 0;
 }
-ODRIX_API int32_t odrix_make_dpi_aware(void) { note("make_dpi_aware"); return 1; }
+ODRIX_API int32_t odrix_make_dpi_aware(void) {
+  note("make_dpi_aware");
+  return 1;
+}
 ODRIX_API int32_t odrix_autostart_set_enabled(int32_t on) {
   note("autostart_set_enabled");
   ++state.autostartCalls;
@@ -197,7 +227,16 @@ ODRIX_API int32_t odrix_autostart_set_enabled(int32_t on) {
   if (state.autostartWrites) state.autostart = on != 0;
   return state.autostartSetResult == -1 ? state.autostart : state.autostartSetResult;
 }
-ODRIX_API int32_t odrix_autostart_is_enabled(void) { note("autostart_is_enabled"); return state.autostart; }
-ODRIX_API int32_t odrix_secure_protect(const char*, uint8_t*, int32_t) { note("secure_protect"); return -1; }
-ODRIX_API int32_t odrix_secure_unprotect(const char*, uint8_t*, int32_t) { note("secure_unprotect"); return -1; }
+ODRIX_API int32_t odrix_autostart_is_enabled(void) {
+  note("autostart_is_enabled");
+  return state.autostart;
+}
+ODRIX_API int32_t odrix_secure_protect(const char*, uint8_t*, int32_t) {
+  note("secure_protect");
+  return -1;
+}
+ODRIX_API int32_t odrix_secure_unprotect(const char*, uint8_t*, int32_t) {
+  note("secure_unprotect");
+  return -1;
+}
 }

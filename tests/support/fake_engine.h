@@ -11,9 +11,9 @@
 
 struct FakeEngineState {
   // Answers.
-  int32_t startResult = 1;       // capture runs afterwards only when this is 1
-  int32_t trayEnableResult = 1;  // 0: no tray host
-  int32_t overlaySetResult = 1;  // what switching the capsule on answers
+  int32_t startResult = 1;          // capture runs afterwards only when this is 1
+  int32_t trayEnableResult = 1;     // 0: no tray host
+  int32_t overlaySetResult = 1;     // what switching the capsule on answers
   int32_t autostartSetResult = -1;  // -1: whether the entry exists afterwards
   int32_t autostartWrites = 1;      // 0: the entry stays as it was, whatever is answered
   int32_t deviceCount = 0;

@@ -13,21 +13,36 @@
 namespace {
 QByteArray reasonOf(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 204:
+      return "No Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 307:
+      return "Temporary Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 }  // namespace
@@ -36,7 +51,8 @@ FakeReply FakeReply::json(int status, const QByteArray& body) {
   FakeReply r;
   r.status = status;
   r.body = body;
-  r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
+  r.headers.append(
+      qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
   return r;
 }
 
@@ -204,8 +220,8 @@ void FakeHttpServer::_answer(const std::shared_ptr<Conn>& conn, const FakeReply&
     default:
       break;
   }
-  QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " " +
-                    reasonOf(reply.status) + "\r\n";
+  QByteArray head =
+      "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reasonOf(reply.status) + "\r\n";
   for (const auto& [k, v] : reply.headers) head += k + ": " + v + "\r\n";
   head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
   head += "Connection: close\r\n\r\n";
@@ -246,9 +262,8 @@ bool makeSelfSignedCert(QSslCertificate* cert, QSslKey* key) {
   const QString certPath = dir.filePath("cert.pem");
   QProcess p;
   p.start(QStringLiteral("openssl"),
-          {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyPath, "-out",
-           certPath, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-           "subjectAltName=IP:127.0.0.1"});
+          {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyPath, "-out", certPath,
+           "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
   if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
     return false;
   QFile kf(keyPath), cf(certPath);

@@ -27,12 +27,12 @@ class QTcpSocket;
 
 struct FakeReply {
   enum class Kind {
-    Normal,       // head, then body
-    CutBody,      // head and the first cutAfter body bytes, then the connection drops
-    Drop,         // the connection drops without any answer
-    Silent,       // never answers; the connection stays open
-    Raw,          // the bytes in raw, then the connection closes
-    Held,         // nothing until the test writes with sendHeld() and ends with closeHeld()
+    Normal,   // head, then body
+    CutBody,  // head and the first cutAfter body bytes, then the connection drops
+    Drop,     // the connection drops without any answer
+    Silent,   // never answers; the connection stays open
+    Raw,      // the bytes in raw, then the connection closes
+    Held,     // nothing until the test writes with sendHeld() and ends with closeHeld()
   };
   Kind kind = Kind::Normal;
   int status = 200;
@@ -66,8 +66,8 @@ class FakeHttpServer : public QObject {
   explicit FakeHttpServer(QObject* parent = nullptr);
   ~FakeHttpServer() override;
 
-  bool listen();                                                       // http on 127.0.0.1
-  bool listenTls(const QSslCertificate& cert, const QSslKey& key);     // https on 127.0.0.1
+  bool listen();                                                    // http on 127.0.0.1
+  bool listenTls(const QSslCertificate& cert, const QSslKey& key);  // https on 127.0.0.1
   quint16 port() const;
   QUrl baseUrl() const;  // "http://127.0.0.1:<port>" or https
 

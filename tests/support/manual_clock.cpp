@@ -39,8 +39,8 @@ class ManualDeadline final : public Deadline {
 ManualClock::ManualClock() : _state(std::make_shared<State>()) {}
 
 DeadlineFactory ManualClock::deadlines() const {
-  return [weak = std::weak_ptr<State>(_state)](std::function<void()> onExpiry)
-             -> std::unique_ptr<Deadline> {
+  return [weak = std::weak_ptr<State>(_state)](
+             std::function<void()> onExpiry) -> std::unique_ptr<Deadline> {
     const auto s = weak.lock();
     if (!s) return std::make_unique<ManualDeadline>(weak, 0);  // the clock is gone: never due
     const uint64_t id = s->nextId++;

@@ -31,8 +31,8 @@ inline std::string startXvfb(pid_t& pid) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
-           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+           "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -117,8 +117,8 @@ inline bool pointerGrabbedElsewhere(Display* dpy) {
 // True while another client holds the keyboard grabbed (a popup menu takes it after the
 // pointer, so keys sent before this would go elsewhere).
 inline bool keyboardGrabbedElsewhere(Display* dpy) {
-  const int status = XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync,
-                                   GrabModeAsync, CurrentTime);
+  const int status =
+      XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
   if (status == GrabSuccess) XUngrabKeyboard(dpy, CurrentTime);
   XSync(dpy, False);
   return status == AlreadyGrabbed;

@@ -93,7 +93,8 @@ inline bool answersPing(Display* d, Window w) {
 // it from the thread that runs its window, between the events it handles, so the round
 // trip is how long that thread keeps the window waiting. Negative when no answer came
 // within limit. This thread's events are handled meanwhile (a fake service may run on it).
-inline std::chrono::milliseconds pingRoundTrip(Display* d, Window w, std::chrono::milliseconds limit) {
+inline std::chrono::milliseconds pingRoundTrip(Display* d, Window w,
+                                               std::chrono::milliseconds limit) {
   using namespace std::chrono;
   static long stamp = 0;
   const Window root = DefaultRootWindow(d);

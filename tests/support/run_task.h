@@ -4,13 +4,13 @@
 #pragma once
 
 #include <QCoroTask>
-
-#include "support/qt_print.h"
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "support/qt_print.h"
 
 template <typename T>
 struct TaskOutcome {

@@ -48,7 +48,7 @@ inline QImage quadrants() {
 // Inserts an EXIF segment carrying only the orientation right after the JPEG's SOI.
 inline QByteArray withOrientation(QByteArray jpeg, int orientation) {
   QByteArray tiff("MM\0*\0\0\0\x08", 8);
-  tiff += QByteArray("\0\x01", 2);                     // one entry
+  tiff += QByteArray("\0\x01", 2);                    // one entry
   tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);  // orientation, SHORT, count 1
   tiff += char(0);
   tiff += char(orientation);

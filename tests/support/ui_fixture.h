@@ -14,11 +14,10 @@
 
 #include "state/nimbrel_app.h"
 #include "support/app_state_probe.h"
-#include "support/temp_dir.h"
-#include "support/ui_app.h"
 #include "support/fake_engine.h"
 #include "support/spin_until.h"
-
+#include "support/temp_dir.h"
+#include "support/ui_app.h"
 
 // Date keys are UTC+8 and hour slots local: tests run with TZ pinned to Asia/Shanghai.
 void expectPinnedTimeZone();
@@ -27,7 +26,6 @@ void expectPinnedTimeZone();
 FakeEngineState& scriptedEngine();
 void resetScriptedEngine();
 QString scriptedEngineDir();
-
 
 class UiStateTest : public ::testing::Test {
  protected:

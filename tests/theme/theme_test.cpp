@@ -1,6 +1,4 @@
 // The four colour sets, the built theme and the interpolation between sets.
-#include "theme/theme.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +6,7 @@
 #include <QToolTip>
 
 #include "support/ui_fixture.h"
+#include "theme/theme.h"
 
 namespace {
 

@@ -95,8 +95,8 @@ QWidget* aboutSection(const QString& icon, const QStringList& lines, const QStri
   return w;
 }
 
-QWidget* aboutEntry(const QString& icon, const QString& subtitle, const QString& title, QWidget* parent,
-                   QWidget* trailing) {
+QWidget* aboutEntry(const QString& icon, const QString& subtitle, const QString& title,
+                    QWidget* parent, QWidget* trailing) {
   auto* w = new QWidget(parent);
   w->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* row = new QHBoxLayout(w);

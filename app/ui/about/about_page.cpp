@@ -12,15 +12,15 @@
 #include "data/cloud_session.h"
 #include "data/store.h"
 #include "theme/theme.h"
-#include "ui/about/about_log.h"
 #include "ui/about/about_blocks.h"
+#include "ui/about/about_log.h"
 #include "ui/about/frame_card.h"
 #include "ui/about/persona_calls.h"
 #include "ui/about/sponsor_card.h"
 #include "ui/about/wrap_row.h"
-#include "ui/widgets/after_first_paint.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/open_external_link.h"
+#include "ui/widgets/after_first_paint.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/app_icon.h"
@@ -60,8 +60,9 @@ void AboutPage::_build() {
   outer->setContentsMargins(0, 20, 0, 0);
   outer->setSpacing(0);
 
-  _tabSelector = new SegmentedSelector<int>({{0, QStringLiteral("关于我们")}, {1, QStringLiteral("个性")}}, 0,
-                                            [this](int tab) { _selectTab(tab); }, this);
+  _tabSelector = new SegmentedSelector<int>(
+      {{0, QStringLiteral("关于我们")}, {1, QStringLiteral("个性")}}, 0,
+      [this](int tab) { _selectTab(tab); }, this);
   auto* tabs = new QHBoxLayout;
   tabs->addStretch(1);
   tabs->addWidget(_tabSelector);
@@ -144,11 +145,13 @@ QWidget* AboutPage::_contact(QWidget* parent) {
   card->contentLayout()->addLayout(head);
   card->contentLayout()->addSpacing(10);
   const QString address = AppLinks::contactEmail();
-  card->contentLayout()->addWidget(
-      new MailLink(address, [this, address] { _link(QStringLiteral("mailto:") + address); }, card));
+  card->contentLayout()->addWidget(new MailLink(
+      address, [this, address] { _link(QStringLiteral("mailto:") + address); }, card));
   card->contentLayout()->addSpacing(8);
   card->contentLayout()->addWidget(paragraph(
-      QStringLiteral("可以反馈 bug、建议，也可以附带赞助相关内容，我们会在第一时间提供回信甚至是福利。"), 12.5, card, 1.65));
+      QStringLiteral(
+          "可以反馈 bug、建议，也可以附带赞助相关内容，我们会在第一时间提供回信甚至是福利。"),
+      12.5, card, 1.65));
   return card;
 }
 
@@ -210,30 +213,35 @@ std::vector<std::function<QWidget*()>> AboutPage::_aboutCards(QVBoxLayout* v) {
   };
   std::vector<std::function<QWidget*()>> blocks;
   blocks.push_back([=, this] {
-    return addBlock(v, card(
-        aboutSection(QStringLiteral("route_outlined"),
-                 {QStringLiteral("Nimbrel在后台安静地记录鼠标和键盘的移动距离，换算成里程——设一个每"
-                                 "日目标，看历史趋势，和排行榜上的其他人比比谁走得远。")},
-                 QStringLiteral("这是什么"), col)));
+    return addBlock(
+        v, card(aboutSection(
+               QStringLiteral("route_outlined"),
+               {QStringLiteral("Nimbrel在后台安静地记录鼠标和键盘的移动距离，换算成里程——设一个每"
+                               "日目标，看历史趋势，和排行榜上的其他人比比谁走得远。")},
+               QStringLiteral("这是什么"), col)));
   });
   blocks.push_back([=, this] {
-    return addBlock(v, card(aboutSection(
-        QStringLiteral("shield_outlined"),
-        {QStringLiteral("本地采集的数据默认只存在这台电脑上，只有你可以打开查看、导出或删除。"),
-         QStringLiteral("记录的内容只有两类汇总量：移动的距离，以及滚动/"
-                        "点击的次数；不采集触摸坐标、不记录滑动轨迹、不读取屏幕内容与文本。"),
-         QStringLiteral("云功能（排行榜、好友、私信）需要你自愿登录云账号才会启用。"),
-         QStringLiteral("登录后也只上传每日汇总和你的资料，不上传任何具体操作内容。")},
-        QStringLiteral("数据与隐私"), col, true)));
+    return addBlock(
+        v,
+        card(aboutSection(
+            QStringLiteral("shield_outlined"),
+            {QStringLiteral("本地采集的数据默认只存在这台电脑上，只有你可以打开查看、导出或删除。"),
+             QStringLiteral("记录的内容只有两类汇总量：移动的距离，以及滚动/"
+                            "点击的次数；不采集触摸坐标、不记录滑动轨迹、不读取屏幕内容与文本。"),
+             QStringLiteral("云功能（排行榜、好友、私信）需要你自愿登录云账号才会启用。"),
+             QStringLiteral("登录后也只上传每日汇总和你的资料，不上传任何具体操作内容。")},
+            QStringLiteral("数据与隐私"), col, true)));
   });
   blocks.push_back([=, this] { return addBlock(v, _policyCard(col)); });
   blocks.push_back([=, this] {
-    return addBlock(v, card(aboutSection(
-        QStringLiteral("block"),
-        {QStringLiteral("不记录你点了什么、打了什么字。"),
-         QStringLiteral("默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容。"),
-         QStringLiteral("没有广告，没有捆绑。")},
-        QStringLiteral("不做什么"), col, true)));
+    return addBlock(
+        v,
+        card(aboutSection(
+            QStringLiteral("block"),
+            {QStringLiteral("不记录你点了什么、打了什么字。"),
+             QStringLiteral("默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容。"),
+             QStringLiteral("没有广告，没有捆绑。")},
+            QStringLiteral("不做什么"), col, true)));
   });
   blocks.push_back([=, this] { return addBlock(v, _contact(col)); });
   blocks.push_back([=, this] {
@@ -296,7 +304,10 @@ QWidget* AboutPage::_loginHint(QWidget* parent) {
   row->setSpacing(8);
   row->addWidget(new IconView(QStringLiteral("info_outline"), 16, &AppColors::accent, box), 0,
                  Qt::AlignTop);
-  row->addWidget(paragraph(QStringLiteral("登录云账号后参与个性装扮——解锁记录保存在云端，换设备也认。"), 12, box, 1.5), 1);
+  row->addWidget(
+      paragraph(QStringLiteral("登录云账号后参与个性装扮——解锁记录保存在云端，换设备也认。"), 12,
+                box, 1.5),
+      1);
   return box;
 }
 
@@ -310,24 +321,24 @@ QWidget* AboutPage::_persona() {
 
   auto* checkIn = new AppCard(QMargins(16, 14, 16, 14), false, col);
   checkIn->contentLayout()->addWidget(aboutEntry(QStringLiteral("calendar_today_outlined"),
-                                             QStringLiteral("每日打卡，记录你的坚持——敬请期待"),
-                                             QStringLiteral("签到"), checkIn));
+                                                 QStringLiteral("每日打卡，记录你的坚持——敬请期待"),
+                                                 QStringLiteral("签到"), checkIn));
   v->addWidget(checkIn);
 
   auto* library = new TapCard([this] { _setLibraryOpen(true); }, col);
   library->setObjectName(QStringLiteral("libraryEntry"));
   library->setAccessibleName(QStringLiteral("个性库"));
-  library->contentLayout()->addWidget(
-      aboutEntry(QStringLiteral("palette_outlined"),
-             QStringLiteral("头像框、气泡、头衔，装扮你的里程生活"), QStringLiteral("个性库"),
-             library, new IconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted)));
+  library->contentLayout()->addWidget(aboutEntry(
+      QStringLiteral("palette_outlined"), QStringLiteral("头像框、气泡、头衔，装扮你的里程生活"),
+      QStringLiteral("个性库"), library,
+      new IconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted)));
   _libraryEntry = library;
   v->addWidget(library);
 
   auto* events = new AppCard(QMargins(16, 14, 16, 14), false, col);
   events->contentLayout()->addWidget(aboutEntry(QStringLiteral("celebration_outlined"),
-                                            QStringLiteral("限时活动与专属奖励，敬请期待"), QStringLiteral("活动"),
-                                            events));
+                                                QStringLiteral("限时活动与专属奖励，敬请期待"),
+                                                QStringLiteral("活动"), events));
   v->addWidget(events);
   v->addStretch(1);
   return scroll;
@@ -429,7 +440,9 @@ void AboutPage::_showFlash() {
     if (!show) _flashBox->hide();
     return;
   }
-  if (_flashAnim->state() == QAbstractAnimation::Running && _flashAnim->endValue().toInt() == target) return;
+  if (_flashAnim->state() == QAbstractAnimation::Running &&
+      _flashAnim->endValue().toInt() == target)
+    return;
   _flashAnim->stop();
   _flashAnim->setStartValue(now);
   _flashAnim->setEndValue(target);
@@ -490,7 +503,8 @@ QCoro::Task<void> AboutPage::_toggleWear(FrameDef frame) {
   store->setConfig(&AppConfig::frame, _wear.toStdString());
   co_await store->save();
   if (!self) co_return;
-  _flash((send.isEmpty() ? QStringLiteral("已取下「%1」") : QStringLiteral("已佩戴「%1」")).arg(frame.title));
+  _flash((send.isEmpty() ? QStringLiteral("已取下「%1」") : QStringLiteral("已佩戴「%1」"))
+             .arg(frame.title));
 }
 
 QCoro::Task<void> AboutPage::_toggleWearSafely(FrameDef frame) {

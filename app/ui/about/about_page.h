@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/app_version.h"
-
 #include "ui/about/frame_def.h"
 
 class OdrixStore;

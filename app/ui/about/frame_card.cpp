@@ -34,7 +34,8 @@ class FrameOverlay : public QWidget {
       const QRectF box(0, 0, FrameCard::kSquare, FrameCard::kSquare);
       QSizeF s = pic.size();
       s.scale(box.size(), Qt::KeepAspectRatio);
-      const QRectF target(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(), s.height());
+      const QRectF target(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2,
+                          s.width(), s.height());
       if (!_card->unlocked()) p.setOpacity(0.5);
       p.drawImage(target, pic);
       p.setOpacity(1);
@@ -48,7 +49,8 @@ class FrameOverlay : public QWidget {
       for (int dx = -2; dx <= 2; ++dx) {
         for (int dy = -2; dy <= 2; ++dy) {
           p.setOpacity(0.55 / 12);
-          p.drawPixmap(lock.translated(dx, dy + 1), shadow, QRectF(QPointF(0, 0), QSizeF(shadow.size())));
+          p.drawPixmap(lock.translated(dx, dy + 1), shadow,
+                       QRectF(QPointF(0, 0), QSizeF(shadow.size())));
         }
       }
       p.setOpacity(1);
@@ -70,7 +72,8 @@ QImage FrameCard::greyed(const QImage& picture) {
     QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
     for (int x = 0; x < img.width(); ++x) {
       const QRgb c = line[x];
-      const int l = qBound(0, int(std::lround(0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c))), 255);
+      const int l = qBound(
+          0, int(std::lround(0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c))), 255);
       line[x] = qRgba(l, l, l, qAlpha(c));
     }
   }
@@ -96,7 +99,8 @@ FrameCard::FrameCard(FrameDef frame, std::function<void()> onTap, QWidget* paren
   _square->setFixedSize(side, side);
   _avatar = new UserAvatar(QString(), 0, QString(), kAvatar, QString(), _square);
   _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-  _avatar->move(int(std::lround((kSquare - kAvatar) / 2)), int(std::lround((kSquare - kAvatar) / 2)));
+  _avatar->move(int(std::lround((kSquare - kAvatar) / 2)),
+                int(std::lround((kSquare - kAvatar) / 2)));
   _overlay = new FrameOverlay(this, _square);
   _overlay->raise();
   column->addWidget(_square, 0, Qt::AlignHCenter);
@@ -117,7 +121,8 @@ FrameCard::FrameCard(FrameDef frame, std::function<void()> onTap, QWidget* paren
   _wearText = new RoleLabel(QStringLiteral("点击佩戴"), {appFont(10.5), &AppColors::accent}, this);
   column->addWidget(_wearText, 0, Qt::AlignHCenter);
   QFont mono = appFont(10);
-  mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+  mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                    QStringLiteral("monospace")});
   mono.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
   auto* id = new RoleLabel(_frame.id, {mono, &AppColors::textMuted}, this);
   id->setAlpha(0.65);
@@ -158,5 +163,7 @@ void FrameCard::paintEvent(QPaintEvent*) {
 }
 
 void FrameCard::mouseReleaseEvent(QMouseEvent* e) {
-  if (_tappable && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
+  if (_tappable && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) &&
+      _onTap)
+    _onTap();
 }

@@ -10,7 +10,9 @@ struct FrameDef {
   QString title;
   QString hint;  // how to unlock it
 
-  QString picture() const { return QStringLiteral(":/assets/frames/") + id + QStringLiteral(".png"); }
+  QString picture() const {
+    return QStringLiteral(":/assets/frames/") + id + QStringLiteral(".png");
+  }
 };
 
 inline const std::vector<FrameDef>& shippedFrames() {

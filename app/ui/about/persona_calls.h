@@ -31,5 +31,6 @@ QCoro::Task<WearAnswer> sendWearFrame(std::string token, std::string frame);
 
 // Puts a sender of its own in place of the service for the wear request (tests); an empty
 // one restores the service.
-using WearFrameSender = std::function<QCoro::Task<WearAnswer>(std::string token, std::string frame)>;
+using WearFrameSender =
+    std::function<QCoro::Task<WearAnswer>(std::string token, std::string frame)>;
 void setWearFrameSenderForTesting(WearFrameSender sender);

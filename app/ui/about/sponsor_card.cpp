@@ -163,7 +163,7 @@ QTransform SponsorCard::tiltTransform(double tx, double ty, const QSizeF& card) 
   // The 4×4 product perspective · rotation about x · rotation about y, applied to points of
   // the card's plane (z = 0) and reduced to the plane projection it draws.
   const QTransform m(std::cos(b), std::sin(a) * std::sin(b), -persp * std::sin(b) * std::cos(a),  //
-                     0.0, std::cos(a), persp * std::sin(a),                                        //
+                     0.0, std::cos(a), persp * std::sin(a),                                       //
                      0.0, 0.0, 1.0);
   const QPointF c(card.width() / 2, card.height() / 2);
   return QTransform::fromTranslate(-c.x(), -c.y()) * m * QTransform::fromTranslate(c.x(), c.y());
@@ -187,7 +187,8 @@ void SponsorCard::mouseMoveEvent(QMouseEvent* e) {
     _set(0, 0);
     return;
   }
-  _set(2 * (pos.x() - card.left()) / card.width() - 1, 2 * (pos.y() - card.top()) / card.height() - 1);
+  _set(2 * (pos.x() - card.left()) / card.width() - 1,
+       2 * (pos.y() - card.top()) / card.height() - 1);
 }
 
 void SponsorCard::leaveEvent(QEvent* e) {
@@ -200,7 +201,8 @@ void SponsorCard::mousePressEvent(QMouseEvent* e) {
 }
 
 void SponsorCard::mouseReleaseEvent(QMouseEvent* e) {
-  const bool click = _pressed && e->button() == Qt::LeftButton && cardRect().contains(e->position());
+  const bool click =
+      _pressed && e->button() == Qt::LeftButton && cardRect().contains(e->position());
   _pressed = false;
   if (click) _openSafely();
 }
@@ -222,7 +224,8 @@ QCoro::Task<void> SponsorCard::_openSafely() {
 
 void SponsorCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+  p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                   QPainter::SmoothPixmapTransform);
   const QRectF card = cardRect();
   p.translate(card.topLeft());
   p.setTransform(tiltTransform(_shown.x(), _shown.y(), card.size()), true);
@@ -264,7 +267,8 @@ void SponsorCard::_paintCard(QPainter& p, const QSizeF& size) {
 
   // The shine follows the pointer's target, not the animated tilt.
   const double shorter = std::min(size.width(), size.height());
-  const QPointF shineCentre((0.8 * _tiltX + 1) / 2 * size.width(), (0.8 * _tiltY + 1) / 2 * size.height());
+  const QPointF shineCentre((0.8 * _tiltX + 1) / 2 * size.width(),
+                            (0.8 * _tiltY + 1) / 2 * size.height());
   QRadialGradient shine(shineCentre, 1.1 * shorter);
   shine.setColorAt(0, QColor(255, 255, 255, int(0.15 * 255)));
   shine.setColorAt(1, QColor(255, 255, 255, 0));
@@ -302,5 +306,7 @@ void SponsorCard::_paintCard(QPainter& p, const QSizeF& size) {
   p.setFont(goFont());
   p.setPen(QColor::fromRgba(kGoldText));
   const QFontMetricsF goMetrics(goFont());
-  p.drawText(QPointF(size.width() - kPadH - goMetrics.horizontalAdvance(kGo), midY + goMetrics.ascent() / 2 - 1), kGo);
+  p.drawText(QPointF(size.width() - kPadH - goMetrics.horizontalAdvance(kGo),
+                     midY + goMetrics.ascent() / 2 - 1),
+             kGo);
 }

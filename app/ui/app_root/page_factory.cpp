@@ -30,7 +30,9 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
       auto* page = new SettingsPage(context.store, context.themeMode, context.palette,
                                     std::move(actions), parent);
       page->setDialogs(context.dialogs);
-      return {page, [page] { page->refresh(); }, {},
+      return {page,
+              [page] { page->refresh(); },
+              {},
               [page](ThemeMode mode, AppPalette palette) { page->setThemeInputs(mode, palette); }};
     }
     case NavSection::calibrate: {

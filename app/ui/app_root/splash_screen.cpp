@@ -113,7 +113,6 @@ void SplashScreen::setPhase(const QString& text, double progress) {
   _anim->start();
 }
 
-
 void SplashScreen::recolor() {
   const AppColors& c = appColors();
   const QString main = QStringLiteral("color: %1;").arg(roleColor(c.textMain).name());

@@ -1,7 +1,7 @@
 // Shows what the application state asks for over one widget's window: its snack bars, the
-// account dialogs (for the state and, through ShellArgs, every page) and the update check. The root makes one over itself; a
-// screen shown without the root (in tests) may have one of its own. It lives as long as
-// that widget, and only the one the state holds shows anything.
+// account dialogs (for the state and, through ShellArgs, every page) and the update check. The root
+// makes one over itself; a screen shown without the root (in tests) may have one of its own. It
+// lives as long as that widget, and only the one the state holds shows anything.
 #pragma once
 
 #include <QObject>

@@ -13,9 +13,9 @@
 
 #include "core/calibration.h"
 #include "core/date_time.h"
+#include "core/format.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "core/format.h"
 #include "theme/theme.h"
 #include "ui/calibration/calibration_state.h"
 #include "ui/calibration/measure_pad.h"
@@ -87,7 +87,8 @@ RoleLabel* paragraph(const QString& text, double px, QWidget* parent, double lin
 
 QFont monoFont(double px, int weight) {
   QFont f = appFont(px, weight);
-  f.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+  f.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                 QStringLiteral("monospace")});
   return f;
 }
 
@@ -95,7 +96,11 @@ QString number(double v, int decimals) { return QString::fromStdString(fixedText
 
 QString css(QRgb rgba) {
   const QColor c = QColor::fromRgba(rgba);
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+  return QStringLiteral("rgba(%1,%2,%3,%4)")
+      .arg(c.red())
+      .arg(c.green())
+      .arg(c.blue())
+      .arg(c.alphaF());
 }
 
 }  // namespace
@@ -183,8 +188,11 @@ QWidget* CalibrationPage::_buildWhyCard() {
   why->contentLayout()->addLayout(whyHead);
   why->contentLayout()->addSpacing(10);
   why->contentLayout()->addWidget(paragraph(
-      QStringLiteral("鼠标每移动一英寸会报告固定数量的\"计数\"，这个数量决定了距离怎么换算。但操作系统读不到它——HID 协议不要求设备上报这个值，Windows、macOS、Linux 都没有对应接口。\n\n"
-                     "所以只能靠实测：让鼠标沿直线走过一段你量好的距离，数一下它报了多少计数，就能反推出真实精度。这也是电竞玩家换鼠标时校准灵敏度的标准做法。"),
+      QStringLiteral(
+          "鼠标每移动一英寸会报告固定数量的\"计数\"，这个数量决定了距离怎么换算。但操作系统读不到它"
+          "——HID 协议不要求设备上报这个值，Windows、macOS、Linux 都没有对应接口。\n\n"
+          "所以只能靠实测：让鼠标沿直线走过一段你量好的距离，数一下它报了多少计数，就能反推出真实精"
+          "度。这也是电竞玩家换鼠标时校准灵敏度的标准做法。"),
       12.5, why, 1.65));
   return why;
 }
@@ -192,9 +200,9 @@ QWidget* CalibrationPage::_buildWhyCard() {
 // Step one: the distance and the axis.
 QWidget* CalibrationPage::_buildDistanceStep() {
   auto* step1 = new StepCard(1, QStringLiteral("量出一段距离，并选好参考点"), _keysFocus);
-  step1->body()->addWidget(paragraph(
-      QStringLiteral("在鼠标垫或一张纸上用尺子量出一段距离，画两条线做起点和终点。建议 10–20 厘米，越长越准。"),
-      12.5, step1));
+  step1->body()->addWidget(paragraph(QStringLiteral("在鼠标垫或一张纸上用尺子量出一段距离，画两条线"
+                                                    "做起点和终点。建议 10–20 厘米，越长越准。"),
+                                     12.5, step1));
   step1->body()->addWidget(new ReferencePointNote(step1));
   auto* inputs = new QHBoxLayout;
   inputs->setSpacing(10);
@@ -204,8 +212,8 @@ QWidget* CalibrationPage::_buildDistanceStep() {
   _distanceCtrl->setAccessibleName(QStringLiteral("实际距离"));
   _distanceCtrl->setFixedWidth(96);
   _distanceCtrl->setFont(appFont(13));
-  _distanceCtrl->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), _distanceCtrl));
+  _distanceCtrl->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9.]*")), _distanceCtrl));
   _distanceCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   _distanceCtrl->setTextMargins(2, 0, 30, 0);
   auto* suffixRow = new QHBoxLayout(_distanceCtrl);
@@ -219,7 +227,8 @@ QWidget* CalibrationPage::_buildDistanceStep() {
   inputs->addSpacing(14);
   inputs->addWidget(new RoleLabel(QStringLiteral("移动方向"), {appFont(12.5)}, step1));
   _axisSelector = new SegmentedSelector<QString>(
-      {{QStringLiteral("X"), QStringLiteral("左右")}, {QStringLiteral("Y"), QStringLiteral("前后")}},
+      {{QStringLiteral("X"), QStringLiteral("左右")},
+       {QStringLiteral("Y"), QStringLiteral("前后")}},
       QStringLiteral("X"),
       [this](QString axis) {
         if (_state->measuring()) return;
@@ -229,7 +238,8 @@ QWidget* CalibrationPage::_buildDistanceStep() {
   inputs->addWidget(_axisSelector);
   inputs->addStretch(1);
   step1->body()->addLayout(inputs);
-  step1->body()->addWidget(paragraph(QStringLiteral("两个方向都测几次更好——少数鼠标横向和纵向的精度不一样。"), 12, step1, 0));
+  step1->body()->addWidget(paragraph(
+      QStringLiteral("两个方向都测几次更好——少数鼠标横向和纵向的精度不一样。"), 12, step1, 0));
   return step1;
 }
 
@@ -262,7 +272,8 @@ QWidget* CalibrationPage::_buildMeasureStep() {
 QWidget* CalibrationPage::_buildResultsStep() {
   auto* step3 = new StepCard(3, QStringLiteral("结果"), _keysFocus);
   _results = step3;
-  _emptyResults = paragraph(QStringLiteral("还没有测量记录。完成一次测量后结果会出现在这里。"), 12.5, step3, 0);
+  _emptyResults =
+      paragraph(QStringLiteral("还没有测量记录。完成一次测量后结果会出现在这里。"), 12.5, step3, 0);
   step3->body()->addWidget(_emptyResults);
   _resultsBody = new QWidget(step3);
   auto* body = new QVBoxLayout(_resultsBody);
@@ -367,8 +378,9 @@ void CalibrationPage::refresh() {
   const auto nearest = average > 0 ? nearestCommonCpi(average) : std::nullopt;
   _nearestBlock->setVisible(nearest.has_value());
   if (nearest) {
-    _nearestValue->setPlainText(QStringLiteral("%1（差 %2%）")
-                                    .arg(number(nearest->first, 0), number(std::abs(nearest->second), 1)));
+    _nearestValue->setPlainText(
+        QStringLiteral("%1（差 %2%）")
+            .arg(number(nearest->first, 0), number(std::abs(nearest->second), 1)));
   }
   switch (qualityOf(samples)) {
     case MeasureQuality::needMore:
@@ -389,7 +401,8 @@ void CalibrationPage::refresh() {
     case MeasureQuality::poor:
       _verdictIcon->setName(QStringLiteral("warning_amber"));
       _verdictIcon->setFixedColor(QColor::fromRgba(kWarningRed));
-      _verdictText->setPlainText(QStringLiteral("几次结果差异较大，建议重测——确认鼠标是沿直线走完了全程"));
+      _verdictText->setPlainText(
+          QStringLiteral("几次结果差异较大，建议重测——确认鼠标是沿直线走完了全程"));
       break;
   }
 }
@@ -457,7 +470,8 @@ QString CalibrationPage::suggestedName(std::chrono::system_clock::time_point t) 
 }
 
 std::string CalibrationPage::profileIdAt(std::chrono::system_clock::time_point t) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
   char buf[32];
   std::snprintf(buf, sizeof buf, "p_%llx", static_cast<unsigned long long>(ms));
   return buf;
@@ -472,7 +486,8 @@ QCoro::Task<std::optional<QString>> CalibrationPage::_askName() {
   auto* v = new QVBoxLayout(content);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(14);
-  v->addWidget(paragraph(QStringLiteral("给这份档案起个名字。以后换鼠标可以再建一份，随时切换。"), 12.5, content, 1.6));
+  v->addWidget(paragraph(QStringLiteral("给这份档案起个名字。以后换鼠标可以再建一份，随时切换。"),
+                         12.5, content, 1.6));
   auto* field = new QLineEdit(suggested, content);
   field->setObjectName(QStringLiteral("profileNameField"));
   field_style::apply(field);
@@ -480,7 +495,8 @@ QCoro::Task<std::optional<QString>> CalibrationPage::_askName() {
 
   auto* cancel = new AppButton(QStringLiteral("取消"), AppButton::Kind::text);
   auto* save = new AppButton(QStringLiteral("保存"), AppButton::Kind::filled);
-  auto* dialog = new SafeAlertDialog(QStringLiteral("保存测量结果"), content, {cancel, save}, std::nullopt, 14.0);
+  auto* dialog = new SafeAlertDialog(QStringLiteral("保存测量结果"), content, {cancel, save},
+                                     std::nullopt, 14.0);
   dialog->setObjectName(QStringLiteral("saveProfileDialog"));
   const auto confirm = [dialog, field] { dialog->closeWith(field->text()); };
   connect(save, &QPushButton::clicked, dialog, confirm);

@@ -73,15 +73,14 @@ void CalibrationState::_stop() {
   _liveCounts = counts;
   // The count is checked first: a run along the wrong axis says so even with a bad distance.
   if (counts < kMinCounts) {
-    _message = QStringLiteral("只记录到 %1 个计数，太少了。确认鼠标真的移动了吗？（悬空移动传感器不计数）")
-                   .arg(QString::number(counts, 'f', 0));
+    _message =
+        QStringLiteral("只记录到 %1 个计数，太少了。确认鼠标真的移动了吗？（悬空移动传感器不计数）")
+            .arg(QString::number(counts, 'f', 0));
   } else if (!(cm > 0)) {
     _message = QStringLiteral("距离填写不正确，请填一个大于 0 的数");
   } else {
-    _samples.push_back(CalibrationSample{.axis = _axis.toStdString(),
-                                         .cm = cm,
-                                         .counts = counts,
-                                         .cpi = counts / (cm / 2.54)});
+    _samples.push_back(CalibrationSample{
+        .axis = _axis.toStdString(), .cm = cm, .counts = counts, .cpi = counts / (cm / 2.54)});
     _message.clear();
   }
   emit changed();

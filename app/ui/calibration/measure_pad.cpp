@@ -13,9 +13,9 @@
 
 namespace {
 QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                          a.blueF() + (b.blueF() - a.blueF()) * t,
-                          a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+  return QColor::fromRgbF(
+      a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+      a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
 const QString kIdleHint = QStringLiteral("按住不放，把鼠标移到终点再松开　·　也可以按空格键");
@@ -94,8 +94,9 @@ void MeasurePad::setState(bool measuring, double liveCounts, bool engineReady) {
   setCursor(engineReady || measuring ? Qt::PointingHandCursor : Qt::ArrowCursor);
   if (changed) {
     // From the look shown now, so a quick stop after a start fades back without a jump.
-    const double from = _fade->state() == QAbstractAnimation::Running ? _fade->currentValue().toDouble()
-                                                                      : (measuring ? 0.0 : 1.0);
+    const double from = _fade->state() == QAbstractAnimation::Running
+                            ? _fade->currentValue().toDouble()
+                            : (measuring ? 0.0 : 1.0);
     _fade->stop();
     _fade->setStartValue(from);
     _fade->setEndValue(measuring ? 1.0 : 0.0);

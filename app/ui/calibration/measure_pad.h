@@ -16,7 +16,8 @@ class MeasurePad : public QWidget {
   static constexpr int kHeight = 132;
   static constexpr int kFadeMs = 160;
 
-  MeasurePad(std::function<void()> onStart, std::function<void()> onStop, QWidget* parent = nullptr);
+  MeasurePad(std::function<void()> onStart, std::function<void()> onStop,
+             QWidget* parent = nullptr);
 
   // Redraws from the page's state; the look fades when measuring changes.
   void setState(bool measuring, double liveCounts, bool engineReady);

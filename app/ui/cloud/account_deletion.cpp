@@ -19,13 +19,13 @@ QCoro::Task<bool> confirm(QWidget* context) {
   auto* rows = new QVBoxLayout(body);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(6);
-  rows->addWidget(label(QStringLiteral("注销后会发生什么："), &AppColors::textMain, appFont(14, QFont::Bold), body));
-  for (const QString& line :
-       {QStringLiteral("· 所有设备立即退出登录，账号与资料对外不再可见"),
-        QStringLiteral("· 云端数据保留 3 天，这期间用原账号+密码还能恢复"),
-        QStringLiteral("· 3 天之后云端彻底删除，不可恢复"),
-        QStringLiteral("· 本机（这台电脑）上的里程记录也会一并清空"),
-        QStringLiteral("· 想留底请先「取消」，用设置里的备份导出")})
+  rows->addWidget(label(QStringLiteral("注销后会发生什么："), &AppColors::textMain,
+                        appFont(14, QFont::Bold), body));
+  for (const QString& line : {QStringLiteral("· 所有设备立即退出登录，账号与资料对外不再可见"),
+                              QStringLiteral("· 云端数据保留 3 天，这期间用原账号+密码还能恢复"),
+                              QStringLiteral("· 3 天之后云端彻底删除，不可恢复"),
+                              QStringLiteral("· 本机（这台电脑）上的里程记录也会一并清空"),
+                              QStringLiteral("· 想留底请先「取消」，用设置里的备份导出")})
     rows->addWidget(label(line, &AppColors::textMain, appFont(13.5), body));
   auto* cancel = new AppButton(QStringLiteral("取消"));
   auto* go = new AppButton(QStringLiteral("继续注销"), AppButton::Kind::filled);
@@ -43,7 +43,8 @@ QCoro::Task<std::optional<QString>> askPassword(QWidget* context) {
   auto* rows = new QVBoxLayout(body);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(10);
-  rows->addWidget(label(QStringLiteral("输入登录密码以确认。密码不对不会执行任何操作。"), &AppColors::textMain, appFont(14), body));
+  rows->addWidget(label(QStringLiteral("输入登录密码以确认。密码不对不会执行任何操作。"),
+                        &AppColors::textMain, appFont(14), body));
   auto* field = lineField(QStringLiteral("登录密码"), 256, body);
   field->setObjectName(QStringLiteral("deletePassword"));
   field->setEchoMode(QLineEdit::Password);
@@ -53,8 +54,10 @@ QCoro::Task<std::optional<QString>> askPassword(QWidget* context) {
   go->setTone(kDangerRed);
   auto* dialog = new SafeAlertDialog(QStringLiteral("最后确认"), body, {cancel, go});
   dialog->setObjectName(QStringLiteral("deletePasswordDialog"));
-  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(QVariant()); });
-  QObject::connect(go, &QPushButton::clicked, dialog, [dialog, field] { dialog->closeWith(field->text()); });
+  QObject::connect(cancel, &QPushButton::clicked, dialog,
+                   [dialog] { dialog->closeWith(QVariant()); });
+  QObject::connect(go, &QPushButton::clicked, dialog,
+                   [dialog, field] { dialog->closeWith(field->text()); });
   QTimer::singleShot(0, field, [field] { field->setFocus(); });
   co_return co_await showSafeDialog<QString>(context, dialog);
 }

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
-#include <QMetaObject>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int kSide = 14;       // the row's margin left and right
-constexpr int kGap = 10;        // between two messages
-constexpr int kPadH = 12;       // inside a bubble
+constexpr int kSide = 14;  // the row's margin left and right
+constexpr int kGap = 10;   // between two messages
+constexpr int kPadH = 12;  // inside a bubble
 constexpr int kPadV = 8;
-constexpr int kLabelGap = 6;    // between bubble and time label
+constexpr int kLabelGap = 6;        // between bubble and time label
 constexpr double kMaxShare = 0.72;  // of the row a bubble may take
 
 int measuredRows = 0;

@@ -51,7 +51,8 @@ class BubbleDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   BubbleDelegate(const ChatModel* model, QListView* view);
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   // The room of one row and how many rows were measured (for tests and benchmarks).

@@ -22,7 +22,8 @@ ClaimDataCard::ClaimDataCard(OdrixStore& store, bool compact, QWidget* parent)
   auto* rows = new QVBoxLayout(_box);
   rows->setContentsMargins(14, 12, 14, 12);
   rows->setSpacing(6);
-  _title = account_parts::label(QString(), &AppColors::textMain, appFont(14, QFont::DemiBold), _box);
+  _title =
+      account_parts::label(QString(), &AppColors::textMain, appFont(14, QFont::DemiBold), _box);
   _title->setObjectName(QStringLiteral("claimTitle"));
   rows->addWidget(_title);
   rows->addWidget(account_parts::label(
@@ -58,7 +59,8 @@ QCoro::Task<void> ClaimDataCard::_confirmAndClaim() {
     // Named arguments: g++ 12 mishandles temporaries inside a co_await expression.
     const QString title = QStringLiteral("并入本账号？");
     const QString text =
-        QStringLiteral("这 %1 天记录会并入当前账号：随云端同步，计入排行榜。\n\n不并入则只保存在本机。")
+        QStringLiteral(
+            "这 %1 天记录会并入当前账号：随云端同步，计入排行榜。\n\n不并入则只保存在本机。")
             .arg(n);
     const QString yesText = QStringLiteral("并入本账号");
     const QString noText = QStringLiteral("暂不并入");

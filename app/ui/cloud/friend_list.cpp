@@ -85,16 +85,18 @@ class FriendListModel : public QAbstractListModel {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const Person& p = person(index.row());
     if (r == Qt::DisplayRole) return shownName(p.nickname);
-    if (r == Qt::AccessibleTextRole) return shownName(p.nickname) + QStringLiteral("，") + statusLine(p).text;
+    if (r == Qt::AccessibleTextRole)
+      return shownName(p.nickname) + QStringLiteral("，") + statusLine(p).text;
     return {};
   }
   // True when the rows stayed the same people at the same heights (changed in place).
   bool replace(const std::vector<Person>& people) {
     const bool sameRows =
         people.size() == _people.size() &&
-        std::equal(people.begin(), people.end(), _people.begin(), [](const Person& a, const Person& b) {
-          return a.id == b.id && a.frame.isEmpty() == b.frame.isEmpty();
-        });
+        std::equal(people.begin(), people.end(), _people.begin(),
+                   [](const Person& a, const Person& b) {
+                     return a.id == b.id && a.frame.isEmpty() == b.frame.isEmpty();
+                   });
     if (sameRows) {
       _people = people;
       if (!_people.empty()) emit dataChanged(index(0), index(rowCount() - 1));
@@ -121,13 +123,15 @@ class FriendDelegate : public QStyledItemDelegate {
     return {200, cardHeight(_list->_model->person(index.row())) + (last ? 0 : kGap)};
   }
 
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
     const int row = index.row();
     const Person& person = _list->_model->person(row);
     const QRect card = cardOf(option.rect, row == _list->_model->rowCount() - 1);
     const bool focused = _list->hasFocus() && _list->currentIndex().row() == row;
     const auto lit = [&](int part) {
-      return (_list->_hoverRow == row && _list->_hoverPart == part) || (focused && _list->_part == part);
+      return (_list->_hoverRow == row && _list->_hoverPart == part) ||
+             (focused && _list->_part == part);
     };
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -194,9 +198,10 @@ class FriendDelegate : public QStyledItemDelegate {
   void paintAvatar(QPainter& p, const QRectF& box, const Person& person) const {
     NetworkImageCache::ListPicture picture;
     if (const std::optional<QUrl> url = avatarUrl(person.id, person.av))
-      picture = NetworkImageCache::instance().forList(*url, int(2 * kAvatar), _list, _list->_askedAvatars);
-    UserAvatar::paintAvatar(p, box, kAvatar, shownName(person.nickname), picture.image, picture.initial,
-                            person.frame);
+      picture = NetworkImageCache::instance().forList(*url, int(2 * kAvatar), _list,
+                                                      _list->_askedAvatars);
+    UserAvatar::paintAvatar(p, box, kAvatar, shownName(person.nickname), picture.image,
+                            picture.initial, person.frame);
   }
 
   FriendList* _list;
@@ -242,9 +247,8 @@ class FriendItemAccessible : public QAccessibleInterface, public QAccessibleActi
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
     if (!isValid()) return {};
-    const QRect r = _part == FriendList::profile
-                        ? _list->visualRect(_list->model()->index(_row, 0))
-                        : _list->partRect(_row, FriendList::Part(_part));
+    const QRect r = _part == FriendList::profile ? _list->visualRect(_list->model()->index(_row, 0))
+                                                 : _list->partRect(_row, FriendList::Part(_part));
     return QRect(_list->viewport()->mapToGlobal(r.topLeft()), r.size());
   }
   QAccessible::Role role() const override {
@@ -259,15 +263,18 @@ class FriendItemAccessible : public QAccessibleInterface, public QAccessibleActi
     const bool enabled = !(_part == FriendList::remove && _list->busy());
     s.disabled = !enabled;
     s.focusable = enabled;
-    s.focused = _list->hasFocus() && _list->currentIndex().row() == _row &&
-                _list->currentPart() == _part;
-    if (_list->viewport()->visibleRegion().intersected(_list->visualRect(_list->model()->index(_row, 0)))
+    s.focused =
+        _list->hasFocus() && _list->currentIndex().row() == _row && _list->currentPart() == _part;
+    if (_list->viewport()
+            ->visibleRegion()
+            .intersected(_list->visualRect(_list->model()->index(_row, 0)))
             .isEmpty())
       s.offscreen = true;
     return s;
   }
   void* interface_cast(QAccessible::InterfaceType t) override {
-    return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                             : nullptr;
   }
   QStringList actionNames() const override {
     if (!isValid() || state().disabled) return {};
@@ -547,7 +554,8 @@ bool FriendList::viewportEvent(QEvent* e) {
     int row = -1;
     const int part = partAt(help->pos(), &row);
     if (part == chat || part == remove)
-      QToolTip::showText(help->globalPos(), actionName(part), viewport(), partRect(row, Part(part)));
+      QToolTip::showText(help->globalPos(), actionName(part), viewport(),
+                         partRect(row, Part(part)));
     else
       QToolTip::hideText();
     return true;

@@ -31,7 +31,8 @@ Applied Lists::applyFull(const CloudResult& friendsAnswer, const CloudResult& co
     newIncoming = people(friendsAnswer.data(), "incoming", kMaxRows);
     newOutgoing = people(friendsAnswer.data(), "outgoing", kMaxRows);
     if (convosOk) newConvos = friends::convos(convosAnswer.data());
-    if (conversation && conversation->ok() && chatPeer == peer) newMsgs = messages(conversation->data());
+    if (conversation && conversation->ok() && chatPeer == peer)
+      newMsgs = messages(conversation->data());
   } catch (const MalformedAnswer&) {
     return {.read = false, .complete = false};
   }

@@ -25,9 +25,9 @@ struct Applied {
   bool complete = true;  // every answer asked for came (the poller counts a failure if not)
   bool people = false;   // friends or requests
   bool convos = false;
-  bool chat = false;     // the messages, or the conversation was closed
-  bool frame = false;    // left the first load or its error: the tab shows again
-  bool scroll = false;   // the chat's messages grew or shrank, or this was the first load
+  bool chat = false;    // the messages, or the conversation was closed
+  bool frame = false;   // left the first load or its error: the tab shows again
+  bool scroll = false;  // the chat's messages grew or shrank, or this was the first load
 };
 
 class Lists {

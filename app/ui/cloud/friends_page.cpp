@@ -54,7 +54,8 @@ FriendsPage::FriendsPage(OdrixStore* store, FriendsPageOptions options, QWidget*
   _owner = token();
   rebuildFrame();
   // The lists are the signed-in account's: another one's are forgotten at once.
-  if (_store) connect(&_store->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
+  if (_store)
+    connect(&_store->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
   if (_options.startPoller) {
     _poller->start();
     if (!_windowShown) _poller->pause();
@@ -66,14 +67,15 @@ FriendsPage::~FriendsPage() {
   setIme(false);
 }
 
-std::string FriendsPage::token() const { return _store ? _store->session().token() : std::string(); }
+std::string FriendsPage::token() const {
+  return _store ? _store->session().token() : std::string();
+}
 
 bool FriendsPage::stillCurrent(const QPointer<FriendsPage>& self, const std::string& token) {
   return self && self->token() == token;
 }
 
 // ---- the account ----
-
 
 void FriendsPage::refresh() {
   if (token() != _owner) adoptAccount();
@@ -122,7 +124,9 @@ bool FriendsPage::_applyFull(const CloudResult& friendsAnswer, const CloudResult
   return redraw(_lists.applyFull(friendsAnswer, convosAnswer, conversation, peer));
 }
 
-void FriendsPage::_failFull(const CloudResult& friendsAnswer) { redraw(_lists.failFull(friendsAnswer)); }
+void FriendsPage::_failFull(const CloudResult& friendsAnswer) {
+  redraw(_lists.failFull(friendsAnswer));
+}
 
 bool FriendsPage::_applyLight(const CloudResult& conversation, const QString& peer) {
   return redraw(_lists.applyLight(conversation, peer));
@@ -218,7 +222,8 @@ QCoro::Task<void> FriendsPage::_sendMsg() {
     const QString text = _msgField->text().trimmed();
     if (!_lists.chatPeer || text.isEmpty() || _busy) co_return;
     setBusy(true);
-    const std::string tok = token(), peer = _lists.chatPeer->toStdString(), body = text.toStdString();
+    const std::string tok = token(), peer = _lists.chatPeer->toStdString(),
+                      body = text.toStdString();
     const CloudResult r = co_await CloudApi::messageSend(tok, peer, body);
     if (!self) co_return;
     setBusy(false);
@@ -258,8 +263,8 @@ QCoro::Task<void> FriendsPage::_remove(Person person) {
     auto* remove = new AppButton(QStringLiteral("删除"), AppButton::Kind::filled, removeLook);
     remove->setTone(kBadgeRed);
     remove->setAutoDefault(true);  // Enter clicks it too
-    auto* dialog = new SafeAlertDialog(QStringLiteral("删除好友"), body, {keep, remove},
-                                       std::nullopt, 12.0);
+    auto* dialog =
+        new SafeAlertDialog(QStringLiteral("删除好友"), body, {keep, remove}, std::nullopt, 12.0);
     dialog->setObjectName(QStringLiteral("removeFriendDialog"));
     connect(keep, &QAbstractButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
     connect(remove, &QAbstractButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
@@ -267,7 +272,9 @@ QCoro::Task<void> FriendsPage::_remove(Person person) {
     if (!self || sure != true) co_return;
     const std::string t = token(), id = person.id.toStdString();
     // Named, not a temporary in the await: g++ 12 destroys such temporaries twice.
-    std::function<QCoro::Task<CloudResult>()> call = [t, id] { return CloudApi::friendRemove(t, id); };
+    std::function<QCoro::Task<CloudResult>()> call = [t, id] {
+      return CloudApi::friendRemove(t, id);
+    };
     co_await _act(std::move(call), QStringLiteral("已删除好友"));
   } catch (...) {
   }
@@ -315,4 +322,3 @@ void FriendsPage::hideEvent(QHideEvent* e) {
 }
 
 void FriendsPage::paintEvent(QPaintEvent*) {}
-

@@ -55,7 +55,7 @@ struct FriendsPageOptions {
   OdrixEngine* engine = nullptr;  // the input method is turned on while the page is shown
   VisibilityWatch watchVisibility{};
   std::shared_ptr<PollerTimers> timers{};  // none: the event loop's
-  bool startPoller = true;  // screenshots show given answers without fetching
+  bool startPoller = true;                 // screenshots show given answers without fetching
 };
 
 class FriendsPage : public QWidget {
@@ -88,7 +88,8 @@ class FriendsPage : public QWidget {
   // Applies one full refresh's answers (steps after the requests); false when an answer
   // has the wrong shape, and then nothing changes.
   bool _applyFull(const CloudResult& friendsAnswer, const CloudResult& convosAnswer,
-                  const std::optional<CloudResult>& conversation, const std::optional<QString>& peer);
+                  const std::optional<CloudResult>& conversation,
+                  const std::optional<QString>& peer);
   // A failed friends request: the error view on the first load, nothing later.
   void _failFull(const CloudResult& friendsAnswer);
   // Applies a light refresh's answer for peer.

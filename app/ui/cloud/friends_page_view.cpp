@@ -58,7 +58,8 @@ class EnterLineEdit : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        e->modifiers() == Qt::NoModifier) {
       if (!e->isAutoRepeat() && onEnter) onEnter();
       e->accept();
       return;
@@ -167,12 +168,15 @@ void FriendsPage::buildActive() {
   header->addWidget(new ElidedLabel(QStringLiteral("好友"),
                                     {appFont(20, QFont::Bold), &AppColors::textMain}, _active));
   auto* selector = new SegmentedSelector<int>(
-      {{0, QStringLiteral("好友列表")}, {1, QStringLiteral("私信")}, {2, QStringLiteral("添加好友")}},
+      {{0, QStringLiteral("好友列表")},
+       {1, QStringLiteral("私信")},
+       {2, QStringLiteral("添加好友")}},
       _tab, [this](int t) { setTab(t); }, _active);
   selector->setAccessibleName(QStringLiteral("好友页签"));
   _selector = selector;
   header->addWidget(_selector);
-  auto* warnIcon = new IconView(QStringLiteral("warning_amber"), 16, &AppColors::textMuted, _active);
+  auto* warnIcon =
+      new IconView(QStringLiteral("warning_amber"), 16, &AppColors::textMuted, _active);
   warnIcon->setFixedColor(QColor::fromRgba(kWarningOrange));
   warnIcon->setFixedSize(16, 16);
   header->addWidget(warnIcon);
@@ -218,7 +222,8 @@ QWidget* FriendsPage::buildFriendsTab() {
   _friendsEmpty = new QWidget(tab);
   auto* e = new QVBoxLayout(_friendsEmpty);
   e->addStretch(1);
-  e->addWidget(centred(QStringLiteral("还没有好友。到「添加好友」页签输入朋友的 ID，"), _friendsEmpty));
+  e->addWidget(
+      centred(QStringLiteral("还没有好友。到「添加好友」页签输入朋友的 ID，"), _friendsEmpty));
   e->addWidget(centred(QStringLiteral("或在排行榜点开资料卡加好友。"), _friendsEmpty));
   e->addStretch(2);
   stack->addWidget(_friendsEmpty);
@@ -312,7 +317,8 @@ QWidget* FriendsPage::buildMessagesTab() {
   _chatStack = new QStackedLayout(right);
   _chatPlaceholder = new QWidget(right);
   auto* ph = new QVBoxLayout(_chatPlaceholder);
-  ph->addWidget(centred(QStringLiteral("在好友列表点「发私信」，或从左侧选一个会话"), _chatPlaceholder));
+  ph->addWidget(
+      centred(QStringLiteral("在好友列表点「发私信」，或从左侧选一个会话"), _chatPlaceholder));
   _chatStack->addWidget(_chatPlaceholder);
 
   _chatOpen = new QWidget(right);
@@ -360,8 +366,9 @@ void FriendsPage::rebuildFrame() {
   _shownActive = active;
   if (!active) {
     const bool signedIn = _store && isSignedIn(_store->config);
-    _inactiveLine1->setText(signedIn ? QStringLiteral("云功能未开启，开启后才能使用好友、私信功能。")
-                                     : QStringLiteral("登录云账号后才能使用好友、私信功能。"));
+    _inactiveLine1->setText(signedIn
+                                ? QStringLiteral("云功能未开启，开启后才能使用好友、私信功能。")
+                                : QStringLiteral("登录云账号后才能使用好友、私信功能。"));
     _inactiveLine2->setText(signedIn ? QStringLiteral("在设置里打开「云功能」即可。")
                                      : QStringLiteral("在左下角用户卡片登录即可。"));
     _outer->setCurrentWidget(_inactive);
@@ -403,7 +410,8 @@ void FriendsPage::rebuildFriendsTab() {
         },
         _friendsScroll->widget());
   });
-  for (size_t i = 0; i < _lists.incoming.size(); ++i) _requestRows[i]->setData(_lists.incoming[i], _busy);
+  for (size_t i = 0; i < _lists.incoming.size(); ++i)
+    _requestRows[i]->setData(_lists.incoming[i], _busy);
   _friendList->setVisible(!_lists.friends.empty());
   _friendList->setPeople(_lists.friends, _busy);
 }
@@ -424,7 +432,8 @@ void FriendsPage::rebuildMessagesTab() {
     return new ConvoRow([this](const QString& id) { _openChat(id); }, _convoScroll->widget());
   });
   for (size_t i = 0; i < _lists.convos.size(); ++i)
-    _convoRows[i]->setData(_lists.convos[i], _lists.chatPeer && _lists.convos[i].id == *_lists.chatPeer);
+    _convoRows[i]->setData(_lists.convos[i],
+                           _lists.chatPeer && _lists.convos[i].id == *_lists.chatPeer);
   rebuildChat();
 }
 
@@ -447,7 +456,8 @@ void FriendsPage::setBusy(bool busy) {
 }
 
 void FriendsPage::rebuildBusy() {
-  for (size_t i = 0; i < _requestRows.size(); ++i) _requestRows[i]->setData(_lists.incoming[i], _busy);
+  for (size_t i = 0; i < _requestRows.size(); ++i)
+    _requestRows[i]->setData(_lists.incoming[i], _busy);
   _friendList->setBusy(_busy);
   _sendRequest->setEnabled(!_busy);
   _sendMsgButton->setEnabled(!_busy);
@@ -458,4 +468,3 @@ void FriendsPage::setTab(int tab) {
   rebuildFrame();
   if (tab == 1 && _lists.chatPeer) _poller->refresh();
 }
-

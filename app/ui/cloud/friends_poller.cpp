@@ -61,7 +61,8 @@ struct FriendsPoller::Core : std::enable_shared_from_this<Core> {
 
   void startTick(bool forceFull) {
     runDetached(tick(shared_from_this(), forceFull), [](std::exception_ptr) {
-      qDebug().noquote() << "[云端]" << "好友刷新出错";
+      qDebug().noquote() << "[云端]"
+                         << "好友刷新出错";
     });
   }
 
@@ -79,8 +80,8 @@ struct FriendsPoller::Core : std::enable_shared_from_this<Core> {
 
   // The block stays alive through `self` while the fetch is suspended.
   static QCoro::Task<void> tick(std::shared_ptr<Core> self, bool forceFull) {
-    const bool full = forceFull || !self->chatActive() ||
-                      self->ticksSinceFull + 1 >= self->settings.fullEvery;
+    const bool full =
+        forceFull || !self->chatActive() || self->ticksSinceFull + 1 >= self->settings.fullEvery;
     self->ticksSinceFull = full ? 0 : self->ticksSinceFull + 1;
     self->running = true;
     bool ok = false;

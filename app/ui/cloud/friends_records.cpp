@@ -34,9 +34,8 @@ int64_t integer(const Json& obj, std::string_view key) {
   if (v->is_number_integer()) {
     if (v->is_number_unsigned()) {
       const auto u = v->get<uint64_t>();
-      return u > uint64_t(std::numeric_limits<int64_t>::max())
-                 ? std::numeric_limits<int64_t>::max()
-                 : int64_t(u);
+      return u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                               : int64_t(u);
     }
     return v->get<int64_t>();
   }
@@ -48,7 +47,8 @@ int64_t integer(const Json& obj, std::string_view key) {
 
 int small(const Json& obj, std::string_view key) {
   const int64_t v = integer(obj, key);
-  return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return int(
+      std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool flag(const Json& obj, std::string_view key) {
@@ -78,7 +78,7 @@ std::vector<Person> people(const Json& answer, std::string_view key, size_t limi
   return list(
       answer, key,
       [](const Json& e) {
-        return Person{text(e, "id"),     text(e, "nickname"), text(e, "bio"), small(e, "av"),
+        return Person{text(e, "id"),     text(e, "nickname"), text(e, "bio"),  small(e, "av"),
                       flag(e, "online"), text(e, "st"),       text(e, "frame")};
       },
       limit);
@@ -88,7 +88,7 @@ std::vector<Convo> convos(const Json& answer, size_t limit) {
   return list(
       answer, "conversations",
       [](const Json& e) {
-        return Convo{text(e, "id"), text(e, "nickname"), small(e, "av"),   flag(e, "online"),
+        return Convo{text(e, "id"), text(e, "nickname"), small(e, "av"),  flag(e, "online"),
                      text(e, "st"), text(e, "frame"),    text(e, "last"), small(e, "unread")};
       },
       limit);

@@ -36,7 +36,10 @@ void paintDot(QPainter& p, const QRectF& dot, bool online, double ring) {
 // ---- avatar with dot ----
 
 DotAvatar::DotAvatar(double size, double dot, double ring, QWidget* parent)
-    : UserAvatar(QString(), 0, QString(), size, QString(), parent), _size(size), _dot(dot), _ring(ring) {}
+    : UserAvatar(QString(), 0, QString(), size, QString(), parent),
+      _size(size),
+      _dot(dot),
+      _ring(ring) {}
 
 void DotAvatar::setPerson(const QString& id, int av, const QString& name, const QString& frame,
                           bool online) {
@@ -127,7 +130,6 @@ void RequestRow::setData(const Person& p, bool busy) {
   _id->setText(p.id);
 }
 
-
 // ---- sent request ----
 
 SentRow::SentRow(QWidget* parent) : RowCard(false, parent) {
@@ -140,8 +142,8 @@ SentRow::SentRow(QWidget* parent) : RowCard(false, parent) {
   _name = new ElidedLabel({}, {appFont(13.5, QFont::DemiBold), &AppColors::textMain}, this);
   _id = new ElidedLabel({}, {spacedFont(11, QFont::Normal, 1.0), &AppColors::textMuted}, this);
   row->addLayout(twoLines(_name, _id), 1);
-  row->addWidget(new ElidedLabel(QStringLiteral("等待对方处理"),
-                                 {appFont(12), &AppColors::textMuted}, this));
+  row->addWidget(
+      new ElidedLabel(QStringLiteral("等待对方处理"), {appFont(12), &AppColors::textMuted}, this));
 }
 
 void SentRow::setData(const Person& p) {
@@ -250,7 +252,6 @@ void ChatHeader::setPeer(const QString& id, const Convo* convo, const Person* pe
                                              : std::nullopt});
   _online = online;
 }
-
 
 void ChatHeader::paintEvent(QPaintEvent*) {
   QPainter p(this);

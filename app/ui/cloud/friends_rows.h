@@ -55,8 +55,8 @@ class RowCard : public QAbstractButton {
 class RequestRow : public RowCard {
   Q_OBJECT
  public:
-  RequestRow(std::function<void(const Person&)> onAccept, std::function<void(const Person&)> onReject,
-             QWidget* parent = nullptr);
+  RequestRow(std::function<void(const Person&)> onAccept,
+             std::function<void(const Person&)> onReject, QWidget* parent = nullptr);
   void setData(const Person& p, bool busy);
 
  private:

@@ -12,27 +12,27 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/format.h"
 #include "data/cloud_session.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "core/format.h"
 #include "ui/cloud/leaderboard_parts.h"
 #include "ui/cloud/rank_delegate.h"
 #include "ui/cloud/rank_list.h"
 #include "ui/cloud/user_profile_card.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
-#include "ui/widgets/choice_chip.h"
 #include "ui/widgets/avatar_url.h"
+#include "ui/widgets/choice_chip.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/network_image_cache.h"
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
+#include "ui/widgets/spinner.h"
 #include "ui/widgets/tint_box.h"
 #include "ui/widgets/user_avatar.h"
-#include "ui/widgets/spinner.h"
 
 using namespace std::chrono;
 
@@ -118,7 +118,6 @@ class OwnRankButton : public AppButton {
   int _av = -1;
 };
 
-
 // ---------------------------------------------------------------- page
 
 void LeaderboardPage::setFetchOverride(Fetch fetch) {
@@ -176,7 +175,8 @@ LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
   _showState();
   _fetch();
   // The own line and the cache follow the account signed in.
-  if (_store) connect(&_store->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
+  if (_store)
+    connect(&_store->session(), &CloudSession::accountChanged, this, [this] { refresh(); });
 }
 
 // Title and subtitle, the day navigation, refresh; the board chips under them.
@@ -185,8 +185,8 @@ void LeaderboardPage::_buildHeader(QWidget* main, QVBoxLayout* col) {
   header->setSpacing(10);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(3);
-  titles->addWidget(
-      new ElidedLabel(QStringLiteral("排行榜"), {appFont(20, QFont::Bold), &AppColors::textMain}, main));
+  titles->addWidget(new ElidedLabel(QStringLiteral("排行榜"),
+                                    {appFont(20, QFont::Bold), &AppColors::textMain}, main));
   _subtitle = new ElidedLabel({}, {appFont(12), &AppColors::textMuted}, main);
   titles->addWidget(_subtitle);
   header->addLayout(titles, 1);
@@ -234,7 +234,8 @@ void LeaderboardPage::_buildBanner(QWidget* main, QVBoxLayout* col) {
   auto* bannerRow = new QHBoxLayout(_banner);
   bannerRow->setContentsMargins(14, 8, 8, 8);
   bannerRow->setSpacing(10);
-  bannerRow->addWidget(new IconView(QStringLiteral("cloud_off_outlined"), 18, &AppColors::accent, _banner));
+  bannerRow->addWidget(
+      new IconView(QStringLiteral("cloud_off_outlined"), 18, &AppColors::accent, _banner));
   auto* bannerText = new RoleLabel(QStringLiteral("未开启云功能，当前只浏览榜单，不参与排名"),
                                    {appFont(12.5), &AppColors::textMain}, _banner);
   bannerText->setWordWrap(true);
@@ -258,8 +259,8 @@ void LeaderboardPage::_buildBody(QWidget* main, QVBoxLayout* col) {
     l->addStretch(1);
     l->addWidget(new Spinner(30.0, _loadingView), 0, Qt::AlignHCenter);
     l->addSpacing(10);
-    auto* t = new ElidedLabel(QStringLiteral("正在拉取榜单…"), {appFont(12.5), &AppColors::textMuted},
-                              _loadingView);
+    auto* t = new ElidedLabel(QStringLiteral("正在拉取榜单…"),
+                              {appFont(12.5), &AppColors::textMuted}, _loadingView);
     t->setAlignment(Qt::AlignCenter);
     l->addWidget(t);
     l->addStretch(2);
@@ -275,8 +276,8 @@ void LeaderboardPage::_buildBody(QWidget* main, QVBoxLayout* col) {
   _list->onChosen = [this](int row) { _openRow(row); };
   static_cast<AppCard*>(_listCard)->contentLayout()->addWidget(_list);
   _bodyStack->addWidget(_listCard);
-  auto* retry =
-      new AppButton(QStringLiteral("重试"), AppButton::Kind::filled, &AppButton::Look::card, bodyHost);
+  auto* retry = new AppButton(QStringLiteral("重试"), AppButton::Kind::filled,
+                              &AppButton::Look::card, bodyHost);
   retry->setSign(PaintedIcon::shared(QStringLiteral("refresh")));
   retry->setAutoDefault(true);
   connect(retry, &QAbstractButton::clicked, this, [this] { _fetch(true); });
@@ -318,7 +319,8 @@ void LeaderboardPage::styleListScrollBar() {
           "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
           "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; "
+          "}")
           .arg(QColor::fromRgba(appColors().border).name()));
 }
 
@@ -380,7 +382,8 @@ QCoro::Task<void> LeaderboardPage::_fetch(bool force) {
     if (!_store) co_return;
     const std::string date = _dateFor(_dayOffset);
     const std::string key = _shownKey();
-    if (const LeaderboardFeed::Entry* e = force ? nullptr : _feed.cached(key, date == _dateFor(0))) {
+    if (const LeaderboardFeed::Entry* e =
+            force ? nullptr : _feed.cached(key, date == _dateFor(0))) {
       _applyRows(e->answer.rows, e->answer.live, e->answer.me);
       co_return;
     }
@@ -449,8 +452,9 @@ QCoro::Task<void> LeaderboardPage::_maybePromptCloud() {
     const AppConfig& c = _store->config;
     if (c.cloudEnabled || c.cloudPromptDismissed) co_return;
     auto* body = new RoleLabel(
-        QStringLiteral("开启云功能后，你的每日里程会参与排行，也可以加好友、私聊。只上传每日汇总与资料，"
-                       "不会侵扰用户隐私；随时可在设置里关闭。"),
+        QStringLiteral(
+            "开启云功能后，你的每日里程会参与排行，也可以加好友、私聊。只上传每日汇总与资料，"
+            "不会侵扰用户隐私；随时可在设置里关闭。"),
         {appFont(13), &AppColors::textMain});
     body->setWordWrap(true);
     auto* later = new AppButton(QStringLiteral("暂不"), AppButton::Kind::text);
@@ -533,8 +537,7 @@ void LeaderboardPage::_showState() {
   _newer->setEnabled(_dayOffset > 0);
   _dayLabel->setText(_shownDayLabel());
   _refresh->setEnabled(!_loading);
-  for (const auto& [key, chip] : _chips)
-    chip->setSelected(key == _board);
+  for (const auto& [key, chip] : _chips) chip->setSelected(key == _board);
   if (_banner->isHidden() == !active) _banner->setVisible(!active);
 
   const Body b = _body();
@@ -564,9 +567,10 @@ void LeaderboardPage::_showState() {
   } else if (_error || !_me) {
     line = QStringLiteral("我的名次：—");
   } else if (!_me->rank) {
-    line = _board == QLatin1String("pc")      ? QStringLiteral("本榜仅统计电脑端数据，你今日暂无")
-           : _board == QLatin1String("phone") ? QStringLiteral("本榜仅统计手机端数据，你今日暂无")
-                                              : QStringLiteral("本榜统计你所有设备的合计，你今日暂无");
+    line = _board == QLatin1String("pc") ? QStringLiteral("本榜仅统计电脑端数据，你今日暂无")
+           : _board == QLatin1String("phone")
+               ? QStringLiteral("本榜仅统计手机端数据，你今日暂无")
+               : QStringLiteral("本榜统计你所有设备的合计，你今日暂无");
   } else {
     tappable = true;
     _ownButton->setData(qs(c.cloudId), _me->av, qs(c.nickname), qs(c.frame),

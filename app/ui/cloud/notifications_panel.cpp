@@ -77,7 +77,8 @@ QWidget* noticeList(const std::vector<Notice>& items) {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   if (items.empty()) {
-    auto* none = new RoleLabel(QStringLiteral("还没有通知"), {appFont(13), &AppColors::textMuted}, body);
+    auto* none =
+        new RoleLabel(QStringLiteral("还没有通知"), {appFont(13), &AppColors::textMuted}, body);
     none->setObjectName(QStringLiteral("noticeEmpty"));
     none->setAlignment(Qt::AlignCenter);
     col->addWidget(none, 1);
@@ -91,14 +92,15 @@ QWidget* noticeList(const std::vector<Notice>& items) {
     }
     col->addStretch(1);
     if (first < items.size())
-      afterFirstPaint(scroll->viewport(), [body, col, rest = std::vector<Notice>(items.begin() + first, items.end())] {
-        const int stretch = col->count() - 1;
-        int at = stretch;
-        for (const Notice& n : rest) {
-          col->insertWidget(at++, new NoticeDivider(body));
-          col->insertWidget(at++, noticeRow(n, body));
-        }
-      });
+      afterFirstPaint(scroll->viewport(),
+                      [body, col, rest = std::vector<Notice>(items.begin() + first, items.end())] {
+                        const int stretch = col->count() - 1;
+                        int at = stretch;
+                        for (const Notice& n : rest) {
+                          col->insertWidget(at++, new NoticeDivider(body));
+                          col->insertWidget(at++, noticeRow(n, body));
+                        }
+                      });
   }
   scroll->setWidget(body);
   body->setAutoFillBackground(false);  // setWidget turns it on
@@ -144,7 +146,8 @@ std::vector<Notice> readNotices(const CloudResult& result) {
   for (const Json& item : result.objects("items", kMaxNotices)) {
     Notice n;
     if (const auto id = cloudjson::number(item, "id")) n.id = cloudjson::integer(item, "id");
-    if (cloudjson::isText(item, "type")) n.type = QString::fromStdString(cloudjson::text(item, "type"));
+    if (cloudjson::isText(item, "type"))
+      n.type = QString::fromStdString(cloudjson::text(item, "type"));
     n.text = QString::fromStdString(cloudjson::text(item, "text"));
     n.at = cloudjson::integer(item, "at", 0);
     out.push_back(std::move(n));
@@ -177,7 +180,8 @@ QCoro::Task<void> showNoticeDialog(QPointer<QWidget> context, std::vector<Notice
   auto* title = new QHBoxLayout;
   title->setContentsMargins(14, 0, 14, 0);
   title->setSpacing(8);
-  title->addWidget(new IconView(QStringLiteral("notifications_outlined"), 18, &AppColors::accent, content));
+  title->addWidget(
+      new IconView(QStringLiteral("notifications_outlined"), 18, &AppColors::accent, content));
   title->addWidget(new ElidedLabel(QStringLiteral("通知"),
                                    {appFont(14.5, QFont::Bold), &AppColors::textMain}, content),
                    1);

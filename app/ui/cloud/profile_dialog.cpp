@@ -31,8 +31,8 @@
 #include "ui/widgets/activatable.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/choice_chip.h"
-#include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/user_avatar.h"
 #if __has_include("ui/cloud/bind_email_dialog.h")
@@ -109,9 +109,9 @@ QString trimmed(const QString& s) { return s.trimmed(); }
 }  // namespace
 
 const QStringList& ProfileDialog::statusPresets() {
-  static const QStringList presets = {
-      QStringLiteral("游戏中"), QStringLiteral("观影中"), QStringLiteral("听歌中"),
-      QStringLiteral("离开"),   QStringLiteral("干饭中"), QStringLiteral("加班中")};
+  static const QStringList presets = {QStringLiteral("游戏中"), QStringLiteral("观影中"),
+                                      QStringLiteral("听歌中"), QStringLiteral("离开"),
+                                      QStringLiteral("干饭中"), QStringLiteral("加班中")};
   return presets;
 }
 
@@ -157,7 +157,8 @@ void ProfileDialog::_buildAvatarRow(QVBoxLayout* rows) {
   makeActivatable(_avatarBox, [this] { _changeAvatar(); });
   auto* avatarStack = new QGridLayout(_avatarBox);
   avatarStack->setContentsMargins(0, 0, 0, 0);
-  _avatar = new UserAvatar(q(c.cloudId), c.avatarVersion, q(c.nickname), 56, q(c.frame), _avatarBox);
+  _avatar =
+      new UserAvatar(q(c.cloudId), c.avatarVersion, q(c.nickname), 56, q(c.frame), _avatarBox);
   _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
   avatarStack->addWidget(_avatar, 0, 0, Qt::AlignCenter);
   _avatarBusy = new BusyDisc(56, _avatarBox);
@@ -165,7 +166,8 @@ void ProfileDialog::_buildAvatarRow(QVBoxLayout* rows) {
   avatarLine->addWidget(_avatarBox);
   auto* avatarText = new QVBoxLayout;
   avatarText->setSpacing(2);
-  avatarText->addWidget(label(QStringLiteral("头像"), &AppColors::textMain, appFont(14, QFont::DemiBold), _avatarRow));
+  avatarText->addWidget(label(QStringLiteral("头像"), &AppColors::textMain,
+                              appFont(14, QFont::DemiBold), _avatarRow));
   _avatarHint = label(QString(), &AppColors::textMuted, appFont(12), _avatarRow);
   _avatarHint->setObjectName(QStringLiteral("avatarHint"));
   avatarText->addWidget(_avatarHint);
@@ -219,7 +221,8 @@ void ProfileDialog::_buildFields(QVBoxLayout* rows) {
   auto* emailLine = new QHBoxLayout(_emailRow);
   emailLine->setContentsMargins(0, 0, 0, 0);
   emailLine->setSpacing(8);
-  emailLine->addWidget(label(QStringLiteral("邮箱"), &AppColors::textMuted, appFont(12), _emailRow));
+  emailLine->addWidget(
+      label(QStringLiteral("邮箱"), &AppColors::textMuted, appFont(12), _emailRow));
   _email = label(QString(), &AppColors::textMain, appFont(13), _emailRow);
   _email->setObjectName(QStringLiteral("emailText"));
   _email->setWordWrap(false);
@@ -239,11 +242,13 @@ void ProfileDialog::_buildStatus(QVBoxLayout* rows) {
   auto* status = new QVBoxLayout(_statusSection);
   status->setContentsMargins(0, 0, 0, 0);
   status->setSpacing(8);
-  status->addWidget(label(QStringLiteral("在线状态展示"), &AppColors::textMain, appFont(13.5, QFont::DemiBold), _statusSection));
+  status->addWidget(label(QStringLiteral("在线状态展示"), &AppColors::textMain,
+                          appFont(13.5, QFont::DemiBold), _statusSection));
   auto* segRow = new QHBoxLayout;
   segRow->setSpacing(8);
   for (int mode = 0; mode < 3; ++mode) {
-    auto* seg = new ChoiceChip(kModes[mode].label, {}, ChoiceChip::Look::option(true), {}, _statusSection);
+    auto* seg =
+        new ChoiceChip(kModes[mode].label, {}, ChoiceChip::Look::option(true), {}, _statusSection);
     seg->setObjectName(QStringLiteral("statusMode%1").arg(mode));
     connect(seg, &QPushButton::clicked, this, [this, mode] { _setStatusMode(mode); });
     segRow->addWidget(seg, 1);
@@ -337,9 +342,10 @@ void ProfileDialog::refresh() {
   _avatar->setData(q(c.cloudId), c.avatarVersion, q(c.nickname), 56, q(c.frame));
   _avatarBusy->setVisible(_busy);
   _avatarBox->setEnabled(!_busy);
-  _avatarHint->setText(c.avatarPending ? QStringLiteral("新头像审核中，通过前大家看到的仍是当前头像")
-                       : c.avatarVersion < 1 ? QStringLiteral("点击上传一张喜欢的图片，自动裁成 256×256")
-                                             : QStringLiteral("点击更换（更换后需重新审核）"));
+  _avatarHint->setText(
+      c.avatarPending ? QStringLiteral("新头像审核中，通过前大家看到的仍是当前头像")
+      : c.avatarVersion < 1 ? QStringLiteral("点击上传一张喜欢的图片，自动裁成 256×256")
+                            : QStringLiteral("点击更换（更换后需重新审核）"));
   _id->setText(c.cloudId.empty() ? QStringLiteral("—") : q(c.cloudId));
   _copy->setVisible(!c.cloudId.empty());
   _accountLine->setText(signedIn ? QStringLiteral("账号 ") + q(c.cloudAccount) +
@@ -358,7 +364,8 @@ void ProfileDialog::refresh() {
   _email->setText(noEmail ? QStringLiteral("未绑定（忘记密码只能用恢复码）") : q(c.cloudEmail));
   {
     QPalette p = _email->palette();
-    p.setColor(QPalette::WindowText, QColor::fromRgba(noEmail ? appColors().textMuted : appColors().textMain));
+    p.setColor(QPalette::WindowText,
+               QColor::fromRgba(noEmail ? appColors().textMuted : appColors().textMain));
     _email->setPalette(p);
   }
   _bind->setVisible(noEmail);

@@ -1,7 +1,5 @@
 // The profile dialog's account operations: sign-out, the devices page, the recovery
 // codes, the e-mail binding, a new avatar and the account's deletion.
-#include "ui/cloud/profile_dialog.h"
-
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -12,6 +10,7 @@
 #include "data/cloud_sync.h"
 #include "data/store.h"
 #include "ui/cloud/account_deletion.h"
+#include "ui/cloud/profile_dialog.h"
 #include "ui/cloud/recovery_codes_dialog.h"
 #include "ui/cloud/sessions_page.h"
 #include "ui/settings/settings_platform.h"
@@ -52,8 +51,11 @@ QCoro::Task<void> ProfileDialog::_signOut() {
   if (!co_await _saveOrReport(store, self)) co_return;
   if (!self || !self->_shown()) co_return;
   if (!ok)
-    showSnackBar(self, QStringLiteral("已在本机退出。网络不通，服务端那次登录可能仍然有效——联网后可到「登录设备」里把它踢掉"),
-                 4000);
+    showSnackBar(
+        self,
+        QStringLiteral(
+            "已在本机退出。网络不通，服务端那次登录可能仍然有效——联网后可到「登录设备」里把它踢掉"),
+        4000);
   self->_close(true);
 }
 

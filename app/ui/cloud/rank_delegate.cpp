@@ -130,5 +130,6 @@ void RankDelegate::paintAvatar(QPainter& p, const QRectF& area, const RankRow& r
   NetworkImageCache::ListPicture picture;
   if (const std::optional<QUrl> url = avatarUrl(r.id, r.av))
     picture = NetworkImageCache::instance().forList(*url, 2 * kAvatar, _view, _asked);
-  UserAvatar::paintAvatar(p, area, kAvatar, rankShownName(r.nickname), picture.image, picture.initial, r.frame);
+  UserAvatar::paintAvatar(p, area, kAvatar, rankShownName(r.nickname), picture.image,
+                          picture.initial, r.frame);
 }

@@ -49,4 +49,3 @@ class RankList : public QListView {
  private:
   int _pressed = -1;
 };
-

@@ -20,7 +20,8 @@ RecoveryCodesDialog::RecoveryCodesDialog(std::string token, QWidget* parent)
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(10);
-  rows->addWidget(label(QStringLiteral("忘记密码时用它重设。密码是加密存储的，连我们也看不到，所以这是唯一能自己救回账号的办法。"),
+  rows->addWidget(label(QStringLiteral("忘记密码时用它重设。密码是加密存储的，连我们也看不到，所以"
+                                       "这是唯一能自己救回账号的办法。"),
                         &AppColors::textMain, appFont(13.5), this));
   _spinner = new Spinner(22.0, this);
   rows->addWidget(_spinner, 0, Qt::AlignHCenter);
@@ -29,8 +30,10 @@ RecoveryCodesDialog::RecoveryCodesDialog(std::string token, QWidget* parent)
                          TintBox::Paint::of(kCautionOrange, 0.5), 10, this);
   auto* warnRows = new QVBoxLayout(_warning);
   warnRows->setContentsMargins(12, 10, 12, 10);
-  auto* warnText = label(QStringLiteral("现在抄下来。**关掉这个窗口就再也看不到了**——服务器只存它的哈希，我们也还原不出来。"),
-                         &AppColors::textMain, appFont(13), _warning);
+  auto* warnText = label(
+      QStringLiteral(
+          "现在抄下来。**关掉这个窗口就再也看不到了**——服务器只存它的哈希，我们也还原不出来。"),
+      &AppColors::textMain, appFont(13), _warning);
   QPalette pal = warnText->palette();
   pal.setColor(QPalette::WindowText, QColor::fromRgba(kCautionOrange).darker(115));
   warnText->setPalette(pal);
@@ -126,8 +129,8 @@ QCoro::Task<void> RecoveryCodesDialog::_generate() {
   QPointer<RecoveryCodesDialog> self(this);
   if (_loading || _busy) co_return;
   const QString title = QStringLiteral("重新生成恢复码");
-  const QString text =
-      QStringLiteral("之前那批会**全部作废**，包括你已经抄下来的。\n新的一批只显示一次，请准备好纸笔。");
+  const QString text = QStringLiteral(
+      "之前那批会**全部作废**，包括你已经抄下来的。\n新的一批只显示一次，请准备好纸笔。");
   const QString yesText = QStringLiteral("生成");
   QWidget* context = this;
   const bool yes = co_await account_parts::confirm(context, title, text, yesText, false);

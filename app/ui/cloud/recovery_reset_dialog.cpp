@@ -30,9 +30,7 @@ RecoveryResetDialog::RecoveryResetDialog(QWidget* parent) : PasswordResetForm(pa
   applyState();
 }
 
-void RecoveryResetDialog::applyState() {
-  applyResetState({_account, _code});
-}
+void RecoveryResetDialog::applyState() { applyResetState({_account, _code}); }
 
 void RecoveryResetDialog::_submit() {
   submitChecked(

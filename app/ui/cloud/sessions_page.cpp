@@ -32,10 +32,10 @@ namespace {
 
 // A session's card: the card colour in a border, the accent's for the current login.
 TintBox* sessionBox(bool current, QWidget* parent) {
-  auto* box = new TintBox({&AppColors::card},
-                          current ? TintBox::Paint{&AppColors::accent, 1, 1.5}
-                                  : TintBox::Paint{&AppColors::border},
-                          12, parent);
+  auto* box = new TintBox(
+      {&AppColors::card},
+      current ? TintBox::Paint{&AppColors::accent, 1, 1.5} : TintBox::Paint{&AppColors::border}, 12,
+      parent);
   box->setInset(0.75);
   return box;
 }
@@ -92,9 +92,11 @@ SessionsPage::SessionsPage(std::string sessionToken, OdrixStore& odrixStore,
   auto* list = new QVBoxLayout(_column);
   list->setContentsMargins(0, 0, 0, 0);
   list->setSpacing(10);
-  list->addWidget(label(QStringLiteral("这些设备正在使用你的账号。发现不认识的设备，踢掉它并改密码。"),
-                        &AppColors::textMuted, appFont(13), _column));
-  auto* errorBox = new TintBox(TintBox::Paint::of(kDangerRed, 0.1), {&AppColors::border, 0}, 12, _column);
+  list->addWidget(
+      label(QStringLiteral("这些设备正在使用你的账号。发现不认识的设备，踢掉它并改密码。"),
+            &AppColors::textMuted, appFont(13), _column));
+  auto* errorBox =
+      new TintBox(TintBox::Paint::of(kDangerRed, 0.1), {&AppColors::border, 0}, 12, _column);
   errorBox->setInset(0.75);
   _errorBox = errorBox;
   auto* errRow = new QVBoxLayout(_errorBox);
@@ -120,8 +122,10 @@ SessionsPage::SessionsPage(std::string sessionToken, OdrixStore& odrixStore,
   _others->setSign(PaintedIcon::shared(QStringLiteral("logout")));
   connect(_others, &QPushButton::clicked, this, [this] { _revokeOthers(); });
   list->addWidget(_others, 0, Qt::AlignLeft);
-  list->addWidget(label(QStringLiteral("设备名由你自己设置——我们不采集机型和系统信息。来源 IP 仅用于帮你辨认陌生登录。"),
-                        &AppColors::textMuted, appFont(11.5), _column));
+  list->addWidget(
+      label(QStringLiteral(
+                "设备名由你自己设置——我们不采集机型和系统信息。来源 IP 仅用于帮你辨认陌生登录。"),
+            &AppColors::textMuted, appFont(11.5), _column));
   _rebuild();
   _load();
   // The login the page was opened for has ended here: nothing of it is left to manage.
@@ -227,8 +231,8 @@ QWidget* SessionsPage::_sessionCard(const Json& entry, int position) {
   // The rename request names no login: it always names this device's, so only its card
   // offers it.
   if (current) {
-    auto* pencil =
-        new RoundIconButton(QStringLiteral("edit_outlined"), QStringLiteral("改名"), kRowIcon, card);
+    auto* pencil = new RoundIconButton(QStringLiteral("edit_outlined"), QStringLiteral("改名"),
+                                       kRowIcon, card);
     pencil->setObjectName(QStringLiteral("renameButton"));
     pencil->setEnabled(!_busy);
     connect(pencil, &QPushButton::clicked, this, [this, entry] { _rename(entry); });
@@ -254,7 +258,8 @@ void SessionsPage::_rebuild() {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
-  for (size_t i = 0; i < _sessions.size(); ++i) _cards->addWidget(_sessionCard(_sessions[i], int(i)));
+  for (size_t i = 0; i < _sessions.size(); ++i)
+    _cards->addWidget(_sessionCard(_sessions[i], int(i)));
   _claim->refresh();
   _others->setVisible(_otherCount > 0);
   _others->setText(QStringLiteral("退出其他 %1 台设备").arg(_otherCount));
@@ -308,8 +313,9 @@ QCoro::Task<void> SessionsPage::_revoke(Json entry) {
   if (_busy) co_return;
   const bool current = isCurrent(entry);
   const QString title = current ? QStringLiteral("退出登录？") : QStringLiteral("踢掉这台设备？");
-  const QString text = current ? QStringLiteral("会作废本机登录，需要重新输密码。")
-                               : QStringLiteral("这台设备上的登录态会立即失效，对方需要重新输密码。");
+  const QString text = current
+                           ? QStringLiteral("会作废本机登录，需要重新输密码。")
+                           : QStringLiteral("这台设备上的登录态会立即失效，对方需要重新输密码。");
   const QString yesText = current ? QStringLiteral("退出") : QStringLiteral("踢掉");
   QWidget* context = this;
   const bool yes = co_await confirm(context, title, text, yesText, true);

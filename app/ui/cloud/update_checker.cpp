@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
-#include "theme/theme.h"
 #include "data/cloud_sync.h"
 #include "theme/theme.h"
 #include "ui/open_external_link.h"
@@ -115,8 +114,8 @@ struct UpdateDialog::Parts {
     const bool downloadable = updateDownloadAddress(url).has_value();
     if (!downloadable) {
       // Nothing to go to: say why, and let the user close the offer even when forced.
-      auto* refused =
-          new QLabel(QStringLiteral("下载地址不在官网上，已拒绝打开。请到官网手动下载新版本。"), content);
+      auto* refused = new QLabel(
+          QStringLiteral("下载地址不在官网上，已拒绝打开。请到官网手动下载新版本。"), content);
       refused->setObjectName(QStringLiteral("updateRefused"));
       refused->setWordWrap(true);
       refused->setFont(appFont(12));

@@ -14,7 +14,6 @@
 class QPushButton;
 class QLabel;
 
-
 // Whether a dotted version is newer than this program's: piece by piece from the left, a
 // missing or unreadable piece counting as 0.
 bool isNewerVersion(const QString& remote);
@@ -53,7 +52,7 @@ class UpdateDialog : public SafeAlertDialog {
  private:
   struct Parts;
   UpdateDialog(Parts parts, QString version, QString url, QString notes, bool force,
-                QWidget* parent);
+               QWidget* parent);
   void _downloadNow();
 
   QPushButton* _download = nullptr;

@@ -21,8 +21,8 @@
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
-#include "ui/widgets/user_avatar.h"
 #include "ui/widgets/spinner.h"
+#include "ui/widgets/user_avatar.h"
 
 namespace {
 
@@ -208,8 +208,8 @@ void UserProfileCardView::_buildIntro(QVBoxLayout* col) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
     l->addWidget(new Spinner(14.0, _loadingRow));
-    l->addWidget(new RoleLabel(QStringLiteral("正在加载资料…"), {appFont(12.5), &AppColors::textMuted},
-                               _loadingRow),
+    l->addWidget(new RoleLabel(QStringLiteral("正在加载资料…"),
+                               {appFont(12.5), &AppColors::textMuted}, _loadingRow),
                  1);
   }
   introCol->addWidget(_loadingRow);
@@ -218,7 +218,8 @@ void UserProfileCardView::_buildIntro(QVBoxLayout* col) {
     auto* l = new QHBoxLayout(_failedRow);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
-    l->addWidget(new IconView(QStringLiteral("info_outline"), 16, &AppColors::textMuted, _failedRow));
+    l->addWidget(
+        new IconView(QStringLiteral("info_outline"), 16, &AppColors::textMuted, _failedRow));
     _failedText = new RoleLabel({}, {appFont(12.5), &AppColors::textMuted}, _failedRow);
     _failedText->setWordWrap(true);
     l->addWidget(_failedText, 1);
@@ -240,9 +241,7 @@ void UserProfileCardView::_buildIntro(QVBoxLayout* col) {
 
 UserProfileCardView::~UserProfileCardView() = default;
 
-QSize UserProfileCardView::sizeHint() const {
-  return {360, QWidget::sizeHint().height()};
-}
+QSize UserProfileCardView::sizeHint() const { return {360, QWidget::sizeHint().height()}; }
 
 void UserProfileCardView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
@@ -347,8 +346,8 @@ QCoro::Task<void> showUserProfileCard(QPointer<QWidget> context, UserProfileCard
   try {
     if (!context) co_return;
     auto* view = new UserProfileCardView(std::move(args));
-    auto* dialog = new SafeAlertDialog(std::nullopt, view, {}, std::nullopt, 18.0,
-                                       QMargins(24, 22, 24, 22));
+    auto* dialog =
+        new SafeAlertDialog(std::nullopt, view, {}, std::nullopt, 18.0, QMargins(24, 22, 24, 22));
     dialog->setObjectName(QStringLiteral("userProfileCard"));
     view->onClose = [dialog] { dialog->closeWith(false); };
     co_await showSafeDialog<bool>(context, dialog);

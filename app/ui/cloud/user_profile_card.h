@@ -10,11 +10,11 @@
 
 // What the caller knows of the shown account and of the viewer.
 struct UserProfileCardArgs {
-  QString id;        // public id of the shown account
-  QString nickname;  // the name the caller shows
-  QString bio;       // the profile line the caller knows
-  int av = 0;        // the avatar version the caller knows
-  QString myId;      // the viewer's own cloud id, "" without one
+  QString id;                    // public id of the shown account
+  QString nickname;              // the name the caller shows
+  QString bio;                   // the profile line the caller knows
+  int av = 0;                    // the avatar version the caller knows
+  QString myId;                  // the viewer's own cloud id, "" without one
   std::optional<QString> token;  // the viewer's login token, none without one
 };
 

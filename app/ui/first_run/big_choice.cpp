@@ -40,8 +40,9 @@ class Badge : public QLabel {
 
 }  // namespace
 
-BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle, std::function<void()> onTap,
-                       std::optional<QString> badge, bool highlighted, QWidget* parent)
+BigChoice::BigChoice(Glyph icon, const QString& title, const QString& subtitle,
+                     std::function<void()> onTap, std::optional<QString> badge, bool highlighted,
+                     QWidget* parent)
     : QAbstractButton(parent), _onTap(std::move(onTap)), _highlighted(highlighted) {
   setObjectName(QStringLiteral("bigChoice"));
   setText(title);

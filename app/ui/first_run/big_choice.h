@@ -16,7 +16,8 @@ class BigChoice : public QAbstractButton {
   Q_OBJECT
  public:
   BigChoice(Glyph icon, const QString& title, const QString& subtitle, std::function<void()> onTap,
-             std::optional<QString> badge = std::nullopt, bool highlighted = false, QWidget* parent = nullptr);
+            std::optional<QString> badge = std::nullopt, bool highlighted = false,
+            QWidget* parent = nullptr);
 
   void setHighlighted(bool highlighted);
   bool highlighted() const { return _highlighted; }

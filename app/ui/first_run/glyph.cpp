@@ -11,16 +11,26 @@ namespace {
 // The shared icon set's name for a glyph it has.
 const char* sharedIconName(Glyph glyph) {
   switch (glyph) {
-    case Glyph::timeline: return "timeline";
-    case Glyph::info: return "info_outline";
-    case Glyph::check: return "check";
-    case Glyph::mouse: return "mouse_outlined";
-    case Glyph::keyboard: return "keyboard_outlined";
-    case Glyph::ruler: return "straighten";
-    case Glyph::cloud: return "cloud_outlined";
-    case Glyph::openInNew: return "open_in_new";
-    case Glyph::back: return "arrow_back";
-    default: return nullptr;
+    case Glyph::timeline:
+      return "timeline";
+    case Glyph::info:
+      return "info_outline";
+    case Glyph::check:
+      return "check";
+    case Glyph::mouse:
+      return "mouse_outlined";
+    case Glyph::keyboard:
+      return "keyboard_outlined";
+    case Glyph::ruler:
+      return "straighten";
+    case Glyph::cloud:
+      return "cloud_outlined";
+    case Glyph::openInNew:
+      return "open_in_new";
+    case Glyph::back:
+      return "arrow_back";
+    default:
+      return nullptr;
   }
 }
 
@@ -50,7 +60,8 @@ void paintGlyph(QPainter& painter, Glyph glyph, const QRectF& rect, const QColor
   }
   QByteArray body(ownGlyphSvg(glyph));
   body.replace("\"C\"", ("\"" + color.name(QColor::HexRgb) + "\"").toLatin1());
-  QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">" + body + "</svg>";
+  QByteArray svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">" + body + "</svg>";
   QSvgRenderer renderer(svg);
   painter.save();
   painter.setOpacity(painter.opacity() * color.alphaF());

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/store.h"
 #include "core/format.h"
+#include "data/store.h"
 #include "theme/theme.h"
 #include "ui/first_run/big_choice.h"
 #include "ui/first_run/flow_row.h"
@@ -37,7 +37,8 @@ const QStringList& promises() {
       QStringLiteral("只记录移动的距离"),
       QStringLiteral("不记录你点了什么、打了什么字"),
       QStringLiteral("默认不记录按键；开启按键统计后只统计每个键的次数，不记顺序和内容"),
-      QStringLiteral("数据默认留在这台电脑上；云功能需自愿登录，只上传每日汇总与资料，不上传操作内容"),
+      QStringLiteral(
+          "数据默认留在这台电脑上；云功能需自愿登录，只上传每日汇总与资料，不上传操作内容"),
   };
   return list;
 }
@@ -142,7 +143,8 @@ class StepStack : public QWidget {
 
 }  // namespace
 
-OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCalibrate)> onDone, QWidget* parent)
+OnboardingPage::OnboardingPage(OdrixStore* store, std::function<void(bool goCalibrate)> onDone,
+                               QWidget* parent)
     : QWidget(parent), _store(store), _onDone(std::move(onDone)) {
   setObjectName(QStringLiteral("onboardingPage"));
 
@@ -227,26 +229,31 @@ QWidget* OnboardingPage::_buildMouse() {
   auto* col = stepColumn(page);
   col->addWidget(stepTitle(QStringLiteral("你用的是什么鼠标？"), page));
   col->addSpacing(6);
-  col->addWidget(stepLine(QStringLiteral("这决定距离怎么换算。选错了随时能改，不影响以后。"), page));
+  col->addWidget(
+      stepLine(QStringLiteral("这决定距离怎么换算。选错了随时能改，不影响以后。"), page));
   col->addSpacing(18);
 
   auto* grid = new QGridLayout;
   grid->setSpacing(12);
-  grid->addWidget(new BigChoice(Glyph::mouse, QStringLiteral("普通办公鼠标"), QStringLiteral("大多数是这种"),
-                                 [this] { _pickMouse(800, "普通办公鼠标"); }, std::nullopt, false, page),
+  grid->addWidget(new BigChoice(
+                      Glyph::mouse, QStringLiteral("普通办公鼠标"), QStringLiteral("大多数是这种"),
+                      [this] { _pickMouse(800, "普通办公鼠标"); }, std::nullopt, false, page),
                   0, 0);
-  grid->addWidget(new BigChoice(Glyph::gamepad, QStringLiteral("游戏鼠标"), QStringLiteral("精度通常更高"),
-                                 [this] { _pickMouse(1600, "游戏鼠标"); }, std::nullopt, false, page),
+  grid->addWidget(new BigChoice(
+                      Glyph::gamepad, QStringLiteral("游戏鼠标"), QStringLiteral("精度通常更高"),
+                      [this] { _pickMouse(1600, "游戏鼠标"); }, std::nullopt, false, page),
                   0, 1);
-  _manualChoice = new BigChoice(Glyph::keyboard, QStringLiteral("我知道确切数值"), QStringLiteral("手动填写"),
-                                 [this] { _toggleManualEntry(); }, std::nullopt, false, page);
+  _manualChoice = new BigChoice(
+      Glyph::keyboard, QStringLiteral("我知道确切数值"), QStringLiteral("手动填写"),
+      [this] { _toggleManualEntry(); }, std::nullopt, false, page);
   grid->addWidget(_manualChoice, 1, 0);
-  grid->addWidget(new BigChoice(Glyph::ruler, QStringLiteral("帮我精确测量"), QStringLiteral("拿尺子量一次"),
-                                 [this] {
-                                   _goCalibrate = true;
-                                   _next();
-                                 },
-                                 QStringLiteral("最准"), false, page),
+  grid->addWidget(new BigChoice(
+                      Glyph::ruler, QStringLiteral("帮我精确测量"), QStringLiteral("拿尺子量一次"),
+                      [this] {
+                        _goCalibrate = true;
+                        _next();
+                      },
+                      QStringLiteral("最准"), false, page),
                   1, 1);
   grid->setColumnStretch(0, 1);
   grid->setColumnStretch(1, 1);
@@ -266,8 +273,8 @@ QWidget* OnboardingPage::_buildMouse() {
   field_style::apply(_dpiController);
   _dpiController->setInputMethodHints(Qt::ImhDigitsOnly);
   // Typing and pasting let only ASCII digits in; the forward button checks again.
-  _dpiController->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _dpiController));
+  _dpiController->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9]*")), _dpiController));
   connect(_dpiController, &QLineEdit::returnPressed, this, [this] { _mouseStepForward(); });
   row->addWidget(_dpiController);
   auto* hint = new RoleLabel(QStringLiteral("包装盒或官网参数里通常写着"),
@@ -320,12 +327,14 @@ QWidget* OnboardingPage::_buildCloud() {
   col->addSpacing(18);
   col->addWidget(new BigChoice(
       Glyph::cloud, QStringLiteral("开启云功能"),
-      QStringLiteral("参与排行榜、数据云端存储，不会侵扰用户隐私；也可加好友、私聊。选这个后需要登录或注册一个云账号"),
+      QStringLiteral("参与排行榜、数据云端存储，不会侵扰用户隐私；也可加好友、私聊。选这个后需要登"
+                     "录或注册一个云账号"),
       [this] { _pickCloud(true); }, std::nullopt, false, page));
   col->addSpacing(12);
   col->addWidget(new BigChoice(
       Glyph::computer, QStringLiteral("暂不，先用本地"),
-      QStringLiteral("数据只留在这台电脑上，功能不受影响；以后想参与排行榜，在设置里打开「云功能」即可"),
+      QStringLiteral(
+          "数据只留在这台电脑上，功能不受影响；以后想参与排行榜，在设置里打开「云功能」即可"),
       [this] { _pickCloud(false); }, std::nullopt, false, page));
   return page;
 }
@@ -425,7 +434,8 @@ void OnboardingPage::_refresh() {
 
   const double goal = _store ? _store->config.goalCm : 0.0;
   for (auto& [chip, cm] : _goalChips) chip->setSelected(goal == cm);
-  _goalLine->setText(goal > 0 ? QStringLiteral("当前目标 ") + QString::fromStdString(formatDistance(goal))
+  _goalLine->setText(goal > 0 ? QStringLiteral("当前目标 ") +
+                                    QString::fromStdString(formatDistance(goal))
                               : QStringLiteral("不设目标：圆环会隐藏，只显示当天距离"));
 }
 

@@ -28,7 +28,8 @@ std::optional<double> parseManualCpi(const QString& text);
 class OnboardingPage : public QWidget {
   Q_OBJECT
  public:
-  OnboardingPage(OdrixStore* store, std::function<void(bool goCalibrate)> onDone, QWidget* parent = nullptr);
+  OnboardingPage(OdrixStore* store, std::function<void(bool goCalibrate)> onDone,
+                 QWidget* parent = nullptr);
 
   int step() const { return _step; }
 

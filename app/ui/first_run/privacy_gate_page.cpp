@@ -7,7 +7,6 @@
 
 #include "data/privacy_policy.h"
 #include "theme/theme.h"
-#include "ui/widgets/app_card.h"
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/privacy_policy_page.h"
 #include "ui/first_run/themed_check_box.h"
@@ -23,7 +22,8 @@ namespace {
 // The row with the box and the consent text; a click anywhere on it flips the tick.
 class ConsentRow : public QWidget {
  public:
-  ConsentRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(std::move(onTap)) {
+  ConsentRow(std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), _onTap(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
   }
@@ -86,7 +86,9 @@ QWidget* introCard(QWidget* column) {
   auto* intro = new AppCard(QMargins(16, 14, 16, 14), false, column);
   intro->contentLayout()->addWidget(glyphLine(
       Glyph::info, &AppColors::accent,
-      QStringLiteral("本应用通过 Windows 的原始输入（Raw Input）统计鼠标移动的距离，不需要任何特殊权限，也不会记录你点了什么、打了什么字。"),
+      QStringLiteral(
+          "本应用通过 Windows 的原始输入（Raw "
+          "Input）统计鼠标移动的距离，不需要任何特殊权限，也不会记录你点了什么、打了什么字。"),
       &AppColors::textMain, 14, intro));
   return intro;
 }
@@ -104,7 +106,8 @@ QWidget* footnote(QWidget* column) {
 
 }  // namespace
 
-PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<void()> onRefuse, QWidget* parent)
+PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<void()> onRefuse,
+                                 QWidget* parent)
     : QWidget(parent), _onAgree(std::move(onAgree)), _onRefuse(std::move(onRefuse)) {
   setObjectName(QStringLiteral("privacyGatePage"));
 
@@ -143,7 +146,8 @@ PrivacyGatePage::PrivacyGatePage(std::function<void()> onAgree, std::function<vo
 QWidget* PrivacyGatePage::_summaryCard(QWidget* column) {
   auto* summary = new AppCard(QMargins(16, 14, 16, 8), false, column);
   for (const QString& point : policySummaryPoints()) {
-    summary->contentLayout()->addWidget(glyphLine(Glyph::shield, &AppColors::accent, point, &AppColors::textMain, 14, summary));
+    summary->contentLayout()->addWidget(
+        glyphLine(Glyph::shield, &AppColors::accent, point, &AppColors::textMain, 14, summary));
     summary->contentLayout()->addSpacing(10);
   }
   auto* readFull = new AppButton(QStringLiteral("阅读完整政策"), AppButton::Kind::text,
@@ -173,7 +177,8 @@ QWidget* PrivacyGatePage::_consentRow(QWidget* column) {
   rowLayout->addWidget(consentText, 1);
   // The box reports its own new state, however it changed (a tap, the keyboard, an
   // assistive tool's toggle); a tap beside it goes to the row.
-  connect(_checkBox, &QAbstractButton::toggled, this, [this](bool checked) { _setAgreed(checked); });
+  connect(_checkBox, &QAbstractButton::toggled, this,
+          [this](bool checked) { _setAgreed(checked); });
   return row;
 }
 

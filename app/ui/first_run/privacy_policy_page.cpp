@@ -8,7 +8,6 @@
 #include "data/app_links.h"
 #include "data/privacy_policy.h"
 #include "theme/theme.h"
-#include "ui/widgets/app_card.h"
 #include "ui/first_run/glyph.h"
 #include "ui/open_external_link.h"
 #include "ui/widgets/app_button.h"
@@ -102,7 +101,8 @@ QWidget* sectionCard(const PolicySection& section, QWidget* column) {
 
 }  // namespace
 
-PrivacyPolicyPage::PrivacyPolicyPage(QWidget* parent) : PrivacyPolicyPage(AppLinks::privacyPolicyUrl(), parent) {}
+PrivacyPolicyPage::PrivacyPolicyPage(QWidget* parent)
+    : PrivacyPolicyPage(AppLinks::privacyPolicyUrl(), parent) {}
 
 PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* parent)
     : QWidget(parent), _onlineAddress(onlineAddress) {
@@ -128,7 +128,8 @@ PrivacyPolicyPage::PrivacyPolicyPage(const QString& onlineAddress, QWidget* pare
   list->setSpacing(12);
 
   list->addWidget(headerCard(column));
-  for (const PolicySection& section : policySections()) list->addWidget(sectionCard(section, column));
+  for (const PolicySection& section : policySections())
+    list->addWidget(sectionCard(section, column));
   list->addWidget(_onlineCard(column));
 }
 
@@ -165,8 +166,8 @@ void PrivacyPolicyPage::_openOnline() {
 QCoro::Task<void> PrivacyPolicyPage::open(QWidget* context) {
   QWidget* window = context ? context->window() : nullptr;
   if (!window) co_return;
-  QPointer<FullWindowRoute> route = new FullWindowRoute(
-      window, QStringLiteral("隐私政策"), new PrivacyPolicyPage(nullptr),
-      QStringLiteral("privacyPolicyRoute"));
+  QPointer<FullWindowRoute> route =
+      new FullWindowRoute(window, QStringLiteral("隐私政策"), new PrivacyPolicyPage(nullptr),
+                          QStringLiteral("privacyPolicyRoute"));
   co_await FullWindowRoute::finished(route);
 }

@@ -10,7 +10,8 @@ constexpr double kBar = 22;
 constexpr double kGap = 6;
 }  // namespace
 
-StepDots::StepDots(int count, QWidget* parent) : QWidget(parent), _count(count), _from(count, kDot) {
+StepDots::StepDots(int count, QWidget* parent)
+    : QWidget(parent), _count(count), _from(count, kDot) {
   setObjectName(QStringLiteral("stepDots"));
   _from[0] = kBar;
   _anim.setParent(this);  // found with the page's other animations

@@ -152,7 +152,7 @@ class PickerGrid : public QWidget {
 };
 
 DatePickerDialog::DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
-                                     std::optional<QDate> today, QWidget* parent)
+                                   std::optional<QDate> today, QWidget* parent)
     : QWidget(parent),
       _initial(std::move(initial)),
       _first(std::move(first)),
@@ -168,7 +168,8 @@ DatePickerDialog::DatePickerDialog(QDateTime initial, QDateTime first, QDateTime
 
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
-  auto* sign = new IconView(QStringLiteral("calendar_today_outlined"), 18, &AppColors::accent, this);
+  auto* sign =
+      new IconView(QStringLiteral("calendar_today_outlined"), 18, &AppColors::accent, this);
   auto* signBox = new AppCard(QMargins(7, 7, 7, 7), false, this);
   signBox->setChild(sign);
   head->addWidget(signBox);
@@ -228,7 +229,7 @@ SafeAlertDialog* DatePickerDialog::frame() {
 }
 
 QString DatePickerDialog::monthTitle() const {
-  static const char* const kMonths[] = {"一月", "二月", "三月", "四月", "五月", "六月",
+  static const char* const kMonths[] = {"一月", "二月", "三月", "四月", "五月",   "六月",
                                         "七月", "八月", "九月", "十月", "十一月", "十二月"};
   return QString::fromUtf8(kMonths[_viewMonth - 1]);
 }
@@ -275,4 +276,3 @@ void DatePickerDialog::rebuild() {
   static_cast<PickerGrid*>(_grid)->relayout();
   _grid->update();
 }
-

@@ -21,7 +21,7 @@ class DatePickerDialog : public QWidget {
  public:
   // today: the calendar date outlined as today (default: the local date of now).
   DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
-                    std::optional<QDate> today = std::nullopt, QWidget* parent = nullptr);
+                   std::optional<QDate> today = std::nullopt, QWidget* parent = nullptr);
 
   int viewYear() const { return _viewYear; }
   int viewMonth() const { return _viewMonth; }
@@ -61,4 +61,3 @@ class DatePickerDialog : public QWidget {
   AppButton* _confirm;
   SafeAlertDialog* _frame = nullptr;
 };
-

@@ -27,9 +27,12 @@ std::string keyOfDate(const QDate& d) {
 
 QString phraseOf(HistMode m) {
   switch (m) {
-    case HistMode::week: return QStringLiteral("最近 7 天");
-    case HistMode::month: return QStringLiteral("最近 30 天");
-    case HistMode::custom: return QStringLiteral("自定义时段");
+    case HistMode::week:
+      return QStringLiteral("最近 7 天");
+    case HistMode::month:
+      return QStringLiteral("最近 30 天");
+    case HistMode::custom:
+      return QStringLiteral("自定义时段");
   }
   return {};
 }
@@ -40,7 +43,8 @@ constexpr int kTileGap = 12;
 // Four tiles, four to a row from 720 px of width, two otherwise.
 class TileGrid : public QWidget {
  public:
-  TileGrid(std::vector<StatCard*> tiles, QWidget* parent) : QWidget(parent), _tiles(std::move(tiles)) {
+  TileGrid(std::vector<StatCard*> tiles, QWidget* parent)
+      : QWidget(parent), _tiles(std::move(tiles)) {
     for (auto* t : _tiles) t->setParent(this);
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
@@ -110,11 +114,13 @@ void HistoryDetailList::paintEvent(QPaintEvent* e) {
   if (exposed.top() < kHeaderHeight) {
     p.setFont(headFont);
     p.setPen(roleColor(c.textMuted));
-    const QStringList heads = {QStringLiteral("日期"), QStringLiteral("距离"), QStringLiteral("滚轮"),
-                               QStringLiteral("点击"), QStringLiteral("占比")};
+    const QStringList heads = {QStringLiteral("日期"), QStringLiteral("距离"),
+                               QStringLiteral("滚轮"), QStringLiteral("点击"),
+                               QStringLiteral("占比")};
     const double xs[] = {0, 96, 192, 266, shareLeft};
     for (int i = 0; i < 5; ++i) {
-      p.drawText(QRectF(xs[i], 0, 96, kHeaderHeight - 2), Qt::AlignLeft | Qt::AlignVCenter, heads[i]);
+      p.drawText(QRectF(xs[i], 0, 96, kHeaderHeight - 2), Qt::AlignLeft | Qt::AlignVCenter,
+                 heads[i]);
     }
     p.setPen(QPen(roleColor(c.border), 1));
     p.drawLine(QPointF(0, kHeaderHeight - 0.5), QPointF(w, kHeaderHeight - 0.5));
@@ -122,7 +128,8 @@ void HistoryDetailList::paintEvent(QPaintEvent* e) {
   QColor hairline = roleColor(c.border);
   hairline.setAlphaF(0.5);
   const int firstRow = std::max(0, (exposed.top() - kHeaderHeight) / kRowHeight);
-  const int lastRow = std::min(int(_rows.size()) - 1, (exposed.bottom() - kHeaderHeight) / kRowHeight);
+  const int lastRow =
+      std::min(int(_rows.size()) - 1, (exposed.bottom() - kHeaderHeight) / kRowHeight);
   for (int i = firstRow; i <= lastRow; ++i) {
     const Row& r = _rows[size_t(i)];
     const double top = kHeaderHeight + double(i) * kRowHeight;
@@ -141,7 +148,8 @@ void HistoryDetailList::paintEvent(QPaintEvent* e) {
     p.drawText(QRectF(192, top, 74, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, r.wheel);
     p.drawText(QRectF(266, top, 74, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, r.clicks);
     const double pctWidth = 44;
-    const QRectF bar(shareLeft, line.center().y() - 2.5, std::max(0.0, w - shareLeft - pctWidth - 8), 5);
+    const QRectF bar(shareLeft, line.center().y() - 2.5,
+                     std::max(0.0, w - shareLeft - pctWidth - 8), 5);
     p.setPen(Qt::NoPen);
     p.setBrush(roleColor(c.track));
     p.drawRoundedRect(bar, 2.5, 2.5);
@@ -149,8 +157,9 @@ void HistoryDetailList::paintEvent(QPaintEvent* e) {
       QColor fill = roleColor(c.accent);
       if (!r.today) fill.setAlphaF(0.5);
       p.setBrush(fill);
-      p.drawRoundedRect(QRectF(bar.left(), bar.top(), std::max(5.0, bar.width() * std::min(1.0, r.share)), 5),
-                        2.5, 2.5);
+      p.drawRoundedRect(
+          QRectF(bar.left(), bar.top(), std::max(5.0, bar.width() * std::min(1.0, r.share)), 5),
+          2.5, 2.5);
     }
     p.setPen(roleColor(c.textMuted));
     p.drawText(QRectF(w - pctWidth, top, pctWidth, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
@@ -164,14 +173,13 @@ void HistoryDetailList::paintEvent(QPaintEvent* e) {
 
 HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), _store(store) {
   auto* col = makePageColumn(this);
-  _selector = new SegmentedSelector<HistMode>(
-      {{HistMode::week, QStringLiteral("7 天")},
-       {HistMode::month, QStringLiteral("30 天")},
-       {HistMode::custom, QStringLiteral("自定义")}},
-      _mode, [this](HistMode m) {
-        _mode = m;
-        refresh();
-      });
+  _selector = new SegmentedSelector<HistMode>({{HistMode::week, QStringLiteral("7 天")},
+                                               {HistMode::month, QStringLiteral("30 天")},
+                                               {HistMode::custom, QStringLiteral("自定义")}},
+                                              _mode, [this](HistMode m) {
+                                                _mode = m;
+                                                refresh();
+                                              });
   col->addWidget(makePageHeader(QStringLiteral("历史"), &_note, _selector, this));
 
   _customRow = new QWidget(this);
@@ -186,24 +194,27 @@ HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), 
     connect(_start, &QPushButton::clicked, this, [this] { _pickFrom(); });
     connect(_end, &QPushButton::clicked, this, [this] { _pickTo(); });
     h->addWidget(_start);
-    h->addWidget(new RoleLabel(QStringLiteral("至"), {appFont(13), &AppColors::textMuted}, _customRow));
+    h->addWidget(
+        new RoleLabel(QStringLiteral("至"), {appFont(13), &AppColors::textMuted}, _customRow));
     h->addWidget(_end);
     h->addSpacing(8);
-    h->addWidget(new RoleLabel(QStringLiteral("柱状图最多显示 30 天"), {appFont(12), &AppColors::textMuted},
-                               _customRow));
+    h->addWidget(new RoleLabel(QStringLiteral("柱状图最多显示 30 天"),
+                               {appFont(12), &AppColors::textMuted}, _customRow));
     h->addStretch(1);
   }
   col->addWidget(_customRow);
 
-  _empty = new EmptyStateCard(QStringLiteral("bar_chart_outlined"), QStringLiteral("还没有历史数据"),
-                              QStringLiteral("先用一会儿电脑，数据会自动记录下来。\n每天的记录在午夜自动结算。"),
-                              this);
+  _empty = new EmptyStateCard(
+      QStringLiteral("bar_chart_outlined"), QStringLiteral("还没有历史数据"),
+      QStringLiteral("先用一会儿电脑，数据会自动记录下来。\n每天的记录在午夜自动结算。"), this);
   col->addWidget(_empty);
 
-  _tiles = {new StatCard(QStringLiteral("straighten"), {}, {}, {}, true),
-            new StatCard(QStringLiteral("timeline"), QStringLiteral("有记录的天数"), {}, {}, false),
-            new StatCard(QStringLiteral("emoji_events_outlined"), QStringLiteral("最高的一天"), {}, {}, false),
-            new StatCard(QStringLiteral("mouse_outlined"), QStringLiteral("滚轮与点击"), {}, {}, false)};
+  _tiles = {
+      new StatCard(QStringLiteral("straighten"), {}, {}, {}, true),
+      new StatCard(QStringLiteral("timeline"), QStringLiteral("有记录的天数"), {}, {}, false),
+      new StatCard(QStringLiteral("emoji_events_outlined"), QStringLiteral("最高的一天"), {}, {},
+                   false),
+      new StatCard(QStringLiteral("mouse_outlined"), QStringLiteral("滚轮与点击"), {}, {}, false)};
   _tileGrid = new TileGrid(_tiles, this);
   col->addWidget(_tileGrid);
 
@@ -229,8 +240,8 @@ HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), 
   order->setText(QStringLiteral("按日期倒序"));
   _detail = new HistoryDetailList(_detailCard);
   _detailCard->contentLayout()->addWidget(_detail);
-  _detailEmpty = new RoleLabel(QStringLiteral("这段时间没有记录"), {appFont(13), &AppColors::textMuted},
-                               _detailCard);
+  _detailEmpty = new RoleLabel(QStringLiteral("这段时间没有记录"),
+                               {appFont(13), &AppColors::textMuted}, _detailCard);
   _detailEmpty->setAlignment(Qt::AlignCenter);
   _detailEmpty->setContentsMargins(0, 16, 0, 16);
   _detailCard->contentLayout()->addWidget(_detailEmpty);
@@ -241,11 +252,14 @@ HistoryPage::HistoryPage(OdrixStore* store, QWidget* parent) : QWidget(parent), 
 
 int HistoryPage::tilesPerRow() const { return TileGrid::perRow(_tileGrid->width()); }
 
-QString HistoryPage::chartNote() const { return _chartNote->isHidden() ? QString() : _chartNote->text(); }
+QString HistoryPage::chartNote() const {
+  return _chartNote->isHidden() ? QString() : _chartNote->text();
+}
 
 QDateTime HistoryPage::nowLocal() const {
   return QDateTime::fromMSecsSinceEpoch(
-      std::chrono::duration_cast<std::chrono::milliseconds>(_store->now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(_store->now().time_since_epoch())
+          .count());
 }
 
 std::vector<OdrixStore::DayRef> HistoryPage::_customDays(const OdrixStore& store,
@@ -269,9 +283,12 @@ std::vector<OdrixStore::DayRef> HistoryPage::_customDays(const OdrixStore& store
 
 std::vector<OdrixStore::DayRef> HistoryPage::_days() const {
   switch (_mode) {
-    case HistMode::week: return _store->lastDays(7);
-    case HistMode::month: return _store->lastDays(30);
-    case HistMode::custom: return _customDays(*_store, _from, _to);
+    case HistMode::week:
+      return _store->lastDays(7);
+    case HistMode::month:
+      return _store->lastDays(30);
+    case HistMode::custom:
+      return _customDays(*_store, _from, _to);
   }
   return {};
 }
@@ -288,8 +305,8 @@ QDateTime HistoryPage::_lastPickable() const {
 
 void HistoryPage::_pickDate(QDateTime first, QDateTime initial, QDateTime last,
                             std::function<void(QDateTime)> onPicked) {
-  auto* picker = new DatePickerDialog(std::move(initial), std::move(first), std::move(last),
-                                       _todayKeyDate());
+  auto* picker =
+      new DatePickerDialog(std::move(initial), std::move(first), std::move(last), _todayKeyDate());
   SafeAlertDialog::open(this, picker->frame(), [onPicked = std::move(onPicked)](const QVariant& v) {
     if (v.isValid() && v.canConvert<QDateTime>()) onPicked(v.toDateTime());
   });
@@ -318,14 +335,16 @@ void HistoryPage::refresh() {
   const auto days = _days();
   const bool custom = _mode == HistMode::custom;
   _customRow->setVisible(custom);
-  _start->setText(_from ? QString::fromStdString(keyOfDate(_from->date())) : QStringLiteral("开始日期"));
+  _start->setText(_from ? QString::fromStdString(keyOfDate(_from->date()))
+                        : QStringLiteral("开始日期"));
   _end->setText(_to ? QString::fromStdString(keyOfDate(_to->date())) : QStringLiteral("结束日期"));
-  _note->setText(days.empty() ? QStringLiteral("还没有记录")
-                              : qs(days.front()->date) + QStringLiteral(" 至 ") + qs(days.back()->date));
+  _note->setText(days.empty()
+                     ? QStringLiteral("还没有记录")
+                     : qs(days.front()->date) + QStringLiteral(" 至 ") + qs(days.back()->date));
   const bool empty = days.empty();
   _empty->setVisible(empty);
-  for (QWidget* w : {_tileGrid, static_cast<QWidget*>(_chartCard), static_cast<QWidget*>(_hoursCard),
-                     static_cast<QWidget*>(_detailCard)}) {
+  for (QWidget* w : {_tileGrid, static_cast<QWidget*>(_chartCard),
+                     static_cast<QWidget*>(_hoursCard), static_cast<QWidget*>(_detailCard)}) {
     w->setVisible(!empty);
   }
   if (empty) return;
@@ -380,9 +399,10 @@ void HistoryPage::_refreshChart(const std::vector<OdrixStore::DayRef>& days,
   _chart->setVisible(n <= kChartLimit);
   _chartNote->setVisible(n > kChartLimit);
   if (n > kChartLimit) {
-    _chartNote->setText(QStringLiteral("该时段共 %1 天，超过柱状图上限 %2 天。\n汇总和下方明细仍按完整时段计算。")
-                            .arg(n)
-                            .arg(kChartLimit));
+    _chartNote->setText(
+        QStringLiteral("该时段共 %1 天，超过柱状图上限 %2 天。\n汇总和下方明细仍按完整时段计算。")
+            .arg(n)
+            .arg(kChartLimit));
   } else {
     std::vector<DayRecord> values;
     values.reserve(days.size());
@@ -400,7 +420,8 @@ void HistoryPage::_refreshDetail(const std::vector<OdrixStore::DayRef>& days, do
     HistoryDetailList::Row row;
     row.date = d.date.size() >= 10 ? qs(d.date.substr(5)) : qs(d.date);
     if (const auto day = dayOfDateKey(d.date)) {
-      row.weekday = QStringLiteral("周") + weekdayLetter(int(std::chrono::weekday(*day).iso_encoding()));
+      row.weekday =
+          QStringLiteral("周") + weekdayLetter(int(std::chrono::weekday(*day).iso_encoding()));
     }
     row.today = d.date == todayKey;
     row.distance = qs(formatDistance(d.cm));

@@ -10,11 +10,16 @@ std::vector<std::pair<HistoryRange, QString>> historyRangeOptions() {
 
 QString historyRangePhrase(HistoryRange range) {
   switch (range) {
-    case HistoryRange::today: return QStringLiteral("今日");
-    case HistoryRange::week: return QStringLiteral("最近 7 天");
-    case HistoryRange::month: return QStringLiteral("最近 30 天");
-    case HistoryRange::quarter: return QStringLiteral("最近 90 天");
-    case HistoryRange::all: return QStringLiteral("全部");
+    case HistoryRange::today:
+      return QStringLiteral("今日");
+    case HistoryRange::week:
+      return QStringLiteral("最近 7 天");
+    case HistoryRange::month:
+      return QStringLiteral("最近 30 天");
+    case HistoryRange::quarter:
+      return QStringLiteral("最近 90 天");
+    case HistoryRange::all:
+      return QStringLiteral("全部");
   }
   return {};
 }
@@ -22,11 +27,16 @@ QString historyRangePhrase(HistoryRange range) {
 std::vector<OdrixStore::DayRef> daysForRange(const OdrixStore& store, HistoryRange range) {
   // The store steps by date key, so every page agrees with it in any time zone.
   switch (range) {
-    case HistoryRange::today: return store.lastDays(1);
-    case HistoryRange::week: return store.lastDays(7);
-    case HistoryRange::month: return store.lastDays(30);
-    case HistoryRange::quarter: return store.lastDays(90);
-    case HistoryRange::all: return store.daysSinceFirstRecord();
+    case HistoryRange::today:
+      return store.lastDays(1);
+    case HistoryRange::week:
+      return store.lastDays(7);
+    case HistoryRange::month:
+      return store.lastDays(30);
+    case HistoryRange::quarter:
+      return store.lastDays(90);
+    case HistoryRange::all:
+      return store.daysSinceFirstRecord();
   }
   return {};
 }

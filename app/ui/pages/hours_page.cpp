@@ -48,7 +48,7 @@ class PeakChip : public RoleLabel {
 }  // namespace
 
 CompareCard::CompareCard(const QString& title, const QString& subtitle, double averageCm,
-                           QWidget* parent)
+                         QWidget* parent)
     : AppCard(QMargins(16, 16, 16, 16), false, parent) {
   auto* col = contentLayout();
   col->setSpacing(6);
@@ -71,11 +71,11 @@ void CompareCard::setData(const QString& subtitle, double averageCm) {
 
 HoursPage::HoursPage(OdrixStore* store, QWidget* parent) : QWidget(parent), _store(store) {
   auto* col = makePageColumn(this);
-  _selector = new SegmentedSelector<HistoryRange>(historyRangeOptions(), _range,
-                                                  [this](HistoryRange r) {
-                                                    _range = r;
-                                                    refresh();
-                                                  });
+  _selector =
+      new SegmentedSelector<HistoryRange>(historyRangeOptions(), _range, [this](HistoryRange r) {
+        _range = r;
+        refresh();
+      });
   RoleLabel* note = nullptr;
   col->addWidget(makePageHeader(QStringLiteral("时段分析"), &note, _selector, this));
   note->setText(QStringLiteral("看你什么时候在用电脑"));
@@ -109,18 +109,18 @@ HoursPage::HoursPage(OdrixStore* store, QWidget* parent) : QWidget(parent), _sto
   _verdictCard = new AppCard(QMargins(16, 14, 16, 14), false, this);
   auto* vrow = new QHBoxLayout;
   vrow->setSpacing(10);
-  vrow->addWidget(new IconView(QStringLiteral("lightbulb_outline"), 20, &AppColors::accent,
-                               _verdictCard),
-                  0, Qt::AlignTop);
+  vrow->addWidget(
+      new IconView(QStringLiteral("lightbulb_outline"), 20, &AppColors::accent, _verdictCard), 0,
+      Qt::AlignTop);
   _verdictLabel = new RoleLabel({}, {appFont(14)}, _verdictCard);
   _verdictLabel->setWordWrap(true);
   vrow->addWidget(_verdictLabel, 1);
   _verdictCard->contentLayout()->addLayout(vrow);
   col->addWidget(_verdictCard);
 
-  _empty = new EmptyStateCard(QStringLiteral("schedule_outlined"),
-                              QStringLiteral("还没有足够的数据"),
-                              QStringLiteral("用几天电脑后，这里会画出你的作息规律。"), this);
+  _empty =
+      new EmptyStateCard(QStringLiteral("schedule_outlined"), QStringLiteral("还没有足够的数据"),
+                         QStringLiteral("用几天电脑后，这里会画出你的作息规律。"), this);
   col->addWidget(_empty);
   col->addStretch(1);
   refresh();
@@ -197,8 +197,8 @@ void HoursPage::refresh() {
     const bool shown = i < f.peaks.size();
     _chips[i]->setVisible(shown);
     if (shown) {
-      _chips[i]->setText(QStringLiteral("%1 点 · %2").arg(f.peaks[i].hour).arg(
-          qs(formatDistance(f.peaks[i].cm))));
+      _chips[i]->setText(
+          QStringLiteral("%1 点 · %2").arg(f.peaks[i].hour).arg(qs(formatDistance(f.peaks[i].cm))));
     }
   }
   _chipRow->setVisible(!f.peaks.empty());

@@ -32,7 +32,7 @@ struct HoursFigures {
 class CompareCard : public AppCard {
  public:
   CompareCard(const QString& title, const QString& subtitle, double averageCm,
-               QWidget* parent = nullptr);
+              QWidget* parent = nullptr);
   void setData(const QString& subtitle, double averageCm);
   QString subtitle() const { return _subtitle->text(); }
   QString average() const { return _average->text(); }

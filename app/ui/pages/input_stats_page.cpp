@@ -87,11 +87,11 @@ std::vector<KeyTotal> InputStatsPage::topKeys(const std::vector<OdrixStore::DayR
 InputStatsPage::InputStatsPage(OdrixStore* store, QWidget* parent)
     : QWidget(parent), _store(store) {
   auto* col = makePageColumn(this);
-  _selector = new SegmentedSelector<HistoryRange>(historyRangeOptions(), _range,
-                                                  [this](HistoryRange r) {
-                                                    _range = r;
-                                                    refresh();
-                                                  });
+  _selector =
+      new SegmentedSelector<HistoryRange>(historyRangeOptions(), _range, [this](HistoryRange r) {
+        _range = r;
+        refresh();
+      });
   RoleLabel* note = nullptr;
   col->addWidget(makePageHeader(QStringLiteral("输入统计"), &note, _selector, this));
   note->setText(QStringLiteral("滚轮与按键的使用情况"));
@@ -99,8 +99,8 @@ InputStatsPage::InputStatsPage(OdrixStore* store, QWidget* parent)
   auto* tiles = new QHBoxLayout;
   tiles->setSpacing(12);
   _scroll = new StatCard(QStringLiteral("swap_vert"), {}, {}, {}, true, this);
-  _keysTile = new StatCard(QStringLiteral("keyboard_outlined"), QStringLiteral("按键总次数"), {}, {},
-                           false, this);
+  _keysTile = new StatCard(QStringLiteral("keyboard_outlined"), QStringLiteral("按键总次数"), {},
+                           {}, false, this);
   tiles->addWidget(_scroll, 1);
   tiles->addWidget(_keysTile, 1);
   col->addLayout(tiles);
@@ -116,13 +116,15 @@ InputStatsPage::InputStatsPage(OdrixStore* store, QWidget* parent)
   {
     auto* l = _off->contentLayout();
     l->setSpacing(10);
-    l->addWidget(new IconView(QStringLiteral("keyboard_outlined"), 40, &AppColors::textMuted, _off), 0,
-                 Qt::AlignHCenter);
+    l->addWidget(new IconView(QStringLiteral("keyboard_outlined"), 40, &AppColors::textMuted, _off),
+                 0, Qt::AlignHCenter);
     auto* t = new RoleLabel(QStringLiteral("按键统计未开启"), {appFont(16, QFont::DemiBold)}, _off);
     t->setAlignment(Qt::AlignCenter);
     l->addWidget(t);
-    auto* b = new RoleLabel(QStringLiteral("为了保护隐私，默认不记录按键。\n开启后只统计每个键按下的次数，不记录顺序和内容。"),
-                            {appFont(13), &AppColors::textMuted}, _off);
+    auto* b = new RoleLabel(
+        QStringLiteral(
+            "为了保护隐私，默认不记录按键。\n开启后只统计每个键按下的次数，不记录顺序和内容。"),
+        {appFont(13), &AppColors::textMuted}, _off);
     b->setAlignment(Qt::AlignCenter);
     b->setWordWrap(true);
     l->addWidget(b);
@@ -165,9 +167,11 @@ void InputStatsPage::refresh() {
 
   _scroll->setLabel(historyRangePhrase(_range) + QStringLiteral("滚动距离"));
   _scroll->setValue(qs(formatScroll(scrollMetersFromWheel(wheel))));
-  _scroll->setFootnote(QStringLiteral("滚轮 ") + qs(formatRevolutions(wheel)) + QStringLiteral(" 圈"));
+  _scroll->setFootnote(QStringLiteral("滚轮 ") + qs(formatRevolutions(wheel)) +
+                       QStringLiteral(" 圈"));
   _keysTile->setValue(on ? QString::number(keyTotal) : QStringLiteral("未开启"));
-  _keysTile->setFootnote(on ? QStringLiteral("只记次数，不记内容") : QStringLiteral("在设置里开启"));
+  _keysTile->setFootnote(on ? QStringLiteral("只记次数，不记内容")
+                            : QStringLiteral("在设置里开启"));
 
   bool hoursShown = false;
   if (_range == HistoryRange::today) {

@@ -9,8 +9,8 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
-#include "data/store.h"
 #include "core/format.h"
+#include "data/store.h"
 #include "theme/theme.h"
 
 using std::chrono::days;
@@ -124,8 +124,10 @@ void JourneyCalendarGrid::showEvent(QShowEvent*) {
 }
 
 double JourneyCalendarGrid::columnOpacity(int column) const {
-  if (_fade->state() != QAbstractAnimation::Running) return _faded && _fade->currentTime() == 0 ? 0.0 : 1.0;
-  const double t = std::clamp(double(_fade->currentTime() - column * kStaggerMs) / kFadeMs, 0.0, 1.0);
+  if (_fade->state() != QAbstractAnimation::Running)
+    return _faded && _fade->currentTime() == 0 ? 0.0 : 1.0;
+  const double t =
+      std::clamp(double(_fade->currentTime() - column * kStaggerMs) / kFadeMs, 0.0, 1.0);
   return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
 }
 
@@ -135,7 +137,8 @@ QSize JourneyCalendarGrid::sizeHint() const {
 }
 
 QRect JourneyCalendarGrid::cellRect(int column, int row) const {
-  return {kLabelWidth + kGap + column * (kCell + kGap), kMonthRow + row * (kCell + kGap), kCell, kCell};
+  return {kLabelWidth + kGap + column * (kCell + kGap), kMonthRow + row * (kCell + kGap), kCell,
+          kCell};
 }
 
 std::optional<std::pair<int, int>> JourneyCalendarGrid::cellAt(QPoint p) const {
@@ -152,8 +155,9 @@ bool JourneyCalendarGrid::event(QEvent* e) {
     auto* he = static_cast<QHelpEvent*>(e);
     const auto at = cellAt(he->pos());
     if (at && !_data.columns[size_t(at->first)].cells[at->second].key.empty()) {
-      QToolTip::showText(he->globalPos(), _data.columns[size_t(at->first)].cells[at->second].toolTip,
-                         this, cellRect(at->first, at->second));
+      QToolTip::showText(he->globalPos(),
+                         _data.columns[size_t(at->first)].cells[at->second].toolTip, this,
+                         cellRect(at->first, at->second));
     } else {
       QToolTip::hideText();
       e->ignore();
@@ -186,8 +190,8 @@ void JourneyCalendarGrid::paintEvent(QPaintEvent*) {
     p.setOpacity(opacity);
     if (!col.monthLabel.isEmpty()) {
       p.setPen(QColor::fromRgba(c.textMuted));
-      p.drawText(QRect(cellRect(w, 0).left(), 0, 40, kMonthRow - 2), Qt::AlignLeft | Qt::AlignVCenter,
-                 col.monthLabel);
+      p.drawText(QRect(cellRect(w, 0).left(), 0, 40, kMonthRow - 2),
+                 Qt::AlignLeft | Qt::AlignVCenter, col.monthLabel);
     }
     for (int d = 0; d < 7; ++d) {
       const CalendarCell& cell = col.cells[d];

@@ -19,15 +19,15 @@ class QVariantAnimation;
 enum class CellRing { none, today, best };
 
 struct CalendarCell {
-  std::string key;      // "" for a day after today (an empty place)
+  std::string key;  // "" for a day after today (an empty place)
   double cm = 0;
-  int level = 0;        // 0..4
+  int level = 0;  // 0..4
   CellRing ring = CellRing::none;
   QString toolTip;
 };
 
 struct CalendarColumn {
-  QString monthLabel;   // "3月" where a month begins, else ""
+  QString monthLabel;  // "3月" where a month begins, else ""
   CalendarCell cells[7];
 };
 

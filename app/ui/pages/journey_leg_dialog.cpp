@@ -14,9 +14,9 @@
 
 #include "core/date_time.h"
 #include "core/errors.h"
+#include "core/format.h"
 #include "data/geocode.h"
 #include "data/store.h"
-#include "core/format.h"
 #include "theme/theme.h"
 #include "ui/pages/journey_route.h"
 #include "ui/widgets/app_button.h"
@@ -74,7 +74,8 @@ QString geocodeConsentText() {
       "除版本检查和你开启的云功能外，这是应用唯一的联网行为，可随时在设置里关闭。");
 }
 
-CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(parent), _store(store) {
+CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent)
+    : QWidget(parent), _store(store) {
   // As wide as the frame allows (400 wanted), narrower when a scroll bar needs the room.
   setMinimumWidth(300);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -90,7 +91,8 @@ CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(p
   auto* chevron = new QVBoxLayout;
   chevron->setContentsMargins(0, 0, 0, (field_style::kHeight - 18) / 2);
   chevron->addStretch(1);
-  chevron->addWidget(new IconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted, this));
+  chevron->addWidget(
+      new IconView(QStringLiteral("chevron_right"), 18, &AppColors::textMuted, this));
   places->addLayout(chevron);
   places->addWidget(field(_to, QStringLiteral("到"), QStringLiteral("如：上海"), false), 1);
   v->addLayout(places);
@@ -104,7 +106,8 @@ CustomLegDialog::CustomLegDialog(OdrixStore* store, QWidget* parent) : QWidget(p
   auto* kmBox = field(_km, QStringLiteral("距离"), QStringLiteral("公里"), true);
   kmBox->setFixedWidth(130);
   numbers->addWidget(kmBox);
-  numbers->addWidget(field(_name, QStringLiteral("显示名称"), QStringLiteral("如：北京→上海"), false), 1);
+  numbers->addWidget(
+      field(_name, QStringLiteral("显示名称"), QStringLiteral("如：北京→上海"), false), 1);
   connect(_name, &QLineEdit::textEdited, this, [this] { _nameEdited = true; });
   v->addLayout(numbers);
 
@@ -124,12 +127,16 @@ QWidget* CustomLegDialog::_buildNote() {
   note->setObjectName(QStringLiteral("legNote"));
   QColor tint = QColor::fromRgba(c.accent);
   tint.setAlphaF(0.08);
-  note->setStyleSheet(QStringLiteral("#legNote { background: %1; border-radius: 8px; }").arg(tint.name(QColor::HexArgb)));
+  note->setStyleSheet(QStringLiteral("#legNote { background: %1; border-radius: 8px; }")
+                          .arg(tint.name(QColor::HexArgb)));
   auto* nh = new QHBoxLayout(note);
   nh->setContentsMargins(10, 8, 10, 8);
-  nh->addWidget(new IconView(QStringLiteral("info_outline"), 16, &AppColors::accent, note), 0, Qt::AlignTop);
-  nh->addWidget(plainLabel(QStringLiteral("搜索距离会联网查询（只发送地名文本），查到的是直线距离，可随意修改；也可以不搜索直接手动填写。"),
-                           12, &AppColors::textMain, note), 1);
+  nh->addWidget(new IconView(QStringLiteral("info_outline"), 16, &AppColors::accent, note), 0,
+                Qt::AlignTop);
+  nh->addWidget(plainLabel(QStringLiteral("搜索距离会联网查询（只发送地名文本），查到的是直线距离，"
+                                          "可随意修改；也可以不搜索直接手动填写。"),
+                           12, &AppColors::textMain, note),
+                1);
   return note;
 }
 
@@ -138,9 +145,10 @@ QHBoxLayout* CustomLegDialog::_buildSearchRow() {
   const AppColors& c = appColors();
   _searchButton = new QPushButton(QStringLiteral("搜索距离"), this);
   _searchButton->setCursor(Qt::PointingHandCursor);
-  _searchButton->setStyleSheet(QStringLiteral(
-      "QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 8px; padding: 5px 12px; }")
-      .arg(css(c.accent), css(c.border)));
+  _searchButton->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
+                     "border-radius: 8px; padding: 5px 12px; }")
+          .arg(css(c.accent), css(c.border)));
   _searchButton->setFont(appFont(12.5, QFont::DemiBold));
   _searchButton->setIcon(AppIcon::pixmap(QStringLiteral("search"), QColor::fromRgba(c.accent), 16,
                                          devicePixelRatioF()));
@@ -192,7 +200,8 @@ QWidget* CustomLegDialog::_buildList() {
 
 CustomLegDialog::~CustomLegDialog() { *_alive = false; }
 
-QWidget* CustomLegDialog::field(QLineEdit*& edit, const QString& label, const QString& hint, bool number) {
+QWidget* CustomLegDialog::field(QLineEdit*& edit, const QString& label, const QString& hint,
+                                bool number) {
   auto* box = new QWidget(this);
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
@@ -217,8 +226,12 @@ void CustomLegDialog::setInfo(const std::optional<QString>& text) {
   _info->setVisible(text.has_value());
 }
 
-QString CustomLegDialog::errorText() const { return _error->isVisibleTo(this) ? _error->text() : QString(); }
-QString CustomLegDialog::infoText() const { return _info->isVisibleTo(this) ? _info->text() : QString(); }
+QString CustomLegDialog::errorText() const {
+  return _error->isVisibleTo(this) ? _error->text() : QString();
+}
+QString CustomLegDialog::infoText() const {
+  return _info->isVisibleTo(this) ? _info->text() : QString();
+}
 
 void CustomLegDialog::setSearching(bool on) {
   _searching = on;
@@ -227,9 +240,8 @@ void CustomLegDialog::setSearching(bool on) {
     _spin->start();
   } else {
     _spin->stop();
-    _searchButton->setIcon(AppIcon::pixmap(QStringLiteral("search"),
-                                           QColor::fromRgba(appColors().accent), 16,
-                                           devicePixelRatioF()));
+    _searchButton->setIcon(AppIcon::pixmap(
+        QStringLiteral("search"), QColor::fromRgba(appColors().accent), 16, devicePixelRatioF()));
   }
 }
 
@@ -247,14 +259,18 @@ void CustomLegDialog::rebuildList() {
     h->setContentsMargins(0, 2, 0, 2);
     h->setSpacing(6);
     h->addWidget(new IconView(QStringLiteral("place_outlined"), 15, &AppColors::accent, row));
-    h->addWidget(new ElidedLabel(QString::fromStdString(leg.name), {appFont(12.5), &AppColors::textMain}, row), 1);
+    h->addWidget(new ElidedLabel(QString::fromStdString(leg.name),
+                                 {appFont(12.5), &AppColors::textMain}, row),
+                 1);
     h->addWidget(new ElidedLabel(_kmText(leg.km), {appFont(11), &AppColors::textMuted}, row));
     auto* remove = new QPushButton(QStringLiteral("×"), row);
     remove->setObjectName(QStringLiteral("removeLeg"));
     remove->setFixedSize(22, 22);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-size: 15px; }")
-                              .arg(css(appColors().textMuted)));
+    remove->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { color: %1; background: transparent; border: none; font-size: 15px; }")
+            .arg(css(appColors().textMuted)));
     connect(remove, &QPushButton::clicked, this, [this, id = leg.id] { _remove(id); });
     h->addWidget(remove);
     _listLayout->addWidget(row);
@@ -277,7 +293,8 @@ void CustomLegDialog::_submit() {
   if (name.isEmpty()) return setError(QStringLiteral("给目的地起个名字"));
   const auto km = parseLegKm(_km->text());
   if (!km) return setError(QStringLiteral("距离要是一个大于 0 的数字"));
-  if (_store->config.customLegs.size() >= 20) return setError(QStringLiteral("最多 20 个自定义目的地"));
+  if (_store->config.customLegs.size() >= 20)
+    return setError(QStringLiteral("最多 20 个自定义目的地"));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
@@ -368,7 +385,8 @@ QCoro::Task<std::optional<CustomLeg>> showCustomLegDialog(QWidget* context, Odri
   auto result = std::make_shared<std::optional<CustomLeg>>();
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
   QObject::connect(add, &QPushButton::clicked, content, [content] { content->_submit(); });
-  QObject::connect(dialog, &SafeAlertDialog::finished, content, [content, result] { *result = content->result(); });
+  QObject::connect(dialog, &SafeAlertDialog::finished, content,
+                   [content, result] { *result = content->result(); });
   const std::optional<bool> ok = co_await showSafeDialog<bool>(context, dialog);
   if (!ok.value_or(false)) co_return std::nullopt;
   co_return *result;

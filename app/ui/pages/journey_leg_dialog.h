@@ -3,9 +3,9 @@
 // search), and remove existing ones; each change is saved at once.
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <QWidget>
-#include <QCoroTask>
 #include <optional>
 
 #include "data/models.h"

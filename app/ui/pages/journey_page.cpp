@@ -14,9 +14,9 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "core/format.h"
 #include "theme/theme.h"
 #include "ui/pages/journey_calendar.h"
 #include "ui/pages/journey_leg_dialog.h"
@@ -34,7 +34,8 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-ElidedLabel* label(const QString& text, double px, int weight, QRgb AppColors::*role, QWidget* parent) {
+ElidedLabel* label(const QString& text, double px, int weight, QRgb AppColors::*role,
+                   QWidget* parent) {
   return new ElidedLabel(text, {appFont(px, weight), role}, parent);
 }
 
@@ -76,7 +77,8 @@ void SegProgress::paintEvent(QPaintEvent*) {
 
 // ---- JourneyStrip ----
 
-JourneyStrip::JourneyStrip(QVariantAnimation* pulse, QWidget* parent) : QWidget(parent), _pulse(pulse) {
+JourneyStrip::JourneyStrip(QVariantAnimation* pulse, QWidget* parent)
+    : QWidget(parent), _pulse(pulse) {
   setFixedHeight(kHeight);
   // Only the current node breathes.
   connect(_pulse, &QVariantAnimation::valueChanged, this, [this] {
@@ -142,10 +144,27 @@ void JourneyStrip::paintEvent(QPaintEvent* e) {
     QColor fill, ring, icon;
     double ringW = 1;
     switch (st) {
-      case NodeState::passed: fill = accent; ring = accent; icon = QColor::fromRgba(kOnAccent); break;
-      case NodeState::current: fill = QColor::fromRgba(c.card); ring = accent; ringW = 2; icon = accent; break;
-      case NodeState::aheadCustom: fill = QColor::fromRgba(c.card); ring = accent; icon = QColor::fromRgba(c.textMuted); break;
-      case NodeState::ahead: fill = track; ring = QColor::fromRgba(c.border); icon = QColor::fromRgba(c.textMuted); break;
+      case NodeState::passed:
+        fill = accent;
+        ring = accent;
+        icon = QColor::fromRgba(kOnAccent);
+        break;
+      case NodeState::current:
+        fill = QColor::fromRgba(c.card);
+        ring = accent;
+        ringW = 2;
+        icon = accent;
+        break;
+      case NodeState::aheadCustom:
+        fill = QColor::fromRgba(c.card);
+        ring = accent;
+        icon = QColor::fromRgba(c.textMuted);
+        break;
+      case NodeState::ahead:
+        fill = track;
+        ring = QColor::fromRgba(c.border);
+        icon = QColor::fromRgba(c.textMuted);
+        break;
     }
     if (st == NodeState::current) {
       const double pulse = _pulse->currentValue().toDouble();
@@ -171,8 +190,8 @@ void JourneyStrip::paintEvent(QPaintEvent* e) {
     QFont kmFont = appFont(10.5);
     p.setFont(kmFont);
     p.setPen(QColor::fromRgba(c.textMuted));
-    p.drawText(QRect(node.left(), int(kTop + kCircle + 8 + fm.height()), kNode, 16), Qt::AlignHCenter,
-               _kmText(_legs[size_t(i)].km));
+    p.drawText(QRect(node.left(), int(kTop + kCircle + 8 + fm.height()), kNode, 16),
+               Qt::AlignHCenter, _kmText(_legs[size_t(i)].km));
   }
 }
 
@@ -266,7 +285,8 @@ AppCard* JourneyPage::_buildRouteCard(QWidget* column) {
   rv->setSpacing(8);
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
-  header->addWidget(label(QStringLiteral("旅途路线"), 15, QFont::DemiBold, &AppColors::textMain, route));
+  header->addWidget(
+      label(QStringLiteral("旅途路线"), 15, QFont::DemiBold, &AppColors::textMain, route));
   _summary = label({}, 12, QFont::Normal, &AppColors::textMuted, route);
   header->addWidget(_summary, 1);
   // The chip that opens the destination dialog: a plus and the text on a light accent tint.
@@ -316,7 +336,8 @@ AppCard* JourneyPage::_buildCalendarCard(QWidget* column) {
   ch->addWidget(label(QStringLiteral("热力日历"), 15, QFont::DemiBold, &AppColors::textMain, cal));
   ch->addWidget(label(QStringLiteral("最近一年"), 12, QFont::Normal, &AppColors::textMuted, cal));
   ch->addStretch(1);
-  auto* trophy = new IconView(QStringLiteral("emoji_events_outlined"), 15, &AppColors::textMuted, cal);
+  auto* trophy =
+      new IconView(QStringLiteral("emoji_events_outlined"), 15, &AppColors::textMuted, cal);
   trophy->setFixedColor(QColor::fromRgba(kAmber));
   _bestIcon = trophy;
   ch->addWidget(trophy);
@@ -350,15 +371,17 @@ void JourneyPage::refresh() {
   const double stretch = next.km - prev.km;
   const bool done = x >= _legs.back().km;
 
-  _summary->setText(QStringLiteral("共 %1 段 · 累计 ").arg(int(_legs.size()) - 1) + qs(formatDistance(total)));
+  _summary->setText(QStringLiteral("共 %1 段 · 累计 ").arg(int(_legs.size()) - 1) +
+                    qs(formatDistance(total)));
   _heading->setText(done ? QStringLiteral("已走完全程，传奇！") : QStringLiteral("正在前往"));
   _target->setText(done ? _legs.back().name : next.name);
   _stretch->setText(done ? QStringLiteral("每一段路，都算数。")
-                         : prev.name + QStringLiteral(" → ") + next.name + QStringLiteral(" · 本段 ") +
-                               _kmText(stretch));
+                         : prev.name + QStringLiteral(" → ") + next.name +
+                               QStringLiteral(" · 本段 ") + _kmText(stretch));
   _percent->setValue(_pos.fraction * 100);
   _seg->setValue(_pos.fraction);
-  _progress->setText(done ? QStringLiteral("全程 ") + _kmText(_legs.back().km) + QStringLiteral("，全部完成")
+  _progress->setText(done ? QStringLiteral("全程 ") + _kmText(_legs.back().km) +
+                                QStringLiteral("，全部完成")
                           : QStringLiteral("本段已走 ") + _kmText(stretch * _pos.fraction) +
                                 QStringLiteral(" / ") + _kmText(stretch));
   _strip->setData(_legs, _pos);
@@ -369,8 +392,8 @@ void JourneyPage::refresh() {
   _bestIcon->setVisible(hasBest);
   _legendBest->setVisible(hasBest);
   if (hasBest) {
-    _best->setText(QStringLiteral("历史最佳 ") + _shortDate(qs(*cal.bestKey)) + QStringLiteral(" ") +
-                   qs(formatDistance(cal.bestCm)));
+    _best->setText(QStringLiteral("历史最佳 ") + _shortDate(qs(*cal.bestKey)) +
+                   QStringLiteral(" ") + qs(formatDistance(cal.bestCm)));
   }
   _count->setText(QStringLiteral("共 %1 天有记录").arg(cal.count));
   _grid->setData(std::move(cal));
@@ -386,7 +409,8 @@ void JourneyPage::showEvent(QShowEvent*) {
 
 void JourneyPage::_scrollToCurrent() {
   if (!_routeScroll->isVisible()) return;
-  const int index = _locate(_mergedLegs(_store->config.customLegs), _store->totalCm() / 100000.0).index;
+  const int index =
+      _locate(_mergedLegs(_store->config.customLegs), _store->totalCm() / 100000.0).index;
   if (_routeScroll->maxExtent() > 0) {
     // About 200 px in from the left, the left edge then moved into the middle of a link so
     // that no sliver of a node's name shows there.
@@ -424,5 +448,8 @@ QCoro::Task<void> JourneyPage::_addCustomLeg() {
     }
     co_return;
   }
-  if (self) QTimer::singleShot(0, self, [self] { if (self) self->_scrollToCurrent(); });
+  if (self)
+    QTimer::singleShot(0, self, [self] {
+      if (self) self->_scrollToCurrent();
+    });
 }

@@ -3,9 +3,9 @@
 // last year, and the dialog for the user's own destinations.
 #pragma once
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
-#include <QCoroTask>
 #include <vector>
 
 #include "ui/pages/journey_route.h"

@@ -32,7 +32,8 @@ std::vector<Leg> _mergedLegs(const std::vector<CustomLeg>& customLegs) {
     legs.push_back({QString::fromStdString(c.name), QStringLiteral("place_outlined"), c.km, c.id});
   }
   // Built-in ones come first in the list, so a stable sort keeps them ahead on equal km.
-  std::stable_sort(legs.begin(), legs.end(), [](const Leg& a, const Leg& b) { return a.km < b.km; });
+  std::stable_sort(legs.begin(), legs.end(),
+                   [](const Leg& a, const Leg& b) { return a.km < b.km; });
   return legs;
 }
 

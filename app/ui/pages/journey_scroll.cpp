@@ -59,7 +59,8 @@ WheelDragScroll::WheelDragScroll(bool reversed, QWidget* parent)
   viewport()->setAutoFillBackground(false);
   viewport()->installEventFilter(this);
   _anim->setEasingCurve(QEasingCurve::OutCubic);
-  connect(_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toInt()); });
+  connect(_anim, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { setOffset(v.toInt()); });
   // A new content width (a rebuild, a resize) keeps the offset measured from the start.
   connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { setOffset(_offset); });
   _fade = new EdgeFade(this);

@@ -11,9 +11,9 @@
 #include <QVariantAnimation>
 #include <cmath>
 
+#include "core/format.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
-#include "core/format.h"
 #include "theme/theme.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/confetti_burst.h"
@@ -22,11 +22,11 @@
 #include "ui/widgets/glide.h"
 #include "ui/widgets/hour_heat_bar.h"
 #include "ui/widgets/icon_view.h"
+#include "ui/widgets/page_scaffold.h"
 #include "ui/widgets/progress_ring.h"
 #include "ui/widgets/segmented_selector.h"
 #include "ui/widgets/stat_card.h"
 #include "ui/widgets/widget_clock.h"
-#include "ui/widgets/page_scaffold.h"
 
 namespace {
 constexpr int kBannerHeight = 46;
@@ -34,7 +34,8 @@ constexpr int kBannerHeight = 46;
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString dist(double cm) { return qs(formatDistance(cm)); }
 
-ElidedLabel* label(const QString& text, double px, int weight, QRgb AppColors::*role, QWidget* parent) {
+ElidedLabel* label(const QString& text, double px, int weight, QRgb AppColors::*role,
+                   QWidget* parent) {
   return new ElidedLabel(text, {appFont(px, weight), role}, parent);
 }
 
@@ -71,8 +72,9 @@ class Dot : public QWidget {
 };
 }  // namespace
 
-OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine, std::function<void(int)> onRangeDaysChanged,
-                           int goalHitCount, QWidget* parent)
+OverviewPage::OverviewPage(OdrixStore* store, OdrixEngine* engine,
+                           std::function<void(int)> onRangeDaysChanged, int goalHitCount,
+                           QWidget* parent)
     : QWidget(parent),
       _store(store),
       _engine(engine),
@@ -112,7 +114,8 @@ QWidget* OverviewPage::_buildBanner(QWidget* column) {
   auto* bh = new QHBoxLayout(_banner);
   bh->setContentsMargins(14, 0, 14, 8);
   bh->setSpacing(8);
-  bh->addWidget(new IconView(QStringLiteral("emoji_events_outlined"), 18, &AppColors::positive, _banner));
+  bh->addWidget(
+      new IconView(QStringLiteral("emoji_events_outlined"), 18, &AppColors::positive, _banner));
   _bannerLabel = label({}, 13.5, QFont::DemiBold, &AppColors::positive, _banner);
   bh->addWidget(_bannerLabel, 1);
   _bannerFade = new QGraphicsOpacityEffect(_banner);
@@ -132,12 +135,13 @@ QWidget* OverviewPage::_buildBanner(QWidget* column) {
 
 void OverviewPage::_buildHeader(QVBoxLayout* v) {
   QWidget* column = v->parentWidget();
-  _range = new SegmentedSelector<int>({{7, QStringLiteral("7 天")}, {14, QStringLiteral("14 天")}, {30, QStringLiteral("30 天")}},
-                                      _store->config.rangeDays,
-                                      [this](int d) {
-                                        if (_onRange) _onRange(d);
-                                      },
-                                      column);
+  _range = new SegmentedSelector<int>(
+      {{7, QStringLiteral("7 天")}, {14, QStringLiteral("14 天")}, {30, QStringLiteral("30 天")}},
+      _store->config.rangeDays,
+      [this](int d) {
+        if (_onRange) _onRange(d);
+      },
+      column);
   v->addWidget(makePageHeader(QStringLiteral("概览"), nullptr, _range, column));
   _date = label({}, 13, QFont::Normal, &AppColors::textMuted, column);
   v->addWidget(_date);
@@ -148,12 +152,18 @@ QWidget* OverviewPage::_buildTiles(QWidget* column) {
   _tileGrid = new QGridLayout(_tileBox);
   _tileGrid->setContentsMargins(0, 0, 0, 0);
   _tileGrid->setSpacing(12);
-  _tiles[0] = new StatCard(QStringLiteral("straighten"), QStringLiteral("今日距离"), {}, {}, true, _tileBox);
-  _tiles[1] = new StatCard(QStringLiteral("local_fire_department_outlined"), QStringLiteral("连续记录"), {}, {}, false, _tileBox);
-  _tiles[2] = new StatCard(QStringLiteral("timeline"), QStringLiteral("累计里程"), {}, {}, false, _tileBox);
-  _tiles[3] = new StatCard(QStringLiteral("mouse_outlined"), QStringLiteral("今日滚轮滚动"), {}, {}, false, _tileBox);
+  _tiles[0] = new StatCard(QStringLiteral("straighten"), QStringLiteral("今日距离"), {}, {}, true,
+                           _tileBox);
+  _tiles[1] = new StatCard(QStringLiteral("local_fire_department_outlined"),
+                           QStringLiteral("连续记录"), {}, {}, false, _tileBox);
+  _tiles[2] =
+      new StatCard(QStringLiteral("timeline"), QStringLiteral("累计里程"), {}, {}, false, _tileBox);
+  _tiles[3] = new StatCard(QStringLiteral("mouse_outlined"), QStringLiteral("今日滚轮滚动"), {}, {},
+                           false, _tileBox);
   const std::pair<StatCard*, std::function<QString(double)>> animated[] = {
-      {_tiles[0], dist}, {_tiles[2], dist}, {_tiles[3], [](double m) { return qs(formatScroll(m)); }}};
+      {_tiles[0], dist}, {_tiles[2], dist}, {_tiles[3], [](double m) {
+                                               return qs(formatScroll(m));
+                                             }}};
   for (const auto& [tile, fmt] : animated) {
     auto g = std::make_unique<Glide>(this, 450);
     Glide* raw = g.get();
@@ -187,7 +197,8 @@ QWidget* OverviewPage::_buildGoalCard(QWidget* box) {
   crh->setContentsMargins(0, 0, 0, 0);
   crh->setSpacing(4);
   crh->addStretch(1);
-  _comparisonIcon = new IconView(QStringLiteral("emoji_events_outlined"), 14, &AppColors::textMuted, _comparisonRow);
+  _comparisonIcon = new IconView(QStringLiteral("emoji_events_outlined"), 14, &AppColors::textMuted,
+                                 _comparisonRow);
   _comparisonIcon->setFixedColor(QColor::fromRgba(kAmber));
   crh->addWidget(_comparisonIcon);
   _comparison = label({}, 12, QFont::Normal, &AppColors::textMuted, _comparisonRow);
@@ -204,7 +215,8 @@ QWidget* OverviewPage::_buildChartCard(QWidget* box) {
   chv->setSpacing(8);
   auto* chh = new QHBoxLayout;
   chh->setSpacing(8);
-  chh->addWidget(label(QStringLiteral("每日距离"), 15, QFont::DemiBold, &AppColors::textMain, chartCard));
+  chh->addWidget(
+      label(QStringLiteral("每日距离"), 15, QFont::DemiBold, &AppColors::textMain, chartCard));
   _chartSub = label({}, 12, QFont::Normal, &AppColors::textMuted, chartCard);
   chh->addWidget(_chartSub, 1);
   _chartTotal = label({}, 12.5, QFont::DemiBold, &AppColors::textMain, chartCard);
@@ -222,8 +234,11 @@ QWidget* OverviewPage::_buildHoursCard(QWidget* column) {
   auto* hv = hoursCard->contentLayout();
   auto* hh = new QHBoxLayout;
   hh->setSpacing(8);
-  hh->addWidget(label(QStringLiteral("今日时段分布"), 15, QFont::DemiBold, &AppColors::textMain, hoursCard));
-  hh->addWidget(label(QStringLiteral("看出你几点最忙"), 12, QFont::Normal, &AppColors::textMuted, hoursCard), 1);
+  hh->addWidget(
+      label(QStringLiteral("今日时段分布"), 15, QFont::DemiBold, &AppColors::textMain, hoursCard));
+  hh->addWidget(
+      label(QStringLiteral("看出你几点最忙"), 12, QFont::Normal, &AppColors::textMuted, hoursCard),
+      1);
   hv->addLayout(hh);
   _hours = new HourHeatBar({}, true, hoursCard);
   hv->addWidget(_hours);
@@ -239,15 +254,18 @@ QHBoxLayout* OverviewPage::_buildStatusLine(QWidget* column) {
   _recording = label({}, 12, QFont::Normal, &AppColors::textMuted, column);
   status->addWidget(_recording);
   status->addSpacing(14);
-  status->addWidget(new IconView(QStringLiteral("lock_outline"), 14, &AppColors::textMuted, column));
-  status->addWidget(label(QStringLiteral("数据只存本机，云功能自愿启用"), 12, QFont::Normal, &AppColors::textMuted, column));
+  status->addWidget(
+      new IconView(QStringLiteral("lock_outline"), 14, &AppColors::textMuted, column));
+  status->addWidget(label(QStringLiteral("数据只存本机，云功能自愿启用"), 12, QFont::Normal,
+                          &AppColors::textMuted, column));
   status->addStretch(1);
   _estimate = new QWidget(column);
   auto* eh = new QHBoxLayout(_estimate);
   eh->setContentsMargins(0, 0, 0, 0);
   eh->setSpacing(4);
   eh->addWidget(new IconView(QStringLiteral("info_outline"), 14, &AppColors::accent, _estimate));
-  eh->addWidget(label(QStringLiteral("鼠标精度未实测，距离为估算值"), 12, QFont::Normal, &AppColors::accent, _estimate));
+  eh->addWidget(label(QStringLiteral("鼠标精度未实测，距离为估算值"), 12, QFont::Normal,
+                      &AppColors::accent, _estimate));
   status->addWidget(_estimate);
   _recording->setProperty("dot", QVariant::fromValue<void*>(dot));
   return status;
@@ -277,9 +295,13 @@ void OverviewPage::setBanner(bool visible) {
   _bannerAnim->start();
 }
 
-QString OverviewPage::bannerText() const { return _bannerVisible ? _bannerLabel->text() : QString(); }
+QString OverviewPage::bannerText() const {
+  return _bannerVisible ? _bannerLabel->text() : QString();
+}
 QString OverviewPage::percentText() const { return _percent->text(); }
-QString OverviewPage::comparisonText() const { return _comparisonRow->isVisibleTo(this) ? _comparison->text() : QString(); }
+QString OverviewPage::comparisonText() const {
+  return _comparisonRow->isVisibleTo(this) ? _comparison->text() : QString();
+}
 QString OverviewPage::dateText() const { return _date->text(); }
 QString OverviewPage::recordingText() const { return _recording->text(); }
 bool OverviewPage::estimateShown() const { return _estimate->isVisibleTo(this); }
@@ -331,13 +353,16 @@ void OverviewPage::refresh() {
   const auto today = _store->todayView();
   const double goal = cfg.goalCm;
 
-  _bannerLabel->setText(QStringLiteral("今日目标 ") + dist(goal) + QStringLiteral(" 已达成，继续保持！"));
+  _bannerLabel->setText(QStringLiteral("今日目标 ") + dist(goal) +
+                        QStringLiteral(" 已达成，继续保持！"));
   _range->setSelected(cfg.rangeDays);
-  const QDate local = QDateTime::fromSecsSinceEpoch(std::chrono::duration_cast<std::chrono::seconds>(
-                                                        _store->now().time_since_epoch())
-                                                        .count())
-                          .date();
-  _date->setText(QStringLiteral("%1 年 %2 月 %3 日").arg(local.year()).arg(local.month()).arg(local.day()));
+  const QDate local =
+      QDateTime::fromSecsSinceEpoch(
+          std::chrono::duration_cast<std::chrono::seconds>(_store->now().time_since_epoch())
+              .count())
+          .date();
+  _date->setText(
+      QStringLiteral("%1 年 %2 月 %3 日").arg(local.year()).arg(local.month()).arg(local.day()));
 
   _refreshTiles(*today);
   _refreshGoalCard(today->cm, goal);
@@ -369,16 +394,19 @@ void OverviewPage::_refreshTiles(const DayRecord& today) {
 
 void OverviewPage::_refreshGoalCard(double cm, double goal) {
   const double fraction = goal > 0 ? cm / goal : 0.0;
-  _ring->setData(fraction, cm, goal > 0 ? QStringLiteral("目标 ") + dist(goal) : QStringLiteral("未设目标"));
+  _ring->setData(fraction, cm,
+                 goal > 0 ? QStringLiteral("目标 ") + dist(goal) : QStringLiteral("未设目标"));
   _confetti->setTrigger(_goalHitCount);
   if (!(goal > 0)) {
     _percent->setText(QStringLiteral("—"));
     _percent->setStyle({appFont(13, QFont::DemiBold), &AppColors::textMuted});
   } else if (fraction >= 1) {
-    _percent->setText(QStringLiteral("目标达成，超额 ") + qs(fixedText((fraction - 1) * 100, 0)) + QStringLiteral("%"));
+    _percent->setText(QStringLiteral("目标达成，超额 ") + qs(fixedText((fraction - 1) * 100, 0)) +
+                      QStringLiteral("%"));
     _percent->setStyle({appFont(13, QFont::DemiBold), &AppColors::positive});
   } else {
-    _percent->setText(QStringLiteral("已完成 ") + qs(fixedText(fraction * 100, 0)) + QStringLiteral("%"));
+    _percent->setText(QStringLiteral("已完成 ") + qs(fixedText(fraction * 100, 0)) +
+                      QStringLiteral("%"));
     _percent->setStyle({appFont(13, QFont::DemiBold), &AppColors::textMuted});
   }
   QString line;
@@ -390,7 +418,8 @@ void OverviewPage::_refreshGoalCard(double cm, double goal) {
       line = QStringLiteral("新纪录！超越历史最佳 ") + dist(record->cm);
       recordLine = true;
     } else if (share && *share > 0) {
-      line = QStringLiteral("今天已超越 ") + qs(fixedText(*share * 100, 0)) + QStringLiteral("% 的历史天数");
+      line = QStringLiteral("今天已超越 ") + qs(fixedText(*share * 100, 0)) +
+             QStringLiteral("% 的历史天数");
     } else if (record) {
       line = QStringLiteral("距历史最佳还差 ") + dist(record->cm - cm);
     }
@@ -398,7 +427,8 @@ void OverviewPage::_refreshGoalCard(double cm, double goal) {
   _comparisonRow->setVisible(!line.isEmpty());
   _comparisonIcon->setVisible(recordLine);
   _comparison->setText(line);
-  _comparison->setStyle(recordLine ? TextStyle{appFont(12, QFont::DemiBold), &AppColors::textMuted, QColor::fromRgba(kDarkAmber)}
+  _comparison->setStyle(recordLine ? TextStyle{appFont(12, QFont::DemiBold), &AppColors::textMuted,
+                                               QColor::fromRgba(kDarkAmber)}
                                    : TextStyle{appFont(12), &AppColors::textMuted});
 }
 
@@ -414,7 +444,10 @@ void OverviewPage::_refreshChartCard(int n) {
   _chartSub->setText(QStringLiteral("最近 %1 天").arg(n));
   _chartTotal->setText(QStringLiteral("合计 ") + dist(rangeTotal));
   const auto best = _store->bestDay();
-  _chart->setData(std::move(dayValues), 196, n <= 7 ? 26 : n <= 14 ? 18 : 10,
+  _chart->setData(std::move(dayValues), 196,
+                  n <= 7    ? 26
+                  : n <= 14 ? 18
+                            : 10,
                   best ? std::optional<std::string>(best->date) : std::nullopt);
 }
 

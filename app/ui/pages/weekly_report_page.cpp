@@ -9,10 +9,10 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "core/format.h"
 #include "data/cloud.h"
 #include "data/cloud_session.h"
 #include "data/weekly_report.h"
-#include "core/format.h"
 #include "theme/theme.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/spinner.h"
@@ -151,18 +151,21 @@ QWidget* WeeklyReportPage::_buildReportView(QWidget* host) {
   col->addWidget(_buildTotalCard());
   col->addWidget(_buildPatternCard());
   col->addWidget(_buildSourceCard());
-  _localCard = iconCard(QStringLiteral("info_outline"), &AppColors::textMuted, {}, nullptr,
-                        QStringLiteral("这份统计只用了本机的记录。登录后还能把其他设备（比如手机）的里程一起算进来。"),
-                        _reportView);
+  _localCard =
+      iconCard(QStringLiteral("info_outline"), &AppColors::textMuted, {}, nullptr,
+               QStringLiteral(
+                   "这份统计只用了本机的记录。登录后还能把其他设备（比如手机）的里程一起算进来。"),
+               _reportView);
   col->addWidget(_localCard);
-  _formatCard = iconCard(QStringLiteral("warning_amber"), &AppColors::textMuted, {}, &_formatText, {},
-                         _reportView);
+  _formatCard = iconCard(QStringLiteral("warning_amber"), &AppColors::textMuted, {}, &_formatText,
+                         {}, _reportView);
   col->addWidget(_formatCard);
   _noticeCard = iconCard(QStringLiteral("lock_clock"), &AppColors::accent, QColor(0xFF, 0x98, 0x00),
                          &_noticeText, {}, _reportView);
   col->addWidget(_noticeCard);
-  auto* foot = new RoleLabel(QStringLiteral("以上由你的记录自动统计。先看看有没有说中你的直觉——以后它会越来越懂你。"),
-                             {appFont(11), &AppColors::textMuted}, _reportView);
+  auto* foot = new RoleLabel(
+      QStringLiteral("以上由你的记录自动统计。先看看有没有说中你的直觉——以后它会越来越懂你。"),
+      {appFont(11), &AppColors::textMuted}, _reportView);
   foot->setWordWrap(true);
   col->addWidget(foot);
   col->addStretch(1);
@@ -173,7 +176,8 @@ AppCard* WeeklyReportPage::_buildTotalCard() {
   auto* card = new AppCard(QMargins(20, 18, 20, 18), false, _reportView);
   auto* l = card->contentLayout();
   l->setSpacing(6);
-  l->addWidget(new RoleLabel(QStringLiteral("最近 7 天"), {appFont(13), &AppColors::textMuted}, card));
+  l->addWidget(
+      new RoleLabel(QStringLiteral("最近 7 天"), {appFont(13), &AppColors::textMuted}, card));
   _total = new RoleLabel({}, {appFont(32, QFont::Bold)}, card);
   l->addWidget(_total);
   _deltaRow = new QWidget(card);
@@ -213,9 +217,12 @@ WeeklyReportPage::Row WeeklyReportPage::_addFigureRow(AppCard* card, const QStri
 
 AppCard* WeeklyReportPage::_buildPatternCard() {
   AppCard* card = _figureCard(QStringLiteral("你的活跃模式"));
-  _bestDay = _addFigureRow(card, QStringLiteral("emoji_events_outlined"), QStringLiteral("最活跃的一天"));
-  _bestSlot = _addFigureRow(card, QStringLiteral("schedule_outlined"), QStringLiteral("最活跃的时段"));
-  _streak = _addFigureRow(card, QStringLiteral("local_fire_department_outlined"), QStringLiteral("连续记录"));
+  _bestDay =
+      _addFigureRow(card, QStringLiteral("emoji_events_outlined"), QStringLiteral("最活跃的一天"));
+  _bestSlot =
+      _addFigureRow(card, QStringLiteral("schedule_outlined"), QStringLiteral("最活跃的时段"));
+  _streak = _addFigureRow(card, QStringLiteral("local_fire_department_outlined"),
+                          QStringLiteral("连续记录"));
   _lowDay = _addFigureRow(card, QStringLiteral("info_outline"), QStringLiteral("最安静的一天"));
   return card;
 }
@@ -234,10 +241,12 @@ QWidget* WeeklyReportPage::_buildNotEnough(QWidget* host) {
   _notEnough = new QWidget(host);
   auto* l = new QVBoxLayout(_notEnough);
   l->addStretch(1);
-  l->addWidget(new IconView(QStringLiteral("hourglass_empty"), 44, &AppColors::textMuted, _notEnough),
-               0, Qt::AlignHCenter);
-  auto* t = new RoleLabel(QStringLiteral("本期还没有足够的记录。\n正常使用几天后再来看，这里会告诉你最近的变化。"),
-                          {appFont(14), &AppColors::textMuted}, _notEnough);
+  l->addWidget(
+      new IconView(QStringLiteral("hourglass_empty"), 44, &AppColors::textMuted, _notEnough), 0,
+      Qt::AlignHCenter);
+  auto* t = new RoleLabel(
+      QStringLiteral("本期还没有足够的记录。\n正常使用几天后再来看，这里会告诉你最近的变化。"),
+      {appFont(14), &AppColors::textMuted}, _notEnough);
   t->setAlignment(Qt::AlignCenter);
   l->addWidget(t);
   l->addStretch(2);
@@ -310,7 +319,8 @@ void WeeklyReportPage::showReport() {
   _total->setText(qs(formatDistance(total)));
   const Json* delta = mapOf(r, "delta");
   const QString deltaText = delta ? textOf(*delta, "text") : QString();
-  const QString dir = delta ? textOf(*delta, "dir", QStringLiteral("flat")) : QStringLiteral("flat");
+  const QString dir =
+      delta ? textOf(*delta, "dir", QStringLiteral("flat")) : QStringLiteral("flat");
   _deltaRow->setVisible(!deltaText.isEmpty());
   _deltaText->setText(deltaText);
   if (dir == QLatin1String("up")) {

@@ -5,11 +5,11 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
-#include "ui/settings/settings_platform.h"
-#include "ui/widgets/dialog_host.h"
 #include "ui/settings/settings_card_kit.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/settings/settings_parts.h"
+#include "ui/settings/settings_platform.h"
+#include "ui/widgets/dialog_host.h"
 
 using namespace settings_parts;
 

@@ -1,5 +1,3 @@
-#include "ui/settings/settings_data_card.h"
-
 #include <QIcon>
 #include <QPointer>
 #include <QToolButton>
@@ -7,14 +5,15 @@
 #include <algorithm>
 #include <exception>
 
-#include "data/backup.h"
 #include "core/date_time.h"
+#include "data/backup.h"
 #include "data/store.h"
-#include "ui/settings/settings_platform.h"
-#include "ui/widgets/dialog_host.h"
 #include "ui/settings/settings_card_kit.h"
+#include "ui/settings/settings_data_card.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/settings/settings_parts.h"
+#include "ui/settings/settings_platform.h"
+#include "ui/widgets/dialog_host.h"
 
 using namespace settings_parts;
 

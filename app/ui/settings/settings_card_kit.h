@@ -9,9 +9,9 @@
 #include <exception>
 #include <string>
 
+#include "core/format.h"
 #include "data/data_relocation.h"
 #include "data/store.h"
-#include "core/format.h"
 #include "theme/theme.h"
 #include "ui/settings/settings_card.h"
 

@@ -1,5 +1,3 @@
-#include "ui/settings/settings_data_card.h"
-
 #include <QPointer>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -8,10 +6,11 @@
 
 #include "core/date_time.h"
 #include "data/store.h"
-#include "ui/settings/settings_dialog.h"
-#include "ui/widgets/dialog_host.h"
 #include "ui/settings/settings_card_kit.h"
+#include "ui/settings/settings_data_card.h"
+#include "ui/settings/settings_dialog.h"
 #include "ui/settings/settings_parts.h"
+#include "ui/widgets/dialog_host.h"
 
 using namespace settings_parts;
 

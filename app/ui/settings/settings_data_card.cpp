@@ -10,12 +10,12 @@
 
 #include "data/data_relocation.h"
 #include "data/store.h"
-#include "ui/settings/settings_platform.h"
-#include "ui/widgets/dialog_host.h"
 #include "ui/settings/settings_card_kit.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/settings/settings_parts.h"
+#include "ui/settings/settings_platform.h"
 #include "ui/widgets/control_accessible.h"
+#include "ui/widgets/dialog_host.h"
 #include "ui/widgets/elided_label.h"
 
 using namespace settings_parts;
@@ -52,7 +52,8 @@ QWidget* SettingsDataCard::_buttonRow(QWidget* parent, const std::vector<QWidget
 void SettingsDataCard::_heading(QWidget* parent, QVBoxLayout* into, const QString& text) {
   into->addSpacing(16);
   // A label of the program's own, as the section titles, so that it reads as a heading.
-  auto* heading = new ElidedLabel(text, {appFont(12.5, QFont::DemiBold), &AppColors::textMain}, parent);
+  auto* heading =
+      new ElidedLabel(text, {appFont(12.5, QFont::DemiBold), &AppColors::textMain}, parent);
   heading->setObjectName(QString::fromUtf8("dataSubheading"));
   markAsHeading(heading);
   into->addWidget(heading);
@@ -76,13 +77,15 @@ void SettingsDataCard::_addFolderPart() {
   _dirLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   body->addWidget(_dirLabel);
   body->addSpacing(10);
-  body->addWidget(_buttonRow(this, {
-      rowButton(QString::fromUtf8("folder"), QString::fromUtf8("打开数据文件夹"),
-                [this] { _openFolder(_store->dir()); }),
-      rowButton(QString::fromUtf8("copy"), QString::fromUtf8("复制路径"), [this] { _copyPath(); }),
-      rowButton(QString::fromUtf8("move_folder"), QString::fromUtf8("更改数据位置…"),
-                [this] { _changeDataDir(); }),
-  }));
+  body->addWidget(_buttonRow(
+      this, {
+                rowButton(QString::fromUtf8("folder"), QString::fromUtf8("打开数据文件夹"),
+                          [this] { _openFolder(_store->dir()); }),
+                rowButton(QString::fromUtf8("copy"), QString::fromUtf8("复制路径"),
+                          [this] { _copyPath(); }),
+                rowButton(QString::fromUtf8("move_folder"), QString::fromUtf8("更改数据位置…"),
+                          [this] { _changeDataDir(); }),
+            }));
   body->addSpacing(10);
   _dayCountLabel = _label({}, 11.5, QFont::Normal, this);
   _dayCountLabel->setObjectName(QString::fromUtf8("dayCount"));
@@ -100,17 +103,19 @@ void SettingsDataCard::_addBackupPart() {
           "窗口）。「导出备份」把快照留在上面的数据文件夹里，换电脑时整个文件夹拷过去，再在新机器上"
           "选"
           "「从备份恢复」。"));
-  body->addWidget(_buttonRow(this, {
-      rowButton(QString::fromUtf8("share"), QString::fromUtf8("导出并分享"),
-                [this] { _exportAndShare(); }),
-      rowButton(QString::fromUtf8("backup"), QString::fromUtf8("导出备份"),
-                [this] { _exportBackup(); }),
-      rowButton(QString::fromUtf8("save"), QString::fromUtf8("另存为…"), [this] { _exportAs(); }),
-      rowButton(QString::fromUtf8("restore"), QString::fromUtf8("从备份恢复"),
-                [this] { _restoreBackup(); }),
-      rowButton(QString::fromUtf8("open_file"), QString::fromUtf8("从文件恢复"),
-                [this] { _restoreFromFile(); }),
-  }));
+  body->addWidget(_buttonRow(
+      this, {
+                rowButton(QString::fromUtf8("share"), QString::fromUtf8("导出并分享"),
+                          [this] { _exportAndShare(); }),
+                rowButton(QString::fromUtf8("backup"), QString::fromUtf8("导出备份"),
+                          [this] { _exportBackup(); }),
+                rowButton(QString::fromUtf8("save"), QString::fromUtf8("另存为…"),
+                          [this] { _exportAs(); }),
+                rowButton(QString::fromUtf8("restore"), QString::fromUtf8("从备份恢复"),
+                          [this] { _restoreBackup(); }),
+                rowButton(QString::fromUtf8("open_file"), QString::fromUtf8("从文件恢复"),
+                          [this] { _restoreFromFile(); }),
+            }));
 }
 
 void SettingsDataCard::_addCloudPart() {
@@ -120,16 +125,19 @@ void SettingsDataCard::_addCloudPart() {
   cloud->setContentsMargins(0, 0, 0, 0);
   cloud->setSpacing(0);
   _heading(_cloudBlock, cloud, QString::fromUtf8("云端同步"));
-  _explain(_cloudBlock, cloud,
-           QString::fromUtf8("本机有些天可能没传到云端（比如那几天断网、或者换过设备）。如果发现旅程"
-                             "页有、排行榜却没有，"
-                             "点这里把本机记录重新推一遍。不会修改任何数据，也不会重复计算。"));
-  cloud->addWidget(_buttonRow(_cloudBlock, {
-      rowButton(QString::fromUtf8("check_list"), QString::fromUtf8("检查云端是否缺天"),
-                [this] { _reconcile(); }),
-      rowButton(QString::fromUtf8("cloud_upload"), QString::fromUtf8("重新上传本机记录"),
-                [this] { _resendAllDays(); }),
-  }));
+  _explain(
+      _cloudBlock, cloud,
+      QString::fromUtf8("本机有些天可能没传到云端（比如那几天断网、或者换过设备）。如果发现旅程"
+                        "页有、排行榜却没有，"
+                        "点这里把本机记录重新推一遍。不会修改任何数据，也不会重复计算。"));
+  cloud->addWidget(
+      _buttonRow(_cloudBlock,
+                 {
+                     rowButton(QString::fromUtf8("check_list"),
+                               QString::fromUtf8("检查云端是否缺天"), [this] { _reconcile(); }),
+                     rowButton(QString::fromUtf8("cloud_upload"),
+                               QString::fromUtf8("重新上传本机记录"), [this] { _resendAllDays(); }),
+                 }));
   body()->addWidget(_cloudBlock);
 }
 

@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "data/store.h"
-#include "ui/widgets/after_first_paint.h"
 #include "ui/settings/settings_about_card.h"
 #include "ui/settings/settings_appearance_card.h"
 #include "ui/settings/settings_card_kit.h"
@@ -13,6 +12,7 @@
 #include "ui/settings/settings_precision_card.h"
 #include "ui/settings/settings_range_card.h"
 #include "ui/settings/settings_startup_card.h"
+#include "ui/widgets/after_first_paint.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/page_scroll.h"
 
@@ -103,19 +103,27 @@ void SettingsPage::_addCard(size_t index) {
   const auto refreshPage = [this] { refresh(); };
   SettingsCard* card = nullptr;
   switch (index) {
-    case 0: card = new SettingsGoalCard(_store, refreshPage); break;
+    case 0:
+      card = new SettingsGoalCard(_store, refreshPage);
+      break;
     case 1:
       card = _appearanceCard =
           new SettingsAppearanceCard(_store, refreshPage, _themeModeInput, _paletteInput,
                                      _actions.setThemeMode, _actions.setPalette);
       break;
-    case 2: card = new SettingsRangeCard(_store, refreshPage); break;
+    case 2:
+      card = new SettingsRangeCard(_store, refreshPage);
+      break;
     case 3:
       card = _startupCard = new SettingsStartupCard(_store, refreshPage);
       _startupCard->setDialogs(_dialogs);
       break;
-    case 4: card = new SettingsPrecisionCard(_store, refreshPage); break;
-    case 5: card = new SettingsDataCard(_store, refreshPage, _actions); break;
+    case 4:
+      card = new SettingsPrecisionCard(_store, refreshPage);
+      break;
+    case 5:
+      card = new SettingsDataCard(_store, refreshPage, _actions);
+      break;
     default:
       card = _aboutCard = new SettingsAboutCard(_store, refreshPage, _actions.configChanged,
                                                 _actions.restartOnboarding);

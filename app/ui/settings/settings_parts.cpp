@@ -15,8 +15,8 @@
 
 #include "theme/theme.h"
 #include "ui/widgets/control_accessible.h"
-#include "ui/widgets/icon_tile.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/icon_tile.h"
 
 namespace settings_parts {
 
@@ -243,7 +243,7 @@ void SubmitLineEdit::focusOutEvent(QFocusEvent* e) {
 // ---- NumberField ----
 
 NumberField::NumberField(const QString& suffix, std::function<void(const QString&)> onSubmit,
-                           QWidget* parent)
+                         QWidget* parent)
     : QFrame(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(10, 0, 10, 0);
@@ -341,7 +341,7 @@ AppButton* addChip(std::function<void()> onTap, QWidget* parent) {
 // ---- CpiAddField ----
 
 CpiAddField::CpiAddField(std::function<void()> onCommit, std::function<void()> onCancel,
-                           QWidget* parent)
+                         QWidget* parent)
     : SubmitLineEdit(parent) {
   setFixedSize(92, 34);
   setAlignment(Qt::AlignCenter);

@@ -85,7 +85,7 @@ class SwitchRow : public QWidget {
   Q_OBJECT
  public:
   SwitchRow(const QString& icon, const QString& title, const QString& subtitle,
-             std::function<void(bool)> onChanged, QWidget* parent = nullptr);
+            std::function<void(bool)> onChanged, QWidget* parent = nullptr);
   void setValue(bool value);
   bool value() const;
   Toggle* toggle() const { return _toggle; }
@@ -130,7 +130,7 @@ class NumberField : public QFrame {
   Q_OBJECT
  public:
   NumberField(const QString& suffix, std::function<void(const QString&)> onSubmit,
-               QWidget* parent = nullptr);
+              QWidget* parent = nullptr);
   SubmitLineEdit* edit() const { return _edit; }
 
  protected:
@@ -168,7 +168,7 @@ class CpiAddField : public SubmitLineEdit {
   Q_OBJECT
  public:
   CpiAddField(std::function<void()> onCommit, std::function<void()> onCancel,
-               QWidget* parent = nullptr);
+              QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent*) override;

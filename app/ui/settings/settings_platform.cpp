@@ -2,10 +2,10 @@
 
 #include <QFileDialog>
 #include <QFileIconProvider>
-#include <QHeaderView>
-#include <QTreeView>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPointer>
+#include <QTreeView>
 #include <QUrl>
 
 #include "core/platform.h"

@@ -109,7 +109,6 @@ void SettingsPrecisionCard::_rebuildQuickChips() {
   _shownQuick = quick;
 }
 
-
 void SettingsPrecisionCard::refresh() {
   _rebuildQuickChips();
   const Profile* active = _store->activeProfile();

@@ -5,9 +5,9 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
-#include "ui/settings/settings_platform.h"
 #include "ui/settings/settings_card_kit.h"
 #include "ui/settings/settings_parts.h"
+#include "ui/settings/settings_platform.h"
 
 using namespace settings_parts;
 

@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "data/cloud.h"
 #include "core/date_time.h"
+#include "core/format.h"
+#include "data/cloud.h"
 #include "data/cloud_session.h"
 #include "data/store.h"
-#include "core/format.h"
 #include "ui/shell/account_card.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/nav_entries.h"
@@ -290,7 +290,8 @@ void AppShell::select(NavSection section) {
 void AppShell::onBannerTap() {
   OdrixStore* store = _args.store;
   if (!store) return;
-  store->setConfig(&AppConfig::weeklyNoticeSunday, dateKey(store->now()));  // written by the next periodic save
+  store->setConfig(&AppConfig::weeklyNoticeSunday,
+                   dateKey(store->now()));  // written by the next periodic save
   _section = NavSection::weekly;
   refresh();
 }

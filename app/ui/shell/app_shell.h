@@ -5,8 +5,8 @@
 //
 // The shell owns navigation only: the section, the collapsed sidebar and the two unread
 // counters, none of them stored. It builds only the selected section's page (through the
-// root's ShellArgs::buildPage), so a page's state lives while its section is shown. refresh() is a rebuild:
-// it re-reads the configuration, updates the sidebar and banner in place and refreshes the
+// root's ShellArgs::buildPage), so a page's state lives while its section is shown. refresh() is a
+// rebuild: it re-reads the configuration, updates the sidebar and banner in place and refreshes the
 // shown page. The unread counts and the account profile are refreshed at creation and every
 // 600 s (through shellCloudHooks()); the account card opens the account dialogs of
 // ShellArgs::dialogs.

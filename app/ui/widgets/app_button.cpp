@@ -175,7 +175,8 @@ QSize AppButton::sizeHint() const {
   int w = textW;
   if (hasSign()) w += _look.iconSize + (textW ? _look.iconGap : 0);
   const int padX = !textW && _look.iconOnlyPadX >= 0 ? _look.iconOnlyPadX : _look.padX;
-  w = qMax(_look.minWidth, w + (_look.alignLeft && _look.padLeft >= 0 ? _look.padLeft : padX) + padX);
+  w = qMax(_look.minWidth,
+           w + (_look.alignLeft && _look.padLeft >= 0 ? _look.padLeft : padX) + padX);
   int h = _look.minHeight;
   if (_look.padY > 0) {
     const int fontH = _look.ceilMetrics ? int(std::ceil(QFontMetricsF(font()).height()))
@@ -199,9 +200,12 @@ void AppButton::leaveEvent(QEvent* e) {
 
 bool AppButton::focusRingShown() const {
   switch (_look.focusRing) {
-    case Look::FocusRing::any: return hasFocus();
-    case Look::FocusRing::keyboard: return _keyboardFocus && hasFocus();
-    default: return false;
+    case Look::FocusRing::any:
+      return hasFocus();
+    case Look::FocusRing::keyboard:
+      return _keyboardFocus && hasFocus();
+    default:
+      return false;
   }
 }
 

@@ -4,8 +4,8 @@
 // - outlined: accent text inside a border;
 // - text: accent text only, tinted on hover;
 // - plain: main-colour text with a muted sign on the page background, bordered.
-// A sign (setSign) stands before the text (or after it), or alone, in the text's colour. A tone replaces
-// the accent (a red for destructive actions). While busy a button shows a small spinner in
+// A sign (setSign) stands before the text (or after it), or alone, in the text's colour. A tone
+// replaces the accent (a red for destructive actions). While busy a button shows a small spinner in
 // place of its text, or with busySign in its sign's place beside the text. The sizes,
 // corners and disabled look are the button's Look; the presets are the looks the screens
 // use.
@@ -71,7 +71,7 @@ class AppButton : public QPushButton {
     double ringWidth = 1.5;
     double ringAlpha = 1.0;
     double ringInset = 1;
-    double ringRadius = -1;  // -1: one less than the corners
+    double ringRadius = -1;    // -1: one less than the corners
     bool enterClicks = false;  // Enter and Return click it as Space does
     // Busy: with busySign the spinner takes the sign's place (or where one would stand)
     // and the text stays, else the spinner stands alone in the text's place. A busy filled

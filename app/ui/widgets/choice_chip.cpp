@@ -116,8 +116,7 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   const QColor tinted = _look.mixedTint
                             ? mixColors(QColor::fromRgba(c.bg), accent, _look.selectedTint)
                             : withAlpha(accent, _look.selectedTint);
-  const QColor plainBorder =
-      _look.focusBorder && hasFocus() ? accent : QColor::fromRgba(c.border);
+  const QColor plainBorder = _look.focusBorder && hasFocus() ? accent : QColor::fromRgba(c.border);
   p.setPen(QPen(mixColors(plainBorder, accent, sel), 1 + (_look.selectedBorder - 1) * sel));
   p.setBrush(mixColors(plain, tinted, sel));
   p.drawRoundedRect(r, radius, radius);

@@ -27,17 +27,17 @@ class ChoiceChip : public QAbstractButton {
     // The selected fill: the tint mixed into the page background, else the accent at
     // selectedTint over what lies below.
     bool mixedTint = true;
-    double selectedBorder = 1;   // the border's width when selected
-    double inset = 0.5;          // the outline's distance from the edge
-    bool plainFill = true;       // not selected: the page background, else nothing
-    bool hoverFill = true;       // under the mouse, not selected: the hover colour
-    bool focusBorder = false;    // focused, not selected: the border in the accent
+    double selectedBorder = 1;  // the border's width when selected
+    double inset = 0.5;         // the outline's distance from the edge
+    bool plainFill = true;      // not selected: the page background, else nothing
+    bool hoverFill = true;      // under the mouse, not selected: the hover colour
+    bool focusBorder = false;   // focused, not selected: the border in the accent
     QRgb AppColors::*textRole = &AppColors::textMain;  // the label when not selected
-    bool onAccentText = false;   // the label when selected: white, else the accent
+    bool onAccentText = false;             // the label when selected: white, else the accent
     int selectedWeight = QFont::DemiBold;  // the label's weight when selected
     double disabledTextAlpha = 1;          // the label's opacity when disabled
-    bool centred = false;        // the label centred, else from padX
-    bool animated = true;        // a shown chip fades between its looks over 200 ms
+    bool centred = false;                  // the label centred, else from padX
+    bool animated = true;                  // a shown chip fades between its looks over 200 ms
     bool focusRing = false;
 
     // The settings page's chips: 32 px high, 12.5 px.

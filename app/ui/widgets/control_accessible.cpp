@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
-#include <QLabel>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocumentFragment>
@@ -43,8 +43,7 @@ class ButtonAccessible : public QAccessibleWidget {
   QString text(QAccessible::Text t) const override {
     QString s = QAccessibleWidget::text(t);
     if (t == QAccessible::Name) {
-      if (widget()->accessibleName().isEmpty() && !button()->text().isEmpty())
-        s = button()->text();
+      if (widget()->accessibleName().isEmpty() && !button()->text().isEmpty()) s = button()->text();
       if (s.isEmpty()) s = widget()->toolTip();
     }
     return s;
@@ -83,15 +82,16 @@ class ButtonAccessible : public QAccessibleWidget {
 class TextAccessible : public QAccessibleWidget {
  public:
   explicit TextAccessible(QWidget* w)
-      : QAccessibleWidget(w, w->property(kHeading).toBool() ? QAccessible::Heading
-                                                             : QAccessible::StaticText) {}
+      : QAccessibleWidget(
+            w, w->property(kHeading).toBool() ? QAccessible::Heading : QAccessible::StaticText) {}
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
       return QAccessibleWidget::text(t);
     if (auto* e = qobject_cast<ElidedLabel*>(widget())) return e->text();
     if (auto* l = qobject_cast<QLabel*>(widget()))
-      return l->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(l->text()).toPlainText()
-                                             : l->text();
+      return l->textFormat() == Qt::RichText
+                 ? QTextDocumentFragment::fromHtml(l->text()).toPlainText()
+                 : l->text();
     return {};
   }
 };

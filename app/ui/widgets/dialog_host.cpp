@@ -99,7 +99,8 @@ class DialogLayer : public QWidget {
     if (!_reusingFrame) return;
     // Once: any later paint, even in this frame, paints what lies beneath.
     stopReusingFrame();
-    QMetaObject::invokeMethod(this, [this] { update(regionBeneath()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { update(regionBeneath()); }, Qt::QueuedConnection);
   }
 
   void mousePressEvent(QMouseEvent* e) override {
@@ -176,7 +177,8 @@ class DialogLayer : public QWidget {
 
 bool anyLayerReusingFrame(QWidget* window) {
   for (QObject* child : window->children())
-    if (auto* layer = dynamic_cast<DialogLayer*>(child); layer && layer->reusingFrame()) return true;
+    if (auto* layer = dynamic_cast<DialogLayer*>(child); layer && layer->reusingFrame())
+      return true;
   return false;
 }
 

@@ -94,9 +94,8 @@ QCoro::Task<QVariant> FullWindowRoute::finished(QPointer<FullWindowRoute> route)
       auto shared = result;
       QObject::connect(route, &FullWindowRoute::closedWith,
                        [shared](const QVariant& r) { *shared = r; });
-      QObject::connect(route, &QObject::destroyed, [waiting] {
-        QTimer::singleShot(0, [waiting] { waiting.resume(); });
-      });
+      QObject::connect(route, &QObject::destroyed,
+                       [waiting] { QTimer::singleShot(0, [waiting] { waiting.resume(); }); });
     }
     QVariant await_resume() const { return *result; }
   };

@@ -5,7 +5,9 @@
 #include <cmath>
 
 GrowBar::GrowBar(double height, int delayMs, BarDecoration decoration, QWidget* parent)
-    : QWidget(parent), _decoration(std::move(decoration)), _glide(this, 420),
+    : QWidget(parent),
+      _decoration(std::move(decoration)),
+      _glide(this, 420),
       _delay(new QTimer(this)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   _glide.setTarget(height);

@@ -57,7 +57,8 @@ class Keeper : public QObject {
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
       QPointer<QWidget> guard(top);
       QMetaObject::invokeMethod(
-          top, [guard, reason] {
+          top,
+          [guard, reason] {
             if (!guard || !guard->isVisible() || topOverlay(guard->window()) != guard) return;
             QWidget* now = QApplication::focusWidget();
             if (now && !outside(guard, now)) return;

@@ -24,8 +24,8 @@ QVBoxLayout* makePageColumn(QWidget* page, const PageColumnLook& look, QScrollAr
   return layout;
 }
 
-QWidget* makePageHeader(const QString& title, RoleLabel** note, QWidget* trailing,
-                        QWidget* parent, const PageHeaderLook& look) {
+QWidget* makePageHeader(const QString& title, RoleLabel** note, QWidget* trailing, QWidget* parent,
+                        const PageHeaderLook& look) {
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
@@ -59,8 +59,8 @@ QWidget* makeCardHeading(const QString& title, RoleLabel** note, RoleLabel** tra
   return row;
 }
 
-AppCard* makeHeadedCard(const QString& title, int spacing, RoleLabel** note,
-                        RoleLabel** trailing, QWidget* parent) {
+AppCard* makeHeadedCard(const QString& title, int spacing, RoleLabel** note, RoleLabel** trailing,
+                        QWidget* parent) {
   auto* card = new AppCard(QMargins(16, 16, 16, 16), false, parent);
   card->contentLayout()->setSpacing(spacing);
   card->contentLayout()->addWidget(makeCardHeading(title, note, trailing, card));

@@ -44,8 +44,8 @@ QWidget* makeCardHeading(const QString& title, RoleLabel** note, RoleLabel** tra
                          QWidget* parent = nullptr);
 // A card of figures under a heading row (makeCardHeading), its rows `spacing` apart; what
 // the card shows goes in its contentLayout() after the heading.
-AppCard* makeHeadedCard(const QString& title, int spacing, RoleLabel** note,
-                        RoleLabel** trailing, QWidget* parent = nullptr);
+AppCard* makeHeadedCard(const QString& title, int spacing, RoleLabel** note, RoleLabel** trailing,
+                        QWidget* parent = nullptr);
 
 // A centred card of an empty state: a sign, a heading and a muted explanation.
 class EmptyStateCard : public AppCard {

@@ -112,7 +112,8 @@ QSize RoleLabel::paragraphHint(int width) const {
     }
     text = paragraphAt(_laidOut[1].ideal, 1).size;
   }
-  return QSize(qCeil(text.width()) + extra, qCeil(text.height()) + extraV).expandedTo(minimumSize());
+  return QSize(qCeil(text.width()) + extra, qCeil(text.height()) + extraV)
+      .expandedTo(minimumSize());
 }
 
 void RoleLabel::checkHints() const {

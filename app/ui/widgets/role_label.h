@@ -36,7 +36,7 @@ class RoleLabel : public QLabel {
   void setAlpha(double alpha);
   QColor color() const { return _style.color(); }
 
- // With a line height the label lays its lines out itself; these answer for it.
+  // With a line height the label lays its lines out itself; these answer for it.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
   int heightForWidth(int width) const override;
@@ -53,8 +53,8 @@ class RoleLabel : public QLabel {
     bool wrap = false;
     QFont font;
     std::unique_ptr<QTextLayout> layout;
-    QSizeF size;        // the width asked for, or more when a word is wider
-    qreal ideal = 0;    // the widest line
+    QSizeF size;      // the width asked for, or more when a word is wider
+    qreal ideal = 0;  // the widest line
   };
 
   // The size hints, kept until the text, font, wrapping or size limits change.

@@ -12,9 +12,7 @@ TickBox::TickBox(const QString& text, QWidget* parent) : QCheckBox(text, parent)
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
-QRect TickBox::indicatorRect() const {
-  return QRect(2, (height() - kSide) / 2, kSide, kSide);
-}
+QRect TickBox::indicatorRect() const { return QRect(2, (height() - kSide) / 2, kSide, kSide); }
 
 QSize TickBox::sizeHint() const {
   const QFontMetrics fm(font());

@@ -24,9 +24,7 @@ class TintBox : public QWidget {
     std::optional<QRgb> fixed{};  // a colour that is not a role, in the role's place
 
     static Paint of(QRgb fixed, double alpha = 1.0) { return {nullptr, alpha, 1, fixed}; }
-    QColor color(const AppColors& c) const {
-      return withAlpha(fixed ? *fixed : c.*role, alpha);
-    }
+    QColor color(const AppColors& c) const { return withAlpha(fixed ? *fixed : c.*role, alpha); }
   };
 
   TintBox(Paint fill, Paint border, double radius, QWidget* parent = nullptr);

@@ -69,8 +69,8 @@ QSize UserAvatar::sizeHint() const {
   return QSize(side, side);
 }
 
-void UserAvatar::paintInitial(QPainter& p, const QRectF& disc, const QString& initial,
-                              double px, const QColor& color) {
+void UserAvatar::paintInitial(QPainter& p, const QRectF& disc, const QString& initial, double px,
+                              const QColor& color) {
   QFont f = appFont(px, QFont::Bold);
   // The square inside the circle is about 0.7 of its width.
   const double room = disc.width() * 0.7;

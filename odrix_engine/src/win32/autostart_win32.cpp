@@ -23,11 +23,12 @@ bool setEnabled(bool on) {
     // Never register a cut path: it would start nothing, or something else.
     const auto path = odrix::win32::moduleFilePath();
     if (path && !path->empty()) {
-      const std::u16string command =
-          odrix::runValueCommand(std::u16string(reinterpret_cast<const char16_t*>(path->data()), path->size()));
+      const std::u16string command = odrix::runValueCommand(
+          std::u16string(reinterpret_cast<const char16_t*>(path->data()), path->size()));
       const DWORD bytes = static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t));
-      result = RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                              bytes) == ERROR_SUCCESS;
+      result =
+          RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                         bytes) == ERROR_SUCCESS;
     }
   } else {
     const LSTATUS status = RegDeleteValueW(key, kValueName);
@@ -39,7 +40,8 @@ bool setEnabled(bool on) {
 
 bool isEnabled() {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return false;
   DWORD type = 0;
   const LSTATUS status = RegQueryValueExW(key, kValueName, nullptr, &type, nullptr, nullptr);
   RegCloseKey(key);

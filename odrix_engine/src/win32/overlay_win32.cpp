@@ -79,8 +79,9 @@ std::optional<Point> readSavedPosition() {
                              &size) == ERROR_SUCCESS &&
             size == sizeof x;
   size = sizeof y;
-  ok = ok && RegQueryValueExW(key, L"OverlayY", nullptr, nullptr, reinterpret_cast<BYTE*>(&y),
-                              &size) == ERROR_SUCCESS &&
+  ok = ok &&
+       RegQueryValueExW(key, L"OverlayY", nullptr, nullptr, reinterpret_cast<BYTE*>(&y), &size) ==
+           ERROR_SUCCESS &&
        size == sizeof y;
   RegCloseKey(key);
   if (!ok) return std::nullopt;
@@ -108,9 +109,8 @@ void fill(HDC dc, int l, int t, int r, int b, uint32_t rgb) {
 }
 
 HFONT makeFont(int px, int weight) {
-  return CreateFontW(-px, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
-                     L"Microsoft YaHei UI");
+  return CreateFontW(-px, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI");
 }
 
 void paintOverlay(HWND hwnd, const Frame& frame) {
@@ -134,8 +134,7 @@ void paintOverlay(HWND hwnd, const Frame& frame) {
   const Rect track = barTrack(w, h);
   fill(mem, track.left, track.top, track.right, track.bottom, colours.track);
   if (const int width = barFillWidth(frame.ratio); width > 0) {
-    fill(mem, track.left, track.top, track.left + width, track.bottom,
-         barFillColour(frame.ratio));
+    fill(mem, track.left, track.top, track.left + width, track.bottom, barFillColour(frame.ratio));
   }
 
   SetBkMode(mem, TRANSPARENT);
@@ -404,6 +403,5 @@ constexpr odrix::OverlayBackend kBackend{&runOverlay, &wakeCapsule, &clickThroug
                                          &valuesChanged, &tickNow};
 
 [[maybe_unused]] const bool kInstalled = odrix::overlayBackendSlot.install(&kBackend);
-
 
 }  // namespace

@@ -19,10 +19,11 @@ std::vector<uint8_t> takeBlob(DATA_BLOB& blob) {
 }
 
 std::optional<std::vector<uint8_t>> protect(std::string_view token) {
-  DATA_BLOB in{static_cast<DWORD>(token.size()), reinterpret_cast<BYTE*>(const_cast<char*>(token.data()))};
+  DATA_BLOB in{static_cast<DWORD>(token.size()),
+               reinterpret_cast<BYTE*>(const_cast<char*>(token.data()))};
   DATA_BLOB sealed{};
-  if (!CryptProtectData(&in, L"nimbrel cloud token", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                        &sealed))
+  if (!CryptProtectData(&in, L"nimbrel cloud token", nullptr, nullptr, nullptr,
+                        CRYPTPROTECT_UI_FORBIDDEN, &sealed))
     return std::nullopt;
   return takeBlob(sealed);
 }
@@ -31,7 +32,8 @@ std::optional<std::vector<uint8_t>> unprotect(std::vector<uint8_t>& blob) {
   if (blob.size() > 0x7FFFFFFF) return std::nullopt;
   DATA_BLOB in{static_cast<DWORD>(blob.size()), blob.data()};
   DATA_BLOB plain{};
-  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &plain))
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                          &plain))
     return std::nullopt;
   return takeBlob(plain);
 }

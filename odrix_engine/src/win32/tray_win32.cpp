@@ -66,7 +66,8 @@ void openMenu(HWND hwnd) {
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) return;
   AppendMenuW(menu, MF_STRING, kMenuShow, L"显示主界面");
-  AppendMenuW(menu, MF_STRING | (odrix::overlayRunning() ? MF_CHECKED : MF_UNCHECKED), kMenuOverlay, L"桌面悬浮窗");
+  AppendMenuW(menu, MF_STRING | (odrix::overlayRunning() ? MF_CHECKED : MF_UNCHECKED), kMenuOverlay,
+              L"桌面悬浮窗");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kMenuQuit, L"退出");
   POINT pt{};
@@ -134,8 +135,8 @@ void runTray(const odrix::RunToken& run) {
   wc.lpszClassName = kTrayClass;
   RegisterClassExW(&wc);  // fails harmlessly when an earlier start registered it
 
-  HWND hwnd = CreateWindowExW(0, kTrayClass, kTrayTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
-                              nullptr);
+  HWND hwnd = CreateWindowExW(0, kTrayClass, kTrayTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                              instance, nullptr);
   if (hwnd == nullptr) return;
   // Published once it can take the close message: a stop that came first ends it here.
   if (!run.publish(trayWindow, reinterpret_cast<uintptr_t>(hwnd))) {

@@ -41,7 +41,8 @@ BOOL CALLBACK findProc(HWND hwnd, LPARAM param) {
 
 HWND findMainWindow() {
   // A handle may be reused by another window once ours is destroyed: check it again.
-  if (HWND cached = mainWindowCache.load(); cached != nullptr && IsWindow(cached) && isMainWindow(cached))
+  if (HWND cached = mainWindowCache.load();
+      cached != nullptr && IsWindow(cached) && isMainWindow(cached))
     return cached;
   HWND found = nullptr;
   EnumWindows(findProc, reinterpret_cast<LPARAM>(&found));
@@ -51,9 +52,9 @@ HWND findMainWindow() {
 
 template <typename Fn>
 Fn lookup(HMODULE module, const char* name) {
-  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                : nullptr;
 }
-
 
 void show() {
   HWND hwnd = findMainWindow();
@@ -117,8 +118,8 @@ bool makeDpiAware() {
   return false;
 }
 
-constexpr odrix::WindowBackend kBackend{&show, &hide, &isVisible, &setImeEnabled, &setMica,
-                                        &makeDpiAware};
+constexpr odrix::WindowBackend kBackend{&show,          &hide,    &isVisible,
+                                        &setImeEnabled, &setMica, &makeDpiAware};
 
 [[maybe_unused]] const bool kInstalled = odrix::windowBackendSlot.install(&kBackend);
 

@@ -98,8 +98,8 @@ class Capsule {
     attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
                        VisibilityChangeMask | StructureNotifyMask;
     odrix::x11::ErrorTrap trap(_dpy);
-    _win = XCreateWindow(_dpy, root, _pos.x, _pos.y, _size.width, _size.height, 0,
-                         CopyFromParent, InputOutput, CopyFromParent,
+    _win = XCreateWindow(_dpy, root, _pos.x, _pos.y, _size.width, _size.height, 0, CopyFromParent,
+                         InputOutput, CopyFromParent,
                          CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
     if (trap.failed()) {
       _win = 0;
@@ -206,8 +206,8 @@ class Capsule {
     const std::string title = odrix::utf16ToUtf8(kTitle).value_or("Nimbrel");
     XStoreName(_dpy, _win, title.c_str());
     const Atom utf8 = XInternAtom(_dpy, "UTF8_STRING", False);
-    XChangeProperty(_dpy, _win, XInternAtom(_dpy, "_NET_WM_NAME", False), utf8, 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+    XChangeProperty(_dpy, _win, XInternAtom(_dpy, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
                     static_cast<int>(title.size()));
     XClassHint cls{const_cast<char*>("nimbrel"), const_cast<char*>(kWindowClass)};
     XSetClassHint(_dpy, _win, &cls);
@@ -246,8 +246,8 @@ class Capsule {
     if (alpha == _alpha) return;
     _alpha = alpha;
     const unsigned long value = static_cast<unsigned long>(alpha) * 0x01010101UL;
-    XChangeProperty(_dpy, _win, XInternAtom(_dpy, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL,
-                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    XChangeProperty(_dpy, _win, XInternAtom(_dpy, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
     XFlush(_dpy);
   }
 
@@ -347,8 +347,7 @@ class Capsule {
                                       if (gRefresh.exchange(false)) refresh();
                                       return !_run.current();
                                     }};
-    const int chosen =
-        odrix::x11::runPopupMenu(_dpy, _screen, x, y, items, kMenuTimeoutMs, &wake);
+    const int chosen = odrix::x11::runPopupMenu(_dpy, _screen, x, y, items, kMenuTimeoutMs, &wake);
     if (chosen == kMenuShowMainWindow) odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
     if (chosen == kMenuHide) odrix::overlayQueue().push(ODRIX_OVERLAY_HIDE);
   }
@@ -403,10 +402,9 @@ class Capsule {
   // top-level window holding the input focus.
   Window foregroundWindow() {
     const Window root = RootWindow(_dpy, _screen);
-    const Window active =
-        odrix::x11::readProperty32(_dpy, root, XInternAtom(_dpy, "_NET_ACTIVE_WINDOW", False),
-                                   XA_WINDOW)
-            .value_or(0);
+    const Window active = odrix::x11::readProperty32(
+                              _dpy, root, XInternAtom(_dpy, "_NET_ACTIVE_WINDOW", False), XA_WINDOW)
+                              .value_or(0);
     if (active) return active;
 
     Window focus = 0;
@@ -503,8 +501,8 @@ void runOverlay(const odrix::RunToken& run) {
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count();
         pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {gWake.readFd(), POLLIN, 0}};
-        if (XPending(dpy) == 0 && poll(fds, 2, static_cast<int>(std::max<long long>(wait, 0))) < 0 &&
-            errno != EINTR)
+        if (XPending(dpy) == 0 &&
+            poll(fds, 2, static_cast<int>(std::max<long long>(wait, 0))) < 0 && errno != EINTR)
           break;
         if (odrix::x11::serverGone(dpy, fds[0].revents)) lost = true;
         if (fds[1].revents & POLLIN) gWake.drain();

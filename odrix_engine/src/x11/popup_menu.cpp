@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kRowHeight = 30;
 constexpr int kSeparatorHeight = 9;
-constexpr int kPadding = 4;       // above the first and below the last row
-constexpr int kTextLeft = 32;     // room for the check mark
+constexpr int kPadding = 4;    // above the first and below the last row
+constexpr int kTextLeft = 32;  // room for the check mark
 constexpr int kTextRight = 28;
 constexpr int kMinWidth = 150;
 constexpr int kFontPixels = 13;
@@ -214,10 +214,9 @@ Window openMenuWindow(Display* dpy, int screen, const MenuRect& at) {
   attrs.background_pixel = WhitePixel(dpy, screen);
   attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                      LeaveWindowMask | KeyPressMask;
-  const Window win = XCreateWindow(dpy, RootWindow(dpy, screen), at.x, at.y, at.width, at.height,
-                                   0, CopyFromParent, InputOutput, CopyFromParent,
-                                   CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask,
-                                   &attrs);
+  const Window win = XCreateWindow(
+      dpy, RootWindow(dpy, screen), at.x, at.y, at.width, at.height, 0, CopyFromParent, InputOutput,
+      CopyFromParent, CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attrs);
   const Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
   const Atom popup = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
   XChangeProperty(dpy, win, type, XA_ATOM, 32, PropModeReplace,

@@ -44,7 +44,8 @@ bool readKey(const std::string& path, Key& key) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(key.size());
+  bool ok =
+      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(key.size());
   ok = ok && odrix::x11::readAll(fd, key.data(), key.size());
   close(fd);
   return ok;
@@ -117,9 +118,9 @@ std::optional<std::vector<uint8_t>> unprotect(std::vector<uint8_t>& blob) {
   std::vector<uint8_t> plain(sealedLen - kTagBytes);
   const auto ad = additionalData();
   unsigned long long plainLen = 0;
-  const bool ok = crypto_aead_xchacha20poly1305_ietf_decrypt(
-                      plain.data(), &plainLen, nullptr, sealed, sealedLen, ad.data(), ad.size(),
-                      nonce, key.data()) == 0;
+  const bool ok = crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &plainLen, nullptr,
+                                                             sealed, sealedLen, ad.data(),
+                                                             ad.size(), nonce, key.data()) == 0;
   if (!ok || plainLen == 0) {
     sodium_memzero(plain.data(), plain.size());
     return std::nullopt;

@@ -102,7 +102,8 @@ class TrayIcon {
       pollfd fds[2] = {{xfd, POLLIN, 0}, {gWake.readFd(), POLLIN, 0}};
       int timeout = -1;
       if (_tooltipDue) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*_tooltipDue - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*_tooltipDue - Clock::now());
         timeout = static_cast<int>(std::max<long long>(0, left.count()));
       }
       const int n = poll(fds, 2, timeout);
@@ -177,7 +178,8 @@ class TrayIcon {
     }
     _visual = visual;
     odrix::x11::ErrorTrap trap(_d);
-    _icon = XCreateWindow(_d, _root, 0, 0, _width, _height, 0, depth, InputOutput, visual, mask, &attrs);
+    _icon = XCreateWindow(_d, _root, 0, 0, _width, _height, 0, depth, InputOutput, visual, mask,
+                          &attrs);
     if (trap.failed() || _icon == 0) {
       _icon = 0;
       return false;
@@ -222,9 +224,11 @@ class TrayIcon {
     for (Window w : {_icon, _tip}) {
       if (w == 0) continue;
       XChangeProperty(_d, w, _netWmName, _utf8, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                      reinterpret_cast<const unsigned char*>(text.data()),
+                      static_cast<int>(text.size()));
       XChangeProperty(_d, w, XA_WM_NAME, _utf8, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                      reinterpret_cast<const unsigned char*>(text.data()),
+                      static_cast<int>(text.size()));
     }
     if (_tip != 0) layoutTooltip();
   }
@@ -261,7 +265,8 @@ class TrayIcon {
         }
         break;
       case EnterNotify:
-        if (ev.xcrossing.window == _icon) _tooltipDue = Clock::now() + std::chrono::milliseconds(kTooltipDelayMs);
+        if (ev.xcrossing.window == _icon)
+          _tooltipDue = Clock::now() + std::chrono::milliseconds(kTooltipDelayMs);
         break;
       case LeaveNotify:
         if (ev.xcrossing.window == _icon) {
@@ -277,8 +282,10 @@ class TrayIcon {
         break;
       case ButtonRelease:
         if (ev.xbutton.window != _icon || !inside(ev.xbutton.x, ev.xbutton.y)) break;
-        if (ev.xbutton.button == Button1) odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
-        else if (ev.xbutton.button == Button3) openMenu(ev.xbutton.x_root, ev.xbutton.y_root);
+        if (ev.xbutton.button == Button1)
+          odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
+        else if (ev.xbutton.button == Button3)
+          openMenu(ev.xbutton.x_root, ev.xbutton.y_root);
         break;
       default:
         break;
@@ -290,7 +297,8 @@ class TrayIcon {
   // A second press soon after the first, near it, is a double click; like the shell's,
   // it queues its own command besides one for each release.
   void pressed(const XButtonEvent& b) {
-    const bool isDouble = _lastPress && b.time - _lastPressTime <= static_cast<Time>(kDoubleClickMs) &&
+    const bool isDouble = _lastPress &&
+                          b.time - _lastPressTime <= static_cast<Time>(kDoubleClickMs) &&
                           std::abs(b.x_root - _lastPressX) <= kDoubleClickPx &&
                           std::abs(b.y_root - _lastPressY) <= kDoubleClickPx;
     if (isDouble) {
@@ -318,9 +326,12 @@ class TrayIcon {
                                       return !_run.current();
                                     }};
     const int chosen = odrix::x11::runPopupMenu(_d, _screen, x, y, items, 0, &wake);
-    if (chosen == kMenuShow) odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
-    else if (chosen == kMenuQuit) odrix::trayQueue().push(ODRIX_TRAY_QUIT);
-    else if (chosen == kMenuOverlay) odrix::trayQueue().push(ODRIX_TRAY_TOGGLE_OVERLAY);
+    if (chosen == kMenuShow)
+      odrix::trayQueue().push(ODRIX_TRAY_SHOW_MAIN_WINDOW);
+    else if (chosen == kMenuQuit)
+      odrix::trayQueue().push(ODRIX_TRAY_QUIT);
+    else if (chosen == kMenuOverlay)
+      odrix::trayQueue().push(ODRIX_TRAY_TOGGLE_OVERLAY);
   }
 
   void drawIcon() {
@@ -361,7 +372,8 @@ class TrayIcon {
 
   PangoLayout* makeLayout(cairo_t* cr) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("Microsoft YaHei UI,Noto Sans CJK SC 10");
+    PangoFontDescription* font =
+        pango_font_description_from_string("Microsoft YaHei UI,Noto Sans CJK SC 10");
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     pango_layout_set_text(layout, _tooltip.c_str(), static_cast<int>(_tooltip.size()));
@@ -385,7 +397,9 @@ class TrayIcon {
     unsigned mods = 0;
     Window rootReturn = 0;
     odrix::x11::ErrorTrap trap(_d);
-    if (!XQueryPointer(_d, _icon, &rootReturn, &child, &rx, &ry, &wx, &wy, &mods) || !inside(wx, wy)) return;
+    if (!XQueryPointer(_d, _icon, &rootReturn, &child, &rx, &ry, &wx, &wy, &mods) ||
+        !inside(wx, wy))
+      return;
     _tipX = rx;
     _tipY = ry;
     XSetWindowAttributes attrs{};

@@ -20,7 +20,7 @@ constexpr const char* kMainWindowClass = "NimbrelWindow";
 // Deep enough for a client window under a window manager's frame and its decorations.
 constexpr int kSearchDepth = 3;
 
-std::mutex windowMutex;           // guards the connection below
+std::mutex windowMutex;            // guards the connection below
 Display* windowDisplay = nullptr;  // our own connection for the window exports
 std::atomic<Window> mainWindowCache{0};
 bool imeDetached = false;
@@ -50,14 +50,16 @@ struct WindowDisplayCloser {
 bool hasMainClass(Display* d, Window w) {
   XClassHint hint{};
   if (XGetClassHint(d, w, &hint) == 0) return false;
-  const bool match = hint.res_class != nullptr && std::strcmp(hint.res_class, kMainWindowClass) == 0;
+  const bool match =
+      hint.res_class != nullptr && std::strcmp(hint.res_class, kMainWindowClass) == 0;
   if (hint.res_name) XFree(hint.res_name);
   if (hint.res_class) XFree(hint.res_class);
   return match;
 }
 
 bool ownedByThisProcess(Display* d, Window w) {
-  const auto pid = odrix::x11::readProperty32(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL);
+  const auto pid =
+      odrix::x11::readProperty32(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL);
   const bool mine = pid && static_cast<pid_t>(*pid) == getpid();
   if (!mine) return false;
   // A pid means nothing for a client on another machine.
@@ -81,8 +83,10 @@ Window search(Display* d, Window parent, int depth) {
   if (XQueryTree(d, parent, &root, &up, &children, &count) == 0) return 0;
   Window found = 0;
   for (unsigned i = 0; i < count && found == 0; ++i) {
-    if (isMainWindow(d, children[i])) found = children[i];
-    else if (depth > 1) found = search(d, children[i], depth - 1);
+    if (isMainWindow(d, children[i]))
+      found = children[i];
+    else if (depth > 1)
+      found = search(d, children[i], depth - 1);
   }
   if (children) XFree(children);
   return found;
@@ -99,7 +103,8 @@ Window findMainWindow(Display* d) {
       return cached;
   }
   Window found = 0;
-  for (int s = 0; s < ScreenCount(d) && found == 0; ++s) found = search(d, RootWindow(d, s), kSearchDepth);
+  for (int s = 0; s < ScreenCount(d) && found == 0; ++s)
+    found = search(d, RootWindow(d, s), kSearchDepth);
   if (trap.failed()) found = 0;
   mainWindowCache.store(found);
   return found;
@@ -107,7 +112,8 @@ Window findMainWindow(Display* d) {
 
 bool iconic(Display* d, Window w) {
   const Atom wmState = XInternAtom(d, "WM_STATE", False);
-  return odrix::x11::readProperty32(d, w, wmState, wmState) == static_cast<unsigned long>(IconicState);
+  return odrix::x11::readProperty32(d, w, wmState, wmState) ==
+         static_cast<unsigned long>(IconicState);
 }
 
 int screenOf(Display* d, Window w) {
@@ -128,7 +134,6 @@ void onMainWindow(Act act) {
   act(d, w, trap);
 }
 
-
 void show() {
   onMainWindow([](Display* d, Window w, odrix::x11::ErrorTrap&) {
     // Mapping also brings an iconified window back (ICCCM); then ask the window manager
@@ -141,13 +146,14 @@ void show() {
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = 1;  // a request from an application
     ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, RootWindow(d, screenOf(d, w)), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &ev);
+    XSendEvent(d, RootWindow(d, screenOf(d, w)), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &ev);
   });
 }
 
 void hide() {
-  onMainWindow([](Display* d, Window w, odrix::x11::ErrorTrap&) { XWithdrawWindow(d, w, screenOf(d, w)); });
+  onMainWindow(
+      [](Display* d, Window w, odrix::x11::ErrorTrap&) { XWithdrawWindow(d, w, screenOf(d, w)); });
 }
 
 bool isVisible() {
@@ -155,8 +161,8 @@ bool isVisible() {
   onMainWindow([&](Display* d, Window w, odrix::x11::ErrorTrap& trap) {
     XWindowAttributes attrs{};
     // An iconified window still counts as shown, as a minimised one does on Windows.
-    visible = XGetWindowAttributes(d, w, &attrs) != 0 && (attrs.map_state == IsViewable || iconic(d, w)) &&
-              !trap.failed();
+    visible = XGetWindowAttributes(d, w, &attrs) != 0 &&
+              (attrs.map_state == IsViewable || iconic(d, w)) && !trap.failed();
   });
   return visible;
 }
@@ -165,8 +171,10 @@ bool isVisible() {
 // detach and re-attach pairing is kept, and only while the main window exists.
 void setImeEnabled(bool on) {
   onMainWindow([on](Display*, Window, odrix::x11::ErrorTrap&) {
-    if (!on && !imeDetached) imeDetached = true;
-    else if (on && imeDetached) imeDetached = false;
+    if (!on && !imeDetached)
+      imeDetached = true;
+    else if (on && imeDetached)
+      imeDetached = false;
   });
 }
 
@@ -176,8 +184,8 @@ void setMica(bool, bool) {}
 // X11 has no per-process DPI awareness switch: every X client already sees real pixels.
 bool makeDpiAware() { return true; }
 
-constexpr odrix::WindowBackend kBackend{&show, &hide, &isVisible, &setImeEnabled, &setMica,
-                                        &makeDpiAware};
+constexpr odrix::WindowBackend kBackend{&show,          &hide,    &isVisible,
+                                        &setImeEnabled, &setMica, &makeDpiAware};
 
 [[maybe_unused]] const bool kInstalled = odrix::windowBackendSlot.install(&kBackend);
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/odrix_ffi.h"
 #include "core/platform.h"
+#include "engine/odrix_ffi.h"
 #include "support/fake_engine_binding.h"
 #include "support/qt_app.h"
 #include "support/qt_print.h"
@@ -16,18 +16,42 @@
 
 namespace {
 
-const char* const kBoundExports[] = {
-    "odrix_start", "odrix_stop", "odrix_is_running", "odrix_set_sensitivity", "odrix_snapshot",
-    "odrix_measure_start", "odrix_measure_peek", "odrix_measure_stop", "odrix_device_count",
-    "odrix_device_name", "odrix_last_error", "odrix_tray_enable", "odrix_tray_disable",
-    "odrix_tray_set_tooltip", "odrix_tray_is_enabled", "odrix_tray_take_command",
-    "odrix_window_show", "odrix_window_hide", "odrix_set_close_to_tray", "odrix_ime_set_enabled",
-    "odrix_mica_set_enabled", "odrix_overlay_set_enabled", "odrix_overlay_is_enabled",
-    "odrix_overlay_update", "odrix_overlay_set_click_through", "odrix_overlay_take_command",
-    "odrix_autostart_set_enabled", "odrix_autostart_is_enabled", "odrix_set_key_capture",
-    "odrix_key_capture_enabled", "odrix_key_count_entries", "odrix_key_count_at"};
+const char* const kBoundExports[] = {"odrix_start",
+                                     "odrix_stop",
+                                     "odrix_is_running",
+                                     "odrix_set_sensitivity",
+                                     "odrix_snapshot",
+                                     "odrix_measure_start",
+                                     "odrix_measure_peek",
+                                     "odrix_measure_stop",
+                                     "odrix_device_count",
+                                     "odrix_device_name",
+                                     "odrix_last_error",
+                                     "odrix_tray_enable",
+                                     "odrix_tray_disable",
+                                     "odrix_tray_set_tooltip",
+                                     "odrix_tray_is_enabled",
+                                     "odrix_tray_take_command",
+                                     "odrix_window_show",
+                                     "odrix_window_hide",
+                                     "odrix_set_close_to_tray",
+                                     "odrix_ime_set_enabled",
+                                     "odrix_mica_set_enabled",
+                                     "odrix_overlay_set_enabled",
+                                     "odrix_overlay_is_enabled",
+                                     "odrix_overlay_update",
+                                     "odrix_overlay_set_click_through",
+                                     "odrix_overlay_take_command",
+                                     "odrix_autostart_set_enabled",
+                                     "odrix_autostart_is_enabled",
+                                     "odrix_set_key_capture",
+                                     "odrix_key_capture_enabled",
+                                     "odrix_key_count_entries",
+                                     "odrix_key_count_at"};
 
-QString libraryIn(const QString& folder) { return QDir(folder).filePath(OdrixEngine::libraryFileName()); }
+QString libraryIn(const QString& folder) {
+  return QDir(folder).filePath(OdrixEngine::libraryFileName());
+}
 
 class OdrixEngineTest : public ::testing::Test {
  protected:
@@ -131,9 +155,8 @@ TEST_F(OdrixEngineTest, InputMethodClaimsAreCounted) {
     int calls;
     int32_t on;  // the library's state afterwards (-1: never told)
   } cases[] = {
-      {"+", 1, 1},      {"++", 1, 1},     {"++-", 1, 1},  {"++--", 2, 0},
-      {"-", 0, -1},     {"+--", 2, 0},    {"+--+", 3, 1}, {"+---+-", 4, 0},
-      {"+-+-", 4, 0},
+      {"+", 1, 1},   {"++", 1, 1},   {"++-", 1, 1},    {"++--", 2, 0}, {"-", 0, -1},
+      {"+--", 2, 0}, {"+--+", 3, 1}, {"+---+-", 4, 0}, {"+-+-", 4, 0},
   };
   for (const Case& c : cases) {
     engine.reset();

@@ -31,13 +31,14 @@ mode_t modeOf(const QString& path) {
 }
 
 void symlinkTo(const QString& target, const QString& link) {
-  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
+            0);
 }
 #endif
 
 QStringList entriesOf(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                QDir::System, QDir::Name);
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 std::vector<std::string> keysOf(const Json& obj) {
@@ -122,7 +123,8 @@ TEST_F(BackupTest, ExportsInOneMinuteTakeTheNextFreeNameAndNeverReplaceOrFollowL
   const QString last = folder + "/backup_2024-05-01_0931.json";
   EXPECT_EQ(readAll(last), _snapshotContent(*store, now));
   EXPECT_EQ(modeOf(last), 0600u);
-  for (const QString& name : entriesOf(folder)) EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
+  for (const QString& name : entriesOf(folder))
+    EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
   EXPECT_EQ(readAll(folder + "/backup_2024-05-01_0930.json"),
             _snapshotContent(*store, now - minutes{1}));
 }
@@ -165,8 +167,7 @@ TEST_F(BackupTest, ExportToAPathReplacesWhatIsThereWithoutFollowingALink) {
   const QString fresh = tmp.file("new/deep/x.json");  // no extension is added either
   run(exportBackupToPath(*store, fresh));
   EXPECT_TRUE(QFileInfo(fresh).isFile());
-  EXPECT_EQ(entriesOf(tmp.file("chosen")),
-            (QStringList{"link.json", "sub"}));
+  EXPECT_EQ(entriesOf(tmp.file("chosen")), (QStringList{"link.json", "sub"}));
 }
 #endif
 
@@ -189,10 +190,9 @@ TEST_F(BackupTest, ListTakesOnlyPlainBackupFilesNewestNameFirst) {
     tmp.write(QStringLiteral("dated/") + name, "{}");
   }
   EXPECT_EQ(run(listBackups(dir)),
-            (std::vector<QString>{dir + "/backup_2024-05-02_0000.json",
-                                  dir + "/backup_2024-05-01_0930.json",
-                                  dir + "/backup_2024-05-01_0930-2.json",
-                                  dir + "/backup_2023-12-31_2359.json"}));
+            (std::vector<QString>{
+                dir + "/backup_2024-05-02_0000.json", dir + "/backup_2024-05-01_0930.json",
+                dir + "/backup_2024-05-01_0930-2.json", dir + "/backup_2023-12-31_2359.json"}));
 }
 #endif
 
@@ -282,7 +282,9 @@ TEST_F(BackupTest, RestoreOriginAdoptsOnlyWhatCannotMixTwoAccounts) {
        [](AppConfig& c) { c.uploadedDatesJson = R"(["2024-01-01"])"; },
        all,
        {"data_owner_id", "reported_up_to"}},
-      {"owner set", [](AppConfig& c) { c.dataOwnerId = "mine"; }, all,
+      {"owner set",
+       [](AppConfig& c) { c.dataOwnerId = "mine"; },
+       all,
        {"device_id", "reported_up_to"}},
       {"empty origin", [](AppConfig&) {}, {}, {}},
       {"device id only", [](AppConfig&) {}, {"dev-old", "", ""}, {"device_id"}},
@@ -306,9 +308,17 @@ TEST_F(BackupTest, RestoreOriginAdoptsOnlyWhatCannotMixTwoAccounts) {
 }
 
 TEST_F(BackupTest, RecordsRoundTripThroughABackupIntoAnotherStore) {
-  DayRecord full{.date = "2024-05-01", .counts = 12345.0, .cm = 1234.5, .wheel = -3.0,
-                 .clicks = 42, .screens = 2, .taps = 3, .shorts = 4, .videoCm = 1.25,
-                 .videoDwellS = 2.5, .profileId = "p_default"};
+  DayRecord full{.date = "2024-05-01",
+                 .counts = 12345.0,
+                 .cm = 1234.5,
+                 .wheel = -3.0,
+                 .clicks = 42,
+                 .screens = 2,
+                 .taps = 3,
+                 .shorts = 4,
+                 .videoCm = 1.25,
+                 .videoDwellS = 2.5,
+                 .profileId = "p_default"};
   full.byHour[9] = 1000.25;
   full.byHour[23] = 234.25;
   full.keys.add("A", 5);
@@ -316,7 +326,10 @@ TEST_F(BackupTest, RecordsRoundTripThroughABackupIntoAnotherStore) {
   put(full);
   put({.date = "2024-05-01", .cm = 10.0, .ownerId = "u1"});
   put({.date = "2023-12-31", .cm = 0.5, .ownerId = "u2"});
-  store->addProfile(Profile{.id = "p2", .name = "测量的", .cpiX = 1600.0, .cpiY = 1590.5,
+  store->addProfile(Profile{.id = "p2",
+                            .name = "测量的",
+                            .cpiX = 1600.0,
+                            .cpiY = 1590.5,
                             .source = ProfileSource::measured,
                             .samples = {{"X", 10.0, 6299.2, 1600.0}}});
   store->config.deviceId = "dev-old";

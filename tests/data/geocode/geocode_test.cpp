@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "data/geocode.h"
-#include "support/fake_http_server.h"
 #include "support/clock_waits.h"
+#include "support/fake_http_server.h"
 #include "support/manual_clock.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
@@ -142,7 +142,8 @@ TEST_F(GeocodeTest, MalformedUtf8IsANetworkFailure) {
 
 // A 10 MB answer is not read, let alone decoded: the search fails at once.
 TEST_F(GeocodeTest, AnAnswerPastTheCapIsUnrecognised) {
-  const QByteArray huge = "[{\"lat\":\"1\",\"lon\":\"2\",\"n\":\"" + QByteArray(10 << 20, 'x') + "\"}]";
+  const QByteArray huge =
+      "[{\"lat\":\"1\",\"lon\":\"2\",\"n\":\"" + QByteArray(10 << 20, 'x') + "\"}]";
   server.enqueue(FakeReply::json(200, huge));
   EXPECT_EQ(failureOf("x"), "查询服务返回了无法识别的结果");
   FakeReply undeclared = FakeReply::ofKind(FakeReply::Kind::Raw);
@@ -190,14 +191,14 @@ class HeldService : public QObject {
     QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* s = _server.nextPendingConnection()) {
         _socket = s;
-        QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] {
-          _received += s->readAll();
-        });
+        QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { _received += s->readAll(); });
       }
     });
     return _server.listen(QHostAddress::LocalHost, 0);
   }
-  QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort())); }
+  QUrl baseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort()));
+  }
   bool requestArrived() const { return _received.contains("\r\n\r\n"); }
   void sendHead(const QByteArray& body) {
     _socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -302,8 +303,8 @@ TEST_F(GeocodeTest, RedirectsAreFollowedOnlyToTheSameOrigin) {
 
   // Another host name, even for the same machine, is not followed.
   server.setHandler([](const RecordedRequest&) { return FakeReply::json(200, kBeijing); });
-  server.enqueue(FakeReply::redirect(302, "http://localhost:" +
-                                              QByteArray::number(server.port()) + "/search"));
+  server.enqueue(FakeReply::redirect(
+      302, "http://localhost:" + QByteArray::number(server.port()) + "/search"));
   EXPECT_EQ(failureOf("x"), "查询服务暂时不可用，可手动填写距离");
   EXPECT_EQ(server.requests().size(), 3);
 
@@ -330,7 +331,7 @@ TEST_F(GeocodeTest, CertificatesAreAlwaysVerified) {
 
 TEST(GeocodeEndpointTest, OnlyLoopbackAddressesMayReplaceTheService) {
   const char* refused[] = {"https://example.org", "http://10.0.0.1:80", "https://localhost:8443",
-                           "ftp://127.0.0.1:21", "http://192.168.1.2", "not a url"};
+                           "ftp://127.0.0.1:21",  "http://192.168.1.2", "not a url"};
   for (const char* base : refused) {
     GeocodeEndpoint e;
     e.base = QUrl(base);

@@ -1,10 +1,9 @@
 // Choosing the data folder from the environment, the pointer file and the executable.
-#include "data/data_location.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 
+#include "data/data_location.h"
 #include "support/qt_app.h"
 #include "support/qt_print.h"
 #include "support/run_task.h"

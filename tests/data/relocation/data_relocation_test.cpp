@@ -4,11 +4,12 @@
 #include <unistd.h>
 #endif
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
-#include <sys/stat.h>
 
 #include "data/data_relocation.h"
 #include "support/qt_app.h"
@@ -117,7 +118,8 @@ TEST_F(RelocationTest, RefusesBeforeCopyingAnything) {
       {"missing source", root.file("nope"), root.file("t1"),
        "原数据目录不存在：" + root.file("nope")},
       {"target is a file", source, root.file("file.txt"), "选中的是一个文件，请选一个文件夹"},
-      {"only a hidden file", source, root.file("hidden_only"), "这个文件夹不是空的，请换一个空文件夹"},
+      {"only a hidden file", source, root.file("hidden_only"),
+       "这个文件夹不是空的，请换一个空文件夹"},
       {"only a hidden folder", source, root.file("hidden_dir_only"),
        "这个文件夹不是空的，请换一个空文件夹"},
   };
@@ -138,8 +140,8 @@ TEST_F(RelocationTest, AnUnwritablePlaceFailsTheProbeAndLeavesNothing) {
   } else {
     // Permissions do not stop root: use an empty system folder that takes no files.
     for (const char* candidate : {"/sys/kernel/software_nodes", "/sys/kernel/iommu_groups"}) {
-      if (QDir(candidate).exists() && QDir(candidate).isEmpty(QDir::AllEntries | QDir::Hidden |
-                                                               QDir::NoDotAndDotDot) &&
+      if (QDir(candidate).exists() &&
+          QDir(candidate).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) &&
           !QFile(QString(candidate) + "/.probe").open(QIODevice::WriteOnly)) {
         target = candidate;
         break;
@@ -173,9 +175,9 @@ TEST(DataMoveResultTest, SizeText) {
   struct Case {
     int64_t bytes;
     const char* text;
-  } cases[] = {{0, "0 B"},          {512, "512 B"},          {1023, "1023 B"},
-               {1024, "1.0 KB"},    {1536, "1.5 KB"},        {1048575, "1024.0 KB"},
-               {1048576, "1.0 MB"}, {2097152, "2.0 MB"},     {5368709120, "5120.0 MB"}};
+  } cases[] = {{0, "0 B"},          {512, "512 B"},      {1023, "1023 B"},
+               {1024, "1.0 KB"},    {1536, "1.5 KB"},    {1048575, "1024.0 KB"},
+               {1048576, "1.0 MB"}, {2097152, "2.0 MB"}, {5368709120, "5120.0 MB"}};
   for (const auto& c : cases) {
     DataMoveResult r;
     r.totalBytes = c.bytes;

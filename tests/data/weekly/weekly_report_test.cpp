@@ -26,7 +26,8 @@ void put(Days& days, const std::string& date, double cm) {
   days[date] = DayRecord{.date = date, .cm = cm};
 }
 
-void putHours(Days& days, const std::string& date, std::initializer_list<std::pair<int, double>> hours) {
+void putHours(Days& days, const std::string& date,
+              std::initializer_list<std::pair<int, double>> hours) {
   DayRecord& r = days[date];
   r = DayRecord{.date = date};
   for (const auto& [h, cm] : hours) {
@@ -73,7 +74,8 @@ TEST(WeeklyReportTest, AFullWeekHasTheFixedShape) {
 }
 
 TEST(WeeklyReportTest, AnEndDateThatIsNotADateKeyGivesTheEmptyReport) {
-  for (const char* end : {"2024-5-1", "", "2024-05-01 ", "2024/05/01", "２０２４-05-01", "abcd-ef-gh"}) {
+  for (const char* end :
+       {"2024-5-1", "", "2024-05-01 ", "2024/05/01", "２０２４-05-01", "abcd-ef-gh"}) {
     const Json r = computeWeeklyReport(Days{}, end);
     const Json expected = {
         {"range", {{"from", end}, {"to", end}}},

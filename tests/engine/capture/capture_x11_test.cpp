@@ -15,10 +15,10 @@
 #include <string>
 
 #include "capture_scenarios.h"
+#include "engine/x11_display.h"
 #include "keymap_x11.h"
 #include "odrix_engine.h"
 #include "scroll_x11.h"
-#include "engine/x11_display.h"
 #include "support/private_xserver.h"
 
 namespace {
@@ -215,7 +215,8 @@ TEST_F(X11Capture, ALostDisplayEndsCaptureButNotTheProcess) {
 // The threads of this process.
 static size_t threadCount() {
   size_t n = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
   return n;
 }
 
@@ -260,7 +261,7 @@ TEST_F(X11Capture, AnUnloadReleasesEveryDescriptorTheLibraryOpened) {
     auto overlay = reinterpret_cast<Overlay>(dlsym(other.handle, "odrix_overlay_set_enabled"));
     ASSERT_NE(visible, nullptr);
     ASSERT_NE(overlay, nullptr);
-    (void)visible();  // the window exports' own connection
+    (void)visible();   // the window exports' own connection
     (void)overlay(1);  // the capsule's thread and wake-up pipe
     (void)overlay(0);
     other.stop();

@@ -1,6 +1,6 @@
-#include "command_queue.h"
-
 #include <gtest/gtest.h>
+
+#include "command_queue.h"
 
 TEST(CommandQueue, KeepsTheNewestNineOldestFirst) {
   odrix::CommandQueue q;

@@ -1,8 +1,8 @@
-#include "text.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "text.h"
 
 using odrix::utf16ToUtf8;
 using odrix::utf8ToUtf16;
@@ -18,9 +18,9 @@ TEST(Utf8ToUtf16, DecodesAndReplacesMalformedSequences) {
       {"\xE8\xB7\x9D\xE7\xA6\xBB", u"距离"},
       {"\xF0\x9F\x98\x80", u"\U0001F600"},
       {"a\xFFz", u"a\uFFFDz"},
-      {"\xE8\xB7", u"\uFFFD"},              // truncated at the end
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},        // overlong form
-      {"\xED\xA0\x80", u"\uFFFD"},  // encoded surrogate
+      {"\xE8\xB7", u"\uFFFD"},        // truncated at the end
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},  // overlong form
+      {"\xED\xA0\x80", u"\uFFFD"},    // encoded surrogate
   };
   for (const auto& c : cases) EXPECT_EQ(utf8ToUtf16(c.in), c.out) << c.in;
   EXPECT_EQ(utf8ToUtf16(static_cast<const char*>(nullptr)), u"");

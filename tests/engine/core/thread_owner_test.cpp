@@ -80,7 +80,8 @@ TEST_F(ThreadOwnerTest, AThreadThatEndedOnItsOwnIsReplacedByTheNextStart) {
   ASSERT_TRUE(o.start());
   EXPECT_EQ(threads.created, 1);
   // Its end clears its running mark; the owner still holds it until the next start.
-  for (int i = 0; i < 500 && o.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (int i = 0; i < 500 && o.running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_FALSE(o.running());
   EXPECT_TRUE(o.holdsThread());
 
@@ -98,7 +99,8 @@ TEST_F(ThreadOwnerTest, UnderTheCaptureRuleAnEndedThreadIsKeptUntilAStop) {
   ThreadOwner& o = owner(true);
   service.body = Service::Body::kEndOnItsOwn;
   ASSERT_TRUE(o.start());
-  for (int i = 0; i < 500 && o.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (int i = 0; i < 500 && o.running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   service.body = Service::Body::kServe;
   EXPECT_FALSE(o.start());
   EXPECT_EQ(threads.created, 1);

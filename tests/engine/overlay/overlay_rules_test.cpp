@@ -1,9 +1,9 @@
-#include "overlay_rules.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "overlay_rules.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ TEST(OverlayRules, DistanceText) {
     double cm;
     const char16_t* text;
   } cases[] = {
-      {0, u"0.00 米"},           {99999, u"999.99 米"},   {100000, u"1.00 公里"},
-      {123456, u"1.23 公里"},    {150, u"1.50 米"},       {99999.9, u"1000.00 米"},
-      {-250, u"-2.50 米"},       {1e7, u"100.00 公里"},   {4.2e8, u"4200.00 公里"},
+      {0, u"0.00 米"},        {99999, u"999.99 米"}, {100000, u"1.00 公里"},
+      {123456, u"1.23 公里"}, {150, u"1.50 米"},     {99999.9, u"1000.00 米"},
+      {-250, u"-2.50 米"},    {1e7, u"100.00 公里"}, {4.2e8, u"4200.00 公里"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatDistance(c.cm), c.text) << c.cm;
   // Far beyond any real distance the text is cut to the buffer, never overrun.
@@ -32,13 +32,13 @@ TEST(OverlayRules, RatioAndBar) {
     int fill;
     uint32_t colour;
   } cases[] = {
-      {500, 0, 0, 0, kBarProgress},         // no goal: no fill
+      {500, 0, 0, 0, kBarProgress},  // no goal: no fill
       {500, -10, 0, 0, kBarProgress},
-      {1, 100, 0.01, 3, kBarProgress},      // the smallest fill is 3 pixels
+      {1, 100, 0.01, 3, kBarProgress},  // the smallest fill is 3 pixels
       {50, 100, 0.5, 22, kBarProgress},
       {99.9, 100, 0.999, 43, kBarProgress},
       {100, 100, 1, 44, kBarReached},
-      {150, 100, 1, 44, kBarReached},       // 1.5 × the goal: full and green
+      {150, 100, 1, 44, kBarReached},  // 1.5 × the goal: full and green
       {0, 100, 0, 0, kBarProgress},
       {-5, 100, -0.05, 0, kBarProgress},
       {nan, 100, 0, 0, kBarProgress},
@@ -64,8 +64,8 @@ TEST(OverlayRules, GeometryAndColours) {
   struct Dpi {
     int dpi;
     Size size;
-  } dpis[] = {{96, {178, 38}}, {120, {223, 48}}, {144, {267, 57}}, {192, {356, 76}},
-              {0, {178, 38}},  {-5, {178, 38}}};
+  } dpis[] = {{96, {178, 38}},  {120, {223, 48}}, {144, {267, 57}},
+              {192, {356, 76}}, {0, {178, 38}},   {-5, {178, 38}}};
   for (const Dpi& d : dpis) EXPECT_EQ(capsuleSize(d.dpi), d.size) << d.dpi;
   EXPECT_EQ(fontPixels(12, 1.25), 15);
   EXPECT_EQ(fontPixels(15, 1.25), 18);
@@ -82,9 +82,12 @@ TEST(OverlayRules, ClickOrDrag) {
     Point press, release;
     bool click;
   } cases[] = {
-      {{100, 100}, {100, 100}, true},  {{100, 100}, {104, 104}, true},
-      {{100, 100}, {96, 96}, true},    {{100, 100}, {105, 100}, false},
-      {{100, 100}, {100, 95}, false},  {{100, 100}, {200, 300}, false},
+      {{100, 100}, {100, 100}, true},
+      {{100, 100}, {104, 104}, true},
+      {{100, 100}, {96, 96}, true},
+      {{100, 100}, {105, 100}, false},
+      {{100, 100}, {100, 95}, false},
+      {{100, 100}, {200, 300}, false},
       {{-2147483647, 0}, {2147483647, 0}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(isClick(c.press, c.release), c.click);
@@ -97,16 +100,16 @@ TEST(OverlayRules, SnapToWorkAreaEdges) {
   struct Case {
     Point drop, result;
   } cases[] = {
-      {{500, 500}, {500, 500}},              // far from every edge
-      {{20, 500}, {8, 500}},                 // 20 px from the left edge
+      {{500, 500}, {500, 500}},  // far from every edge
+      {{20, 500}, {8, 500}},     // 20 px from the left edge
       {{-23, 500}, {8, 500}},
-      {{24, 500}, {24, 500}},                // 24 px is too far
+      {{24, 500}, {24, 500}},  // 24 px is too far
       {{1920 - w - 10, 500}, {1920 - w - 8, 500}},
       {{500, 3}, {500, 8}},
       {{500, 1040 - h - 30}, {500, 1040 - h - 30}},
       {{500, 1040 - h + 5}, {500, 1040 - h - 8}},
-      {{1, 1}, {8, 8}},                      // a corner snaps on both axes
-      {{3000, 3000}, {3000, 3000}},          // off the work area: left where it is
+      {{1, 1}, {8, 8}},              // a corner snaps on both axes
+      {{3000, 3000}, {3000, 3000}},  // off the work area: left where it is
   };
   for (const Case& c : cases)
     EXPECT_EQ(snapToWorkArea(at(c.drop.x, c.drop.y), work), c.result)
@@ -155,7 +158,7 @@ TEST(OverlayRules, FullScreenAndMonitor) {
   EXPECT_EQ(nearestMonitor({100, 100, 200, 200}, monitors), 0u);
   EXPECT_EQ(nearestMonitor({1800, 0, 2500, 500}, monitors), 1u);  // mostly on the second
   EXPECT_EQ(nearestMonitor({1920, 0, 3200, 1024}, monitors), 1u);
-  EXPECT_EQ(nearestMonitor({5000, 0, 5100, 10}, monitors), 1u);   // off both: the closer
+  EXPECT_EQ(nearestMonitor({5000, 0, 5100, 10}, monitors), 1u);  // off both: the closer
   EXPECT_EQ(nearestMonitor({-500, -500, -400, -400}, monitors), 0u);
   EXPECT_EQ(nearestMonitor({0, 0, 10, 10}, {}), std::nullopt);
 }
@@ -197,7 +200,7 @@ TEST(OverlayRules, PositionText) {
 
 TEST(OverlayRules, SharedValuesAskForARefreshOnlyWhenTheDistanceOrThemeChanges) {
   SharedValues shared;
-  EXPECT_FALSE(shared.store(0, 0, false));     // the initial values
+  EXPECT_FALSE(shared.store(0, 0, false));  // the initial values
   EXPECT_TRUE(shared.store(100, 1000, false));
   EXPECT_FALSE(shared.store(100, 5000, false));  // the goal alone
   EXPECT_EQ(shared.read().goal, 5000);           // ... is stored all the same

@@ -44,11 +44,11 @@ void writeSavedPosition(LONG x, LONG y) {
 
 std::pair<LONG, LONG> readSavedPosition() {
   DWORD x = 0, y = 0, size = sizeof x;
-  RegGetValueW(HKEY_CURRENT_USER, L"Software\\Nimbrel", L"OverlayX", RRF_RT_REG_DWORD, nullptr,
-               &x, &size);
+  RegGetValueW(HKEY_CURRENT_USER, L"Software\\Nimbrel", L"OverlayX", RRF_RT_REG_DWORD, nullptr, &x,
+               &size);
   size = sizeof y;
-  RegGetValueW(HKEY_CURRENT_USER, L"Software\\Nimbrel", L"OverlayY", RRF_RT_REG_DWORD, nullptr,
-               &y, &size);
+  RegGetValueW(HKEY_CURRENT_USER, L"Software\\Nimbrel", L"OverlayY", RRF_RT_REG_DWORD, nullptr, &y,
+               &size);
   return {static_cast<LONG>(x), static_cast<LONG>(y)};
 }
 
@@ -96,8 +96,8 @@ TEST_F(OverlayWin32Test, WindowHasTheCapsuleStylesAndPlace) {
   const LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
   EXPECT_TRUE(style & WS_POPUP);
   EXPECT_TRUE(style & WS_VISIBLE);
-  for (LONG_PTR bit : {LONG_PTR{WS_EX_NOACTIVATE}, LONG_PTR{WS_EX_LAYERED}, LONG_PTR{WS_EX_TOOLWINDOW},
-                       LONG_PTR{WS_EX_TOPMOST}})
+  for (LONG_PTR bit : {LONG_PTR{WS_EX_NOACTIVATE}, LONG_PTR{WS_EX_LAYERED},
+                       LONG_PTR{WS_EX_TOOLWINDOW}, LONG_PTR{WS_EX_TOPMOST}})
     EXPECT_TRUE(ex & bit) << std::hex << bit;
   EXPECT_FALSE(ex & WS_EX_TRANSPARENT);
   BYTE alpha = 0;

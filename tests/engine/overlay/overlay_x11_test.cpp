@@ -1,10 +1,6 @@
 // The capsule on a private Xvfb, driven through the library's exports and XTest.
 #include <gtest/gtest.h>
 
-#include "odrix_engine.h"
-#include "overlay_service.h"
-#include "x11/popup_menu.h"
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,7 +15,10 @@
 #include <thread>
 
 #include "engine/x11_display.h"
+#include "odrix_engine.h"
+#include "overlay_service.h"
 #include "support/private_xserver.h"
+#include "x11/popup_menu.h"
 
 namespace {
 
@@ -122,9 +121,9 @@ class OverlayX11Test : public ::testing::Test {
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;  // no window manager here: place it exactly
     attrs.event_mask = events;
-    const Window win = XCreateWindow(_dpy, DefaultRootWindow(_dpy), x, y, w, h, 0, CopyFromParent,
-                                     InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask,
-                                     &attrs);
+    const Window win =
+        XCreateWindow(_dpy, DefaultRootWindow(_dpy), x, y, w, h, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWEventMask, &attrs);
     XMapRaised(_dpy, win);
     XSync(_dpy, False);
     _own.push_back(win);
@@ -164,7 +163,8 @@ class OverlayX11Test : public ::testing::Test {
   void drag(int fromX, int fromY, int dx, int dy) {
     fakeMove(_dpy, fromX, fromY);
     fakeButton(_dpy, 1, true);
-    for (int step = 1; step <= 4; ++step) fakeMove(_dpy, fromX + dx * step / 4, fromY + dy * step / 4);
+    for (int step = 1; step <= 4; ++step)
+      fakeMove(_dpy, fromX + dx * step / 4, fromY + dy * step / 4);
     fakeButton(_dpy, 1, false);
   }
 
@@ -276,8 +276,9 @@ TEST_F(OverlayX11Test, SavedPositionOffEveryMonitorFallsBackToTheCorner) {
 }
 
 TEST_F(OverlayX11Test, MenuCommands) {
-  const std::vector<odrix::x11::MenuItem> items = {
-      {2001, u"打开主界面", false, false}, {0, u"", false, true}, {2002, u"隐藏悬浮窗", false, false}};
+  const std::vector<odrix::x11::MenuItem> items = {{2001, u"打开主界面", false, false},
+                                                   {0, u"", false, true},
+                                                   {2002, u"隐藏悬浮窗", false, false}};
   enable();
   struct Case {
     size_t row;
@@ -374,7 +375,7 @@ TEST_F(OverlayX11Test, UpdatePaintsThemeAndBar) {
   enable();
   const int trackLeft = kW - 58, trackTop = (kH - 5) / 2;
   EXPECT_TRUE(waitFor([&] { return pixel(4, kH / 2) == 0x26282E; }));
-  EXPECT_EQ(pixel(trackLeft + 2, trackTop + 2), 0xFF7A45u);  // 12 % of the goal: orange
+  EXPECT_EQ(pixel(trackLeft + 2, trackTop + 2), 0xFF7A45u);   // 12 % of the goal: orange
   EXPECT_EQ(pixel(trackLeft + 40, trackTop + 2), 0x404248u);  // the dark track
 
   odrix_overlay_update(150000, 100000, 0);

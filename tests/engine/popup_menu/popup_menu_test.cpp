@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "x11/popup_menu.h"
-
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "support/private_xserver.h"
+#include "x11/popup_menu.h"
 
 namespace {
 
@@ -197,8 +195,8 @@ TEST_F(PopupMenuTest, LayoutStaysOnTheScreen) {
   struct Case {
     int x, y;
   };
-  for (Case c : {Case{0, 0}, Case{w - 1, h - 1}, Case{w - 5, 10}, Case{10, h - 5},
-                 Case{-100000, 100000}}) {
+  for (Case c :
+       {Case{0, 0}, Case{w - 1, h - 1}, Case{w - 5, 10}, Case{10, h - 5}, Case{-100000, 100000}}) {
     const MenuLayout l = layout(c.x, c.y);
     EXPECT_GE(l.menu.x, 0);
     EXPECT_GE(l.menu.y, 0);

@@ -1,5 +1,6 @@
 // Autostart on Linux: $XDG_CONFIG_HOME/autostart/Nimbrel.desktop.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +34,8 @@ TEST(Autostart, WritesAndRemovesTheDesktopEntry) {
   EXPECT_EQ(odrix_autostart_set_enabled(1), 1);
   EXPECT_EQ(odrix_autostart_is_enabled(), 1);
   const std::string text = readFile(entry);
-  EXPECT_NE(text.find("\nExec=\"" + selfPath() + "\" --start-minimized\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=\"" + selfPath() + "\" --start-minimized\n"), std::string::npos)
+      << text;
   EXPECT_EQ(odrix_autostart_set_enabled(2), 1) << "writing again replaces it";
 
   EXPECT_EQ(odrix_autostart_set_enabled(0), 1);

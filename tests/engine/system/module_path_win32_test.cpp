@@ -1,5 +1,6 @@
 // Whole paths of modules and system DLLs from the system folder only (Windows layer).
 #include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <string>
@@ -9,7 +10,9 @@
 
 namespace {
 
-std::wstring folderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/")); }
+std::wstring folderOf(const std::wstring& path) {
+  return path.substr(0, path.find_last_of(L"\\/"));
+}
 
 std::wstring lower(std::wstring s) {
   CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));

@@ -40,7 +40,8 @@ std::string unprotect(const std::string& base64, int32_t* result = nullptr) {
   if (result) *result = len;
   if (len < 0) return {};
   std::string out(static_cast<size_t>(len), '\0');
-  EXPECT_EQ(odrix_secure_unprotect(base64.c_str(), reinterpret_cast<uint8_t*>(out.data()), len), len);
+  EXPECT_EQ(odrix_secure_unprotect(base64.c_str(), reinterpret_cast<uint8_t*>(out.data()), len),
+            len);
   return out;
 }
 
@@ -52,7 +53,8 @@ class SecureTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SecureTest, RoundTripsTokens) {
-  for (const char* text : {"x", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjMifQ.c2lnbmF0dXJl", "令牌 ✓ \U0001F511"}) {
+  for (const char* text :
+       {"x", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjMifQ.c2lnbmF0dXJl", "令牌 ✓ \U0001F511"}) {
     const auto blob = protect(text);
     ASSERT_GT(blob.size(), 16u) << text;
     EXPECT_EQ(unprotect(toBase64(blob)), text);
@@ -72,8 +74,9 @@ TEST_F(SecureTest, TamperedShortAndMalformedInputFail) {
     return t;
   };
   std::string cut = text.substr(0, text.size() - 8);
-  for (const std::string& bad : {tamper(text.size() * 3 / 4), tamper(text.size() - 12), cut, std::string("QUJDREVGR0hJ"), std::string(15, 'A'),
-                                 std::string("!!!!!!!!!!!!!!!!!!!!"), std::string(20, ' ')}) {
+  for (const std::string& bad :
+       {tamper(text.size() * 3 / 4), tamper(text.size() - 12), cut, std::string("QUJDREVGR0hJ"),
+        std::string(15, 'A'), std::string("!!!!!!!!!!!!!!!!!!!!"), std::string(20, ' ')}) {
     int32_t result = 0;
     unprotect(bad, &result);
     EXPECT_EQ(result, -1) << bad;
@@ -87,7 +90,8 @@ TEST_F(SecureTest, WritesNothingIntoTooSmallBuffers) {
   const auto blob = protect("abc");
   ASSERT_FALSE(blob.empty());
   std::vector<uint8_t> small(blob.size(), 0xEE);
-  const int32_t len = odrix_secure_protect("abc", small.data(), static_cast<int32_t>(blob.size()) - 30);
+  const int32_t len =
+      odrix_secure_protect("abc", small.data(), static_cast<int32_t>(blob.size()) - 30);
   EXPECT_GT(len, 0);
   EXPECT_EQ(small, std::vector<uint8_t>(blob.size(), 0xEE));
 

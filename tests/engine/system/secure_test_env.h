@@ -21,8 +21,10 @@ class SecureTestEnv {
     setenv("XDG_CONFIG_HOME", _home.c_str(), 1);
   }
   ~SecureTestEnv() {
-    if (_hadOld) setenv("XDG_CONFIG_HOME", _saved.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (_hadOld)
+      setenv("XDG_CONFIG_HOME", _saved.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
     std::error_code ec;
     std::filesystem::remove_all(_home, ec);
   }

@@ -47,8 +47,8 @@ TEST(Base64, DecodesStandardTextAndRefusesTheRest) {
 TEST(StoredBlob, RefusesNullShortUndecodableAndEmptyText) {
   EXPECT_FALSE(decodeStoredBlob(nullptr));
   EXPECT_FALSE(decodeStoredBlob(""));
-  EXPECT_FALSE(decodeStoredBlob("QUJDREVGR0hJSktM"  + 1));  // 15 characters
-  EXPECT_FALSE(decodeStoredBlob("QUJDREVGR0hJ"));           // valid but 12 characters
+  EXPECT_FALSE(decodeStoredBlob("QUJDREVGR0hJSktM" + 1));  // 15 characters
+  EXPECT_FALSE(decodeStoredBlob("QUJDREVGR0hJ"));          // valid but 12 characters
   EXPECT_FALSE(decodeStoredBlob("                    "));  // decodes to nothing
   EXPECT_FALSE(decodeStoredBlob("QUJDREVGR0hJSktM!"));
   const auto blob = decodeStoredBlob("QUJDREVGR0hJSktM");

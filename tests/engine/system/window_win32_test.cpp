@@ -1,5 +1,6 @@
 // The main window and autostart on Windows (under Wine in CI).
 #include <gtest/gtest.h>
+
 #include <windows.h>
 #include <imm.h>
 
@@ -23,10 +24,12 @@ constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersio
 
 std::wstring runValue(DWORD* type) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return L"";
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return L"";
   wchar_t buf[2048] = {};
   DWORD size = sizeof buf - sizeof(wchar_t);
-  const LSTATUS status = RegQueryValueExW(key, L"Nimbrel", nullptr, type, reinterpret_cast<BYTE*>(buf), &size);
+  const LSTATUS status =
+      RegQueryValueExW(key, L"Nimbrel", nullptr, type, reinterpret_cast<BYTE*>(buf), &size);
   RegCloseKey(key);
   return status == ERROR_SUCCESS ? std::wstring(buf) : L"<none>";
 }
@@ -97,10 +100,12 @@ TEST(Autostart, WritesAndRemovesTheRunValue) {
 
 TEST(Autostart, OnlyAStringValueCounts) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                            nullptr),
             ERROR_SUCCESS);
   const wchar_t data[] = L"%SystemRoot%\\x.exe";
-  RegSetValueExW(key, L"Nimbrel", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(data), sizeof data);
+  RegSetValueExW(key, L"Nimbrel", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(data),
+                 sizeof data);
   EXPECT_EQ(odrix_autostart_is_enabled(), 0);
   RegSetValueExW(key, L"Nimbrel", 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data);
   EXPECT_EQ(odrix_autostart_is_enabled(), 1) << "any path will do";

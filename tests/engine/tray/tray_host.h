@@ -50,8 +50,9 @@ class TestTrayHost {
     attrs.override_redirect = True;
     attrs.background_pixel = BlackPixel(d, 0);
     attrs.event_mask = SubstructureNotifyMask;
-    const Window host = XCreateWindow(d, root, _x, _y, 120, 40, 0, CopyFromParent, InputOutput,
-                                      CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
+    const Window host =
+        XCreateWindow(d, root, _x, _y, 120, 40, 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
     XMapRaised(d, host);
     XSetSelectionOwner(d, selection, host, CurrentTime);
     _ok.store(XGetSelectionOwner(d, selection) == host);
@@ -71,7 +72,8 @@ class TestTrayHost {
       while (XPending(d) > 0) {
         XEvent ev;
         XNextEvent(d, &ev);
-        if (ev.type == ClientMessage && ev.xclient.message_type == opcode && ev.xclient.data.l[1] == 0) {
+        if (ev.type == ClientMessage && ev.xclient.message_type == opcode &&
+            ev.xclient.data.l[1] == 0) {
           const Window icon = static_cast<Window>(ev.xclient.data.l[2]);
           ++_docks;
           XAddToSaveSet(d, icon);

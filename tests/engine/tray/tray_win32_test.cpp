@@ -1,14 +1,14 @@
 // The tray icon on Windows, against the notification area of Wine's desktop in CI.
 #include <gtest/gtest.h>
+
 #include <windows.h>
 #include <shellapi.h>
 
 #include <string>
 #include <vector>
 
-#include "support/wait_for.h"
-
 #include "odrix_engine.h"
+#include "support/wait_for.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "odrix_engine.h"
 #include "engine/x11_display.h"
+#include "odrix_engine.h"
 #include "support/private_xserver.h"
 #include "tray_host.h"
 #include "x11/popup_menu.h"
@@ -63,8 +63,8 @@ class TrayTest : public ::testing::Test {
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
     std::string out;
-    if (XGetWindowProperty(_d, w, XInternAtom(_d, name, False), 0, 4096, False, AnyPropertyType, &type,
-                           &format, &n, &after, &data) == Success &&
+    if (XGetWindowProperty(_d, w, XInternAtom(_d, name, False), 0, 4096, False, AnyPropertyType,
+                           &type, &format, &n, &after, &data) == Success &&
         data != nullptr && format == 8)
       out.assign(reinterpret_cast<char*>(data), n);
     if (data) XFree(data);
@@ -203,10 +203,12 @@ TEST_F(TrayTest, MenuItemsQueueTheirCommands) {
   struct Case {
     size_t row;
     int32_t command;
-  } cases[] = {{0, ODRIX_TRAY_SHOW_MAIN_WINDOW}, {1, ODRIX_TRAY_TOGGLE_OVERLAY}, {3, ODRIX_TRAY_QUIT}};
+  } cases[] = {
+      {0, ODRIX_TRAY_SHOW_MAIN_WINDOW}, {1, ODRIX_TRAY_TOGGLE_OVERLAY}, {3, ODRIX_TRAY_QUIT}};
   for (const auto& c : cases) {
     fakeClick(_d, _host->iconX(), _host->iconY(), 3);
-    ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(_d); })) << "no menu for row " << c.row;
+    ASSERT_TRUE(waitFor([&] { return pointerGrabbedElsewhere(_d); }))
+        << "no menu for row " << c.row;
     const auto& r = layout.rows[c.row];
     fakeClick(_d, r.x + r.width / 2, r.y + r.height / 2);
     ASSERT_TRUE(waitFor([&] { return !pointerGrabbedElsewhere(_d); }));

@@ -1,8 +1,6 @@
 // The about page as a person uses it: the version, the links (each leaving only through
 // the link opener, as https or mailto), the tabs and the frame library, the flash line and
 // the sponsor card's tilt.
-#include "ui/about/about_page.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -13,9 +11,10 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include "data/app_links.h"
 #include "about_probe.h"
+#include "data/app_links.h"
 #include "ui/about/about_log.h"
+#include "ui/about/about_page.h"
 #include "ui/about/frame_card.h"
 #include "ui/about/sponsor_card.h"
 #include "ui/calibration/page_test_support.h"
@@ -62,7 +61,8 @@ class AboutPageTest : public ::testing::Test {
   }
 
   static void move(QWidget* w, QPointF pos) {
-    QMouseEvent e(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
   }
 
@@ -126,10 +126,10 @@ TEST_F(AboutPageTest, TheAboutTabShowsTheProgramItsVersionAndItsPromises) {
   EXPECT_EQ(page->tabSelector()->selected(), 0);
   EXPECT_EQ(page->shownContent(), page->aboutTab());
   const QStringList t = shown();
-  for (const char* text : {"Nimbrel", "v1.2.4", "这是什么", "数据与隐私", "隐私政策", "不做什么", "联系我们",
-                           "阅读完整政策", "官网在线版", "Nimbrel · v1.2.4 · Windows",
-                           "把你移动鼠标和键盘的每一段距离，\n累积成属于你的里程。",
-                           "没有广告，没有捆绑。"})
+  for (const char* text :
+       {"Nimbrel", "v1.2.4", "这是什么", "数据与隐私", "隐私政策", "不做什么", "联系我们",
+        "阅读完整政策", "官网在线版", "Nimbrel · v1.2.4 · Windows",
+        "把你移动鼠标和键盘的每一段距离，\n累积成属于你的里程。", "没有广告，没有捆绑。"})
     EXPECT_TRUE(t.contains(QString::fromUtf8(text))) << text;
   EXPECT_EQ(QString::fromLatin1(AboutPage::kVersion), "1.2.4");
   // One version for the page and the update check, written in one place.
@@ -187,8 +187,8 @@ TEST_F(AboutPageTest, TabsAndTheLibrary) {
 
   QTest::mouseClick(page->libraryEntry(), Qt::LeftButton);
   EXPECT_EQ(page->shownContent(), page->library());
-  for (const char* text : {"返回", "个性库", "头像框", "Quillo", "连续记录三天解锁", "quillo", "气泡",
-                           "聊天气泡装扮，敬请期待", "头衔", "专属头衔标识，敬请期待"})
+  for (const char* text : {"返回", "个性库", "头像框", "Quillo", "连续记录三天解锁", "quillo",
+                           "气泡", "聊天气泡装扮，敬请期待", "头衔", "专属头衔标识，敬请期待"})
     EXPECT_TRUE(shown().contains(QString::fromUtf8(text))) << text;
 
   // A tap on the tab already selected closes the library.
@@ -225,7 +225,8 @@ TEST_F(AboutPageTest, TheFlashLineStaysAcrossTabsForItsTimeAndANewOneRestartsIt)
   AboutPageProbe::flash(*page, QStringLiteral("已取下「Quillo」"));
   EXPECT_NE(page->flashTimer(), first);
   EXPECT_TRUE(visibleTexts(page->flashLine()).contains("已取下「Quillo」"));
-  QMetaObject::invokeMethod(const_cast<QTimer*>(first), "timeout");  // a replaced timer ends nothing
+  QMetaObject::invokeMethod(const_cast<QTimer*>(first),
+                            "timeout");  // a replaced timer ends nothing
   page->flashAnimation()->setCurrentTime(160);
   spinRounds();
   EXPECT_FALSE(page->flashLine()->isHidden());
@@ -245,7 +246,9 @@ TEST_F(AboutPageTest, TheSponsorCardTiltsTowardsThePointerAndBack) {
   const struct {
     QPointF at;
     double x, y;
-  } cases[] = {{r.topLeft(), -1, -1}, {r.center(), 0, 0}, {r.bottomRight(), 1, 1},
+  } cases[] = {{r.topLeft(), -1, -1},
+               {r.center(), 0, 0},
+               {r.bottomRight(), 1, 1},
                {QPointF(r.right(), r.center().y()), 1, 0}};
   for (const auto& c : cases) {
     move(card, c.at);

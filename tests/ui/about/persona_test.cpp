@@ -84,7 +84,8 @@ class PersonaTest : public ::testing::Test {
   }
 
   std::string sentFrame(int i) {
-    return FakeCloudService::bodyOf(service.requestsTo("/v1/persona/wear").at(i)).value("frame", "?");
+    return FakeCloudService::bodyOf(service.requestsTo("/v1/persona/wear").at(i))
+        .value("frame", "?");
   }
 
   StoreFixture fix;
@@ -95,7 +96,8 @@ class PersonaTest : public ::testing::Test {
 
 TEST_F(PersonaTest, AnUnlockedFrameIsWornAndTakenOffAndTheChoiceIsSaved) {
   openLibrary();
-  EXPECT_FALSE(visibleTexts(page->personaTab()).contains("登录云账号后参与个性装扮——解锁记录保存在云端，换设备也认。"));
+  EXPECT_FALSE(visibleTexts(page->personaTab())
+                   .contains("登录云账号后参与个性装扮——解锁记录保存在云端，换设备也认。"));
   ASSERT_NE(quillo(), nullptr);
   EXPECT_TRUE(quillo()->unlocked());
   EXPECT_FALSE(quillo()->showsLock());
@@ -122,13 +124,15 @@ TEST_F(PersonaTest, AnUnlockedFrameIsWornAndTakenOffAndTheChoiceIsSaved) {
 }
 
 TEST_F(PersonaTest, TheLoadedStateMirrorsTheServiceAndNumbersCountAsIds) {
-  service.script("GET", "/v1/persona",
-                 FakeReply::json(200, R"({"frames":[7,[["deep"]],{"a":1},null,"quillo"],"wear":"quillo"})"),
-                 2);  // read here, then by the page
+  service.script(
+      "GET", "/v1/persona",
+      FakeReply::json(200, R"({"frames":[7,[["deep"]],{"a":1},null,"quillo"],"wear":"quillo"})"),
+      2);  // read here, then by the page
   const TaskOutcome<std::optional<PersonaState>> read =
       runTask(fetchPersona(fix.store->config.cloudToken));
   ASSERT_TRUE(read.ok() && read.value->has_value());
-  EXPECT_EQ((*read.value)->frames, (QStringList{"7", "quillo"})) << "a list or object names no frame";
+  EXPECT_EQ((*read.value)->frames, (QStringList{"7", "quillo"}))
+      << "a list or object names no frame";
   openLibrary();
   EXPECT_TRUE(quillo()->unlocked());
   EXPECT_TRUE(quillo()->worn());
@@ -156,7 +160,8 @@ TEST_F(PersonaTest, TheCloudSwitchOffMeansNoRequestAndEverythingLocked) {
   window.show();
   spinRounds(20);
   EXPECT_TRUE(service.requestsTo("/v1/persona").isEmpty());
-  EXPECT_TRUE(visibleTexts(page->personaTab()).contains("登录云账号后参与个性装扮——解锁记录保存在云端，换设备也认。"));
+  EXPECT_TRUE(visibleTexts(page->personaTab())
+                  .contains("登录云账号后参与个性装扮——解锁记录保存在云端，换设备也认。"));
   EXPECT_TRUE(page->frameCards().value(0)->showsLock());
 }
 
@@ -197,7 +202,8 @@ TEST_F(PersonaTest, TwoQuickTapsSendTwoRequestsWithTheSameFrame) {
   slow.headDelayMs = 150;
   service.script("POST", "/v1/persona/wear", slow, 2);
   QStringList flashes;
-  QObject::connect(page, &AboutPage::flashShown, page, [&](const QString& text) { flashes << text; });
+  QObject::connect(page, &AboutPage::flashShown, page,
+                   [&](const QString& text) { flashes << text; });
   QTest::mouseClick(quillo(), Qt::LeftButton);
   QTest::mouseClick(quillo(), Qt::LeftButton);
   ASSERT_TRUE(until([&] { return service.requestsTo("/v1/persona/wear").size() == 2; }));

@@ -27,16 +27,16 @@
 #include "support/run_task.h"
 #include "support/spin_until.h"
 #include "support/ui_app.h"
+#include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/app_root/page_factory.h"
 #include "ui/cloud/auth_dialog.h"
-#include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/cloud/profile_dialog.h"
 #include "ui/cloud/sessions_page.h"
 #include "ui/first_run/big_choice.h"
 #include "ui/first_run/onboarding_page.h"
 #include "ui/first_run/privacy_gate_page.h"
-#include "ui/pages/history_page.h"
 #include "ui/open_external_link.h"
+#include "ui/pages/history_page.h"
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/settings/settings_parts.h"
 #include "ui/settings/settings_platform.h"
@@ -350,10 +350,18 @@ class Accessibility : public ::testing::Test {
     shellCloudHooks() = placeholderCloudHooks();
     // What the walk presses reaches no file dialog, file manager or browser.
     SettingsPlatform& p = SettingsPlatform::current();
-    p.chooseFolder = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    p.chooseSaveFile = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    p.chooseOpenFile = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    p.chooseAvatarFile = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    p.chooseFolder = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+      co_return std::nullopt;
+    };
+    p.chooseSaveFile = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+      co_return std::nullopt;
+    };
+    p.chooseOpenFile = [](QWidget*) -> QCoro::Task<std::optional<QString>> {
+      co_return std::nullopt;
+    };
+    p.chooseAvatarFile = [](QWidget*) -> QCoro::Task<std::optional<QString>> {
+      co_return std::nullopt;
+    };
     p.openFolder = [](const QString&) -> std::optional<QString> { return std::nullopt; };
     p.shareFile = [](const QString&, const QString&, const QString&) { return false; };
     p.openPrivacyPolicy = [](QWidget*) {};
@@ -479,7 +487,8 @@ class Accessibility : public ::testing::Test {
   }
   QWidget* openNotifications() {
     signIn();
-    return openOver([this](QWidget* host) { shellCloudHooks().showNotifications(host, _store.get()); });
+    return openOver(
+        [this](QWidget* host) { shellCloudHooks().showNotifications(host, _store.get()); });
   }
   QWidget* openCustomDestination() {
     return openOver([this](QWidget* host) { showCustomLegDialog(host, _store.get()); });
@@ -511,7 +520,9 @@ class Accessibility : public ::testing::Test {
     return _screen && _screen->findChild<FullWindowRoute*>() &&
            DialogHost::openDialogs(_screen.get()).isEmpty();
   }
-  bool dialogIntact() const { return _screen && DialogHost::openDialogs(_screen.get()).size() == 1; }
+  bool dialogIntact() const {
+    return _screen && DialogHost::openDialogs(_screen.get()).size() == 1;
+  }
 
   FakeCloudService _cloud;
   QTemporaryDir _dir;
@@ -637,7 +648,8 @@ TEST_F(Accessibility, ActivatableControlActsByKeyAndByPress) {
 TEST_F(Accessibility, DateGridMovesByArrowKeysWithinTheRange) {
   const QDateTime first(QDate(2024, 4, 29), QTime(0, 0));
   const QDateTime last(QDate(2024, 5, 15), QTime(0, 0));
-  DatePickerDialog dialog(QDateTime(QDate(2024, 5, 2), QTime(0, 0)), first, last, QDate(2024, 5, 15));
+  DatePickerDialog dialog(QDateTime(QDate(2024, 5, 2), QTime(0, 0)), first, last,
+                          QDate(2024, 5, 15));
   showWindow(&dialog, {420, 520});
   QWidget* grid = dialog.grid();
   struct Case {
@@ -645,14 +657,15 @@ TEST_F(Accessibility, DateGridMovesByArrowKeysWithinTheRange) {
     QDate expected;
   };
   const Case cases[] = {
-      {Qt::Key_Left, {2024, 5, 1}},  {Qt::Key_Left, {2024, 4, 30}},  // into April
-      {Qt::Key_Up, {2024, 4, 30}},                                   // a week back is before the first
-      {Qt::Key_Down, {2024, 5, 7}},  {Qt::Key_Down, {2024, 5, 14}},
+      {Qt::Key_Left, {2024, 5, 1}},   {Qt::Key_Left, {2024, 4, 30}},  // into April
+      {Qt::Key_Up, {2024, 4, 30}},  // a week back is before the first
+      {Qt::Key_Down, {2024, 5, 7}},   {Qt::Key_Down, {2024, 5, 14}},
       {Qt::Key_Right, {2024, 5, 15}}, {Qt::Key_Right, {2024, 5, 15}},  // past the last: stays
   };
   for (const Case& c : cases) {
     QTest::keyClick(grid, c.key);
-    EXPECT_EQ(dialog.selected().date(), c.expected) << c.expected.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(dialog.selected().date(), c.expected)
+        << c.expected.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(dialog.viewMonth(), c.expected.month());
   }
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(grid);
@@ -685,8 +698,8 @@ TEST_F(Accessibility, EveryActionOfEveryScreenRunsTheClickOnce) {
   screens.push_back({"consent",
                      [this, agreed] {
                        _screen.reset();
-                       _screen = std::make_unique<PrivacyGatePage>([agreed] { *agreed = true; },
-                                                                   [] {});
+                       _screen =
+                           std::make_unique<PrivacyGatePage>([agreed] { *agreed = true; }, [] {});
                        showWindow(_screen.get());
                        return _screen.get();
                      },
@@ -698,16 +711,20 @@ TEST_F(Accessibility, EveryActionOfEveryScreenRunsTheClickOnce) {
                          auto* page = qobject_cast<OnboardingPage*>(_screen.get());
                          return page && page->step() == step;
                        }});
-  screens.push_back({"sign-in", [this] { return openSignIn(); }, [this] { return dialogIntact(); }});
+  screens.push_back(
+      {"sign-in", [this] { return openSignIn(); }, [this] { return dialogIntact(); }});
   screens.push_back({"registration", [this] { return openRegistration(); },
                      [this] { return registrationIntact(); }});
-  screens.push_back({"profile", [this] { return openProfile(); }, [this] { return dialogIntact(); }});
-  screens.push_back({"login devices", [this] { return openDevices(); }, [this] { return devicesIntact(); }});
-  screens.push_back({"notifications", [this] { return openNotifications(); },
-                     [this] { return dialogIntact(); }});
+  screens.push_back(
+      {"profile", [this] { return openProfile(); }, [this] { return dialogIntact(); }});
+  screens.push_back(
+      {"login devices", [this] { return openDevices(); }, [this] { return devicesIntact(); }});
+  screens.push_back(
+      {"notifications", [this] { return openNotifications(); }, [this] { return dialogIntact(); }});
   screens.push_back({"custom destination", [this] { return openCustomDestination(); },
                      [this] { return dialogIntact(); }});
-  screens.push_back({"date picker", [this] { return openDatePicker(); }, [this] { return dialogIntact(); }});
+  screens.push_back(
+      {"date picker", [this] { return openDatePicker(); }, [this] { return dialogIntact(); }});
   QSet<QString> sidebarDone[2];
   for (const Screen& screen : screens)
     EXPECT_EQ(walkActions(screen, sidebarDone[screen.name.contains("signed in")]), QStringList())
@@ -724,9 +741,11 @@ TEST_F(Accessibility, SidebarEntriesShowTheirPageThroughEveryAction) {
       for (const NavEntry& e : g.entries) {
         SidebarButton* row = shell->navRow(e.section);
         const bool wasShown = shell->section() == e.section;
-        EXPECT_TRUE(act(row, action)) << e.label.toStdString() << " offers " << action.toStdString();
+        EXPECT_TRUE(act(row, action))
+            << e.label.toStdString() << " offers " << action.toStdString();
         settle(50);
-        EXPECT_EQ(shell->section(), e.section) << e.label.toStdString() << " " << action.toStdString();
+        EXPECT_EQ(shell->section(), e.section)
+            << e.label.toStdString() << " " << action.toStdString();
         EXPECT_TRUE(shell->currentPage() && shell->currentPage()->isVisible());
         EXPECT_TRUE(checkedInTree(row)) << e.label.toStdString() << (wasShown ? " again" : "");
       }
@@ -756,7 +775,8 @@ TEST_F(Accessibility, GoalChipsStoreTheirGoalThroughEveryAction) {
   for (const Case& c : cases) {
     QWidget* chip = named(page, c.chip, "QAbstractButton");
     ASSERT_NE(chip, nullptr) << c.chip.toStdString();
-    EXPECT_TRUE(act(chip, c.action)) << c.chip.toStdString() << " offers " << c.action.toStdString();
+    EXPECT_TRUE(act(chip, c.action))
+        << c.chip.toStdString() << " offers " << c.action.toStdString();
     EXPECT_EQ(_store->config.goalCm, c.goalCm) << c.chip.toStdString();
     EXPECT_TRUE(checkedInTree(chip)) << c.chip.toStdString();
   }
@@ -776,7 +796,8 @@ TEST_F(Accessibility, ActionsOpenAndCloseWhatAClickDoes) {
   FullWindowRoute* route = nullptr;
   ASSERT_TRUE(spinUntil([&] { return (route = shell->findChild<FullWindowRoute*>()) != nullptr; }))
       << "登录设备 opens the devices page";
-  act(named(route, QStringLiteral("返回"), "QAbstractButton"), QAccessibleActionInterface::pressAction());
+  act(named(route, QStringLiteral("返回"), "QAbstractButton"),
+      QAccessibleActionInterface::pressAction());
   EXPECT_TRUE(spinUntil([&] { return shell->findChild<FullWindowRoute*>() == nullptr; }))
       << "back closes it";
   EXPECT_EQ(DialogHost::openDialogs(shell).size(), 1) << "the profile stays";
@@ -854,7 +875,8 @@ TEST_F(Accessibility, SettingsSectionTitlesAreHeadingsBeforeTheirControls) {
     titles << name;
     // A section's parts may have headings of their own, after its title.
     for (const QPointer<QWidget>& w : tree)
-      if (w && s->isAncestorOf(w) && w->objectName() == QStringLiteral("dataSubheading")) titles << nameOf(w);
+      if (w && s->isAncestorOf(w) && w->objectName() == QStringLiteral("dataSubheading"))
+        titles << nameOf(w);
     const qsizetype at = tree.indexOf(title);
     EXPECT_GE(at, 0) << name.toStdString();
     for (qsizetype i = 0; i < tree.size(); ++i)
@@ -883,10 +905,10 @@ TEST_F(Accessibility, TheDataSectionsPartsAreHeadingsBeforeTheirControls) {
     if (iface->role() == QAccessible::Heading) read << "# " + iface->text(QAccessible::Name);
     if (qobject_cast<QAbstractButton*>(w.data())) read << iface->text(QAccessible::Name);
   }
-  EXPECT_EQ(read, (QStringList{"# 数据", "打开数据文件夹", "复制路径", "更改数据位置…", "# 备份与恢复",
-                               "导出并分享", "导出备份", "另存为…", "从备份恢复", "从文件恢复",
-                               "# 清理历史", "保留 3 天", "保留 7 天", "保留 14 天", "保留 30 天",
-                               "清理全部数据"}));
+  EXPECT_EQ(read, (QStringList{"# 数据", "打开数据文件夹", "复制路径", "更改数据位置…",
+                               "# 备份与恢复", "导出并分享", "导出备份", "另存为…", "从备份恢复",
+                               "从文件恢复", "# 清理历史", "保留 3 天", "保留 7 天", "保留 14 天",
+                               "保留 30 天", "清理全部数据"}));
 }
 
 // Tab from the first control visits the controls in the order the tree reads them (one
@@ -908,7 +930,8 @@ TEST_F(Accessibility, TabFollowsTheReadingOrder) {
                      return _screen.get();
                    }});
   for (int step = 0; step < 4; ++step)
-    cases.push_back({QStringLiteral("guide step %1").arg(step), [this, step] { return openOnboarding(step); }});
+    cases.push_back(
+        {QStringLiteral("guide step %1").arg(step), [this, step] { return openOnboarding(step); }});
   cases.push_back({"sign-in", [this] { return openSignIn(); }});
   cases.push_back({"registration", [this] { return openRegistration(); }});
   cases.push_back({"profile", [this] { return openProfile(); }});
@@ -919,7 +942,8 @@ TEST_F(Accessibility, TabFollowsTheReadingOrder) {
   for (const Case& c : cases) {
     QWidget* window = c.open();
     QWidget* scope = DialogHost::openDialogs(window).value(0, window);
-    if (auto* route = window->findChild<FullWindowRoute*>(QString(), Qt::FindDirectChildrenOnly)) scope = route;
+    if (auto* route = window->findChild<FullWindowRoute*>(QString(), Qt::FindDirectChildrenOnly))
+      scope = route;
     QList<QWidget*> order;  // the tree's Tab stops
     for (const QPointer<QWidget>& w : treeWidgets(scope))
       if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->isVisible()) order << w;
@@ -976,7 +1000,8 @@ TEST_F(Accessibility, EscClosesEveryDialogAlsoAfterChangingItsView) {
   const auto devicesAndBack = [press](QWidget* window) {
     press(DialogHost::openDialogs(window).value(0), QStringLiteral("登录设备"));
     FullWindowRoute* route = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (route = window->findChild<FullWindowRoute*>()) != nullptr; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return (route = window->findChild<FullWindowRoute*>()) != nullptr; }));
     press(route, QStringLiteral("返回"));
     ASSERT_TRUE(spinUntil([&] { return window->findChild<FullWindowRoute*>() == nullptr; }));
   };
@@ -984,7 +1009,8 @@ TEST_F(Accessibility, EscClosesEveryDialogAlsoAfterChangingItsView) {
     auto* dialog = window->findChild<AuthDialog*>();
     ASSERT_NE(dialog, nullptr);
     const QString there = dialog->titleText();
-    for (const QString& link : {QStringLiteral("没有账号？创建一个"), QStringLiteral("已有账号？去登录")}) {
+    for (const QString& link :
+         {QStringLiteral("没有账号？创建一个"), QStringLiteral("已有账号？去登录")}) {
       QWidget* w = named(dialog, link, "QAbstractButton");
       ASSERT_NE(w, nullptr) << link.toStdString();
       act(w, QAccessibleActionInterface::pressAction());
@@ -1001,8 +1027,7 @@ TEST_F(Accessibility, EscClosesEveryDialogAlsoAfterChangingItsView) {
       {"custom destination", [this] { return openCustomDestination(); }, {}},
       {"date picker", [this] { return openDatePicker(); }, {}},
       // The month moved forth and back inside the picker.
-      {"date picker after changing the month",
-       [this] { return openDatePicker(); },
+      {"date picker after changing the month", [this] { return openDatePicker(); },
        [](QWidget* window) {
          auto* picker = window->findChild<DatePickerDialog*>();
          ASSERT_NE(picker, nullptr);
@@ -1033,12 +1058,12 @@ TEST_F(Accessibility, EscClosesEveryDialogAlsoAfterChangingItsView) {
 // Esc with the focus outside the topmost dialog reaches that dialog; one that may not be
 // dismissed stays, and the key goes no further (not to the window, not round again).
 TEST_F(Accessibility, EscFromOutsideReachesOnlyTheTopmostDialog) {
-  QWidget* host = openOver([](QWidget* host) {
-    DialogHost::show(host, new QLabel(QStringLiteral("下层")));
-  });
+  QWidget* host =
+      openOver([](QWidget* host) { DialogHost::show(host, new QLabel(QStringLiteral("下层"))); });
   int dismissed = 0;
   auto* top = new QLabel(QStringLiteral("上层"));
-  DialogHost::show(host, top, [&dismissed] { ++dismissed; }, false);
+  DialogHost::show(
+      host, top, [&dismissed] { ++dismissed; }, false);
   spinRounds();
   auto* outsider = new QLineEdit(host);  // under both dialogs
   outsider->show();

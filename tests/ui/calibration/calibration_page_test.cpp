@@ -1,8 +1,5 @@
 // The calibration page as a person uses it, over the scripted engine library: the pad and
 // the keys, the results card, and saving the samples as the active profile.
-#include "ui/calibration/calibration_page.h"
-#include "ui/widgets/app_button.h"
-
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -10,12 +7,14 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/calibration.h"
 #include "calibration_probe.h"
+#include "core/calibration.h"
 #include "page_test_support.h"
 #include "scripted_engine.h"
+#include "ui/calibration/calibration_page.h"
 #include "ui/calibration/calibration_state.h"
 #include "ui/calibration/measure_pad.h"
+#include "ui/widgets/app_button.h"
 #include "ui/widgets/segmented_selector.h"
 #include "ui/widgets/visible_texts.h"
 
@@ -41,16 +40,16 @@ class CalibrationPageTest : public ::testing::Test {
   }
 
   CalibrationPage* makePage(bool withEngine = true) {
-    page = new CalibrationPage(fix.store.get(), withEngine ? fake.engine.get() : nullptr,
-                               [this] {
-                                 ++savedCalls;
-                                 // What the shell's handler does: the engine takes the
-                                 // active profile's counts per inch.
-                                 if (fake.engine)
-                                   fake.engine->setSensitivity(fix.store->sensitivityX(),
-                                                               fix.store->sensitivityY());
-                               },
-                               &window);
+    page = new CalibrationPage(
+        fix.store.get(), withEngine ? fake.engine.get() : nullptr,
+        [this] {
+          ++savedCalls;
+          // What the shell's handler does: the engine takes the
+          // active profile's counts per inch.
+          if (fake.engine)
+            fake.engine->setSensitivity(fix.store->sensitivityX(), fix.store->sensitivityY());
+        },
+        &window);
     page->resize(window.size());
     window.show();
     spinRounds();
@@ -292,7 +291,8 @@ TEST_F(CalibrationPageTest, SavingMakesAMeasuredActiveProfileAndReachesTheEngine
   EXPECT_EQ(nameField()->text(), "我的鼠标 3-7");
   EXPECT_EQ(std::string(fake.state->lastCallName), "ime_set_enabled");
   EXPECT_EQ(fake.state->lastBool[0], 1) << "the input method is on while the dialog is open";
-  EXPECT_TRUE(visibleTexts(nameDialog()).contains("给这份档案起个名字。以后换鼠标可以再建一份，随时切换。"));
+  EXPECT_TRUE(visibleTexts(nameDialog())
+                  .contains("给这份档案起个名字。以后换鼠标可以再建一份，随时切换。"));
   nameField()->setText(QStringLiteral("  办公室  "));
   QTest::keyClick(nameField(), Qt::Key_Return);
   ASSERT_TRUE(spinUntil([&] { return nameDialog() == nullptr && savedCalls == 1; }));
@@ -367,7 +367,8 @@ TEST_F(CalibrationPageTest, CancelOrABlankNameSavesNothing) {
 TEST_F(CalibrationPageTest, WithoutAnEngineTheNameDialogStillOpens) {
   makePage(false);
   std::optional<std::optional<QString>> answer;
-  auto ask = [](CalibrationPage* p, std::optional<std::optional<QString>>* out) -> QCoro::Task<void> {
+  auto ask = [](CalibrationPage* p,
+                std::optional<std::optional<QString>>* out) -> QCoro::Task<void> {
     *out = co_await CalibrationPageProbe::askName(*p);
   };
   auto task = ask(page, &answer);

@@ -5,9 +5,9 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
-#include "scripted_engine.h"
 #include "calibration_probe.h"
 #include "page_test_support.h"
+#include "scripted_engine.h"
 #include "ui/calibration/calibration_state.h"
 
 namespace {
@@ -35,9 +35,8 @@ TEST(CalibrationDistance, ReadsDecimalTextOrGivesZero) {
   const struct {
     const char* text;
     double cm;
-  } cases[] = {{"10", 10},  {"10.", 10}, {".5", 0.5}, {"12.7", 12.7}, {"0", 0},
-               {"", 0},     {".", 0},    {"1.2.3", 0}, {"1..", 0},    {"a1", 0},
-               {"-3", 0},   {" 4", 0}};
+  } cases[] = {{"10", 10}, {"10.", 10},  {".5", 0.5}, {"12.7", 12.7}, {"0", 0},  {"", 0},
+               {".", 0},   {"1.2.3", 0}, {"1..", 0},  {"a1", 0},      {"-3", 0}, {" 4", 0}};
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(CalibrationState::parseDistance(QString::fromUtf8(c.text)), c.cm) << c.text;
 }

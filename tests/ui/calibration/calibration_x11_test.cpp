@@ -57,12 +57,13 @@ class CalibrationX11Test : public ::testing::Test {
     ASSERT_NE(gEngine, nullptr);
     ASSERT_NE(fix.store, nullptr);
     gEngine->setSensitivity(800, 800);
-    page = new CalibrationPage(fix.store.get(), gEngine,
-                               [this] {
-                                 ++savedCalls;
-                                 gEngine->setSensitivity(fix.store->sensitivityX(), fix.store->sensitivityY());
-                               },
-                               &window);
+    page = new CalibrationPage(
+        fix.store.get(), gEngine,
+        [this] {
+          ++savedCalls;
+          gEngine->setSensitivity(fix.store->sensitivityX(), fix.store->sensitivityY());
+        },
+        &window);
     window.resize(900, 1400);
     page->resize(window.size());
     window.show();
@@ -100,7 +101,8 @@ class CalibrationX11Test : public ::testing::Test {
   int savedCalls = 0;
 };
 
-TEST_F(CalibrationX11Test, ARulerRunPerAxisGivesTheirCountsPerInchAndTheSavedProfileDrivesTheEngine) {
+TEST_F(CalibrationX11Test,
+       ARulerRunPerAxisGivesTheirCountsPerInchAndTheSavedProfileDrivesTheEngine) {
   settleEngine();
   // Along X: 4000 counts over 12.7 cm (five inches) is 800 counts per inch.
   page->distanceField()->setText(QStringLiteral("12.7"));
@@ -149,7 +151,8 @@ TEST_F(CalibrationX11Test, ARulerRunPerAxisGivesTheirCountsPerInchAndTheSavedPro
   XTestFakeRelativeMotionEvent(gInput, 800, 0, CurrentTime);
   XTestFakeRelativeMotionEvent(gInput, 0, 1600, CurrentTime);
   XFlush(gInput);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gEngine->snapshot().mouseEvents >= before.mouseEvents + 2; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return gEngine->snapshot().mouseEvents >= before.mouseEvents + 2; }, 10000));
   const Counters after = gEngine->snapshot();
   EXPECT_NEAR(after.moveCm - before.moveCm, 2 * 2.54, 1e-9);
 }

@@ -3,8 +3,6 @@
 // claim card leave at the service and in the data folder.
 #include <gtest/gtest.h>
 
-#include <QThread>
-
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,13 +11,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <nlohmann/json.hpp>
 
 #include "data/avatar.h"
-#include "data/detached_task.h"
 #include "data/cloud.h"
 #include "data/cloud_session.h"
 #include "data/cloud_sync.h"
+#include "data/detached_task.h"
 #include "data/secure_store.h"
 #include "data/store.h"
 #include "support/cloud_probes.h"
@@ -62,7 +61,8 @@ QPushButton* button(QWidget* root, const QString& text) {
 // Waits for a dialog holding a button with this text and clicks it.
 bool clickInDialog(QWidget* window, const QString& text) {
   QPushButton* b = nullptr;
-  if (!spinUntil([&] { return (b = button(topDialog(window), text)) != nullptr && b->isEnabled(); }))
+  if (!spinUntil(
+          [&] { return (b = button(topDialog(window), text)) != nullptr && b->isEnabled(); }))
     return false;
   b->click();
   return true;
@@ -146,7 +146,9 @@ class AccountTest : public ::testing::Test {
     spinUntil([&] { return (d = win->findChild<ProfileDialog*>()) != nullptr; });
     return d;
   }
-  bool closed() { return spinUntil([&] { return result.has_value(); }); }
+  bool closed() {
+    return spinUntil([&] { return result.has_value(); });
+  }
   bool fileExists(const QString& name) const { return QFile::exists(dir + "/" + name); }
 
   FakeCloudService service;
@@ -185,11 +187,13 @@ TEST_F(AccountTest, SaveSendsNicknameAndDetailedStatusAndStoresThem) {
 // user has saved; a slow disk lets the refresh's answer arrive while the save is written.
 TEST_F(AccountTest, ARefreshThatBeginsAfterTheSaveLeavesTheEditAlone) {
   store.reset();
-  auto opened = runTask(OdrixStore::open(dir, {.clock = [this] { return now; },
-                                               .writer = [](const QString& path, const std::string& text) {
-                                                 QThread::msleep(300);
-                                                 OdrixStore::atomicWriteFile(path, text);
-                                               }}));
+  auto opened =
+      runTask(OdrixStore::open(dir, {.clock = [this] { return now; },
+                                     .writer =
+                                         [](const QString& path, const std::string& text) {
+                                           QThread::msleep(300);
+                                           OdrixStore::atomicWriteFile(path, text);
+                                         }}));
   ASSERT_FALSE(opened.error);
   store = std::move(*opened.value);
   ProfileDialog* d = openProfile();
@@ -234,7 +238,8 @@ TEST_F(AccountTest, RefusedProfileUpdateStaysOpenAndIsNotRevertedByARefresh) {
   const Case cases[] = {
       {FakeReply::json(400, R"({"error":"资料暂时改不了"})"), QStringLiteral("资料暂时改不了"),
        QStringLiteral("新名字")},
-      {FakeReply::json(500, "{}"), QStringLiteral("服务器开小差了（500）"), QStringLiteral("再换个名字")},
+      {FakeReply::json(500, "{}"), QStringLiteral("服务器开小差了（500）"),
+       QStringLiteral("再换个名字")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error.toStdString());
@@ -314,8 +319,9 @@ TEST_F(AccountTest, DeletionFinishesWhenTheDialogIsClosedDuringASlowAnswer) {
   EXPECT_FALSE(*result);
   ASSERT_TRUE(spinUntil([&] { return store->config.cloudToken.empty() && !store->configDirty(); }));
   ASSERT_EQ(service.requestsTo("/v1/account/delete").size(), 1);
-  EXPECT_EQ(FakeCloudService::bodyOf(service.requestsTo("/v1/account/delete")[0]).value("password", ""),
-            "pw 1");
+  EXPECT_EQ(
+      FakeCloudService::bodyOf(service.requestsTo("/v1/account/delete")[0]).value("password", ""),
+      "pw 1");
   save();  // queued behind the deletion's own save, so its files are on disk after this
 
   store.reset();  // a restart
@@ -341,7 +347,8 @@ TEST_F(AccountTest, DevicesPageEndsOtherLoginsAndThenThisOne) {
   ASSERT_TRUE(d);
   d->findChild<QPushButton*>("openDevices")->click();
   SessionsPage* page = nullptr;
-  ASSERT_TRUE(spinUntil([&] { return (page = win->findChild<SessionsPage*>()) && !page->loading(); }));
+  ASSERT_TRUE(
+      spinUntil([&] { return (page = win->findChild<SessionsPage*>()) && !page->loading(); }));
   ASSERT_EQ(page->sessions().size(), 2u);
   // Only this device's card can be renamed: the request names no login.
   EXPECT_EQ(page->findChildren<QPushButton*>("renameButton").size(), 1);
@@ -378,10 +385,12 @@ TEST_F(AccountTest, DevicesPageKeepsItsBoundAndItsLookWithAHundredThousandLogins
   win->resize(900, 720);
   SessionsPage::open(win, store->config.cloudToken, *store, [] {});
   SessionsPage* page = nullptr;
-  ASSERT_TRUE(spinUntil([&] { return (page = win->findChild<SessionsPage*>()) && !page->loading(); }));
+  ASSERT_TRUE(
+      spinUntil([&] { return (page = win->findChild<SessionsPage*>()) && !page->loading(); }));
   ASSERT_EQ(page->sessions().size(), SessionsPage::kMaxSessions + 1);
   EXPECT_TRUE(page->sessions().back().value("current", false));
-  EXPECT_EQ(page->findChildren<QWidget*>("sessionCard").size(), qsizetype(SessionsPage::kMaxSessions + 1));
+  EXPECT_EQ(page->findChildren<QWidget*>("sessionCard").size(),
+            qsizetype(SessionsPage::kMaxSessions + 1));
   auto* others = page->findChild<AppButton*>("revokeOthers");
   ASSERT_NE(others, nullptr);
   EXPECT_EQ(others->text(), QStringLiteral("退出其他 99999 台设备"));
@@ -392,20 +401,23 @@ TEST_F(AccountTest, DevicesPageKeepsItsBoundAndItsLookWithAHundredThousandLogins
 
   const QList<ElidedLabel*> names = page->findChildren<ElidedLabel*>("sessionName");
   ASSERT_EQ(names.size(), qsizetype(SessionsPage::kMaxSessions + 1));
-  EXPECT_TRUE(names.front()->shownText().endsWith(QChar(0x2026))) << names.front()->shownText().toStdString();
+  EXPECT_TRUE(names.front()->shownText().endsWith(QChar(0x2026)))
+      << names.front()->shownText().toStdString();
   EXPECT_LE(names.front()->geometry().right(), names.front()->parentWidget()->width());
   QWidget* badge = page->findChild<QWidget*>("currentBadge");
   ASSERT_NE(badge, nullptr);
   ElidedLabel* current = badge->parentWidget()->findChild<ElidedLabel*>("sessionName");
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(current->shownText(), QStringLiteral("我的电脑"));
-  EXPECT_EQ(badge->geometry().left(), current->geometry().right() + 1 + 8) << "本机 is not after the name";
+  EXPECT_EQ(badge->geometry().left(), current->geometry().right() + 1 + 8)
+      << "本机 is not after the name";
   EXPECT_LT(badge->geometry().right(), badge->parentWidget()->width() / 2);
   EXPECT_EQ(badge->findChild<ElidedLabel*>()->text(), QStringLiteral("本机"));
 
   page->findChild<QPushButton*>("renameButton")->click();
   QLineEdit* field = nullptr;
-  ASSERT_TRUE(spinUntil([&] { return (field = win->findChild<QLineEdit*>("renameField")) && field->isVisible(); }));
+  ASSERT_TRUE(spinUntil(
+      [&] { return (field = win->findChild<QLineEdit*>("renameField")) && field->isVisible(); }));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   // What the field's border, padding and own margins leave for the text.
   const int room = field->width() - 2 * (1 + 8 + 2);
@@ -439,7 +451,8 @@ TEST_F(AccountTest, RecoveryCodes) {
   auto show = [this] { showRecoveryCodesDialog(win, store->config.cloudToken); };
   show();
   RecoveryCodesDialog* d = nullptr;
-  ASSERT_TRUE(spinUntil([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
+  ASSERT_TRUE(
+      spinUntil([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
   EXPECT_EQ(errorText(d), QStringLiteral("出错了"));
   EXPECT_FALSE(d->findChild<QLabel*>("recoveryCount")->isVisible());
   DialogHost::close(topDialog(win));
@@ -449,7 +462,8 @@ TEST_F(AccountTest, RecoveryCodes) {
   slow.headDelayMs = 300;
   service.script("POST", "/v1/recovery/issue", slow);
   show();
-  ASSERT_TRUE(spinUntil([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
+  ASSERT_TRUE(
+      spinUntil([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
   EXPECT_EQ(d->findChild<QLabel*>("recoveryCount")->text(),
             QStringLiteral("还没有生成过恢复码。现在生成，忘记密码时才有退路。"));
   topDialog(win)->findChild<QPushButton*>("recoveryGenerate")->click();
@@ -472,10 +486,12 @@ TEST_F(AccountTest, AHundredThousandRecoveryCodesShowTheFirstWithinTheBound) {
   for (int i = 1; i < 100'000; ++i) body += ",\"" + std::to_string(100'000 + i) + "\"";
   body += "]}";
   ASSERT_LT(qint64(body.size()), CloudApi::kMaxAnswerBytes);
-  service.script("POST", "/v1/recovery/issue", FakeReply::json(200, QByteArray::fromStdString(body)));
+  service.script("POST", "/v1/recovery/issue",
+                 FakeReply::json(200, QByteArray::fromStdString(body)));
   showRecoveryCodesDialog(win, store->config.cloudToken);
   RecoveryCodesDialog* d = nullptr;
-  ASSERT_TRUE(spinUntil([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
+  ASSERT_TRUE(
+      spinUntil([&] { return (d = win->findChild<RecoveryCodesDialog*>()) && !d->loading(); }));
   topDialog(win)->findChild<QPushButton*>("recoveryGenerate")->click();
   ASSERT_TRUE(clickInDialog(win, QStringLiteral("生成")));
   ASSERT_TRUE(spinUntil([&] { return !d->busy() && !d->codes().isEmpty(); }, 20000));
@@ -564,8 +580,9 @@ TEST_F(AccountTest, AQuitAtTheClaimQuestionStoresNoHalfLogin) {
   save();
   ASSERT_FALSE(fileExists("credential.enc"));
   runDetached(
-      [](QCoro::Task<bool> dialog) -> QCoro::Task<void> { co_await std::move(dialog); }(
-          showAuthDialog(QPointer<QWidget>(win), *store, nullptr, false)),
+      [](QCoro::Task<bool> dialog) -> QCoro::Task<void> {
+        co_await std::move(dialog);
+      }(showAuthDialog(QPointer<QWidget>(win), *store, nullptr, false)),
       {});
   AuthDialog* d = nullptr;
   ASSERT_TRUE(spinUntil([&] { return (d = win->findChild<AuthDialog*>()) != nullptr; }));
@@ -603,7 +620,8 @@ TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {
   ClaimDataCard card(*store, false, win);
   card.show();
   ASSERT_TRUE(card.isVisible());
-  EXPECT_EQ(card.findChild<QLabel*>("claimTitle")->text(), QStringLiteral("本机有 3 天记录还未归属"));
+  EXPECT_EQ(card.findChild<QLabel*>("claimTitle")->text(),
+            QStringLiteral("本机有 3 天记录还未归属"));
   card.findChild<QPushButton*>("claimButton")->click();
   ASSERT_TRUE(clickInDialog(win, QStringLiteral("暂不并入")));
   QTest::qWait(30);
@@ -611,7 +629,8 @@ TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {
 
   card.findChild<QPushButton*>("claimButton")->click();
   ASSERT_TRUE(clickInDialog(win, QStringLiteral("并入本账号")));
-  ASSERT_TRUE(spinUntil([&] { return !service.requestsTo("/v1/report").isEmpty() && !book.cloudStartupRunning; }));
+  ASSERT_TRUE(spinUntil(
+      [&] { return !service.requestsTo("/v1/report").isEmpty() && !book.cloudStartupRunning; }));
   EXPECT_EQ(startups, 1);
   EXPECT_EQ(currentSnackBarText(win), QStringLiteral("已并入 3 天，稍后自动上传到云端。"));
   EXPECT_FALSE(card.isVisible());

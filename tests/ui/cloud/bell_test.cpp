@@ -5,8 +5,8 @@
 #include "board_fixture.h"
 #include "data/store.h"
 #include "ui/app_root/app_root.h"
-#include "ui/app_root/state_presenter.h"
 #include "ui/app_root/cloud_shell_hooks.h"
+#include "ui/app_root/state_presenter.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/sidebar_button.h"
@@ -80,7 +80,8 @@ TEST_F(Bell, TwoQuickClicksOpenOnePanel) {
   slow.headDelayMs = 300;
   _cloud.script("GET", "/v1/notifications", slow);
   _shell->bellButton()->click();
-  ASSERT_TRUE(spinUntil([&] { return _cloud.requestsTo("/v1/notifications").size() == asked + 1; }));
+  ASSERT_TRUE(
+      spinUntil([&] { return _cloud.requestsTo("/v1/notifications").size() == asked + 1; }));
   _shell->bellButton()->click();
   ASSERT_TRUE(spinUntil([&] { return !dialogs().isEmpty(); }));
   ASSERT_TRUE(spinUntil([&] { return _cloud.requestsTo("/v1/notifications/read").size() == 1; }));

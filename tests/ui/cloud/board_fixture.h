@@ -47,11 +47,12 @@ class BoardTest : public PagesTest {
     store->config.cloudEnabled = cloudOn;
   }
   // A day of cm reported by the account, daysBack UTC+8 days before now.
-  void report(const std::string& id, int daysBack, double cm, const std::string& platform = "windows") {
+  void report(const std::string& id, int daysBack, double cm,
+              const std::string& platform = "windows") {
     Json record = Json::object();
     record["cm"] = cm;
-    _cloud.putDay(id, dateKey(now - std::chrono::hours(24) * daysBack), "dev-" + platform, record, 1,
-                  platform);
+    _cloud.putDay(id, dateKey(now - std::chrono::hours(24) * daysBack), "dev-" + platform, record,
+                  1, platform);
   }
   QList<QWidget*> dialogs() { return DialogHost::openDialogs(_host.get()); }
   template <typename T>

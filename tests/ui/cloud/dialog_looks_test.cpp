@@ -31,8 +31,9 @@ constexpr QSize kDefaultWindow(1100, 720), kMinimumWindow(860, 560);
 
 // Opens a dialog and leaves it open; its answer is not needed.
 void start(QCoro::Task<bool> shown) {
-  runDetached([](QCoro::Task<bool> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(shown)),
-              {});
+  runDetached(
+      [](QCoro::Task<bool> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(shown)),
+      {});
 }
 
 class DialogLooks : public ::testing::Test {
@@ -184,7 +185,8 @@ TEST_F(DialogLooks, EveryTextFieldHasTheOneLook) {
     for (QWidget* f : fields) {
       SCOPED_TRACE(f->metaObject()->className());
       // A focused field wears the accent.
-      if (QWidget* focus = QApplication::focusWidget(); focus && (f == focus || f->isAncestorOf(focus)))
+      if (QWidget* focus = QApplication::focusWidget();
+          focus && (f == focus || f->isAncestorOf(focus)))
         continue;
       const QImage shot = f->grab().toImage();
       // Inside, away from the text, an eye at the end and the corners; the outline at the
@@ -199,9 +201,9 @@ TEST_F(DialogLooks, EveryTextFieldHasTheOneLook) {
     }
     auto* form = auth->findChild<AuthDialog*>();
     QLineEdit* password = form->passwordField()->edit();
-    EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                           password),
-              0x2022);
+    EXPECT_EQ(
+        password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),
+        0x2022);
     for (QWidget* d : DialogHost::openDialogs(&window)) DialogHost::close(d);
     QCoreApplication::processEvents();
   }

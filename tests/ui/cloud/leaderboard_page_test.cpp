@@ -1,20 +1,19 @@
 // The leaderboard page against the fake service: anonymous browsing, the cache per date and
 // board, late answers, the failure bodies, the own row and own-rank line, the cards it
 // opens, turning the cloud on and the one-time question.
-#include "ui/cloud/leaderboard_page.h"
-
 #include <QAbstractButton>
 #include <QListView>
 #include <QMouseEvent>
 #include <QSignalSpy>
 
 #include "board_fixture.h"
-#include "leaderboard_view.h"
 #include "data/cloud_session.h"
+#include "leaderboard_view.h"
 #include "support/cloud_probes.h"
 #include "support/fake_dialogs.h"
 #include "support/time_zone.h"
 #include "ui/app_root/app_root.h"
+#include "ui/cloud/leaderboard_page.h"
 #include "ui/cloud/user_profile_card_view.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
@@ -35,22 +34,24 @@ class Leaderboard : public BoardTest {
     BoardTest::TearDown();
   }
   LeaderboardPage& open() {
-    _page = new LeaderboardPage(store.get(), nullptr, [this] { ++_changed; }, _host.get());
-    QObject::connect(&store->configChanges, &ConfigChanges::changed, _page, [this](std::string_view key) {
-      if (key == "cloud_enabled") ++_switchAnnounced;
-    });
+    _page = new LeaderboardPage(
+        store.get(), nullptr, [this] { ++_changed; }, _host.get());
+    QObject::connect(&store->configChanges, &ConfigChanges::changed, _page,
+                     [this](std::string_view key) {
+                       if (key == "cloud_enabled") ++_switchAnnounced;
+                     });
     _page->setDialogs(_accountDialogs.guard());
     _host->layout()->addWidget(_page);
     _host->show();
     settle();
     return *_page;
   }
-  void settle() { EXPECT_TRUE(spinUntil([this] { return !view().loading(); })); }
+  void settle() {
+    EXPECT_TRUE(spinUntil([this] { return !view().loading(); }));
+  }
   BoardView view() const { return BoardView(_page); }
   QList<RecordedRequest> boardRequests() const { return _cloud.requestsTo("/v1/leaderboard"); }
-  QString dateOf(int back) const {
-    return QString::fromStdString(dateKey(now - hours(24) * back));
-  }
+  QString dateOf(int back) const { return QString::fromStdString(dateKey(now - hours(24) * back)); }
   void clickRow(int row) {
     QListView* list = view().rankList();
     list->scrollTo(list->model()->index(row, 0));
@@ -232,7 +233,8 @@ TEST_F(Leaderboard, SignedInTheOwnRowAndOwnRankFollowTheBoard) {
   report("BOBB-2345", 0, 1500, "android");
   open();
   const BoardView page = view();
-  EXPECT_EQ(boardRequests().front().header("authorization"), "Bearer " + QByteArray::fromStdString(_token));
+  EXPECT_EQ(boardRequests().front().header("authorization"),
+            "Bearer " + QByteArray::fromStdString(_token));
   EXPECT_FALSE(page.bannerShown());
   EXPECT_EQ(page.ownRowIndex(), 0);
   EXPECT_NE(page.ownRankButton(), nullptr);
@@ -250,14 +252,16 @@ TEST_F(Leaderboard, SignedInTheOwnRowAndOwnRankFollowTheBoard) {
 
   // Ranks past the list's 200 rows.
   for (const auto& [rank, text] : {std::pair{200, "第 200 名"}, std::pair{201, "200+"}}) {
-    _cloud.script("GET", "/v1/leaderboard",
-                  FakeReply::json(200, QByteArray::fromStdString(
-                                           Json({{"top", Json::array()},
-                                                 {"me", {{"rank", rank}, {"cm", 10.0}}}})
-                                               .dump())));
+    _cloud.script(
+        "GET", "/v1/leaderboard",
+        FakeReply::json(
+            200,
+            QByteArray::fromStdString(
+                Json({{"top", Json::array()}, {"me", {{"rank", rank}, {"cm", 10.0}}}}).dump())));
     page.refreshButton()->click();
     settle();
-    EXPECT_TRUE(page.bottomText().contains(QString::fromUtf8(text))) << page.bottomText().toStdString();
+    EXPECT_TRUE(page.bottomText().contains(QString::fromUtf8(text)))
+        << page.bottomText().toStdString();
   }
 
   // A rebuild on every tick keeps the list as it is.
@@ -290,7 +294,8 @@ TEST_F(Leaderboard, AfterAnAccountChangeTheOwnLineAndTheCachedDaysAreTheNewAccou
   store->session().adopt(login, std::nullopt);
   settle();
   ASSERT_EQ(boardRequests().size(), asked + 1) << "one new request for the day shown";
-  EXPECT_EQ(boardRequests().back().header("authorization"), "Bearer " + QByteArray::fromStdString(bob));
+  EXPECT_EQ(boardRequests().back().header("authorization"),
+            "Bearer " + QByteArray::fromStdString(bob));
   EXPECT_EQ(page.bottomText(),
             "昨天 · 我的名次 第 1 名 " + QString::fromStdString(formatDistance(900)));
   // Today, seen as A before, is asked again for B rather than taken from A's answer.
@@ -329,12 +334,14 @@ TEST_F(Leaderboard, ARowOpensItsCardWithoutATokenAndTheFriendRequestCarriesIt) {
   // The own row and the own-rank line open the own card, which offers no request.
   clickRow(0);
   ASSERT_NE(dialogContent<UserProfileCardView>(), nullptr);
-  EXPECT_EQ(dialogContent<UserProfileCardView>()->findChild<AppButton*>("addFriendButton"), nullptr);
+  EXPECT_EQ(dialogContent<UserProfileCardView>()->findChild<AppButton*>("addFriendButton"),
+            nullptr);
   dialogContent<UserProfileCardView>()->findChild<QAbstractButton*>("closeButton")->click();
   ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
   page.ownRankButton()->click();
   ASSERT_NE(dialogContent<UserProfileCardView>(), nullptr);
-  EXPECT_EQ(dialogContent<UserProfileCardView>()->findChild<AppButton*>("addFriendButton"), nullptr);
+  EXPECT_EQ(dialogContent<UserProfileCardView>()->findChild<AppButton*>("addFriendButton"),
+            nullptr);
   EXPECT_EQ(_cloud.requestsTo("/v1/friends/request").size(), 1);
 }
 

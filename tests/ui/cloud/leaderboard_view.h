@@ -43,7 +43,8 @@ class BoardView {
   // The own-rank button, shown while the user holds a rank, else null.
   QAbstractButton* ownRankButton() const {
     for (QAbstractButton* b : _page->findChildren<QAbstractButton*>())
-      if (b->isVisibleTo(_page) && b->accessibleName().contains(QStringLiteral(" · 我的名次 "))) return b;
+      if (b->isVisibleTo(_page) && b->accessibleName().contains(QStringLiteral(" · 我的名次 ")))
+        return b;
     return nullptr;
   }
   // The own-rank line along the bottom: the own-rank button, else the page's last line.
@@ -63,8 +64,12 @@ class BoardView {
   // The row read out as the user's own, or −1.
   int ownRowIndex() const {
     for (int i = 0; i < rowCount(); ++i)
-      if (rankList()->model()->index(i, 0).data(Qt::AccessibleTextRole).toString().contains(
-              QStringLiteral("（我）")))
+      if (rankList()
+              ->model()
+              ->index(i, 0)
+              .data(Qt::AccessibleTextRole)
+              .toString()
+              .contains(QStringLiteral("（我）")))
         return i;
     return -1;
   }

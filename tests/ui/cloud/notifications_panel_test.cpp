@@ -1,10 +1,9 @@
 // The notifications panel: reading the answer, the refusal and the failures, the dialog and
 // its mark-read.
-#include "ui/cloud/notifications_panel.h"
-
 #include "board_fixture.h"
 #include "data/store.h"
 #include "support/time_zone.h"
+#include "ui/cloud/notifications_panel.h"
 #include "ui/widgets/icon_view.h"
 
 namespace {
@@ -55,7 +54,7 @@ TEST_F(Notifications, ItemsAreReadLeniently) {
 
   const std::pair<const char*, const char*> icons[] = {
       {"avatar", "portrait"}, {"ban", "gavel"}, {"friend", "person_add"},
-      {"system", "campaign"}, {"", "campaign"},  {"other", "campaign"}};
+      {"system", "campaign"}, {"", "campaign"}, {"other", "campaign"}};
   for (const auto& [type, icon] : icons) EXPECT_EQ(noticeIcon(type), icon) << type;
 
   // 9:05 on 7 March in the local zone; the epoch start in two zones.
@@ -105,7 +104,8 @@ TEST_F(Notifications, TheDialogShowsTheItemsAndMarksTheFirstReadOnceShown) {
   EXPECT_EQ(shownTexts("noticeTime").front(), "1-01 08:00");
   ASSERT_TRUE(spinUntil([&] { return markReads().size() == 1; }));
   EXPECT_EQ(FakeCloudService::bodyOf(markReads().front())["id"], 5);
-  EXPECT_EQ(markReads().front().header("authorization"), "Bearer " + QByteArray::fromStdString(_token));
+  EXPECT_EQ(markReads().front().header("authorization"),
+            "Bearer " + QByteArray::fromStdString(_token));
   auto* dialog = qobject_cast<SafeAlertDialog*>(dialogs().front());
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(dialog->actions().size(), 1);

@@ -262,8 +262,8 @@ const std::vector<CallKind>& kinds() {
          // Signed out first: the dialog's answer is a login of its own.
          t.store->session().end(CloudSession::Ending::signedOut);
          EXPECT_TRUE(runTask(t.store->save()).ok());
-         runDetached(dropped(showAuthDialog(QPointer<QWidget>(t.win.get()), *t.store, nullptr, false)),
-                     {});
+         runDetached(
+             dropped(showAuthDialog(QPointer<QWidget>(t.win.get()), *t.store, nullptr, false)), {});
          auto* d = t.waitFor<AuthDialog>();
          if (!d) return nullptr;
          d->accountField()->edit()->setText(QStringLiteral("anna"));
@@ -291,7 +291,9 @@ TEST_P(PendingCalls, AnAnswerAfterItsStarterWentTouchesAndWritesNothing) {
   const QByteArray config = file("config.json"), credential = file("credential.enc");
 
   switch (gone) {
-    case Gone::screen: delete starter.data(); break;
+    case Gone::screen:
+      delete starter.data();
+      break;
     case Gone::store:
       ownStore.reset();
       store = nullptr;
@@ -318,20 +320,23 @@ TEST_P(PendingCalls, AnAnswerAfterItsStarterWentTouchesAndWritesNothing) {
   EXPECT_EQ(file("credential.enc"), credential);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryCall, PendingCalls,
-    ::testing::Combine(::testing::Range(0, int(kinds().size())),
-                       ::testing::Values(Gone::screen, Gone::store, Gone::state)),
-    [](const ::testing::TestParamInfo<std::tuple<int, Gone>>& info) {
-      std::string name = kinds()[size_t(std::get<0>(info.param))].name;
-      for (char& ch : name)
-        if (ch == ' ' || ch == '-') ch = '_';
-      switch (std::get<1>(info.param)) {
-        case Gone::screen: return name + "_screenGone";
-        case Gone::store: return name + "_storeGone";
-        case Gone::state: return name + "_stateGone";
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryCall, PendingCalls,
+                         ::testing::Combine(::testing::Range(0, int(kinds().size())),
+                                            ::testing::Values(Gone::screen, Gone::store,
+                                                              Gone::state)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, Gone>>& info) {
+                           std::string name = kinds()[size_t(std::get<0>(info.param))].name;
+                           for (char& ch : name)
+                             if (ch == ' ' || ch == '-') ch = '_';
+                           switch (std::get<1>(info.param)) {
+                             case Gone::screen:
+                               return name + "_screenGone";
+                             case Gone::store:
+                               return name + "_storeGone";
+                             case Gone::state:
+                               return name + "_stateGone";
+                           }
+                           return name;
+                         });
 
 }  // namespace

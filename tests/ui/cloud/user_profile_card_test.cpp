@@ -1,12 +1,11 @@
 // The user profile card against the fake service: who may send a friend request, what the
 // head shows before and after the answer, the two failure texts, the introduction, the
 // friend request's texts and copying the id.
-#include "ui/cloud/user_profile_card.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 
 #include "board_fixture.h"
+#include "ui/cloud/user_profile_card.h"
 #include "ui/cloud/user_profile_card_view.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/avatar_url.h"
@@ -129,14 +128,16 @@ TEST_F(ProfileCard, TheHeadShowsTheCallersValuesThenTheServicesFromTheNextFrame)
 TEST_F(ProfileCard, AnswersWithoutAvatarOrIntroAndTheTwoFailures) {
   // No "av" keeps the caller's picture; no intro shows the placeholder text.
   Json answer = Json::object({{"nickname", "猫"}, {"intro", nullptr}});
-  _cloud.script("GET", "/v1/user/CATT-2345", FakeReply::json(200, QByteArray::fromStdString(answer.dump())));
+  _cloud.script("GET", "/v1/user/CATT-2345",
+                FakeReply::json(200, QByteArray::fromStdString(answer.dump())));
   UserProfileCardView* card = open(args("CATT-2345"));
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(visibleTexts(card).contains("TA 还没有写简介。"));
   ASSERT_TRUE(spinUntil([&] { return shown(card).name == "猫"; }));
   const Shown s = shown(card);
   EXPECT_EQ(s.picture, avatarUrl("CATT-2345", 3));
-  EXPECT_FALSE(s.texts.contains("调用者的签名")) << "the service's empty profile line removes the box";
+  EXPECT_FALSE(s.texts.contains("调用者的签名"))
+      << "the service's empty profile line removes the box";
   closeCard(card);
   ASSERT_TRUE(spinUntil([&] { return dialogs().isEmpty(); }));
 
@@ -171,8 +172,7 @@ TEST_F(ProfileCard, TheFriendRequestShowsTheServicesTextOrTheDefault) {
        {Case{std::nullopt, "好友请求已发出", false}, Case{"已经是好友了", "已经是好友了", true}}) {
     SCOPED_TRACE(c.shown);
     _cloud.friendRequestText = c.text;
-    UserProfileCardView* card =
-        open(args("CATT-2345", "ANNA-2345", QString::fromStdString(token)));
+    UserProfileCardView* card = open(args("CATT-2345", "ANNA-2345", QString::fromStdString(token)));
     ASSERT_NE(card, nullptr);
     AppButton* button = addFriendButton(card);
     ASSERT_NE(button, nullptr);

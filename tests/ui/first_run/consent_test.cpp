@@ -29,8 +29,12 @@ struct Gate {
     showPage(page.get());
   }
   QAbstractButton* box() const { return page->findChild<QAbstractButton*>("consentCheckBox"); }
-  QAbstractButton* agree() const { return buttonWithText(page.get(), QStringLiteral("同意并继续")); }
-  QAbstractButton* refuse() const { return buttonWithText(page.get(), QStringLiteral("不同意，退出应用")); }
+  QAbstractButton* agree() const {
+    return buttonWithText(page.get(), QStringLiteral("同意并继续"));
+  }
+  QAbstractButton* refuse() const {
+    return buttonWithText(page.get(), QStringLiteral("不同意，退出应用"));
+  }
   QLabel* consentText() const {
     for (QLabel* l : page->findChildren<QLabel*>())
       if (l->text() == kConsent) return l;
@@ -81,7 +85,8 @@ TEST(ConsentPage, AgreeFollowsTheTickWhateverChangedIt) {
   QAccessibleInterface* box = QAccessible::queryAccessibleInterface(g.box());
   ASSERT_NE(box, nullptr);
   ASSERT_NE(box->actionInterface(), nullptr);
-  ASSERT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  ASSERT_TRUE(
+      box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
   const std::vector<std::pair<const char*, std::function<void()>>> ways = {
       {"space key",
        [&] {
@@ -180,16 +185,11 @@ TEST(PolicyPage, ShowsElevenSectionsInOrderWithParagraphsBeforeBullets) {
     int bullets;
   };
   const Expected expected[] = {
-      {"一、这份政策管什么", 3, 0},
-      {"二、我们在本机记录什么（默认，不上传）", 4, 0},
-      {"三、我们明确不收集什么", 0, 6},
-      {"四、只有你自愿开启云功能时，才会上传这些", 2, 3},
-      {"五、系统权限与用途", 1, 5},
-      {"六、与第三方共享", 1, 5},
-      {"七、数据安全", 3, 0},
-      {"八、你的权利", 0, 6},
-      {"九、未成年人", 1, 0},
-      {"十、政策变更", 1, 0},
+      {"一、这份政策管什么", 3, 0},     {"二、我们在本机记录什么（默认，不上传）", 4, 0},
+      {"三、我们明确不收集什么", 0, 6}, {"四、只有你自愿开启云功能时，才会上传这些", 2, 3},
+      {"五、系统权限与用途", 1, 5},     {"六、与第三方共享", 1, 5},
+      {"七、数据安全", 3, 0},           {"八、你的权利", 0, 6},
+      {"九、未成年人", 1, 0},           {"十、政策变更", 1, 0},
       {"十一、联系我们", 2, 0},
   };
   const auto cards = page.findChildren<QWidget*>("policySectionCard");
@@ -224,21 +224,26 @@ TEST(PolicyPage, PointsQuotedWholeAndTheAddressesStandAsWritten) {
   QStringList all;
   for (const PolicySection& s : policySections()) all << s.paragraphs << s.bullets;
   const QStringList whole{
-      QStringLiteral("本政策适用于Nimbrel桌面端（Windows）、移动端（Android）与云端服务（以下统称「本应用」）。"),
+      QStringLiteral("本政策适用于Nimbrel桌面端（Windows）、移动端（Android）与云端服务（以下统称「"
+                     "本应用」）。"),
       QStringLiteral("不记录按键的顺序与内容，不读取剪贴板；"),
       QStringLiteral("不含任何第三方广告、统计或崩溃分析 SDK，不出售、不交换你的任何个人信息。"),
       QStringLiteral("社交内容：好友关系，以及你主动发送的私信与聊天大厅消息。"),
       QStringLiteral("所有权限都只在你主动操作之后才会开启，我们不申请任何与功能无关的权限。"),
-      QStringLiteral("网络（可选）：仅云功能、版本更新检查与地点搜索使用。不登录时本应用可完全离线运行。"),
+      QStringLiteral(
+          "网络（可选）：仅云功能、版本更新检查与地点搜索使用。不登录时本应用可完全离线运行。"),
       QStringLiteral("选择图片（可选）：仅在你设置头像时，读取你主动选中的那张图片。"),
       QStringLiteral("除上述情形以及法律法规的明确要求外，我们不会向任何第三方提供你的信息。"),
       QStringLiteral("我们的服务器：你自愿开启云功能后，上述汇总与资料会上传到我们自有的服务器。"),
       QStringLiteral("账号密码在服务端加密存储，客户端只保存会话令牌、不保存密码。"),
       QStringLiteral("无法自助处理时：也可以直接通过本政策末尾的邮箱联系我们删除。"),
       QStringLiteral("更正与咨询：通过本政策末尾的邮箱与我们联系。"),
-      QStringLiteral("对本政策有任何疑问、需要查阅、更正或删除你的信息，都可以通过这个邮箱联系我们。"),
-      QStringLiteral("无障碍采集层代码已公开，你可以自行核对它申请了哪些能力、拿到事件后怎么处理：") +
-          AppLinks::sourceRepositoryUrl() + QStringLiteral(" 。该仓库只含采集与计量代码，不含服务器代码。"),
+      QStringLiteral(
+          "对本政策有任何疑问、需要查阅、更正或删除你的信息，都可以通过这个邮箱联系我们。"),
+      QStringLiteral(
+          "无障碍采集层代码已公开，你可以自行核对它申请了哪些能力、拿到事件后怎么处理：") +
+          AppLinks::sourceRepositoryUrl() +
+          QStringLiteral(" 。该仓库只含采集与计量代码，不含服务器代码。"),
       QStringLiteral("邮箱：") + AppLinks::contactEmail(),
   };
   for (const QString& text : whole) EXPECT_TRUE(all.contains(text)) << text.toStdString();
@@ -255,11 +260,13 @@ TEST(PolicyPage, HeaderLeadsWithVersionAndTheThreeSummaryPoints) {
   QWidget* head = page.findChild<QWidget*>("policyHeaderCard");
   ASSERT_NE(head, nullptr);
   const QStringList texts = visibleTexts(head);
-  const QStringList want = QStringList{QStringLiteral("Nimbrel · 隐私政策"), QStringLiteral("版本 v1.3 · 生效日期 2026-11-08")}
+  const QStringList want = QStringList{QStringLiteral("Nimbrel · 隐私政策"),
+                                       QStringLiteral("版本 v1.3 · 生效日期 2026-11-08")}
                            << policySummaryPoints();
   EXPECT_EQ(texts, want);
   ASSERT_EQ(policySummaryPoints().size(), 3);
-  EXPECT_EQ(policySummaryPoints()[0], QStringLiteral("只统计「移动了多远、动了多少次」两类汇总量，用来换算里程。"));
+  EXPECT_EQ(policySummaryPoints()[0],
+            QStringLiteral("只统计「移动了多远、动了多少次」两类汇总量，用来换算里程。"));
 }
 
 TEST(PolicyPage, OnlineCardWithAndWithoutAnAddress) {
@@ -295,8 +302,9 @@ TEST(PolicyPage, OnlineCardWithAndWithoutAnAddress) {
 TEST(OpenExternalLink, HandsOnlyHttpsAndMailAddressesToTheSystem) {
   ensureWidgetApp();
   UrlRecorder system({QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("mailto"),
-                      QStringLiteral("file"), QStringLiteral("javascript"), QStringLiteral("nimbrel"),
-                      QStringLiteral("ms-settings"), QStringLiteral("ftp"), QStringLiteral("data")});
+                      QStringLiteral("file"), QStringLiteral("javascript"),
+                      QStringLiteral("nimbrel"), QStringLiteral("ms-settings"),
+                      QStringLiteral("ftp"), QStringLiteral("data")});
   struct Case {
     const char* address;
     bool opened;

@@ -2,17 +2,18 @@
 // temporary folder, and small helpers to find what a person sees and to click it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "data/store.h"
-#include "support/spin_until.h"
 #include "support/run_task.h"
+#include "support/spin_until.h"
 #include "support/temp_dir.h"
 #include "support/ui_app.h"
 

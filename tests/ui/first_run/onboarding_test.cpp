@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "first_run_fixture.h"
 #include "core/format.h"
+#include "first_run_fixture.h"
 #include "ui/first_run/onboarding_page.h"
 #include "ui/first_run/step_dots.h"
 #include "ui/widgets/choice_chip.h"
@@ -96,63 +96,176 @@ struct Path {
 TEST(Onboarding, EachPathOfChoicesLeavesItsConfigurationAndProfile) {
   ensureWidgetApp();
   const Path paths[] = {
-      {"forward all the way", [](Guide& g) { g.tap("下一步"); g.tap("下一步"); g.tap("开始使用"); g.tap("完成"); },
+      {"forward all the way",
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
+       },
        kUntouched},
       {"office mouse, 2 km, cloud on",
-       [](Guide& g) { g.tap("下一步"); g.tap("普通办公鼠标"); g.tap("2 公里"); g.tap("开始使用"); g.tap("开启云功能"); },
-       with(kUntouched, [](Outcome& o) { o.name = "普通办公鼠标", o.goalCm = 200000, o.cloudEnabled = true; })},
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("普通办公鼠标");
+         g.tap("2 公里");
+         g.tap("开始使用");
+         g.tap("开启云功能");
+       },
+       with(kUntouched,
+            [](Outcome& o) { o.name = "普通办公鼠标", o.goalCm = 200000, o.cloudEnabled = true; })},
       {"gaming mouse, no goal, local only",
-       [](Guide& g) { g.tap("下一步"); g.tap("游戏鼠标"); g.tap("不设目标"); g.tap("开始使用"); g.tap("暂不，先用本地"); },
-       with(kUntouched, [](Outcome& o) {
-         o.cpi = 1600, o.name = "游戏鼠标", o.goalCm = 0, o.cloudPromptDismissed = true;
-       })},
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("游戏鼠标");
+         g.tap("不设目标");
+         g.tap("开始使用");
+         g.tap("暂不，先用本地");
+       },
+       with(kUntouched,
+            [](Outcome& o) {
+              o.cpi = 1600, o.name = "游戏鼠标", o.goalCm = 0, o.cloudPromptDismissed = true;
+            })},
       {"manual 50",
-       [](Guide& g) { g.tap("下一步"); g.tap("我知道确切数值"); g.type("50"); g.tap("下一步"); g.tap("开始使用"); g.tap("完成"); },
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("我知道确切数值");
+         g.type("50");
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
+       },
        with(kUntouched, [](Outcome& o) { o.cpi = 50, o.source = "manual", o.name = "我的鼠标"; })},
       {"manual 60000",
-       [](Guide& g) { g.tap("下一步"); g.tap("我知道确切数值"); g.type("60000"); g.tap("下一步"); g.tap("开始使用"); g.tap("完成"); },
-       with(kUntouched, [](Outcome& o) { o.cpi = 60000, o.source = "manual", o.name = "我的鼠标"; })},
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("我知道确切数值");
+         g.type("60000");
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
+       },
+       with(kUntouched,
+            [](Outcome& o) { o.cpi = 60000, o.source = "manual", o.name = "我的鼠标"; })},
       {"manual kept at 800",
-       [](Guide& g) { g.tap("下一步"); g.tap("我知道确切数值"); g.tap("下一步"); g.tap("开始使用"); g.tap("完成"); },
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("我知道确切数值");
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
+       },
        with(kUntouched, [](Outcome& o) { o.source = "manual", o.name = "我的鼠标"; })},
-      {"manual 49", [](Guide& g) { g.tap("下一步"); g.tap("我知道确切数值"); g.type("49"); g.tap("下一步"); g.tap("开始使用"); g.tap("完成"); },
+      {"manual 49",
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("我知道确切数值");
+         g.type("49");
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
+       },
        kUntouched},
       {"manual 60001",
-       [](Guide& g) { g.tap("下一步"); g.tap("我知道确切数值"); g.type("60001"); g.tap("下一步"); g.tap("开始使用"); g.tap("完成"); },
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("我知道确切数值");
+         g.type("60001");
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
+       },
        kUntouched},
       {"manual emptied",
-       [](Guide& g) { g.tap("下一步"); g.tap("我知道确切数值"); g.type(""); g.tap("下一步"); g.tap("开始使用"); g.tap("完成"); },
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("我知道确切数值");
+         g.type("");
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
+       },
        kUntouched},
       {"manual letters typed",
-       [](Guide& g) { g.tap("下一步"); g.tap("我知道确切数值"); g.type("1x2y0z0"); g.tap("下一步"); g.tap("开始使用"); g.tap("完成"); },
-       with(kUntouched, [](Outcome& o) { o.cpi = 1200, o.source = "manual", o.name = "我的鼠标"; })},
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("我知道确切数值");
+         g.type("1x2y0z0");
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
+       },
+       with(kUntouched,
+            [](Outcome& o) { o.cpi = 1200, o.source = "manual", o.name = "我的鼠标"; })},
       {"manual paste with other characters",
        [](Guide& g) {
-         g.tap("下一步"); g.tap("我知道确切数值"); g.paste(QStringLiteral("1200abc")); g.tap("下一步"); g.tap("开始使用"); g.tap("完成");
+         g.tap("下一步");
+         g.tap("我知道确切数值");
+         g.paste(QStringLiteral("1200abc"));
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
        },
        kUntouched},
       {"manual paste of full-width digits",
        [](Guide& g) {
-         g.tap("下一步"); g.tap("我知道确切数值"); g.paste(QStringLiteral("１２００")); g.tap("下一步"); g.tap("开始使用"); g.tap("完成");
+         g.tap("下一步");
+         g.tap("我知道确切数值");
+         g.paste(QStringLiteral("１２００"));
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
        },
        kUntouched},
       {"manual paste of digits",
        [](Guide& g) {
-         g.tap("下一步"); g.tap("我知道确切数值"); g.paste(QStringLiteral("1500")); g.tap("下一步"); g.tap("开始使用"); g.tap("完成");
+         g.tap("下一步");
+         g.tap("我知道确切数值");
+         g.paste(QStringLiteral("1500"));
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
        },
-       with(kUntouched, [](Outcome& o) { o.cpi = 1500, o.source = "manual", o.name = "我的鼠标"; })},
+       with(kUntouched,
+            [](Outcome& o) { o.cpi = 1500, o.source = "manual", o.name = "我的鼠标"; })},
       {"manual opened and closed again",
        [](Guide& g) {
-         g.tap("下一步"); g.tap("我知道确切数值"); g.type("1200"); g.tap("我知道确切数值"); g.tap("下一步"); g.tap("开始使用"); g.tap("完成");
+         g.tap("下一步");
+         g.tap("我知道确切数值");
+         g.type("1200");
+         g.tap("我知道确切数值");
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
        },
        kUntouched},
-      {"measure", [](Guide& g) { g.tap("下一步"); g.tap("帮我精确测量"); g.tap("开始使用"); g.tap("完成"); },
+      {"measure",
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("帮我精确测量");
+         g.tap("开始使用");
+         g.tap("完成");
+       },
        with(kUntouched, [](Outcome& o) { o.goCalibrate = true; })},
       {"measure, back, forward",
-       [](Guide& g) { g.tap("下一步"); g.tap("帮我精确测量"); g.tap("上一步"); g.tap("下一步"); g.tap("开始使用"); g.tap("完成"); },
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("帮我精确测量");
+         g.tap("上一步");
+         g.tap("下一步");
+         g.tap("开始使用");
+         g.tap("完成");
+       },
        kUntouched},
       {"measure, back, gaming mouse",
-       [](Guide& g) { g.tap("下一步"); g.tap("帮我精确测量"); g.tap("上一步"); g.tap("游戏鼠标"); g.tap("开始使用"); g.tap("完成"); },
+       [](Guide& g) {
+         g.tap("下一步");
+         g.tap("帮我精确测量");
+         g.tap("上一步");
+         g.tap("游戏鼠标");
+         g.tap("开始使用");
+         g.tap("完成");
+       },
        with(kUntouched, [](Outcome& o) { o.cpi = 1600, o.name = "游戏鼠标"; })},
   };
   for (const Path& path : paths) {
@@ -288,15 +401,13 @@ TEST(Onboarding, GoalChipsFollowTheConfiguredGoal) {
   ensureWidgetApp();
   struct Case {
     double initialGoal;
-    const char* tap;  // or null
+    const char* tap;       // or null
     const char* selected;  // or null: none
     double goalAfter;
   };
   const Case cases[] = {
-      {100000, nullptr, "1 公里", 100000},
-      {100000, "不设目标", "不设目标", 0},
-      {100000, "500 米", "500 米", 50000},
-      {123456, nullptr, nullptr, 123456},
+      {100000, nullptr, "1 公里", 100000},  {100000, "不设目标", "不设目标", 0},
+      {100000, "500 米", "500 米", 50000},  {123456, nullptr, nullptr, 123456},
       {123456, "5 公里", "5 公里", 500000},
   };
   for (const Case& c : cases) {
@@ -311,7 +422,8 @@ TEST(Onboarding, GoalChipsFollowTheConfiguredGoal) {
     for (auto* chip : g.page->findChildren<ChoiceChip*>())
       if (chip->isSelected()) selected << chip->text();
     EXPECT_EQ(selected, c.selected ? QStringList{QString::fromUtf8(c.selected)} : QStringList{});
-    const QString line = c.goalAfter > 0 ? QStringLiteral("当前目标 ") + QString::fromStdString(formatDistance(c.goalAfter))
+    const QString line = c.goalAfter > 0 ? QStringLiteral("当前目标 ") +
+                                               QString::fromStdString(formatDistance(c.goalAfter))
                                          : QStringLiteral("不设目标：圆环会隐藏，只显示当天距离");
     EXPECT_TRUE(visibleTexts(g.page.get()).contains(line)) << line.toStdString();
   }
@@ -356,16 +468,35 @@ TEST(ManualCpi, ParsesOnlyDigitsWithinTheRange) {
     std::optional<double> value;
   };
   const Case cases[] = {
-      {"800", 800.0},   {"50", 50.0},        {"60000", 60000.0}, {"0050", 50.0}, {"49", std::nullopt},
-      {"60001", std::nullopt}, {"", std::nullopt}, {" 800", std::nullopt}, {"800 ", std::nullopt},
-      {"8e2", std::nullopt},   {"+800", std::nullopt}, {"-800", std::nullopt}, {"800.5", std::nullopt},
-      {"1,200", std::nullopt}, {"１２００", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
-      {"0x320", std::nullopt}, {"٨٠٠", std::nullopt},
-      {"9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
-       "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
-       "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
-       "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999",
+      {"800", 800.0},
+      {"50", 50.0},
+      {"60000", 60000.0},
+      {"0050", 50.0},
+      {"49", std::nullopt},
+      {"60001", std::nullopt},
+      {"", std::nullopt},
+      {" 800", std::nullopt},
+      {"800 ", std::nullopt},
+      {"8e2", std::nullopt},
+      {"+800", std::nullopt},
+      {"-800", std::nullopt},
+      {"800.5", std::nullopt},
+      {"1,200", std::nullopt},
+      {"１２００", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"0x320", std::nullopt},
+      {"٨٠٠", std::nullopt},
+      {"9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+       "999999999"
+       "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+       "999999999"
+       "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+       "999999999"
+       "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+       "999999999",
        std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(parseManualCpi(QString::fromUtf8(c.text)), c.value) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(parseManualCpi(QString::fromUtf8(c.text)), c.value) << c.text;
 }

@@ -1,13 +1,12 @@
 // The friends page's fetching without the page: what one refresh asks for, in which order,
 // and that nothing more is asked once the answers are no longer wanted.
-#include "ui/cloud/friends_feed.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
+#include "ui/cloud/friends_feed.h"
 #include "ui/cloud/friends_records.h"
 #include "ui/widgets/widget_test_app.h"
 
@@ -82,7 +81,8 @@ TEST_F(FriendsFeed, NothingMoreIsAskedOnceTheAnswersAreNoLongerWanted) {
     const int convosBefore = asked("/v1/messages");
     const int chatBefore = asked("/v1/messages/" + QString(kAnn));
     int answers = 0;
-    const auto got = run(fetchFull(token, QString(kAnn), [&] { return answers++ < c.wantedAnswers; }));
+    const auto got =
+        run(fetchFull(token, QString(kAnn), [&] { return answers++ < c.wantedAnswers; }));
     EXPECT_FALSE(got.has_value());
     EXPECT_EQ(asked("/v1/friends") - friendsBefore, c.friendsAsked);
     EXPECT_EQ(asked("/v1/messages") - convosBefore, c.convosAsked);

@@ -9,8 +9,8 @@
 #include "support/spin_until.h"
 #include "support/ui_fixture.h"
 #include "ui/app_root/app_root.h"
-#include "ui/app_root/state_presenter.h"
 #include "ui/app_root/cloud_shell_hooks.h"
+#include "ui/app_root/state_presenter.h"
 #include "ui/cloud/friends_page.h"
 #include "ui/cloud/profile_dialog.h"
 #include "ui/shell/account_card.h"
@@ -46,8 +46,9 @@ class FriendsIme : public UiStateTest {
   }
   FriendsPage* friendsPage() const { return qobject_cast<FriendsPage*>(_shell->currentPage()); }
   void go(NavSection section) {
-    QTest::mouseClick(section == NavSection::friends ? _shell->friendsButton() : _shell->navRow(section),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        section == NavSection::friends ? _shell->friendsButton() : _shell->navRow(section),
+        Qt::LeftButton);
     QCoreApplication::processEvents();
   }
 

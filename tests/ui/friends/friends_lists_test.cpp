@@ -2,11 +2,11 @@
 // what differs from what is shown counts as changed, an answer of the wrong shape changes
 // nothing, a failed part fails the refresh, and a conversation whose peer is in neither
 // list closes (but not while the conversations could not be asked).
-#include "ui/cloud/friends_lists.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include "ui/cloud/friends_lists.h"
 
 namespace {
 
@@ -16,7 +16,9 @@ using namespace friends;
 const QString kAnn = QStringLiteral("CCCC-DDDD");
 
 CloudResult ok(const char* body) { return CloudResult::success(Json::parse(body)); }
-CloudResult failed(int status = 500) { return CloudResult::failure(QStringLiteral("服务器出错了"), status); }
+CloudResult failed(int status = 500) {
+  return CloudResult::failure(QStringLiteral("服务器出错了"), status);
+}
 
 const char* kAnnFriend = R"({"friends":[{"id":"CCCC-DDDD","nickname":"Ann"}]})";
 const char* kNoConvos = R"({"conversations":[]})";
@@ -89,7 +91,8 @@ TEST(FriendsLists, WrongShapesChangeNothingAndFailedPartsFailTheRefresh) {
   const Applied a = lists.applyFull(ok(R"({"friends":[]})"), failed(), std::nullopt, std::nullopt);
   EXPECT_TRUE(a.read && a.people);
   EXPECT_FALSE(a.complete);
-  EXPECT_FALSE(lists.applyFull(ok(R"({"friends":[]})"), ok(kNoConvos), failed(), std::nullopt).complete);
+  EXPECT_FALSE(
+      lists.applyFull(ok(R"({"friends":[]})"), ok(kNoConvos), failed(), std::nullopt).complete);
 }
 
 TEST(FriendsLists, AFailedFirstLoadShowsItsErrorALaterOneNothing) {
@@ -120,7 +123,8 @@ TEST(FriendsLists, APeerInNeitherListClosesItsConversation) {
   lists.applyFull(ok(R"({"friends":[]})"), failed(), std::nullopt, kAnn);
   EXPECT_EQ(lists.chatPeer, kAnn) << "the conversations could not be asked";
   lists.applyFull(ok(R"({"friends":[]})"),
-                  ok(R"({"conversations":[{"id":"CCCC-DDDD","nickname":"Ann"}]})"), std::nullopt, kAnn);
+                  ok(R"({"conversations":[{"id":"CCCC-DDDD","nickname":"Ann"}]})"), std::nullopt,
+                  kAnn);
   EXPECT_EQ(lists.chatPeer, kAnn) << "still in the conversations";
   ASSERT_TRUE(lists.convoOf(kAnn));
   EXPECT_FALSE(lists.friendOf(kAnn));

@@ -127,7 +127,8 @@ TEST_F(FriendsPageTest, AFriendRowsThreePartsAreReachedByMouseKeyboardAndAssisti
     EXPECT_EQ(b->parent(), row);
     EXPECT_EQ(row->indexOfChild(b), i);
     ASSERT_TRUE(b->actionInterface());
-    EXPECT_EQ(b->actionInterface()->actionNames(), QStringList(QAccessibleActionInterface::pressAction()));
+    EXPECT_EQ(b->actionInterface()->actionNames(),
+              QStringList(QAccessibleActionInterface::pressAction()));
     EXPECT_TRUE(row->rect().contains(b->rect())) << "inside its row on screen";
   }
   // The accessible press opens the chat, as the button would.
@@ -138,7 +139,8 @@ TEST_F(FriendsPageTest, AFriendRowsThreePartsAreReachedByMouseKeyboardAndAssisti
 
   // Between the two icons is the row, not its profile part: a click there does nothing.
   const QRect chat = list->partRect(ann, friends::FriendList::chat);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(chat.right() + 2, chat.center().y()));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    QPoint(chat.right() + 2, chat.center().y()));
   QCoreApplication::processEvents();
   EXPECT_TRUE(DialogHost::openDialogs(&p).isEmpty());
 
@@ -188,7 +190,8 @@ TEST_F(FriendsPageTest, WhileAnActionRunsOnlyRemovingIsOff) {
   list->setCurrentPart(friends::FriendList::remove);
   EXPECT_EQ(list->currentPart(), friends::FriendList::chat);
   clickPart(list, 0, friends::FriendList::profile);
-  EXPECT_TRUE(spinUntil([&] { return !DialogHost::openDialogs(&p).isEmpty(); })) << "the profile still opens";
+  EXPECT_TRUE(spinUntil([&] { return !DialogHost::openDialogs(&p).isEmpty(); }))
+      << "the profile still opens";
   ASSERT_TRUE(settle());
   EXPECT_FALSE(row->child(1)->state().disabled);
 }
@@ -239,9 +242,10 @@ TEST_F(FriendsPageTest, AddingAFriendSendsOneUpperCasedRequestAndRejectsBadIds) 
   EXPECT_TRUE(field->text().isEmpty());
 
   // A pasted id often brings blanks around it: they are dropped, not the whole paste.
-  const std::pair<const char*, const char*> pastes[] = {
-      {" \tABCD-EFGH \n", "ABCD-EFGH"}, {"  abcd-efgh", "abcd-efgh"},
-      {"  ABCD-EFGHJ ", ""}, {" AB CD ", ""}};
+  const std::pair<const char*, const char*> pastes[] = {{" \tABCD-EFGH \n", "ABCD-EFGH"},
+                                                        {"  abcd-efgh", "abcd-efgh"},
+                                                        {"  ABCD-EFGHJ ", ""},
+                                                        {" AB CD ", ""}};
   for (const auto& [pasted, kept] : pastes) {
     field->clear();
     QGuiApplication::clipboard()->setText(QString::fromUtf8(pasted));
@@ -408,7 +412,8 @@ TEST_F(FriendsPageTest, AnotherAccountEmptiesTheListsAndLateAnswersAreDropped) {
   cloud.script("GET", "/v1/friends", FakeReply::ofKind(FakeReply::Kind::Held));
   const int asked = requestsTo("/v1/friends");
   p.poller().refresh();
-  ASSERT_TRUE(spinUntil([&] { return requestsTo("/v1/friends") == asked + 1 && p.poller().running(); }));
+  ASSERT_TRUE(
+      spinUntil([&] { return requestsTo("/v1/friends") == asked + 1 && p.poller().running(); }));
   store->config.cloudToken = cloud.signIn(kBob);
   store->config.cloudId = kBob;
   p.refresh();
@@ -437,14 +442,15 @@ TEST_F(FriendsPageTest, HugeListsKeepTheFirstRowsAndTheFriendsListKeepsAll) {
     for (int i = 1; i < n; ++i) out += ",{}";
     return out + "]";
   };
-  cloud.script("GET", "/v1/friends",
-               FakeReply::json(200, QByteArray::fromStdString(
-                                        "{\"friends\":" + many(100'000, kAnn) + ",\"incoming\":" +
-                                        many(100'000, kBob) + ",\"outgoing\":" + many(100'000, kBob) + "}")),
-               -1);
+  cloud.script(
+      "GET", "/v1/friends",
+      FakeReply::json(200, QByteArray::fromStdString("{\"friends\":" + many(100'000, kAnn) +
+                                                     ",\"incoming\":" + many(100'000, kBob) +
+                                                     ",\"outgoing\":" + many(100'000, kBob) + "}")),
+      -1);
   cloud.script("GET", "/v1/messages",
-               FakeReply::json(200, QByteArray::fromStdString("{\"conversations\":" +
-                                                              many(100'000, kAnn) + "}")),
+               FakeReply::json(200, QByteArray::fromStdString(
+                                        "{\"conversations\":" + many(100'000, kAnn) + "}")),
                -1);
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
@@ -457,15 +463,16 @@ TEST_F(FriendsPageTest, HugeListsKeepTheFirstRowsAndTheFriendsListKeepsAll) {
   EXPECT_EQ(rows<friends::RequestRow>().size(), friends::kMaxRows);
   EXPECT_EQ(rows<friends::SentRow>().size(), friends::kMaxRows);
   EXPECT_EQ(rows<friends::ConvoRow>().size(), friends::kMaxRows);
-  EXPECT_TRUE(shown(rows<friends::RequestRow>().front()).contains(kBob)) << "the first ones are kept";
+  EXPECT_TRUE(shown(rows<friends::RequestRow>().front()).contains(kBob))
+      << "the first ones are kept";
 }
 
 // A friend whose nickname nests 150,000 deep: the answer is unreadable as a whole, nothing
 // walks it, and the next good answer is shown.
 TEST_F(FriendsPageTest, AnAnswerNestedTooDeepIsNoAnswer) {
   cloud.befriend(kMe, kAnn);
-  const QByteArray deep = R"({"friends":[{"id":"CCCC-DDDD","nickname":)" + QByteArray(150'000, '[') +
-                          QByteArray(150'000, ']') + "}]}";
+  const QByteArray deep = R"({"friends":[{"id":"CCCC-DDDD","nickname":)" +
+                          QByteArray(150'000, '[') + QByteArray(150'000, ']') + "}]}";
   cloud.script("GET", "/v1/friends", FakeReply::json(200, deep));
   cloud.script("GET", "/v1/messages",
                FakeReply::json(200, R"({"conversations":[{"id":"CCCC-DDDD","last":)" +
@@ -530,7 +537,8 @@ TEST_F(FriendsPageTest, TheChatHeaderTakesTheFriendEntryUntilTheServiceListsTheC
   EXPECT_TRUE(shows("Bob"));
   EXPECT_TRUE(shows("在写代码"));
   cloud.script("GET", "/v1/messages",
-               FakeReply::json(200, R"({"conversations":[{"id":"EEEE-FFFF","nickname":"B2","unread":100}]})"));
+               FakeReply::json(
+                   200, R"({"conversations":[{"id":"EEEE-FFFF","nickname":"B2","unread":100}]})"));
   p.poller().refresh();
   ASSERT_TRUE(settle());
   EXPECT_TRUE(shows("B2"));

@@ -1,14 +1,13 @@
 // The poller on a manual clock: its cadence with and without an open conversation, the
 // back-off after failures, refreshes folded into one, pause and resume, and disposal while
 // a fetch is under way.
-#include "ui/cloud/friends_poller.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <stdexcept>
 
 #include "manual_timers.h"
+#include "ui/cloud/friends_poller.h"
 #include "ui/widgets/widget_test_app.h"
 
 namespace {
@@ -98,8 +97,8 @@ TEST_F(PollerTest, CadenceWithAndWithoutAConversation) {
 
 TEST_F(PollerTest, FailuresBackOffAndOneSuccessRestoresTheRhythm) {
   chat = true;
-  script = {Answer::fail, Answer::fail_throw, Answer::fail, Answer::fail, Answer::fail, Answer::ok,
-            Answer::ok};
+  script = {Answer::fail, Answer::fail_throw, Answer::fail, Answer::fail,
+            Answer::fail, Answer::ok,         Answer::ok};
   auto p = make();
   p->start();
   timers->advance(10s + 20s + 40s + 60s + 60s + 5s);

@@ -1,7 +1,5 @@
 // Reading the service's records, the friend status line, the unread badge and the message
 // time; and the chat list keeping its selection and scroll position through a poll.
-#include "ui/cloud/friends_records.h"
-
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
@@ -11,6 +9,7 @@
 
 #include "support/spin_until.h"
 #include "ui/cloud/chat_view.h"
+#include "ui/cloud/friends_records.h"
 #include "ui/widgets/widget_test_app.h"
 
 namespace {
@@ -71,8 +70,8 @@ TEST(FriendsRecords, StatusLineBadgeAndTime) {
     bool green;
   };
   const Case cases[] = {
-      {true, "忙", "签名", "忙", true},          {true, "", "签名", "在线 · 签名", false},
-      {true, "", "", "在线", false},             {false, "忙", "签名", "签名", false},
+      {true, "忙", "签名", "忙", true}, {true, "", "签名", "在线 · 签名", false},
+      {true, "", "", "在线", false},    {false, "忙", "签名", "签名", false},
       {false, "忙", "", "离线", false},
   };
   for (const Case& c : cases) {
@@ -90,7 +89,8 @@ TEST(FriendsRecords, StatusLineBadgeAndTime) {
   EXPECT_EQ(shownName(""), "匿名用户");
   // The tests run in UTC+8.
   EXPECT_EQ(messageTime(0), "1-01 08:00");
-  EXPECT_EQ(messageTime(QDateTime(QDate(2025, 3, 5), QTime(9, 7)).toMSecsSinceEpoch()), "3-05 09:07");
+  EXPECT_EQ(messageTime(QDateTime(QDate(2025, 3, 5), QTime(9, 7)).toMSecsSinceEpoch()),
+            "3-05 09:07");
 }
 
 TEST(ChatView, APollKeepsTheSelectionAndTheScrollPositionAndAppendsOnlyWhatIsNew) {
@@ -100,7 +100,8 @@ TEST(ChatView, APollKeepsTheSelectionAndTheScrollPositionAndAppendsOnlyWhatIsNew
   view.show();
   std::vector<Msg> msgs;
   for (int i = 0; i < 2000; ++i)
-    msgs.push_back({i % 3 == 0, QStringLiteral("第 %1 条消息，长一点的文字会折行显示。").arg(i), i * 1000LL});
+    msgs.push_back(
+        {i % 3 == 0, QStringLiteral("第 %1 条消息，长一点的文字会折行显示。").arg(i), i * 1000LL});
   EXPECT_TRUE(view.setMessages(msgs));
   view.scrollToEnd();
   QTest::qWait(10);
@@ -135,9 +136,13 @@ TEST(ChatView, ALongConversationOpensAtItsEndAndMeasuresTheRestAfterwards) {
   view.show();
   std::vector<Msg> msgs;
   for (int i = 0; i < 2000; ++i)
-    msgs.push_back({i % 2 == 0, i % 7 ? QStringLiteral("好") :
-                                QStringLiteral("第 %1 条消息，长一点的文字会折行显示，再长一点，再长一点，再长一点。").arg(i),
-                    i * 1000LL});
+    msgs.push_back(
+        {i % 2 == 0,
+         i % 7 ? QStringLiteral("好")
+               : QStringLiteral(
+                     "第 %1 条消息，长一点的文字会折行显示，再长一点，再长一点，再长一点。")
+                     .arg(i),
+         i * 1000LL});
   const int before = BubbleDelegate::measured();
   view.setMessages(msgs);
   view.scrollToEnd();

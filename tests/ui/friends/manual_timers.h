@@ -27,7 +27,8 @@ class ManualTimers : public PollerTimers {
   int started() const { return _started; }
   // Timers set and not yet fired or cancelled.
   int pending() const {
-    return int(std::count_if(_entries.begin(), _entries.end(), [](const Entry& e) { return *e.alive; }));
+    return int(
+        std::count_if(_entries.begin(), _entries.end(), [](const Entry& e) { return *e.alive; }));
   }
   // How long until the next timer fires.
   std::optional<ms> nextIn() const {
@@ -40,10 +41,11 @@ class ManualTimers : public PollerTimers {
   void advance(ms d) {
     const ms target = _now + d;
     for (;;) {
-      auto it = std::min_element(_entries.begin(), _entries.end(), [](const Entry& a, const Entry& b) {
-        if (*a.alive != *b.alive) return *a.alive;
-        return a.due < b.due;
-      });
+      auto it =
+          std::min_element(_entries.begin(), _entries.end(), [](const Entry& a, const Entry& b) {
+            if (*a.alive != *b.alive) return *a.alive;
+            return a.due < b.due;
+          });
       if (it == _entries.end() || !*it->alive || it->due > target) break;
       _now = it->due;
       *it->alive = false;

@@ -1,12 +1,11 @@
 // The history page with its tiles, chart, detail table and the custom range picked in the
 // date picker.
-#include "ui/pages/history_page.h"
-
 #include <QTest>
 
 #include "core/format.h"
 #include "stats_pages_fixture.h"
 #include "support/time_zone.h"
+#include "ui/pages/history_page.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/daily_bar_chart.h"
 #include "ui/widgets/dialog_host.h"
@@ -59,7 +58,8 @@ TEST_F(HistoryPageTest, TilesChartAndDetailOfTheWeek) {
   EXPECT_EQ(tiles[1]->footnote(), QStringLiteral("日均 ") + dist(25000));
   EXPECT_EQ(tiles[2]->value(), dist(30000));
   EXPECT_EQ(tiles[2]->footnote(), QStringLiteral("2025-03-13 · 全史纪录"));
-  EXPECT_EQ(tiles[3]->value(), QString::fromStdString(formatRevolutions(60)) + QStringLiteral(" 圈"));
+  EXPECT_EQ(tiles[3]->value(),
+            QString::fromStdString(formatRevolutions(60)) + QStringLiteral(" 圈"));
   EXPECT_EQ(tiles[3]->footnote(), QStringLiteral("点击 15 次"));
   EXPECT_EQ(page.chartDayCount(), QStringLiteral("7 天"));
   EXPECT_EQ(page.chart()->columnCount(), 7);
@@ -116,12 +116,14 @@ TEST_F(HistoryPageTest, CustomDaysAreInclusiveCalendarDates) {
       {"Asia/Shanghai", local(2025, 3, 7, 15), local(2025, 3, 7, 9), 1, "2025-03-07", "2025-03-07"},
       {"Asia/Shanghai", local(2025, 3, 1), local(2025, 3, 31, 22), 31, "2025-03-01", "2025-03-31"},
       // A start after the end, by date: swapped.
-      {"Asia/Shanghai", local(2025, 3, 9, 0, 30), local(2025, 3, 8, 23), 2, "2025-03-08", "2025-03-09"},
+      {"Asia/Shanghai", local(2025, 3, 9, 0, 30), local(2025, 3, 8, 23), 2, "2025-03-08",
+       "2025-03-09"},
       // 400 dates stop 365 days after the start.
       {"Asia/Shanghai", local(2024, 1, 1), local(2025, 2, 3), 366, "2024-01-01", "2024-12-31"},
       // East and west of UTC+8 the picked dates are still the dates shown.
       {"Australia/Brisbane", local(2025, 3, 8), local(2025, 3, 10), 3, "2025-03-08", "2025-03-10"},
-      {"America/New_York", local(2025, 3, 10, 23, 30), local(2025, 3, 8), 3, "2025-03-08", "2025-03-10"},
+      {"America/New_York", local(2025, 3, 10, 23, 30), local(2025, 3, 8), 3, "2025-03-08",
+       "2025-03-10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + c.first + " " + c.last);
@@ -171,8 +173,9 @@ TEST_F(HistoryPageTest, PickingDatesThroughThePicker) {
   EXPECT_EQ(page->endButton()->text(), QStringLiteral("2025-03-17"));
   EXPECT_EQ(page->headerNote(), QStringLiteral("2025-02-10 至 2025-03-17"));
   EXPECT_EQ(page->chartDayCount(), QStringLiteral("36 天"));
-  EXPECT_EQ(page->chartNote(),
-            QStringLiteral("该时段共 36 天，超过柱状图上限 30 天。\n汇总和下方明细仍按完整时段计算。"));
+  EXPECT_EQ(
+      page->chartNote(),
+      QStringLiteral("该时段共 36 天，超过柱状图上限 30 天。\n汇总和下方明细仍按完整时段计算。"));
   EXPECT_TRUE(page->chart()->isHidden());
   EXPECT_EQ(page->detail()->rows().size(), 2u);
   EXPECT_EQ(page->tiles()[0]->value(), dist(4000));
@@ -252,7 +255,8 @@ TEST_F(HistoryPageTest, PickerBoundsAndDisabledDays) {
       int day;
       bool enabled;
     };
-    for (Case c : {Case{11, false}, Case{12, false}, Case{13, true}, Case{17, true}, Case{18, false}}) {
+    for (Case c :
+         {Case{11, false}, Case{12, false}, Case{13, true}, Case{17, true}, Case{18, false}}) {
       EXPECT_EQ(picker.dayEnabled(c.day), c.enabled) << c.day;
     }
     picker.tapDay(18);  // disabled: ignored

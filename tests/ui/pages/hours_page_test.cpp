@@ -1,11 +1,10 @@
 // The hours page and the range lists it shares with the input statistics page.
-#include "ui/pages/hours_page.h"
-
 #include <QTest>
 
 #include "core/format.h"
 #include "stats_pages_fixture.h"
 #include "support/time_zone.h"
+#include "ui/pages/hours_page.h"
 #include "ui/widgets/hour_heat_bar.h"
 
 struct HoursPageProbe {
@@ -38,18 +37,52 @@ TEST_F(RangeLists, StepByCalendarDateFromTodaysKeyInEveryZone) {
   // 00:30 at UTC+8 is still the 16th in Los Angeles and already late on the 17th in Kiribati.
   const auto justAfterMidnight = shanghai(2025, 3, 17, 0, 30);
   const std::vector<Case> cases = {
-      {"Asia/Shanghai", HistoryRange::today, {{2025, 3, 17}}, morning, "2025-03-17", "2025-03-17", 1},
+      {"Asia/Shanghai",
+       HistoryRange::today,
+       {{2025, 3, 17}},
+       morning,
+       "2025-03-17",
+       "2025-03-17",
+       1},
       {"Asia/Shanghai", HistoryRange::week, {}, morning, "2025-03-11", "2025-03-17", 7},
       {"Asia/Shanghai", HistoryRange::month, {}, morning, "2025-02-16", "2025-03-17", 30},
       {"Asia/Shanghai", HistoryRange::quarter, {}, morning, "2024-12-18", "2025-03-17", 90},
-      {"Asia/Shanghai", HistoryRange::all, {{2025, 3, 10}, {2025, 3, 12}}, morning, "2025-03-10",
-       "2025-03-17", 8},
-      {"Asia/Shanghai", HistoryRange::all, {{2023, 11, 3}}, morning, "2024-02-12", "2025-03-17", 400},
+      {"Asia/Shanghai",
+       HistoryRange::all,
+       {{2025, 3, 10}, {2025, 3, 12}},
+       morning,
+       "2025-03-10",
+       "2025-03-17",
+       8},
+      {"Asia/Shanghai",
+       HistoryRange::all,
+       {{2023, 11, 3}},
+       morning,
+       "2024-02-12",
+       "2025-03-17",
+       400},
       {"Asia/Shanghai", HistoryRange::all, {}, morning, "", "", 0},
-      {"America/Los_Angeles", HistoryRange::week, {}, justAfterMidnight, "2025-03-11", "2025-03-17", 7},
-      {"America/Los_Angeles", HistoryRange::all, {{2025, 3, 16}}, justAfterMidnight, "2025-03-16",
-       "2025-03-17", 2},
-      {"Pacific/Kiritimati", HistoryRange::month, {}, justAfterMidnight, "2025-02-16", "2025-03-17", 30},
+      {"America/Los_Angeles",
+       HistoryRange::week,
+       {},
+       justAfterMidnight,
+       "2025-03-11",
+       "2025-03-17",
+       7},
+      {"America/Los_Angeles",
+       HistoryRange::all,
+       {{2025, 3, 16}},
+       justAfterMidnight,
+       "2025-03-16",
+       "2025-03-17",
+       2},
+      {"Pacific/Kiritimati",
+       HistoryRange::month,
+       {},
+       justAfterMidnight,
+       "2025-02-16",
+       "2025-03-17",
+       30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + c.first + " " + std::to_string(c.count));
@@ -64,7 +97,8 @@ TEST_F(RangeLists, StepByCalendarDateFromTodaysKeyInEveryZone) {
     EXPECT_EQ(days.front()->date, c.first);
     EXPECT_EQ(days.back()->date, c.last);
     for (size_t i = 1; i < days.size(); ++i) {
-      EXPECT_EQ(*dayOfDateKey(days[i]->date) - *dayOfDateKey(days[i - 1]->date), std::chrono::days{1});
+      EXPECT_EQ(*dayOfDateKey(days[i]->date) - *dayOfDateKey(days[i - 1]->date),
+                std::chrono::days{1});
     }
   }
 }
@@ -91,7 +125,8 @@ TEST_F(HoursPageTest, FiguresMatchHandComputedPeaksAndSplit) {
   EXPECT_EQ(page.weekendCard()->subtitle(), QStringLiteral("1 天有记录"));
   EXPECT_EQ(page.weekendCard()->average(), dist(10000));
   EXPECT_EQ(page.verdictText(),
-            QStringLiteral("工作日明显用得更多（日均 %1），像是工作驱动的使用，高峰在 9 点。").arg(dist(14000)));
+            QStringLiteral("工作日明显用得更多（日均 %1），像是工作驱动的使用，高峰在 9 点。")
+                .arg(dist(14000)));
   EXPECT_TRUE(page.emptyCard()->isHidden());
 
   // 7 days (11th–17th) leave out Monday the 10th.
@@ -114,9 +149,14 @@ TEST_F(HoursPageTest, VerdictThresholdsAndTies) {
       {13000, 10000, similar},  // ≈ 0.130
       {10000, 10000, similar},
       {14000, 10000,
-       QStringLiteral("工作日明显用得更多（日均 %1），像是工作驱动的使用，高峰在 8 点。").arg(dist(14000))},
-      {5000, 0, QStringLiteral("工作日明显用得更多（日均 %1），像是工作驱动的使用，高峰在 8 点。").arg(dist(5000))},
-      {0, 7000, QStringLiteral("周末用得更多（日均 %1），更像是休闲时间在刷，高峰在 8 点。").arg(dist(7000))},
+       QStringLiteral("工作日明显用得更多（日均 %1），像是工作驱动的使用，高峰在 8 点。")
+           .arg(dist(14000))},
+      {5000, 0,
+       QStringLiteral("工作日明显用得更多（日均 %1），像是工作驱动的使用，高峰在 8 点。")
+           .arg(dist(5000))},
+      {0, 7000,
+       QStringLiteral("周末用得更多（日均 %1），更像是休闲时间在刷，高峰在 8 点。")
+           .arg(dist(7000))},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HoursPageProbe::verdict(peak, c.a, c.b), c.text) << c.a << " " << c.b;
@@ -129,7 +169,8 @@ TEST_F(HoursPageTest, VerdictThresholdsAndTies) {
   EXPECT_EQ(HoursPageProbe::topHours(hours), (std::vector<PeakHour>{{300, 7}, {300, 15}}));
   hours[3] = 10;
   hours[22] = 900;
-  EXPECT_EQ(HoursPageProbe::topHours(hours), (std::vector<PeakHour>{{900, 22}, {300, 7}, {300, 15}}));
+  EXPECT_EQ(HoursPageProbe::topHours(hours),
+            (std::vector<PeakHour>{{900, 22}, {300, 7}, {300, 15}}));
 }
 
 TEST_F(HoursPageTest, EmptyStatesAndDistanceWithoutHours) {

@@ -1,10 +1,9 @@
 // The input statistics page: totals, the key ranking, the switch and the hours card.
-#include "ui/pages/input_stats_page.h"
-
 #include <QTest>
 
 #include "core/format.h"
 #include "stats_pages_fixture.h"
+#include "ui/pages/input_stats_page.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/stat_card.h"
 
@@ -66,9 +65,11 @@ TEST_F(InputStatsTest, SwitchOffThenOnWithoutKeyData) {
   EXPECT_EQ(page.keysTile()->footnote(), QStringLiteral("在设置里开启"));
   EXPECT_FALSE(page.offCard()->isHidden());
   EXPECT_TRUE(page.rankingCard()->isHidden());
-  EXPECT_EQ(page.scrollTile()->value(), QString::fromStdString(formatScroll(scrollMetersFromWheel(100))));
-  EXPECT_EQ(page.scrollTile()->footnote(),
-            QStringLiteral("滚轮 ") + QString::fromStdString(formatRevolutions(100)) + QStringLiteral(" 圈"));
+  EXPECT_EQ(page.scrollTile()->value(),
+            QString::fromStdString(formatScroll(scrollMetersFromWheel(100))));
+  EXPECT_EQ(page.scrollTile()->footnote(), QStringLiteral("滚轮 ") +
+                                               QString::fromStdString(formatRevolutions(100)) +
+                                               QStringLiteral(" 圈"));
 
   page.selector()->segment(0)->click();  // today: no key data
   page.enableButton()->click();

@@ -1,10 +1,9 @@
-#include "ui/pages/journey_calendar.h"
-
 #include <set>
 
 #include "core/format.h"
 #include "pages_fixture.h"
 #include "support/time_zone.h"
+#include "ui/pages/journey_calendar.h"
 #include "ui/pages/journey_page.h"
 
 namespace {
@@ -28,7 +27,8 @@ TEST_F(CalendarTest, TintsAndMarksAgainstAHandMadeTable) {
     int level;
   } table[] = {
       {0, 74.99, 3},  // today, just below 0.75 of the best
-      {1, 75.0001, 4}, {2, 0.75 * 100, 4}, {3, 50, 3}, {4, 49.9, 2}, {5, 25, 2}, {6, 24.9, 1}, {7, 0, 0},
+      {1, 75.0001, 4}, {2, 0.75 * 100, 4}, {3, 50, 3}, {4, 49.9, 2},
+      {5, 25, 2},      {6, 24.9, 1},       {7, 0, 0},
   };
   for (const Day& d : table) {
     if (d.cm > 0) addDay(d.back, d.cm);
@@ -52,7 +52,8 @@ TEST_F(CalendarTest, TintsAndMarksAgainstAHandMadeTable) {
   EXPECT_EQ(cellOf(data, "2024-05-15")->ring, CellRing::today);
   for (const auto& col : data.columns)
     for (const auto& c : col.cells) EXPECT_NE(c.ring, CellRing::best);
-  EXPECT_EQ(cellOf(data, "2024-05-14")->toolTip, QStringLiteral("2024-05-14\n") + QString::fromStdString(formatDistance(75.0001)));
+  EXPECT_EQ(cellOf(data, "2024-05-14")->toolTip,
+            QStringLiteral("2024-05-14\n") + QString::fromStdString(formatDistance(75.0001)));
   EXPECT_EQ(cellOf(data, "2024-05-08")->toolTip, QStringLiteral("2024-05-08\n无记录"));
 
   // Wednesday: 54 columns, the last wholly after today; the one before holds today third.
@@ -76,13 +77,15 @@ TEST_F(CalendarTest, TodayAsBestDayAndMondayAndMonthLabels) {
   // The column of Monday 2024-02-26 follows 2024-02-19; 2024-03-04 begins March.
   EXPECT_EQ(data.columns.back().monthLabel, QStringLiteral("3月"));
   EXPECT_EQ(data.columns[data.columns.size() - 2].monthLabel, QString());
-  EXPECT_EQ(data.columns[0].monthLabel, QStringLiteral("3月"));  // the first column is always labelled
+  EXPECT_EQ(data.columns[0].monthLabel,
+            QStringLiteral("3月"));  // the first column is always labelled
   EXPECT_EQ(_shortDate(QStringLiteral("2026-03-05")), QStringLiteral("3月5日"));
   EXPECT_EQ(_shortDate(QStringLiteral("2026-03")), QStringLiteral("2026-03"));
 
   JourneyPage page(store.get(), nullptr);
   const QStringList texts = spokenTexts(&page);
-  EXPECT_EQ(textStartingWith(texts, QStringLiteral("历史最佳 ")), QStringLiteral("历史最佳 3月4日 5.00 米"));
+  EXPECT_EQ(textStartingWith(texts, QStringLiteral("历史最佳 ")),
+            QStringLiteral("历史最佳 3月4日 5.00 米"));
   EXPECT_TRUE(texts.contains(QStringLiteral("共 2 天有记录")));
   EXPECT_TRUE(texts.contains(QStringLiteral("历史最佳")));  // the legend's ring
 }
@@ -102,9 +105,10 @@ TEST_F(CalendarTest, DaysStepByKeyInEveryZone) {
     TimePoint at;
   } cases[] = {
       {"Asia/Shanghai", sys_days{year{2024} / 5 / 15} + hours{4}},
-      {"America/New_York", sys_days{year{2024} / 3 / 10} + hours{7} + minutes{30}},  // just after the spring change
-      {"America/New_York", sys_days{year{2024} / 11 / 3} + hours{15}},              // the autumn change
-      {"Pacific/Kiritimati", sys_days{year{2024} / 5 / 15} + hours{11}},            // UTC+14
+      {"America/New_York",
+       sys_days{year{2024} / 3 / 10} + hours{7} + minutes{30}},  // just after the spring change
+      {"America/New_York", sys_days{year{2024} / 11 / 3} + hours{15}},    // the autumn change
+      {"Pacific/Kiritimati", sys_days{year{2024} / 5 / 15} + hours{11}},  // UTC+14
       {"Pacific/Kiritimati", sys_days{year{2024} / 5 / 15} + hours{15} + minutes{59}},
   };
   for (const Case& c : cases) {

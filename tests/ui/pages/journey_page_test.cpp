@@ -1,5 +1,3 @@
-#include "ui/pages/journey_page.h"
-
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +8,7 @@
 #include "support/fake_http_server.h"
 #include "support/spin_until.h"
 #include "ui/pages/journey_leg_dialog.h"
+#include "ui/pages/journey_page.h"
 #include "ui/pages/journey_route.h"
 #include "ui/widgets/animated_number.h"
 #include "ui/widgets/dialog_host.h"
@@ -29,8 +28,8 @@ QStringList names(const std::vector<Leg>& legs) {
 
 TEST(JourneyRoute, MergeKeepsBuiltInFirstAndCustomOrderOnTies) {
   EXPECT_EQ(_mergedLegs({}).size(), 14u);
-  const auto legs = _mergedLegs({leg("c_2", "乙", 120), leg("c_1", "上海", 1068), leg("c_3", "丙", 120),
-                                 leg("c_4", "零", 0)});
+  const auto legs = _mergedLegs({leg("c_2", "乙", 120), leg("c_1", "上海", 1068),
+                                 leg("c_3", "丙", 120), leg("c_4", "零", 0)});
   ASSERT_EQ(legs.size(), 18u);
   const QStringList n = names(legs);
   EXPECT_EQ(n.mid(0, 2), (QStringList{"出发点", "零"}));
@@ -50,12 +49,12 @@ TEST(JourneyRoute, LocateAtBoundaries) {
     double fraction;
   } cases[] = {
       {&plain, 0, 1, 0},
-      {&plain, 0.5, 3, 0},                          // exactly a milestone: reached
+      {&plain, 0.5, 3, 0},  // exactly a milestone: reached
       {&plain, 30, 5, (30 - 10) / 32.195},
-      {&plain, 40075, 13, 1},                       // at the last one
-      {&plain, 50000, 13, 1},                       // past the last one
+      {&plain, 40075, 13, 1},  // at the last one
+      {&plain, 50000, 13, 1},  // past the last one
       {&custom, 50000, 15, (50000 - 40075) / (60000.0 - 40075)},
-      {&custom, 120, 8, 0},                         // the custom one at 120 follows the built-in
+      {&custom, 120, 8, 0},  // the custom one at 120 follows the built-in
       {&custom, 100, 6, (100 - 42.195) / (120 - 42.195)},
   };
   for (const Case& c : cases) {
@@ -68,7 +67,7 @@ TEST(JourneyRoute, LocateAtBoundaries) {
 
 TEST(JourneyRoute, KmTexts) {
   const std::pair<double, const char*> cases[] = {
-      {0, "0 米"},          {0.01, "10 米"},        {0.9996, "1000 米"},   {2, "2 公里"},
+      {0, "0 米"},           {0.01, "10 米"},         {0.9996, "1000 米"},  {2, "2 公里"},
       {42.195, "42.2 公里"}, {999.96, "1000.0 公里"}, {1000, "1.0 千公里"}, {2500, "2.5 千公里"},
       {15000, "1.5 万公里"}, {40075, "4.0 万公里"},
   };
@@ -88,7 +87,8 @@ TEST_F(JourneyPageTest, RouteTextsAtTheStartInTheMiddleAndAtTheEnd) {
     JourneyPage page(store.get(), nullptr);
     const QStringList texts = spokenTexts(&page);
     EXPECT_EQ(statusLines(texts, QStringLiteral("正在前往")),
-              (QStringList{"正在前往", "走出房间", "出发点 → 走出房间 · 本段 10 米", "本段已走 0 米 / 10 米"}));
+              (QStringList{"正在前往", "走出房间", "出发点 → 走出房间 · 本段 10 米",
+                           "本段已走 0 米 / 10 米"}));
     EXPECT_FALSE(textStartingWith(texts, QStringLiteral("共 13 段 · 累计 ")).isEmpty());
   }
   addDay(3, 30 * 100000.0);
@@ -106,7 +106,8 @@ TEST_F(JourneyPageTest, RouteTextsAtTheStartInTheMiddleAndAtTheEnd) {
     JourneyPage page(store.get(), nullptr);
     const QStringList texts = spokenTexts(&page);
     EXPECT_EQ(statusLines(texts, QStringLiteral("已走完全程，传奇！")),
-              (QStringList{"已走完全程，传奇！", "绕地球一圈", "每一段路，都算数。", "全程 4.0 万公里，全部完成"}));
+              (QStringList{"已走完全程，传奇！", "绕地球一圈", "每一段路，都算数。",
+                           "全程 4.0 万公里，全部完成"}));
     EXPECT_FALSE(textStartingWith(texts, QStringLiteral("共 15 段 · 累计 ")).isEmpty());
     EXPECT_EQ(page.strip()->stateOf(15), JourneyStrip::NodeState::current);
     EXPECT_EQ(page.strip()->stateOf(0), JourneyStrip::NodeState::passed);
@@ -193,7 +194,8 @@ TEST_F(LegDialogTest, AddingAndRemovingGoThroughTheStore) {
   EXPECT_TRUE(summary().startsWith(QStringLiteral("共 14 段")));
 
   // Twenty stored: the twenty-first is refused.
-  for (int i = 1; i < 20; ++i) store->config.customLegs.push_back(leg("c_x" + std::to_string(i), "某地", i));
+  for (int i = 1; i < 20; ++i)
+    store->config.customLegs.push_back(leg("c_x" + std::to_string(i), "某地", i));
   d = open();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->listedNames().size(), 20);
@@ -271,14 +273,17 @@ TEST_F(LegDialogTest, PlaceSearchAfterConsent) {
   EXPECT_FALSE(d->errorText().isEmpty());
 
   // Success fills the rounded distance and the name; a name the user typed stays theirs.
-  server.enqueue(FakeReply::json(200, R"([{"lat":"39.9042","lon":"116.4074","display_name":"北京"}])"));
-  server.enqueue(FakeReply::json(200, R"([{"lat":"31.2304","lon":"121.4737","display_name":"<b>上海</b>"}])"));
+  server.enqueue(
+      FakeReply::json(200, R"([{"lat":"39.9042","lon":"116.4074","display_name":"北京"}])"));
+  server.enqueue(
+      FakeReply::json(200, R"([{"lat":"31.2304","lon":"121.4737","display_name":"<b>上海</b>"}])"));
   d->searchButton()->click();
   EXPECT_EQ(d->searchButton()->text(), QStringLiteral("查询中…"));
   ASSERT_TRUE(spinUntil([&] { return !d->searching(); }));
   EXPECT_EQ(d->errorText(), QString());
   const QString km = d->kmField()->text();
-  EXPECT_EQ(d->infoText(), QStringLiteral("已填入直线距离 ") + km + QStringLiteral(" 公里，可修改"));
+  EXPECT_EQ(d->infoText(),
+            QStringLiteral("已填入直线距离 ") + km + QStringLiteral(" 公里，可修改"));
   EXPECT_NEAR(km.toDouble(), 1068, 2);
   EXPECT_EQ(d->nameField()->text(), QStringLiteral("北京→上海"));
 }

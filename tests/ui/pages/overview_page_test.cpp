@@ -1,11 +1,9 @@
-#include "ui/pages/overview_page.h"
-
 #include <QTimer>
 #include <QVariantAnimation>
 
 #include "core/format.h"
-
 #include "pages_fixture.h"
+#include "ui/pages/overview_page.h"
 #include "ui/widgets/confetti_burst.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hour_heat_bar.h"
@@ -74,7 +72,8 @@ TEST_F(OverviewTest, PercentLineAndRingAroundTheGoal) {
     OverviewPage page(store.get(), nullptr, {}, 0);
     EXPECT_EQ(page.percentText(), c.percent);
     EXPECT_DOUBLE_EQ(page.ring()->targetProgress(), c.ring);
-    EXPECT_EQ(page.ring()->caption(), c.goal > 0 ? QStringLiteral("目标 10.00 米") : QStringLiteral("未设目标"));
+    EXPECT_EQ(page.ring()->caption(),
+              c.goal > 0 ? QStringLiteral("目标 10.00 米") : QStringLiteral("未设目标"));
     store->today()->cm = 0;
   }
 }
@@ -102,7 +101,8 @@ TEST_F(OverviewTest, ComparisonLine) {
 TEST_F(OverviewTest, TilesStatusAndLayout) {
   addDay(1, 250);
   int picked = 0;
-  OverviewPage page(store.get(), nullptr, [&](int d) { picked = d; }, 0);
+  OverviewPage page(
+      store.get(), nullptr, [&](int d) { picked = d; }, 0);
   page.resize(760 + 48, 900);
   page.show();
   EXPECT_EQ(page.tilesPerRow(), 4);

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <chrono>
 #include <memory>
 
@@ -58,8 +59,8 @@ class PagesTest : public ::testing::Test {
   void TearDown() override { WidgetClock::setOverride({}); }
 
   std::unique_ptr<OdrixStore> openStore() {
-    auto out = runTask(OdrixStore::open(_tmp.filePath("data"),
-                                        {.clock = [this] { return now; }, .writer = writer.writer()}));
+    auto out = runTask(OdrixStore::open(
+        _tmp.filePath("data"), {.clock = [this] { return now; }, .writer = writer.writer()}));
     if (out.error) std::rethrow_exception(out.error);
     return std::move(*out.value);
   }

@@ -1,13 +1,12 @@
 // The weekly page against a loopback stand-in of the service: the local path, the cloud
 // path, a login that expired, no connection and answers of the wrong shape.
-#include "ui/pages/weekly_report_page.h"
-
 #include <QTest>
 #include <nlohmann/json.hpp>
 
 #include "core/format.h"
 #include "stats_pages_fixture.h"
 #include "support/fake_cloud_service.h"
+#include "ui/pages/weekly_report_page.h"
 #include "ui/widgets/visible_texts.h"
 
 namespace {
@@ -30,7 +29,9 @@ class WeeklyPageTest : public StatsPageTest {
     for (int i = 0; i < 500 && page.loading(); ++i) QTest::qWait(10);
     return !page.loading();
   }
-  bool shows(WeeklyReportPage& page, const QString& text) { return visibleTexts(&page).contains(text); }
+  bool shows(WeeklyReportPage& page, const QString& text) {
+    return visibleTexts(&page).contains(text);
+  }
 
   FakeCloudService _cloud;
   std::string _token;
@@ -51,7 +52,8 @@ TEST_F(WeeklyPageTest, LocalReportWithoutAskingTheService) {
   EXPECT_TRUE(_cloud.requestsTo("/v1/weekly").isEmpty());
   EXPECT_TRUE(shows(page, QString::fromStdString(formatDistance(25000))));
   EXPECT_TRUE(shows(page, kLocalMarker));
-  EXPECT_TRUE(shows(page, QStringLiteral("3 月 14 日 · 周五 · ") + QString::fromStdString(formatDistance(20000))));
+  EXPECT_TRUE(shows(page, QStringLiteral("3 月 14 日 · 周五 · ") +
+                              QString::fromStdString(formatDistance(20000))));
   EXPECT_TRUE(shows(page, QStringLiteral("电脑端")));
   EXPECT_FALSE(shows(page, QStringLiteral("手机端")));
 }
@@ -70,11 +72,12 @@ TEST_F(WeeklyPageTest, CloudReportIsShownAsAnswered) {
   ASSERT_TRUE(loaded(page));
   ASSERT_EQ(_cloud.requestsTo("/v1/weekly").size(), 1);
   const QStringList texts = visibleTexts(&page);
-  for (const QString& t : {QString::fromStdString(formatDistance(123456)), QStringLiteral("比上周多 12%"),
-                           QStringLiteral("5 月 6 日 · 周二 · ") + QString::fromStdString(formatDistance(50000)),
-                           QStringLiteral("00:00 – 02:00"), QStringLiteral("已连续 5 天"),
-                           QStringLiteral("odd · 只记了 ") + QString::fromStdString(formatDistance(1200)),
-                           QStringLiteral("本期数据暂无法区分来源（旧版本上报）")}) {
+  for (const QString& t :
+       {QString::fromStdString(formatDistance(123456)), QStringLiteral("比上周多 12%"),
+        QStringLiteral("5 月 6 日 · 周二 · ") + QString::fromStdString(formatDistance(50000)),
+        QStringLiteral("00:00 – 02:00"), QStringLiteral("已连续 5 天"),
+        QStringLiteral("odd · 只记了 ") + QString::fromStdString(formatDistance(1200)),
+        QStringLiteral("本期数据暂无法区分来源（旧版本上报）")}) {
     EXPECT_TRUE(texts.contains(t)) << t.toStdString();
   }
   EXPECT_FALSE(texts.contains(kLocalMarker));
@@ -131,9 +134,10 @@ TEST_F(WeeklyPageTest, NotEnoughRecords) {
   _cloud.weeklyReport = Json::parse(R"({"totalCm": 0, "activeDays": 3, "streakDays": 0})");
   WeeklyReportPage page(_store.get(), true);
   ASSERT_TRUE(loaded(page));
-  EXPECT_EQ(visibleTexts(&page), (QStringList{QStringLiteral("本周小结"),
-                                             QStringLiteral("最近 7 天的变化与活跃模式（由你的记录自动统计）"),
-                                             kNotEnough}));
+  EXPECT_EQ(
+      visibleTexts(&page),
+      (QStringList{QStringLiteral("本周小结"),
+                   QStringLiteral("最近 7 天的变化与活跃模式（由你的记录自动统计）"), kNotEnough}));
   // Local streak 0 reads "今天还没开始".
   _store->config.cloudEnabled = false;
   put(2025, 3, 12, 20, 5000);

@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 
 #include "screen_registry.h"
-#include "ui/about/about_probe.h"
 #include "ui/about/about_page.h"
+#include "ui/about/about_probe.h"
 #include "ui/about/sponsor_card.h"
 #include "ui/widgets/segmented_selector.h"
 
@@ -16,7 +16,8 @@ AboutPage* onPersona(ScreenContext& ctx) {
   return page;
 }
 
-NIMBREL_SCREEN("about", QSize(900, 1900), [](ScreenContext& ctx) -> QWidget* { return new AboutPage(ctx.store); });
+NIMBREL_SCREEN("about", QSize(900, 1900),
+               [](ScreenContext& ctx) -> QWidget* { return new AboutPage(ctx.store); });
 
 NIMBREL_SCREEN("about-persona", QSize(900, 720), [](ScreenContext& ctx) -> QWidget* {
   AboutPage* page = onPersona(ctx);
@@ -26,8 +27,8 @@ NIMBREL_SCREEN("about-persona", QSize(900, 720), [](ScreenContext& ctx) -> QWidg
 
 NIMBREL_SCREEN("about-library", QSize(900, 720), [](ScreenContext& ctx) -> QWidget* {
   AboutPage* page = onPersona(ctx);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(page->libraryEntry(), &release);
   return page;
 });

@@ -69,7 +69,9 @@ std::function<void(QWidget*)> bindEmail(OdrixStore* store) {
 
 }  // namespace
 
-NIMBREL_DIALOG_SCREEN("auth-signin", [](ScreenContext& ctx) { return over<AuthDialog>(signIn(ctx.store, false)); });
+NIMBREL_DIALOG_SCREEN("auth-signin", [](ScreenContext& ctx) {
+  return over<AuthDialog>(signIn(ctx.store, false));
+});
 NIMBREL_DIALOG_SCREEN("auth-signin-error", [](ScreenContext& ctx) {
   return over<AuthDialog>(signIn(ctx.store, false), [](AuthDialog* d) {
     d->accountField()->setText(QStringLiteral("anna_01"));
@@ -100,58 +102,46 @@ NIMBREL_DIALOG_SCREEN("auth-expired", [](ScreenContext& ctx) {
   return w;
 });
 NIMBREL_DIALOG_SCREEN("auth-reset-email", [](ScreenContext&) {
-  return over<ResetPasswordDialog>(
-      resetEmail,
-      [](ResetPasswordDialog* d) {
-        d->emailField()->setText(QStringLiteral("anna@example.com"));
-        d->codeButton()->startCountdown();
-        d->passwordField()->setText(QStringLiteral("short"));
-        d->submitButton()->click();
-      });
+  return over<ResetPasswordDialog>(resetEmail, [](ResetPasswordDialog* d) {
+    d->emailField()->setText(QStringLiteral("anna@example.com"));
+    d->codeButton()->startCountdown();
+    d->passwordField()->setText(QStringLiteral("short"));
+    d->submitButton()->click();
+  });
 });
 NIMBREL_DIALOG_SCREEN("auth-reset-email-busy", [](ScreenContext&) {
-  return over<ResetPasswordDialog>(
-      resetEmail,
-      [](ResetPasswordDialog* d) {
-        d->emailField()->setText(QStringLiteral("anna@example.com"));
-        d->codeField()->setText(QStringLiteral("482913"));
-        d->passwordField()->setText(QStringLiteral("new-secret-1"));
-        d->confirmField()->setText(QStringLiteral("new-secret-1"));
-        d->showBusyForScreenshot();
-      });
+  return over<ResetPasswordDialog>(resetEmail, [](ResetPasswordDialog* d) {
+    d->emailField()->setText(QStringLiteral("anna@example.com"));
+    d->codeField()->setText(QStringLiteral("482913"));
+    d->passwordField()->setText(QStringLiteral("new-secret-1"));
+    d->confirmField()->setText(QStringLiteral("new-secret-1"));
+    d->showBusyForScreenshot();
+  });
 });
 NIMBREL_DIALOG_SCREEN("auth-reset-recovery", [](ScreenContext&) {
-  return over<RecoveryResetDialog>(
-      resetRecovery,
-      [](RecoveryResetDialog* d) {
-        d->accountField()->setText(QStringLiteral("anna_01"));
-        d->showErrorForScreenshot(QStringLiteral("恢复码不对或已用过"));
-      });
+  return over<RecoveryResetDialog>(resetRecovery, [](RecoveryResetDialog* d) {
+    d->accountField()->setText(QStringLiteral("anna_01"));
+    d->showErrorForScreenshot(QStringLiteral("恢复码不对或已用过"));
+  });
 });
 NIMBREL_DIALOG_SCREEN("auth-reset-recovery-busy", [](ScreenContext&) {
-  return over<RecoveryResetDialog>(
-      resetRecovery,
-      [](RecoveryResetDialog* d) {
-        d->accountField()->setText(QStringLiteral("anna_01"));
-        d->codeField()->setText(QStringLiteral("K7QM-4XPA-93TD"));
-        d->passwordField()->setText(QStringLiteral("new-secret-1"));
-        d->confirmField()->setText(QStringLiteral("new-secret-1"));
-        d->showBusyForScreenshot();
-      });
+  return over<RecoveryResetDialog>(resetRecovery, [](RecoveryResetDialog* d) {
+    d->accountField()->setText(QStringLiteral("anna_01"));
+    d->codeField()->setText(QStringLiteral("K7QM-4XPA-93TD"));
+    d->passwordField()->setText(QStringLiteral("new-secret-1"));
+    d->confirmField()->setText(QStringLiteral("new-secret-1"));
+    d->showBusyForScreenshot();
+  });
 });
 NIMBREL_DIALOG_SCREEN("auth-bind-email", [](ScreenContext& ctx) {
-  return over<BindEmailDialog>(
-      bindEmail(ctx.store),
-      [](BindEmailDialog* d) {
-        d->emailField()->setText(QStringLiteral("anna@"));
-        d->submitButton()->click();
-      });
+  return over<BindEmailDialog>(bindEmail(ctx.store), [](BindEmailDialog* d) {
+    d->emailField()->setText(QStringLiteral("anna@"));
+    d->submitButton()->click();
+  });
 });
 NIMBREL_DIALOG_SCREEN("auth-bind-email-busy", [](ScreenContext& ctx) {
-  return over<BindEmailDialog>(
-      bindEmail(ctx.store),
-      [](BindEmailDialog* d) {
-        d->emailField()->setText(QStringLiteral("anna@example.com"));
-        d->showBusyForScreenshot();
-      });
+  return over<BindEmailDialog>(bindEmail(ctx.store), [](BindEmailDialog* d) {
+    d->emailField()->setText(QStringLiteral("anna@example.com"));
+    d->showBusyForScreenshot();
+  });
 });

@@ -114,7 +114,8 @@ void pressText(QWidget* root, const QString& text) {
 // Turns the loop until ready() holds or 5 s pass.
 void until(const std::function<bool()>& ready) {
   QDeadlineTimer deadline(5000);
-  while (!ready() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!ready() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // The shot is of the answer, not the spinner: the loop turns until the service has answered.
@@ -202,29 +203,30 @@ NIMBREL_DIALOG_SCREEN("account-recovery-codes-new", [](ScreenContext& ctx) {
 // This device named, a phone, a computer with a name too long for its card, one of no
 // known kind.
 void scriptSessions(const OdrixStore& store) {
-  const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         store.now().time_since_epoch())
-                         .count();
-  const QByteArray body = QStringLiteral(
-      R"({"sessions":[{"id":1,"current":true,"platform":"windows","label":"我的电脑","created_at":%1,"last_seen_at":%2,"ip":"203.0.113.7"},)"
-      R"({"id":2,"platform":"android","created_at":%1,"last_seen_at":%3},)"
-      R"({"id":3,"platform":"windows","label":"办公室那台放在会议室角落里的旧台式电脑（别关机，周五下午还要用它投屏做周报演示，谢谢配合）","created_at":%1,"last_seen_at":%4},)"
-      R"({"id":4,"platform":"web","created_at":0,"last_seen_at":0}]})")
-                             .arg(now - 40LL * 86'400'000)
-                             .arg(now - 30'000)
-                             .arg(now - 3LL * 3'600'000)
-                             .arg(now - 9LL * 86'400'000)
-                             .toUtf8();
+  const qint64 now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(store.now().time_since_epoch()).count();
+  const QByteArray body =
+      QStringLiteral(
+          R"({"sessions":[{"id":1,"current":true,"platform":"windows","label":"我的电脑","created_at":%1,"last_seen_at":%2,"ip":"203.0.113.7"},)"
+          R"({"id":2,"platform":"android","created_at":%1,"last_seen_at":%3},)"
+          R"({"id":3,"platform":"windows","label":"办公室那台放在会议室角落里的旧台式电脑（别关机，周五下午还要用它投屏做周报演示，谢谢配合）","created_at":%1,"last_seen_at":%4},)"
+          R"({"id":4,"platform":"web","created_at":0,"last_seen_at":0}]})")
+          .arg(now - 40LL * 86'400'000)
+          .arg(now - 30'000)
+          .arg(now - 3LL * 3'600'000)
+          .arg(now - 9LL * 86'400'000)
+          .toUtf8();
   service().script("GET", "/v1/sessions", FakeReply::json(200, body));
 }
 
 NIMBREL_DIALOG_SCREEN("account-sessions", [](ScreenContext& ctx) {
-  return accountWindow(ctx, [](AppConfig& c) { c.dataOwnerId.clear(); },
-                       [](QWidget* window, OdrixStore* store) {
-                         scriptSessions(*store);
-                         SessionsPage::open(window, token(), *store, [] {});
-                         untilLoaded<SessionsPage>(window);
-                       });
+  return accountWindow(
+      ctx, [](AppConfig& c) { c.dataOwnerId.clear(); },
+      [](QWidget* window, OdrixStore* store) {
+        scriptSessions(*store);
+        SessionsPage::open(window, token(), *store, [] {});
+        untilLoaded<SessionsPage>(window);
+      });
 });
 
 NIMBREL_DIALOG_SCREEN("account-sessions-rename", [](ScreenContext& ctx) {
@@ -252,9 +254,11 @@ NIMBREL_DIALOG_SCREEN("auth-claim-question", [](ScreenContext& ctx) {
   auto* window = new QWidget;
   QObject::connect(window, &QObject::destroyed, [store, saved] { store->config = saved; });
   QTimer::singleShot(0, window, [window, store] {
-    runDetached([](QWidget* h, OdrixStore* s) -> QCoro::Task<void> {
-      co_await showAuthDialog(h, *s, nullptr, false);
-    }(window, store), {});
+    runDetached(
+        [](QWidget* h, OdrixStore* s) -> QCoro::Task<void> {
+          co_await showAuthDialog(h, *s, nullptr, false);
+        }(window, store),
+        {});
     until([window] { return window->findChild<AuthDialog*>() != nullptr; });
     auto* form = window->findChild<AuthDialog*>();
     if (!form) return;

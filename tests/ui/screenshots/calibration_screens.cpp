@@ -7,8 +7,8 @@
 #include "engine/odrix_ffi.h"
 #include "screen_registry.h"
 #include "support/fake_engine_binding.h"
-#include "ui/calibration/calibration_probe.h"
 #include "ui/calibration/calibration_page.h"
+#include "ui/calibration/calibration_probe.h"
 #include "ui/calibration/calibration_state.h"
 
 namespace {
@@ -42,9 +42,8 @@ CalibrationPage* makePage(ScreenContext& ctx) {
   return new CalibrationPage(ctx.store, scripted().engine.get(), [] {});
 }
 
-NIMBREL_SCREEN("calibration-before", QSize(900, 1500), [](ScreenContext& ctx) -> QWidget* {
-  return makePage(ctx);
-});
+NIMBREL_SCREEN("calibration-before", QSize(900, 1500),
+               [](ScreenContext& ctx) -> QWidget* { return makePage(ctx); });
 
 NIMBREL_SCREEN("calibration-during", QSize(900, 1500), [](ScreenContext& ctx) -> QWidget* {
   CalibrationPage* page = makePage(ctx);

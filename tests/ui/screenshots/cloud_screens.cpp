@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
-#include "data/store.h"
 #include "core/format.h"
+#include "data/store.h"
 #include "screen_registry.h"
 #include "ui/cloud/leaderboard_page.h"
 #include "ui/cloud/notifications_panel.h"
@@ -30,7 +30,8 @@ QCoro::Task<CloudResult> pending() {
 }
 
 Json boardAnswer(int rows, bool withMe) {
-  static const char* names[] = {"晨跑的猫", "", "Kevin", "小鹿", "阿星", "walker_42", "豆豆", "一只很长很长很长的昵称用户"};
+  static const char* names[] = {"晨跑的猫", "",          "Kevin", "小鹿",
+                                "阿星",     "walker_42", "豆豆",  "一只很长很长很长的昵称用户"};
   Json top = Json::array();
   for (int i = 0; i < rows; ++i) {
     Json r = Json::object();
@@ -64,44 +65,64 @@ QWidget* boardScreen(ScreenContext& ctx, LeaderboardPage::Fetch fetch, bool clou
 }
 
 NIMBREL_SCREEN("leaderboard", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
-  return boardScreen(ctx, [](std::string, std::string, CloudApi::Token) {
-    return ready(CloudResult::success(boardAnswer(200, true)));
-  }, true);
+  return boardScreen(
+      ctx,
+      [](std::string, std::string, CloudApi::Token) {
+        return ready(CloudResult::success(boardAnswer(200, true)));
+      },
+      true);
 });
 
 NIMBREL_SCREEN("leaderboard-inactive", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
-  return boardScreen(ctx, [](std::string, std::string, CloudApi::Token) {
-    return ready(CloudResult::success(boardAnswer(12, false)));
-  }, false);
+  return boardScreen(
+      ctx,
+      [](std::string, std::string, CloudApi::Token) {
+        return ready(CloudResult::success(boardAnswer(12, false)));
+      },
+      false);
 });
 
 NIMBREL_SCREEN("leaderboard-loading", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
-  return boardScreen(ctx, [](std::string, std::string, CloudApi::Token) { return pending(); }, true);
+  return boardScreen(
+      ctx, [](std::string, std::string, CloudApi::Token) { return pending(); }, true);
 });
 
 NIMBREL_SCREEN("leaderboard-empty", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
-  return boardScreen(ctx, [](std::string, std::string, CloudApi::Token) {
-    return ready(CloudResult::success(Json::object({{"top", Json::array()}})));
-  }, true);
+  return boardScreen(
+      ctx,
+      [](std::string, std::string, CloudApi::Token) {
+        return ready(CloudResult::success(Json::object({{"top", Json::array()}})));
+      },
+      true);
 });
 
 NIMBREL_SCREEN("leaderboard-error", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
-  return boardScreen(ctx, [](std::string, std::string, CloudApi::Token) {
-    return ready(CloudResult::failure(QStringLiteral("连不上服务器，请检查网络后再试"), 0));
-  }, true);
+  return boardScreen(
+      ctx,
+      [](std::string, std::string, CloudApi::Token) {
+        return ready(CloudResult::failure(QStringLiteral("连不上服务器，请检查网络后再试"), 0));
+      },
+      true);
 });
 
 NIMBREL_SCREEN("leaderboard-503", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
-  return boardScreen(ctx, [](std::string, std::string, CloudApi::Token) {
-    return ready(CloudResult::failure(QStringLiteral("服务暂时不可用（503），请稍后再试"), 503));
-  }, true);
+  return boardScreen(
+      ctx,
+      [](std::string, std::string, CloudApi::Token) {
+        return ready(
+            CloudResult::failure(QStringLiteral("服务暂时不可用（503），请稍后再试"), 503));
+      },
+      true);
 });
 
 // The one-time question over the page of a user with the cloud off.
 NIMBREL_DIALOG_SCREEN("leaderboard-question", [](ScreenContext& ctx) -> QWidget* {
-  QWidget* page = boardScreen(ctx, [](std::string, std::string, CloudApi::Token) {
-    return ready(CloudResult::success(boardAnswer(12, false)));
-  }, false);
+  QWidget* page = boardScreen(
+      ctx,
+      [](std::string, std::string, CloudApi::Token) {
+        return ready(CloudResult::success(boardAnswer(12, false)));
+      },
+      false);
   ctx.store->config.cloudPromptDismissed = false;
   return page;
 });
@@ -129,12 +150,13 @@ UserProfileCardArgs cardArgs(bool friendButton) {
 }
 
 Json profile() {
-  return Json::object({{"nickname", "晨跑的猫"},
-                       {"bio", "每天一万步，鼠标也不例外"},
-                       {"intro", "写代码的时候鼠标动得最多。\n周末会去爬山，欢迎一起比一比谁走得远。"},
-                       {"st", "在线 · 专注工作"},
-                       {"frame", "quillo"},
-                       {"av", 0}});
+  return Json::object(
+      {{"nickname", "晨跑的猫"},
+       {"bio", "每天一万步，鼠标也不例外"},
+       {"intro", "写代码的时候鼠标动得最多。\n周末会去爬山，欢迎一起比一比谁走得远。"},
+       {"st", "在线 · 专注工作"},
+       {"frame", "quillo"},
+       {"av", 0}});
 }
 
 NIMBREL_DIALOG_SCREEN("profile-card", [](ScreenContext&) -> QWidget* {
@@ -160,8 +182,11 @@ NIMBREL_DIALOG_SCREEN("notifications", [](ScreenContext&) -> QWidget* {
     std::vector<Notice> items = {
         {1, QStringLiteral("friend"), QStringLiteral("晨跑的猫 请求加你为好友"), at},
         {2, QStringLiteral("avatar"), QStringLiteral("你的新头像已通过审核"), at - 3600 * 1000},
-        {3, QStringLiteral("system"), QStringLiteral("排行榜每天零点（北京时间）重新开始，记得上报今日数据。"), at - 86400 * 1000},
-        {4, QStringLiteral("ban"), QStringLiteral("你的签名因包含不当内容已被重置"), at - 3 * 86400 * 1000},
+        {3, QStringLiteral("system"),
+         QStringLiteral("排行榜每天零点（北京时间）重新开始，记得上报今日数据。"),
+         at - 86400 * 1000},
+        {4, QStringLiteral("ban"), QStringLiteral("你的签名因包含不当内容已被重置"),
+         at - 3 * 86400 * 1000},
     };
     showNoticeDialog(host, std::move(items));
   });

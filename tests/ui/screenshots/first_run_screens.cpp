@@ -29,9 +29,8 @@ QWidget* guideAt(ScreenContext& ctx, int step, bool manual = false) {
 
 }  // namespace
 
-NIMBREL_SCREEN("consent", QSize(1100, 720), [](ScreenContext&) -> QWidget* {
-  return new PrivacyGatePage([] {}, [] {});
-});
+NIMBREL_SCREEN("consent", QSize(1100, 720),
+               [](ScreenContext&) -> QWidget* { return new PrivacyGatePage([] {}, [] {}); });
 NIMBREL_SCREEN("consent-ticked", QSize(1100, 720), [](ScreenContext&) -> QWidget* {
   auto* page = new PrivacyGatePage([] {}, [] {});
   if (auto* box = page->findChild<QAbstractButton*>("consentCheckBox")) box->click();
@@ -42,12 +41,15 @@ NIMBREL_SCREEN("privacy-policy", QSize(1100, 720), [](ScreenContext&) -> QWidget
   PrivacyPolicyPage::open(page);
   return page;
 });
-NIMBREL_SCREEN("privacy-policy-full", QSize(1000, 4200), [](ScreenContext&) -> QWidget* {
-  return new PrivacyPolicyPage;
-});
-NIMBREL_SCREEN("onboarding-welcome", QSize(1100, 720), [](ScreenContext& ctx) { return guideAt(ctx, 0); });
-NIMBREL_SCREEN("onboarding-mouse", QSize(1100, 720), [](ScreenContext& ctx) { return guideAt(ctx, 1); });
+NIMBREL_SCREEN("privacy-policy-full", QSize(1000, 4200),
+               [](ScreenContext&) -> QWidget* { return new PrivacyPolicyPage; });
+NIMBREL_SCREEN("onboarding-welcome", QSize(1100, 720),
+               [](ScreenContext& ctx) { return guideAt(ctx, 0); });
+NIMBREL_SCREEN("onboarding-mouse", QSize(1100, 720),
+               [](ScreenContext& ctx) { return guideAt(ctx, 1); });
 NIMBREL_SCREEN("onboarding-mouse-manual", QSize(1100, 720),
                [](ScreenContext& ctx) { return guideAt(ctx, 1, true); });
-NIMBREL_SCREEN("onboarding-goal", QSize(1100, 720), [](ScreenContext& ctx) { return guideAt(ctx, 2); });
-NIMBREL_SCREEN("onboarding-cloud", QSize(1100, 720), [](ScreenContext& ctx) { return guideAt(ctx, 3); });
+NIMBREL_SCREEN("onboarding-goal", QSize(1100, 720),
+               [](ScreenContext& ctx) { return guideAt(ctx, 2); });
+NIMBREL_SCREEN("onboarding-cloud", QSize(1100, 720),
+               [](ScreenContext& ctx) { return guideAt(ctx, 3); });

@@ -37,8 +37,8 @@ FriendsPage* page(ScreenContext& ctx, bool cloudOn = true) {
 const int64_t kNoon = 1'741'150'020'000;  // 2025-03-05 12:47 UTC+8
 
 Json person(const char* id, const char* nickname, bool online, const char* st, const char* bio) {
-  return Json{{"id", id}, {"nickname", nickname}, {"bio", bio}, {"av", 0},
-              {"online", online}, {"st", st}, {"frame", ""}};
+  return Json{{"id", id}, {"nickname", nickname}, {"bio", bio}, {"av", 0}, {"online", online},
+              {"st", st}, {"frame", ""}};
 }
 
 CloudResult friendsAnswer(bool withRequests) {
@@ -46,28 +46,49 @@ CloudResult friendsAnswer(bool withRequests) {
                               person("BCDE-3456", "阿泽", true, "", "每天一万步"),
                               person("CDEF-4567", "", false, "", ""),
                               person("DEFG-5678", "Lena", false, "忙", "鼠标就是我的跑步机")});
-  Json incoming = withRequests ? Json::array({person("EFGH-6789", "跑酷的猫", true, "", "")}) : Json::array();
+  Json incoming =
+      withRequests ? Json::array({person("EFGH-6789", "跑酷的猫", true, "", "")}) : Json::array();
   Json outgoing = Json::array({person("FGHJ-789A", "老周", false, "", "")});
-  return CloudResult::success(Json{{"friends", friends}, {"incoming", incoming}, {"outgoing", outgoing}});
+  return CloudResult::success(
+      Json{{"friends", friends}, {"incoming", incoming}, {"outgoing", outgoing}});
 }
 
 CloudResult convosAnswer() {
-  return CloudResult::success(Json{{"conversations", Json::array({
-      Json{{"id", "ABCD-2345"}, {"nickname", "小鹿"}, {"av", 0}, {"online", true},
-           {"last", "今天走了 3.2 公里！"}, {"unread", 2}, {"st", "在写周报"}, {"frame", ""}},
-      Json{{"id", "BCDE-3456"}, {"nickname", "阿泽"}, {"av", 0}, {"online", true},
-           {"last", "好的，明天见"}, {"unread", 120}, {"st", ""}, {"frame", ""}},
-      Json{{"id", "DEFG-5678"}, {"nickname", "Lena"}, {"av", 0}, {"online", false},
-           {"last", "http://example.invalid 这个别点"}, {"unread", 0}, {"st", ""}, {"frame", ""}}})}});
+  return CloudResult::success(
+      Json{{"conversations", Json::array({Json{{"id", "ABCD-2345"},
+                                               {"nickname", "小鹿"},
+                                               {"av", 0},
+                                               {"online", true},
+                                               {"last", "今天走了 3.2 公里！"},
+                                               {"unread", 2},
+                                               {"st", "在写周报"},
+                                               {"frame", ""}},
+                                          Json{{"id", "BCDE-3456"},
+                                               {"nickname", "阿泽"},
+                                               {"av", 0},
+                                               {"online", true},
+                                               {"last", "好的，明天见"},
+                                               {"unread", 120},
+                                               {"st", ""},
+                                               {"frame", ""}},
+                                          Json{{"id", "DEFG-5678"},
+                                               {"nickname", "Lena"},
+                                               {"av", 0},
+                                               {"online", false},
+                                               {"last", "http://example.invalid 这个别点"},
+                                               {"unread", 0},
+                                               {"st", ""},
+                                               {"frame", ""}}})}});
 }
 
 CloudResult chatAnswer() {
   Json list = Json::array();
-  const char* lines[][2] = {{"", "早！今天的目标定了多少？"},
-                            {"me", "五公里，昨天差一点点"},
-                            {"", "我也是。上午开会基本没动鼠标，下午估计要狂拖表格了哈哈"},
-                            {"me", "今天走了 3.2 公里！已经超过昨天的一半了，晚上再补一点应该能达标。"},
-                            {"", "厉害 👍"}};
+  const char* lines[][2] = {
+      {"", "早！今天的目标定了多少？"},
+      {"me", "五公里，昨天差一点点"},
+      {"", "我也是。上午开会基本没动鼠标，下午估计要狂拖表格了哈哈"},
+      {"me", "今天走了 3.2 公里！已经超过昨天的一半了，晚上再补一点应该能达标。"},
+      {"", "厉害 👍"}};
   int64_t at = kNoon;
   for (const auto& l : lines) {
     list.push_back(Json{{"from", l[0][0] ? "me" : "ABCD-2345"}, {"text", l[1]}, {"at", at}});
@@ -78,9 +99,8 @@ CloudResult chatAnswer() {
 
 const QSize kSize(1000, 680);
 
-NIMBREL_SCREEN("friends-inactive", kSize, [](ScreenContext& ctx) -> QWidget* {
-  return page(ctx, false);
-});
+NIMBREL_SCREEN("friends-inactive", kSize,
+               [](ScreenContext& ctx) -> QWidget* { return page(ctx, false); });
 NIMBREL_SCREEN("friends-loading", kSize, [](ScreenContext& ctx) -> QWidget* { return page(ctx); });
 NIMBREL_SCREEN("friends-error", kSize, [](ScreenContext& ctx) -> QWidget* {
   auto* p = page(ctx);

@@ -49,9 +49,8 @@ NIMBREL_SCREEN("overview-narrow", QSize(700, 1250), [](ScreenContext& ctx) -> QW
 NIMBREL_SCREEN("overview-empty", QSize(1100, 900), [](ScreenContext& ctx) -> QWidget* {
   return new OverviewPage(emptyStore(*ctx.store), nullptr, {}, 0);
 });
-NIMBREL_SCREEN("journey", QSize(1000, 720), [](ScreenContext& ctx) -> QWidget* {
-  return new JourneyPage(ctx.store, nullptr);
-});
+NIMBREL_SCREEN("journey", QSize(1000, 720),
+               [](ScreenContext& ctx) -> QWidget* { return new JourneyPage(ctx.store, nullptr); });
 NIMBREL_DIALOG_SCREEN("journey-custom", [](ScreenContext& ctx) -> QWidget* {
   auto* w = new JourneyPage(ctx.store, nullptr);
   new RestoreConfig(ctx.store, w);

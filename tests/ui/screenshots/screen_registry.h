@@ -64,6 +64,6 @@ struct ScreenRegistration {
                                                                               __VA_ARGS__, true)
 // A dialog over a window: shot at kDefaultWindow as <name>-… and at kMinimumWindow as
 // <name>-…-min.
-#define NIMBREL_DIALOG_SCREEN(name, ...)                                                     \
-  static ScreenRegistration NIMBREL_SCREEN_CAT(screenRegistration_, __LINE__)(              \
+#define NIMBREL_DIALOG_SCREEN(name, ...)                                       \
+  static ScreenRegistration NIMBREL_SCREEN_CAT(screenRegistration_, __LINE__)( \
       name, kDefaultWindow, __VA_ARGS__, false, true)

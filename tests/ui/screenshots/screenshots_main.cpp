@@ -14,8 +14,8 @@
 #include "screen_registry.h"
 #include "theme/theme.h"
 #include "ui/qt_translations.h"
-#include "ui/widgets/line_breaks.h"
 #include "ui/widgets/grow_bar.h"
+#include "ui/widgets/line_breaks.h"
 #include "ui/widgets/widget_clock.h"
 
 std::vector<ScreenEntry>& screenRegistry() {
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
           const bool minimum = variant == 2;
           if (collapsed && !entry.collapsible) continue;
           if (minimum && !entry.dialog) continue;
-          if (onlyFirst && (collapsed || minimum || palette != AppPalette::classic ||
-                            b != AppBrightness::light))
+          if (onlyFirst &&
+              (collapsed || minimum || palette != AppPalette::classic || b != AppBrightness::light))
             continue;
           const AppTheme theme = buildTheme(b, false, palette);
           ThemeBus::instance().setBrightness(b);
@@ -148,11 +148,12 @@ int main(int argc, char** argv) {
           w->grab();
           QCoreApplication::processEvents();
           finishAnimations(w);
-          const QString file =
-              QStringLiteral("%1/%2-%3-%4%5.png")
-                  .arg(out, entry.name, paletteName(palette),
-                       b == AppBrightness::dark ? "dark" : "light",
-                       collapsed ? "-collapsed" : minimum ? "-min" : "");
+          const QString file = QStringLiteral("%1/%2-%3-%4%5.png")
+                                   .arg(out, entry.name, paletteName(palette),
+                                        b == AppBrightness::dark ? "dark" : "light",
+                                        collapsed ? "-collapsed"
+                                        : minimum ? "-min"
+                                                  : "");
           if (!w->grab().save(file))
             ++failures;
           else

@@ -162,8 +162,8 @@ NIMBREL_SCREEN("settings-theme-switched", QSize(820, 1400), [](ScreenContext& ct
       *clock += 16;
       QCoreApplication::processEvents();
     }
-    page->setThemeInputs(after.brightness == AppBrightness::dark ? ThemeMode::dark
-                                                                 : ThemeMode::light,
-                         after.palette);
+    page->setThemeInputs(
+        after.brightness == AppBrightness::dark ? ThemeMode::dark : ThemeMode::light,
+        after.palette);
   });
 });

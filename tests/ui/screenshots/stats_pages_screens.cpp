@@ -34,18 +34,14 @@ OdrixStore* withKeys(OdrixStore* store) {
   return store;
 }
 
-NIMBREL_SCREEN("hours", QSize(900, 900), [](ScreenContext& ctx) -> QWidget* {
-  return new HoursPage(ctx.store);
-});
-NIMBREL_SCREEN("hours-empty", QSize(900, 600), [](ScreenContext&) -> QWidget* {
-  return new HoursPage(emptyStore());
-});
-NIMBREL_SCREEN("history", QSize(900, 1500), [](ScreenContext& ctx) -> QWidget* {
-  return new HistoryPage(ctx.store);
-});
-NIMBREL_SCREEN("history-empty", QSize(700, 1100), [](ScreenContext&) -> QWidget* {
-  return new HistoryPage(emptyStore());
-});
+NIMBREL_SCREEN("hours", QSize(900, 900),
+               [](ScreenContext& ctx) -> QWidget* { return new HoursPage(ctx.store); });
+NIMBREL_SCREEN("hours-empty", QSize(900, 600),
+               [](ScreenContext&) -> QWidget* { return new HoursPage(emptyStore()); });
+NIMBREL_SCREEN("history", QSize(900, 1500),
+               [](ScreenContext& ctx) -> QWidget* { return new HistoryPage(ctx.store); });
+NIMBREL_SCREEN("history-empty", QSize(700, 1100),
+               [](ScreenContext&) -> QWidget* { return new HistoryPage(emptyStore()); });
 NIMBREL_DIALOG_SCREEN("history-picker", [](ScreenContext& ctx) -> QWidget* {
   auto* page = new HistoryPage(ctx.store);
   page->selector()->segment(2)->click();
@@ -79,8 +75,7 @@ NIMBREL_SCREEN("weekly", QSize(900, 1000), [](ScreenContext& ctx) -> QWidget* {
   ctx.store->config.cloudEnabled = false;
   return new WeeklyReportPage(ctx.store, true);
 });
-NIMBREL_SCREEN("weekly-empty", QSize(900, 600), [](ScreenContext&) -> QWidget* {
-  return new WeeklyReportPage(emptyStore(), true);
-});
+NIMBREL_SCREEN("weekly-empty", QSize(900, 600),
+               [](ScreenContext&) -> QWidget* { return new WeeklyReportPage(emptyStore(), true); });
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "data/store.h"
 #include "core/format.h"
+#include "data/store.h"
 #include "screen_registry.h"
 #include "ui/widgets/animated_number.h"
 #include "ui/widgets/app_button.h"

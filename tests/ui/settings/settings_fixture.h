@@ -77,7 +77,7 @@ class ScopedEnv {
 };
 
 struct Calls {
-  int configChanged = 0;              // the page's callback: the store changed as a whole
+  int configChanged = 0;               // the page's callback: the store changed as a whole
   std::vector<std::string> announced;  // the settings the store announced, in order
   std::vector<ThemeMode> themeModes;
   std::vector<AppPalette> palettes;

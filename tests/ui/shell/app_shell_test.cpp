@@ -1,34 +1,33 @@
 // The shell driven by clicks on its real buttons, with the cloud calls replaced by fakes.
-#include "ui/shell/app_shell.h"
-
 #include <gtest/gtest.h>
 
-#include <QCoro/QCoroTimer>
-#include <QDateTime>
-#include <QPointer>
-#include <QTemporaryDir>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTest>
 #include <QAccessible>
 #include <QApplication>
+#include <QCoro/QCoroTimer>
+#include <QDateTime>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QToolTip>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
+#include <QToolTip>
 
-#include "data/store.h"
 #include "core/format.h"
 #include "data/deadline_wait.h"
-#include "support/fake_dialogs.h"
+#include "data/store.h"
 #include "support/clock_waits.h"
+#include "support/fake_dialogs.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
 #include "support/time_zone.h"
+#include "ui/app_root/page_factory.h"
 #include "ui/shell/account_card.h"
+#include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/count_badge.h"
-#include "ui/app_root/page_factory.h"
 #include "ui/shell/nav_entries.h"
 #include "ui/shell/placeholder_page.h"
 #include "ui/shell/sidebar_button.h"
@@ -258,11 +257,13 @@ QString shownToolTip(QWidget* w) {
   QHelpEvent hover(QEvent::ToolTip, at, w->mapToGlobal(at));
   QApplication::sendEvent(w, &hover);
   QLabel* tip = nullptr;
-  (void)QTest::qWaitFor([&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->inherits("QTipLabel") && top->isVisible()) tip = qobject_cast<QLabel*>(top);
-    return tip != nullptr;
-  }, 2000);
+  (void)QTest::qWaitFor(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->inherits("QTipLabel") && top->isVisible()) tip = qobject_cast<QLabel*>(top);
+        return tip != nullptr;
+      },
+      2000);
   if (!tip) return {};
   QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(tip);
   const QString shown = reader ? reader->text(QAccessible::Name) : QStringLiteral("(no interface)");
@@ -325,7 +326,8 @@ TEST_F(Shell, ThemeAndCollapseButtons) {
   const auto groupTitlesShown = [&] {
     QStringList out;
     for (auto* title : shell->sidebar()->findChildren<ElidedLabel*>())
-      if (title->isVisibleTo(shell.get()) && QAccessible::queryAccessibleInterface(title)->role() == QAccessible::Heading)
+      if (title->isVisibleTo(shell.get()) &&
+          QAccessible::queryAccessibleInterface(title)->role() == QAccessible::Heading)
         out << title->text();
     return out;
   };

@@ -47,9 +47,9 @@ class ThemeSwitch : public ::testing::TestWithParam<NavSection> {
   void SetUp() override {
     ensureWidgetApp();
     OdrixStore::Options options;
-    const auto now = system_clock::time_point(milliseconds(
-        QDateTime(QDate(2025, 3, 16), QTime(15, 0), QTimeZone("Asia/Shanghai"))
-            .toMSecsSinceEpoch()));
+    const auto now = system_clock::time_point(
+        milliseconds(QDateTime(QDate(2025, 3, 16), QTime(15, 0), QTimeZone("Asia/Shanghai"))
+                         .toMSecsSinceEpoch()));
     options.clock = [now] { return now; };
     auto opened = runTask(OdrixStore::open(_dir.path(), options));
     ASSERT_TRUE(opened.ok()) << opened.what();

@@ -44,7 +44,8 @@ class Swatch : public QWidget {
 // flushed, before the next one), runs `afterFirstFrame` and sets `framed`.
 class DialogPaints : public QObject {
  public:
-  explicit DialogPaints(std::function<void()> afterFirstFrame) : _after(std::move(afterFirstFrame)) {
+  explicit DialogPaints(std::function<void()> afterFirstFrame)
+      : _after(std::move(afterFirstFrame)) {
     qApp->installEventFilter(this);
   }
   ~DialogPaints() override { qApp->removeEventFilter(this); }
@@ -55,10 +56,13 @@ class DialogPaints : public QObject {
     if (_painted || event->type() != QEvent::Paint || !qobject_cast<SafeAlertDialog*>(watched))
       return false;
     _painted = true;
-    QMetaObject::invokeMethod(this, [this] {
-      _after();
-      framed = true;
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          _after();
+          framed = true;
+        },
+        Qt::QueuedConnection);
     return false;
   }
 
@@ -69,7 +73,10 @@ class DialogPaints : public QObject {
 
 // What the window holds on screen, and what painting all of it again gives.
 QImage onScreen(QWidget& window) {
-  return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  return window.screen()
+      ->grabWindow(window.winId())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
 }
 QImage repainted(QWidget& window) {
   return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -82,7 +89,8 @@ class DialogLayerTest : public ::testing::Test {
     swatch = new Swatch(Qt::blue, &window);
     swatch->setGeometry(0, 0, 640, 480);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return swatch->paints > 0 && window.testAttribute(Qt::WA_Mapped); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return swatch->paints > 0 && window.testAttribute(Qt::WA_Mapped); }));
     QTest::qWait(30);
   }
   void closeDialogs() {
@@ -140,7 +148,8 @@ TEST_F(DialogLayerTest, TheFirstFrameIsWholeWhenThePixelsCannotServe) {
       {"two at once",
        [](QWidget& w, Swatch&) {
          DialogHost::show(&w, dialog());
-         DialogHost::show(&w, new SafeAlertDialog(std::nullopt, new QLabel(QStringLiteral("第二个"))));
+         DialogHost::show(&w,
+                          new SafeAlertDialog(std::nullopt, new QLabel(QStringLiteral("第二个"))));
        }},
       {"a resize",
        [](QWidget& w, Swatch& s) {

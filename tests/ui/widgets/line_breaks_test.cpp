@@ -1,8 +1,6 @@
 // Where wrapped Chinese paragraphs break: never a lone character or a lone word with its
 // full stop on the last line, nothing lost or added, every line within the width; and a
 // label shows those lines.
-#include "ui/widgets/line_breaks.h"
-
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
@@ -11,6 +9,7 @@
 #include <QPainter>
 
 #include "theme/theme.h"
+#include "ui/widgets/line_breaks.h"
 #include "widget_test_app.h"
 
 namespace {
@@ -82,7 +81,8 @@ TEST_F(LineBreaks, LeavesTextThatEndsWellAsTheToolkitBreaksIt) {
   EXPECT_TRUE(lineBreaks(QStringLiteral("暂无数据。"), font, 400).isEmpty());
   const QString two = QStringLiteral("第一行\n第二行");
   EXPECT_EQ(lineBreaks(two, font, 400), QList<int>{4});
-  EXPECT_EQ(lines(two, font, 400), (QStringList{QStringLiteral("第一行"), QStringLiteral("第二行")}));
+  EXPECT_EQ(lines(two, font, 400),
+            (QStringList{QStringLiteral("第一行"), QStringLiteral("第二行")}));
 }
 
 // A label that would end on a lone character shows the lines of the rule, at its own size.

@@ -1,6 +1,4 @@
 // The link control's underline, read from what it paints, and its keys.
-#include "ui/widgets/link_button.h"
-
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -10,6 +8,7 @@
 #include <QTest>
 
 #include "theme/theme.h"
+#include "ui/widgets/link_button.h"
 #include "widget_test_app.h"
 
 namespace {

@@ -1,7 +1,5 @@
 // A paragraph label with a line height looks as a rich-text label with the same CSS line
 // height did: the same pixels, the same size hints, the same height for each width.
-#include "ui/widgets/role_label.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,6 +9,7 @@
 
 #include "theme/theme.h"
 #include "ui/widgets/line_breaks.h"
+#include "ui/widgets/role_label.h"
 #include "widget_test_app.h"
 
 namespace {
@@ -43,9 +42,9 @@ TEST(RoleLabelTest, LineHeightParagraphMatchesTheRichTextLayout) {
     Qt::Alignment align;
   };
   const Case cases[] = {
-      {12, 1.6, 240, Qt::AlignLeft},  {12, 1.6, 560, Qt::AlignLeft},
-      {13, 1.5, 311, Qt::AlignLeft},  {14, 1.6, 200, Qt::AlignLeft},  // 22 px above 21
-      {14, 1.5, 420, Qt::AlignLeft},  {14, 1.0, 300, Qt::AlignLeft},  // below the face's own
+      {12, 1.6, 240, Qt::AlignLeft},    {12, 1.6, 560, Qt::AlignLeft},
+      {13, 1.5, 311, Qt::AlignLeft},    {14, 1.6, 200, Qt::AlignLeft},  // 22 px above 21
+      {14, 1.5, 420, Qt::AlignLeft},    {14, 1.0, 300, Qt::AlignLeft},  // below the face's own
       {13, 1.6, 300, Qt::AlignHCenter},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,4 @@
 // The dialog frame's width and margins, its scrolling content and its results.
-#include "ui/widgets/safe_alert_dialog.h"
-
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -15,6 +13,7 @@
 #include "theme/theme.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/safe_alert_dialog.h"
 #include "widget_test_app.h"
 
 namespace {
@@ -72,9 +71,10 @@ TEST_F(Dialog, ParagraphsTakeTheWindowsWidthAlsoOverAnotherDialog) {
   auto* bullets = new QWidget;
   auto* col = new QVBoxLayout(bullets);
   col->setContentsMargins(0, 0, 0, 0);
-  for (const char* line : {"· 注销后云端数据进入 3 天冷静期，这期间用原账号和密码登录还能恢复，期满后彻底删除",
-                           "· 排行榜、好友和私聊会一并移除，好友列表里不再显示你，发出的消息也会清空",
-                           "· 本机记录会被清空，这台电脑上的统计从零开始，想留底请先用设置里的备份导出"})
+  for (const char* line :
+       {"· 注销后云端数据进入 3 天冷静期，这期间用原账号和密码登录还能恢复，期满后彻底删除",
+        "· 排行榜、好友和私聊会一并移除，好友列表里不再显示你，发出的消息也会清空",
+        "· 本机记录会被清空，这台电脑上的统计从零开始，想留底请先用设置里的备份导出"})
     col->addWidget(text(QString::fromUtf8(line)));
   auto* second = new SafeAlertDialog(QStringLiteral("注销账号"), bullets, {new AppButton("取消")});
   DialogHost::show(first->content(), second);

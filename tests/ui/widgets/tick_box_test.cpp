@@ -1,13 +1,12 @@
 // The check box stays visible on the card in every colour set: its outline as drawn keeps
 // at least 3:1 against the card.
-#include "ui/widgets/tick_box.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 
+#include "ui/widgets/tick_box.h"
 #include "widget_test_app.h"
 
 namespace {
@@ -40,12 +39,12 @@ TEST(TickBox, OutlineKeepsThreeToOneOnTheCardInEveryColourSet) {
       const QRect r = box.indicatorRect();
       double best = 1;
       for (int x = r.left(); x <= r.left() + 2; ++x)
-        best = std::max(best, contrast(shot.pixelColor(x, r.center().y()),
-                                       QColor::fromRgba(colors.card)));
+        best = std::max(
+            best, contrast(shot.pixelColor(x, r.center().y()), QColor::fromRgba(colors.card)));
       EXPECT_GE(best, 3.0) << int(palette) << int(b);
-      EXPECT_GE(contrast(QColor::fromRgba(TickBox::outlineColor(colors)),
-                         QColor::fromRgba(colors.card)),
-                3.0);
+      EXPECT_GE(
+          contrast(QColor::fromRgba(TickBox::outlineColor(colors)), QColor::fromRgba(colors.card)),
+          3.0);
     }
   }
   ThemeBus::instance().setColors(AppColors::classicLight);

@@ -1,6 +1,4 @@
 // The avatar's initial, picture address, fallbacks and frame rule.
-#include "ui/widgets/user_avatar.h"
-
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -10,6 +8,7 @@
 #include "support/fake_http_server.h"
 #include "ui/widgets/avatar_url.h"
 #include "ui/widgets/network_image_cache.h"
+#include "ui/widgets/user_avatar.h"
 #include "widget_test_app.h"
 
 namespace {
@@ -174,8 +173,7 @@ TEST_F(Avatar, PicturesFollowNoRedirectElsewhereAndAreCapped) {
                  Case{"huge", UserAvatar::Look::initial}}) {
     SCOPED_TRACE(c.id);
     UserAvatar avatar(c.id, 1, "amy", 26, "");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return avatar.look() != UserAvatar::Look::loading; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return avatar.look() != UserAvatar::Look::loading; }, 5000));
     EXPECT_EQ(avatar.look(), c.look);
   }
   EXPECT_TRUE(other.requests().isEmpty());
