@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ ccache pkg-config python3
+  cmake ninja-build g++ ccache pkg-config python3 clang-format
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev nlohmann-json3-dev
   qt6-httpserver-dev qt6-websockets-dev libgl-dev
   fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n xvfb xauth xdotool x11-utils openssl

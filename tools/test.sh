@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 
+# An unformatted change fails before anything is built.
+bash tools/check-format.sh
+
 jobs=$(nproc)
 
 # Unit tests run once: one that fails has failed. Only tests labelled "display" (they
