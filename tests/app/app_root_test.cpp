@@ -20,6 +20,7 @@
 #include "support/open_gate.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"
+#include "theme/theme.h"
 #include "ui/app_root/app_root.h"
 #include "ui/app_root/error_screen.h"
 #include "ui/app_root/main_window.h"
@@ -28,6 +29,7 @@
 #include "ui/app_root/state_presenter.h"
 #include "ui/shell/app_shell.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/visible_texts.h"
 
 using namespace std::chrono;
@@ -270,6 +272,35 @@ TEST_F(Root, TheThemeFollowsTheStateAndANewRecordShowsASnackBar) {
                                                      QString::fromStdString(formatDistance(25))));
 }
 
+// The state's two kinds of snack bar: the cloud's notices in 12.5 type, the new record with
+// an amber trophy (18) before the text.
+TEST_F(Root, TheCloudNoticesAndTheRecordSnackHaveTheirOwnLook) {
+  writeConfig(doneConfig());
+  MainWindow& w = open();
+  ASSERT_GE(w.root()->width(), 560 + 2 * 24);
+  emit _state->snackRequested(QStringLiteral("已退出登录。想恢复云同步，点左下角头像重新登录。"),
+                              5000);
+  QWidget* bar = currentSnackBar(w.root());
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->width(), 560);
+  EXPECT_EQ(bar->findChild<QLabel*>("snackBarText")->font().pixelSize(), 13);
+  EXPECT_FALSE(bar->findChild<IconView*>("snackBarSign"));
+
+  emit _state->recordSnackRequested(QStringLiteral("新纪录！今天已走 1.2 km，超越了你的历史最佳"));
+  bar = currentSnackBar(w.root());
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(currentSnackBarText(w.root()),
+            QStringLiteral("新纪录！今天已走 1.2 km，超越了你的历史最佳"));
+  EXPECT_EQ(bar->findChild<QLabel*>("snackBarText")->font().pixelSize(), 14);
+  const auto* sign = bar->findChild<IconView*>("snackBarSign");
+  ASSERT_TRUE(sign);
+  EXPECT_EQ(sign->name(), QStringLiteral("emoji_events_outlined"));
+  EXPECT_EQ(sign->color(), QColor::fromRgba(kAmber));
+  EXPECT_EQ(sign->sizeHint(), QSize(18, 18));
+  const QLabel* text = bar->findChild<QLabel*>("snackBarText");
+  EXPECT_EQ(text->x() - (sign->x() + sign->width()), 10);
+}
+
 // The state holds one window's dialogs at a time: a later one takes over the snack bars,
 // and one that goes leaves the state with none rather than a dangling one.
 TEST_F(Root, OnlyTheWindowTheStateHoldsShowsItsSnackBarsAndOneThatGoesLetsGo) {
@@ -285,6 +316,8 @@ TEST_F(Root, OnlyTheWindowTheStateHoldsShowsItsSnackBarsAndOneThatGoesLetsGo) {
     emit _state->snackRequested(QStringLiteral("已退出登录"), 1000);
     EXPECT_EQ(currentSnackBarText(&other), "已退出登录");
     EXPECT_EQ(currentSnackBarText(w.root()), "");
+    // A window narrower than the bar: it keeps 24 px from either side.
+    EXPECT_EQ(currentSnackBar(&other)->width(), 400 - 2 * 24);
   }
   EXPECT_EQ(_state->dialogs(), nullptr);
   // With no window holding the state, nothing is shown.

@@ -1,5 +1,6 @@
 #include "ui/app_root/state_presenter.h"
 
+#include "theme/theme.h"
 #include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/bind_email_dialog.h"
 #include "ui/cloud/profile_dialog.h"
@@ -9,10 +10,14 @@ StatePresenter::StatePresenter(NimbrelAppState& state, QWidget* context)
     : QObject(context), _state(&state), _context(context) {
   state.setDialogs(this);
   connect(&state, &NimbrelAppState::snackRequested, this, [this](const QString& text, int ms) {
-    if (shows()) showSnackBar(_context, text, ms);
+    // The state's notices are the cloud's (a restore, another account's data, a sign-out).
+    if (shows()) showSnackBar(_context, text, ms, {.textSize = 12.5});
   });
   connect(&state, &NimbrelAppState::recordSnackRequested, this, [this](const QString& text) {
-    if (shows()) showSnackBar(_context, QStringLiteral("🏆  ") + text, 5000);
+    if (shows())
+      showSnackBar(
+          _context, text, 5000,
+          {.sign = QStringLiteral("emoji_events_outlined"), .signColor = QColor::fromRgba(kAmber)});
   });
   connect(&state, &NimbrelAppState::updateCheckDue, this, [this] {
     if (shows() && updateCheck) updateCheck(_context);

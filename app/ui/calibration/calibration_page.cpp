@@ -547,7 +547,8 @@ QCoro::Task<void> CalibrationPage::_save() {
   if (!self) co_return;
   _state->clearSamples();
   _state->setMessage(QString());
-  showSnackBar(this, QStringLiteral("已保存档案「%1」，距离不再是估算值").arg(stored), 3000);
+  showSnackBar(this, QStringLiteral("已保存档案「%1」，距离不再是估算值").arg(stored), 3000,
+               {.width = 320, .textSize = 12.5});
 }
 
 QCoro::Task<void> CalibrationPage::_saveSafely() {

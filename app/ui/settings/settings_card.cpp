@@ -43,4 +43,6 @@ void SettingsCard::_refreshPage() {
   if (_onRefreshPage) _onRefreshPage();
 }
 
-void SettingsCard::_toast(const QString& text) { showSnackBar(this, text, 2000); }
+void SettingsCard::_toast(const QString& text) {
+  showSnackBar(this, text, 2000, {.width = 260, .textSize = 12.5});
+}

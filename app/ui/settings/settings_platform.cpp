@@ -104,7 +104,8 @@ SettingsPlatform SettingsPlatform::defaults() {
   p.openPrivacyPolicy = [](QWidget* context) { PrivacyPolicyPage::open(context); };
 #else
   p.openPrivacyPolicy = [](QWidget* context) {
-    showSnackBar(context, QStringLiteral("隐私政策页面还没有就绪"), 2000);
+    showSnackBar(context, QStringLiteral("隐私政策页面还没有就绪"), 2000,
+                 {.width = 260, .textSize = 12.5});
   };
 #endif
   return p;

@@ -13,6 +13,7 @@
 #include <QtMath>
 
 #include "theme/theme.h"
+#include "ui/widgets/icon_view.h"
 #include "ui/widgets/overlay_keyboard.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
@@ -192,17 +193,26 @@ DialogLayer* layerOf(QWidget* dialog) {
 
 class SnackBar : public QWidget {
  public:
-  SnackBar(QWidget* window, const QString& text, int durationMs) : QWidget(window) {
+  SnackBar(QWidget* window, const QString& text, int durationMs, const SnackBarLook& look)
+      : QWidget(window), _width(look.width) {
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setContentsMargins(kPadX, 12, kPadX, 12);
+    layout->setSpacing(look.signGap);
+    if (!look.sign.isEmpty()) {
+      _sign = new IconView(look.sign, look.signSize, &AppColors::card, this);
+      _sign->setObjectName(QStringLiteral("snackBarSign"));
+      _sign->setFixedColor(look.signColor);
+      layout->addWidget(_sign, 0, Qt::AlignVCenter);
+    }
     _label = new QLabel(text, this);
+    _label->setObjectName(QStringLiteral("snackBarText"));
     _label->setTextFormat(Qt::PlainText);
     _label->setWordWrap(true);
-    _label->setFont(appFont(14));
-    layout->addWidget(_label);
+    _label->setFont(appFont(look.textSize));
+    layout->addWidget(_label, 1);
     window->installEventFilter(this);
     place();
     show();
@@ -231,14 +241,21 @@ class SnackBar : public QWidget {
   }
 
  private:
+  static constexpr int kPadX = 16;
+  static constexpr int kMargin = 24;
+
   void place() {
     QWidget* w = parentWidget();
-    const int width = qMin(560, w->width() - 48);
-    _label->setFixedWidth(qMax(40, width - 32));
+    const int width = qMax(0, qMin(_width, w->width() - 2 * kMargin));
+    int text = width - 2 * kPadX;
+    if (_sign) text -= _sign->sizeHint().width() + layout()->spacing();
+    _label->setFixedWidth(qMax(40, text));
     adjustSize();
-    setGeometry((w->width() - width) / 2, w->height() - height() - 24, width, height());
+    setGeometry((w->width() - width) / 2, w->height() - height() - kMargin, width, height());
   }
 
+  int _width;
+  IconView* _sign = nullptr;
   QLabel* _label;
 };
 
@@ -281,21 +298,26 @@ QList<QWidget*> openDialogs(QWidget* context) {
 
 }  // namespace DialogHost
 
-void showSnackBar(QWidget* context, const QString& text, int durationMs) {
+void showSnackBar(QWidget* context, const QString& text, int durationMs, const SnackBarLook& look) {
   QWidget* window = windowOf(context);
   if (!window) return;
   for (QObject* child : window->children()) {
     if (auto* old = dynamic_cast<SnackBar*>(child)) old->close();
   }
-  new SnackBar(window, text, durationMs);
+  new SnackBar(window, text, durationMs, look);
 }
 
 QString currentSnackBarText(QWidget* context) {
+  const auto* bar = static_cast<SnackBar*>(currentSnackBar(context));
+  return bar ? bar->text() : QString();
+}
+
+QWidget* currentSnackBar(QWidget* context) {
   QWidget* window = windowOf(context);
-  if (!window) return {};
-  QString text;
+  if (!window) return nullptr;
+  QWidget* shown = nullptr;
   for (QObject* child : window->children()) {
-    if (auto* bar = dynamic_cast<SnackBar*>(child); bar && bar->isVisible()) text = bar->text();
+    if (auto* bar = dynamic_cast<SnackBar*>(child); bar && bar->isVisible()) shown = bar;
   }
-  return text;
+  return shown;
 }

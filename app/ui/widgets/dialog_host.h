@@ -3,10 +3,12 @@
 // never through a nested event loop.
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace DialogHost {
 
@@ -28,9 +30,24 @@ QList<QWidget*> openDialogs(QWidget* context);
 
 }  // namespace DialogHost
 
+// How one kind of snack bar looks: each caller gives its own width and type size. The
+// width is never more than the window less 24 px on either side.
+struct SnackBarLook {
+  int width = 560;
+  double textSize = 14;
+  // A sign before the text (its name in the icon set), `signSize` square, `signGap` from it.
+  QString sign{};
+  std::optional<QColor> signColor{};
+  double signSize = 18;
+  int signGap = 10;
+};
+
 // A floating snack bar at the bottom of the window that holds `context`, for `durationMs`.
 // A newer snack bar replaces the one shown.
-void showSnackBar(QWidget* context, const QString& text, int durationMs = 4000);
+void showSnackBar(QWidget* context, const QString& text, int durationMs = 4000,
+                  const SnackBarLook& look = {});
 
 // The text of the snack bar shown now over the window of `context`, or "" (for tests).
 QString currentSnackBarText(QWidget* context);
+// The snack bar shown now over the window of `context`, or null (for tests).
+QWidget* currentSnackBar(QWidget* context);

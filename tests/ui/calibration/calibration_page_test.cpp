@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -322,6 +323,9 @@ TEST_F(CalibrationPageTest, SavingMakesAMeasuredActiveProfileAndReachesTheEngine
   EXPECT_NEAR(fake.state->cpiY, 1610, 1e-9);
   EXPECT_TRUE(page->state()->samples().empty());
   EXPECT_EQ(currentSnackBarText(page), "已保存档案「办公室」，距离不再是估算值");
+  QWidget* bar = currentSnackBar(page);
+  EXPECT_EQ(bar->width(), 320);
+  EXPECT_EQ(bar->findChild<QLabel*>("snackBarText")->font().pixelSize(), 13);
 }
 
 TEST_F(CalibrationPageTest, ATakenNameGetsANumberAndTheSnackBarNamesItAsStored) {

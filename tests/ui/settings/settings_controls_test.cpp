@@ -314,6 +314,10 @@ TEST_F(SettingsControlsTest, QuickValuesHidePresetsAndTheInlineInputRefusesWithA
     add(QString::fromLatin1(k.text));
     if (k.toast) {
       EXPECT_EQ(snack(), QString::fromUtf8(k.toast));
+      // The page's toast: 260 wide in 12.5 type.
+      QWidget* bar = currentSnackBar(window.get());
+      EXPECT_EQ(bar->width(), 260);
+      EXPECT_EQ(bar->findChild<QLabel*>("snackBarText")->font().pixelSize(), 13);
       EXPECT_EQ(calls.announced, Keys{});
     } else {
       EXPECT_EQ(calls.announced, Keys{"quick_cpis"});
