@@ -198,9 +198,13 @@ class NimbrelAppState : public QObject {
   // The configuration changed as a whole (an account dialog, a restored backup, another
   // data folder): applies all of it to the engine, then settles it.
   QCoro::Task<void> _onConfigChanged();
-  // One setting changed (the store announced its key): what it asks of the engine is done
-  // at once; a setting of the screens' is then settled.
+  // One setting changed (the store announced its key): in the shell the whole
+  // configuration reaches the engine at once, before it only the key's own part; a setting
+  // of the screens' is then settled.
   void _onConfigKeyChanged(std::string_view key);
+  void _applySettings();
+  void _applySettingsOncePerTurn();
+  void _applyKeyOnly(std::string_view key);
   // Saves, refreshes the screens and starts the cloud when a new login or the switch
   // asks for it.
   QCoro::Task<void> _settleConfig();
@@ -297,6 +301,9 @@ class NimbrelAppState : public QObject {
   bool _foreignNoticeShown = false;
   // The session announced a new login since the settings last settled.
   bool _loginAdopted = false;
+  // Whether the whole configuration was applied in this turn of the event loop, and
+  // whether a later key of the same turn asks for one more run.
+  enum class ApplyTurn { none, applied, again } _applyTurn = ApplyTurn::none;
   bool _expiring = false;  // _authExpired runs
   bool _knownCloudEnabled = false;
   bool _bindPromptOpen = false;

@@ -10,13 +10,17 @@
 // ---- settings ----
 
 QCoro::Task<void> NimbrelAppState::_onConfigChanged() {
+  _applySettings();
+  co_await _settleConfig();
+}
+
+void NimbrelAppState::_applySettings() {
   _applySensitivity();
   _applyAutostart();
   _applyTray();
   _applyKeyCapture();
   _applyMica();
   _applyOverlay();
-  co_await _settleConfig();
 }
 
 namespace {
@@ -34,9 +38,44 @@ constexpr std::string_view kSettledKeys[] = {
 
 void NimbrelAppState::_onConfigKeyChanged(std::string_view key) {
   if (!_store) return;
-  if (key == "active_profile_id") {
-    _applySensitivity();
-  } else if (key == "autostart") {
+  if (key == "theme_mode" || key == "theme_palette") {
+    // Their setters apply what they need (the title bar) themselves.
+  } else if (home() == HomeScreen::shell) {
+    _applySettingsOncePerTurn();
+  } else {
+    _applyKeyOnly(key);
+  }
+  // Before the shell shows (the onboarding), its end settles what it changed.
+  if (std::ranges::find(kSettledKeys, key) == std::end(kSettledKeys)) return;
+  if (home() != HomeScreen::shell) return;
+  rebuild();
+  _detach(_settleConfig(), QStringLiteral("[设置]"));
+}
+
+// Every change applies the whole configuration (the autostart entry is rewritten each
+// time, so it follows a moved program); the keys a change of several fields announces in
+// one go share one more run at the end of the turn.
+void NimbrelAppState::_applySettingsOncePerTurn() {
+  if (_applyTurn != ApplyTurn::none) {
+    _applyTurn = ApplyTurn::again;
+    return;
+  }
+  _applySettings();
+  _applyTurn = ApplyTurn::applied;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        const bool again = _applyTurn == ApplyTurn::again;
+        _applyTurn = ApplyTurn::none;
+        if (again) _applySettings();
+      },
+      Qt::QueuedConnection);
+}
+
+// Before the shell a key does only its own part (a tray or overlay command while the guide
+// runs); the counts per inch the guide picks reach the engine when it is done.
+void NimbrelAppState::_applyKeyOnly(std::string_view key) {
+  if (key == "autostart") {
     _applyAutostart();
   } else if (key == "tray_enabled") {
     _applyTray();
@@ -47,11 +86,6 @@ void NimbrelAppState::_onConfigKeyChanged(std::string_view key) {
   } else if (key == "overlay_enabled" || key == "overlay_click_through") {
     _applyOverlay();
   }
-  // Before the shell shows (the onboarding), its end settles what it changed.
-  if (std::ranges::find(kSettledKeys, key) == std::end(kSettledKeys)) return;
-  if (home() != HomeScreen::shell) return;
-  rebuild();
-  _detach(_settleConfig(), QStringLiteral("[设置]"));
 }
 
 QCoro::Task<void> NimbrelAppState::_settleConfig() {

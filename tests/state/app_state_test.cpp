@@ -1088,6 +1088,67 @@ TEST_F(Settings, EachAnnouncedSettingReachesTheEngineAndIsSaved) {
   EXPECT_TRUE(store.configDirty());
 }
 
+// Any change runs the whole apply: a goal change (no engine part of its own) rewrites the
+// autostart entry and gives the engine its counts per inch, tray and overlay again.
+TEST_F(Settings, AnyChangeAppliesTheWholeConfigurationOncePerTurn) {
+  auto& s = startDone(R"("tray_enabled": true, "autostart": true)");
+  auto& e = scriptedEngine();
+  OdrixStore& store = *s.store();
+  // What went astray outside the program: the entry deleted, the tray host restarted.
+  e.autostart = 0;
+  e.trayEnabled = 0;
+  e.cpiX = e.cpiY = 0;
+  const int calls = e.autostartCalls;
+  store.setConfig(&AppConfig::goalCm, 4321.0);
+  EXPECT_EQ(e.autostartCalls, calls + 1);
+  EXPECT_EQ(e.autostart, 1);
+  EXPECT_EQ(e.trayEnabled, 1);
+  EXPECT_DOUBLE_EQ(e.cpiX, store.sensitivityX());
+  EXPECT_DOUBLE_EQ(e.cpiY, store.sensitivityY());
+
+  // Switched off, the entry is deleted at the next change of anything.
+  store.config.autostart = false;
+  store.setConfig(&AppConfig::rangeDays, 30);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(e.autostart, 0);
+
+  // Several keys in one turn share the runs, and the last of them still arrives.
+  QCoreApplication::processEvents();
+  const int before = e.autostartCalls;
+  store.setConfig(&AppConfig::goalCm, 5000.0);
+  store.setConfig(&AppConfig::keyStatsEnabled, true);
+  store.setConfig(&AppConfig::overlayEnabled, true);
+  store.setConfig(&AppConfig::overlayClickThrough, true);
+  QCoreApplication::processEvents();
+  EXPECT_LE(e.autostartCalls - before, 2);
+  EXPECT_EQ(e.keyCapture, 1);
+  EXPECT_EQ(e.overlayEnabled, 1);
+  EXPECT_EQ(e.overlayClickThrough, 1);
+  spinUntil([&] { return !store.configDirty(); });
+}
+
+// The guide's mouse choice is kept in the profile at once, but the engine counts with the
+// old counts per inch until the guide is done; a tray or overlay command still works.
+TEST_F(Settings, TheOnboardingsCountsPerInchReachTheEngineWhenItIsDone) {
+  auto& s = startDone();
+  auto& e = scriptedEngine();
+  OdrixStore& store = *s.store();
+  const double before = e.cpiX;
+  probe(s).restartOnboarding();
+  ASSERT_EQ(s.home(), HomeScreen::onboarding);
+  store.setActiveProfileCpi(1600, 1600, ProfileSource::preset, "游戏鼠标");
+  store.setConfig(&AppConfig::overlayEnabled, true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(store.activeProfile()->cpiX, 1600);
+  EXPECT_EQ(e.cpiX, before);
+  EXPECT_EQ(e.overlayEnabled, 1);
+  store.setConfig(&AppConfig::onboarded, true);
+  probe(s).onOnboardingDone(false);
+  EXPECT_EQ(e.cpiX, 1600);
+  EXPECT_EQ(e.cpiY, 1600);
+  drainSaves();
+}
+
 // Onboarding, settings and calibration change the counts per inch through the one store
 // operation; each reaches the active profile, the files and the engine the same way.
 TEST_F(Settings, TheCountsPerInchReachTheEngineFromEachOfTheirThreePlaces) {
@@ -1099,7 +1160,7 @@ TEST_F(Settings, TheCountsPerInchReachTheEngineFromEachOfTheirThreePlaces) {
     const char* profileName;  // null: as it was
   };
   const std::vector<Row> rows = {
-      {"onboarding's pick",
+      {"a preset's pick",
        [](OdrixStore& st) {
          return st.setActiveProfileCpi(1600, 1600, ProfileSource::preset, "游戏鼠标");
        },
