@@ -348,6 +348,7 @@ void ProfileDialog::refresh() {
                             : QStringLiteral("点击更换（更换后需重新审核）"));
   _id->setText(c.cloudId.empty() ? QStringLiteral("—") : q(c.cloudId));
   _copy->setVisible(!c.cloudId.empty());
+  _copy->setEnabled(!_busy);
   _accountLine->setText(signedIn ? QStringLiteral("账号 ") + q(c.cloudAccount) +
                                        QStringLiteral(" · 仅用于登录，不会展示给别人")
                                  : QStringLiteral("尚未登录云端"));
@@ -377,11 +378,15 @@ void ProfileDialog::refresh() {
     _segments[i]->setEnabled(!_busy);
   }
   _presetBox->setVisible(_statusMode == 2);
-  for (ChoiceChip* chip : _presets) chip->setSelected(_statusText->text() == chip->text());
+  for (ChoiceChip* chip : _presets) {
+    chip->setSelected(_statusText->text() == chip->text());
+    chip->setEnabled(!_busy);
+  }
   _statusHelp->setText(kModes[std::clamp(_statusMode, 0, 2)].help);
 
   setError(_errorLine, _error);
   _claim->refresh();
+  _claim->setEnabled(!_busy);
 
   for (AppButton* b : {_signOutButton, _devicesButton, _codesButton, _deleteButton})
     b->setVisible(signedIn);

@@ -125,9 +125,9 @@ SafeAlertDialog::SafeAlertDialog(std::optional<QString> title, QWidget* content,
   }
   _scroll = safeDialogContent(_content ? _content : new QWidget);
   auto* padded = new QWidget(this);
-  auto* paddedLayout = new QVBoxLayout(padded);
-  paddedLayout->setContentsMargins(_padding);
-  paddedLayout->addWidget(_scroll);
+  _paddedLayout = new QVBoxLayout(padded);
+  _paddedLayout->setContentsMargins(_padding);
+  _paddedLayout->addWidget(_scroll);
   column->addWidget(padded, 1);
   if (!_actions.isEmpty()) {
     _actionRow = new QWidget(this);
@@ -194,6 +194,7 @@ bool SafeAlertDialog::event(QEvent* e) {
   // The host places dialogs on its layout requests: a new size of ours goes to it.
   if (e->type() == QEvent::LayoutRequest && parentWidget())
     QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
+  if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest) _placeScrollBar();
   if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) {
     QWidget* win = window() != this ? window() : nullptr;
     if (win != _watchedWindow) {
@@ -244,8 +245,9 @@ QSize SafeAlertDialog::sizeHint() const {
   if (_actionRow) w = qMax(w, _actionRow->sizeHint().width());
   const int cap = qMin(kMaxWidth, maximumWidth());
   w = qMin(w, cap);
-  // Content that scrolls loses the scroll bar's width: the dialog grows by it while it may.
-  if (naturalHeightForWidth(w) > maximumHeight()) w = qMin(w + scrollBarExtent(), cap);
+  // Content that scrolls keeps its width and the dialog its place: the scroll bar sits in
+  // the right padding, and only what the padding cannot hold widens the dialog.
+  if (naturalHeightForWidth(w) > maximumHeight()) w = qMin(w + _barOverPadding(), cap);
   return QSize(w, heightForWidth(w));
 }
 
@@ -255,9 +257,20 @@ int SafeAlertDialog::scrollBarExtent() const {
   return _scroll->verticalScrollBar()->sizeHint().width();
 }
 
+int SafeAlertDialog::_barOverPadding() const {
+  return qMax(0, scrollBarExtent() - _padding.right());
+}
+
 int SafeAlertDialog::contentWidthFor(int w) const {
   const int inner = qMax(0, w - _padding.left() - _padding.right());
-  return naturalHeightForWidth(w) > maximumHeight() ? qMax(0, inner - scrollBarExtent()) : inner;
+  return naturalHeightForWidth(w) > maximumHeight() ? qMax(0, inner - _barOverPadding()) : inner;
+}
+
+void SafeAlertDialog::_placeScrollBar() {
+  const bool scrolls = naturalHeightForWidth(width()) > maximumHeight();
+  QMargins m = _padding;
+  if (scrolls) m.setRight(qMax(0, _padding.right() - scrollBarExtent()));
+  if (_paddedLayout->contentsMargins() != m) _paddedLayout->setContentsMargins(m);
 }
 
 int SafeAlertDialog::naturalHeightForWidth(int w) const {

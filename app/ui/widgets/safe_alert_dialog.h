@@ -30,6 +30,7 @@
 class QLabel;
 class QScrollArea;
 class QHBoxLayout;
+class QVBoxLayout;
 
 // The content inside a vertical scroll view without inner spacing of its own; the scroll
 // view takes ownership of content.
@@ -98,8 +99,8 @@ class SafeAlertDialog : public QWidget {
   QSize minimumSizeHint() const override;
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
-  // The width the content is laid out at in a dialog w wide (less the scroll bar when the
-  // content scrolls).
+  // The width the content is laid out at in a dialog w wide (less what of the scroll bar
+  // the right padding cannot hold, when the content scrolls).
   int contentWidthFor(int w) const;
 
  signals:
@@ -115,6 +116,9 @@ class SafeAlertDialog : public QWidget {
   void applyLimits();
   int naturalHeightForWidth(int w) const;
   int scrollBarExtent() const;
+  int _barOverPadding() const;
+  // While the content scrolls the scroll view reaches into the right padding by the bar.
+  void _placeScrollBar();
   void applyColors();
   void markDismissed();
   friend struct SafeAlertDialogAccess;
@@ -122,6 +126,7 @@ class SafeAlertDialog : public QWidget {
   QLabel* _titleLabel = nullptr;
   QWidget* _content;
   QScrollArea* _scroll;
+  QVBoxLayout* _paddedLayout;
   QWidget* _actionRow = nullptr;
   QList<QWidget*> _actions;
   std::optional<QColor> _background;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -498,6 +499,55 @@ TEST_F(AccountTest, AHundredThousandRecoveryCodesShowTheFirstWithinTheBound) {
   ASSERT_EQ(d->codes().size(), kMaxRecoveryCodes);
   EXPECT_EQ(d->codes().front(), QStringLiteral("AAAA-0000"));
   EXPECT_EQ(d->findChild<QLabel*>("recoveryCodes")->text().count(u'\n'), kMaxRecoveryCodes - 1);
+}
+
+// While an upload runs nothing in the dialog can be pressed or edited: the avatar shows its
+// spinner and "保存" a spinner in place of its text.
+TEST_F(AccountTest, EveryActionOfTheProfileDialogIsDisabledWhileItIsBusy) {
+  store->config.dataOwnerId.clear();  // the claim card shows with its button
+  addDay("2026-03-11", "", 50);
+  save();
+  store->config.statusMode = 2;  // the preset chips and the status text show
+  picked = tmp.filePath("me.png");
+  {
+    QFile f(*picked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(test_pictures::encode(test_pictures::quadrants(), "png"));
+  }
+  service.script("POST", "/v1/avatar", FakeReply::ofKind(FakeReply::Kind::Held));
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  QWidget* frame = topDialog(win);
+  auto actions = [&] {
+    QList<QWidget*> out;
+    for (QWidget* w : frame->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(frame)) continue;
+      if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+          qobject_cast<QPlainTextEdit*>(w) || w->objectName() == QStringLiteral("avatarButton"))
+        out << w;
+    }
+    return out;
+  };
+  const QList<QWidget*> before = actions();
+  for (const char* name : {"signOut", "saveProfile", "statusMode0", "claimButton", "avatarButton"})
+    EXPECT_TRUE(std::ranges::any_of(before, [&](QWidget* w) { return w->objectName() == name; }))
+        << name;
+  ASSERT_TRUE(std::ranges::all_of(before, [](QWidget* w) { return w->isEnabled(); }));
+
+  QTest::mouseClick(d->findChild<QWidget*>("avatarButton"), Qt::LeftButton);
+  ASSERT_TRUE(spinUntil([&] { return !service.requestsTo("/v1/avatar").isEmpty(); }));
+  ASSERT_TRUE(d->busy());
+  for (QWidget* w : actions()) {
+    EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className() << " "
+                                 << w->objectName().toStdString() << " "
+                                 << w->accessibleName().toStdString();
+  }
+  EXPECT_TRUE(d->findChild<QWidget*>("avatarBusy")->isVisible());
+  EXPECT_TRUE(d->findChild<AppButton*>("saveProfile")->isBusy());
+
+  service.http().closeHeld();
+  ASSERT_TRUE(spinUntil([&] { return !d->busy(); }));
+  EXPECT_TRUE(std::ranges::all_of(before, [](QWidget* w) { return w->isEnabled(); }));
 }
 
 TEST_F(AccountTest, UnusableOrOversizedPictureShowsTheErrorAndUploadsNothing) {

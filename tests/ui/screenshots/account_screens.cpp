@@ -6,8 +6,11 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -22,6 +25,7 @@
 #include "ui/cloud/profile_dialog.h"
 #include "ui/cloud/recovery_codes_dialog.h"
 #include "ui/cloud/sessions_page.h"
+#include "ui/settings/settings_platform.h"
 #include "ui/widgets/dialog_host.h"
 
 namespace {
@@ -149,14 +153,34 @@ NIMBREL_DIALOG_SCREEN("account-profile-detailed", [](ScreenContext& ctx) {
       openProfile);
 });
 
-// An avatar upload running: the dark disc with its ring over the picture, whose image is
-// still loading from the service.
+// An avatar upload running, as the user starts one: a picture chosen, the service not yet
+// answering. The dark disc with its ring covers the avatar, "保存" spins and every other
+// action is disabled.
 NIMBREL_DIALOG_SCREEN("account-profile-uploading", [](ScreenContext& ctx) {
   return accountWindow(
       ctx, [](AppConfig& c) { c.avatarVersion = 3; },
       [](QWidget* window, OdrixStore* store) {
+        static const QString picture = [] {
+          static QTemporaryDir dir;
+          const QString path = dir.filePath(QStringLiteral("me.png"));
+          QImage image(320, 320, QImage::Format_RGB32);
+          image.fill(QColor(0x4a, 0x90, 0xe2));
+          image.save(path);
+          return path;
+        }();
+        SettingsPlatform::current().chooseAvatarFile =
+            [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return picture; };
+        service().script("POST", "/v1/avatar", FakeReply::ofKind(FakeReply::Kind::Held));
         openProfile(window, store);
-        if (auto* disc = window->findChild<QWidget*>(QStringLiteral("avatarBusy"))) disc->show();
+        until([window] { return window->findChild<ProfileDialog*>(); });
+        if (auto* avatar = window->findChild<QWidget*>(QStringLiteral("avatarButton"))) {
+          QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+          QCoreApplication::sendEvent(avatar, &space);
+        }
+        until([window] {
+          const ProfileDialog* d = window->findChild<ProfileDialog*>();
+          return !d || d->busy();
+        });
       });
 });
 

@@ -110,6 +110,37 @@ TEST_F(Dialog, ScrollingContentStaysInsideItsViewport) {
   EXPECT_EQ(d->contentWidthFor(d->width()), viewport);
 }
 
+// Content that grows until it scrolls (a section opened inside the dialog) leaves the
+// dialog where it was: the scroll bar takes the right padding, the content its width.
+TEST_F(Dialog, ContentThatStartsToScrollKeepsTheDialogInPlace) {
+  QWidget window;
+  window.resize(1100, 400);
+  window.show();
+  auto* form = tall(3);
+  auto* field = new QLineEdit;
+  field->setMinimumWidth(300);
+  form->layout()->addWidget(field);
+  auto* d = new SafeAlertDialog(QStringLiteral("表单"), form, {new AppButton("好")});
+  DialogHost::show(&window, d);
+  QCoreApplication::processEvents();
+  QScrollArea* scroll = d->contentScroll();
+  ASSERT_FALSE(scroll->verticalScrollBar()->isVisible());
+  const QRect before = d->geometry();
+  const int contentWidth = form->width();
+
+  for (int i = 0; i < 30; ++i) form->layout()->addWidget(new QLabel(QStringLiteral("新的一行")));
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+  EXPECT_EQ(d->geometry().left(), before.left());
+  EXPECT_EQ(d->width(), before.width());
+  EXPECT_EQ(form->width(), contentWidth);
+  EXPECT_LE(form->width(), scroll->viewport()->width());
+  // The bar stays inside the dialog.
+  const QScrollBar* bar = scroll->verticalScrollBar();
+  EXPECT_LE(bar->mapTo(d, QPoint(bar->width(), 0)).x(), d->width());
+}
+
 TEST_F(Dialog, TallContentScrollsAndAnInputPanelShrinksTheVerticalMargins) {
   QWidget window;
   window.resize(600, 400);
