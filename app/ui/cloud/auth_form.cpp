@@ -134,6 +134,9 @@ void AuthField::applyColors() {
   const bool focused = _edit->hasFocus();
   _box->setStyleSheet(field_style::boxSheet(_box->objectName(), c, focused));
   QColor muted = QColor::fromRgba(c.textMuted);
+  // A sheet given to an edit not yet polished is only stored, and its dot would come with
+  // the first restyle after it shows; polished, the edit takes the new sheet at once.
+  _edit->ensurePolished();
   _edit->setStyleSheet(field_style::bareEditSheet(c));
   QPalette p = _edit->palette();
   p.setColor(QPalette::PlaceholderText, muted);

@@ -19,6 +19,7 @@
 #include "support/run_task.h"
 #include "support/spin_until.h"
 #include "ui/cloud/auth_dialog.h"
+#include "ui/cloud/auth_form.h"
 #include "ui/cloud/profile_dialog.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/field_style.h"
@@ -208,6 +209,40 @@ TEST_F(DialogLooks, EveryTextFieldHasTheOneLook) {
     QCoreApplication::processEvents();
   }
   ThemeBus::instance().setColors(AppColors::classicLight);
+}
+
+// A password given before its field is first shown or focused (a kept sign-in, a filled
+// form) is drawn in "•" from the first paint, in both kinds of field.
+TEST_F(DialogLooks, ObscuredFieldsEchoTheDotBeforeTheyAreShown) {
+  const QString dots(6, field_style::kPasswordDot);
+  AuthField signIn(QStringLiteral("密码"), {}, true);
+  signIn.setText(QStringLiteral("secret"));
+  QLineEdit plain;
+  field_style::apply(&plain);
+  plain.setEchoMode(QLineEdit::Password);
+  plain.setText(QStringLiteral("secret"));
+  QLineEdit styledLater;
+  styledLater.setEchoMode(QLineEdit::Password);
+  field_style::apply(&styledLater);
+  styledLater.setText(QStringLiteral("secret"));
+  for (QLineEdit* e : {signIn.edit(), &plain, &styledLater}) {
+    SCOPED_TRACE(e->parentWidget() ? "in the sign-in box" : "a plain field");
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_EQ(e->displayText(), dots);
+  }
+  // Put in a window, shown, and made read-only and editable again by a busy spell.
+  QWidget host;
+  signIn.setParent(&host);
+  host.show();
+  EXPECT_EQ(signIn.edit()->displayText(), dots) << "shown";
+  signIn.setEditable(false);
+  signIn.setEditable(true);
+  EXPECT_EQ(signIn.edit()->displayText(), dots) << "after a busy spell";
+  ThemeBus::instance().setColors(AppColors::classicDark);
+  EXPECT_EQ(signIn.edit()->displayText(), dots) << "after a theme change";
+  EXPECT_EQ(plain.displayText(), dots) << "after a theme change";
+  ThemeBus::instance().setColors(AppColors::classicLight);
+  signIn.setParent(nullptr);
 }
 
 }  // namespace
