@@ -4,7 +4,12 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QListView>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
 #include <QTreeView>
 #include <QUrl>
 
@@ -22,6 +27,57 @@ namespace {
 
 using settings_parts::Completion;
 
+// The toolkit's own dialog opens at a size that shows its columns whole: the places at the
+// side, and in the list a name, the size, the kind and the date with its time. The widths
+// come from the fonts, since the folder is read only after the dialog shows.
+void fitToColumns(QFileDialog* dialog) {
+  auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!list) return;  // the desktop's own dialog sizes itself
+  QHeaderView* header = list->header();
+  const int pad = 24;
+  auto widest = [](const QFontMetrics& fm, std::initializer_list<QString> texts) {
+    int w = 0;
+    for (const QString& t : texts) w = qMax(w, fm.horizontalAdvance(t));
+    return w;
+  };
+  auto title = [&](int section) {
+    return header->model() ? header->model()->headerData(section, Qt::Horizontal).toString()
+                           : QString();
+  };
+  const QFontMetrics fm(list->font());
+  const QDateTime wideDate(QDate(2026, 12, 28), QTime(23, 58));
+  const int columns[] = {
+      240,
+      widest(fm, {title(1), QStringLiteral("1023.99 KiB")}) + pad,
+      widest(fm, {title(2), QStringLiteral("文件夹"), QStringLiteral("JSON 文件")}) + pad,
+      widest(fm, {title(3), list->locale().toString(wideDate, QLocale::ShortFormat)}) + pad,
+  };
+  int listWidth = list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth();
+  for (int i = 0; i < header->count() && i < 4; ++i) {
+    if (header->isSectionHidden(i)) continue;
+    if (i > 0) header->resizeSection(i, columns[i]);
+    listWidth += columns[i];
+  }
+  header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+
+  auto* side = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+  int sideWidth = 0;
+  if (side && side->isVisible() && side->model()) {
+    // The places are known already: the view measures them itself.
+    const QAbstractItemView* places = side;
+    sideWidth = places->sizeHintForColumn(0) + 2 * side->frameWidth() + 4;
+  }
+  // The dialog's margins and the splitter's handle come on top of the two views: the
+  // views' shortfall at the size it opened with is what the dialog still needs.
+  const int views = list->width() + (sideWidth > 0 ? side->width() : 0);
+  QSize size(dialog->width() + qMax(0, sideWidth + listWidth - views), qMax(dialog->height(), 480));
+  if (const QScreen* screen = dialog->screen())
+    size = size.boundedTo(screen->availableGeometry().size());
+  dialog->resize(size);
+  auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
+  if (splitter && sideWidth > 0) splitter->setSizes({sideWidth, splitter->width() - sideWidth});
+}
+
 // A file dialog shown without a nested event loop; the answer arrives by its signals.
 QCoro::Task<std::optional<QString>> runFileDialog(QFileDialog* dialog) {
   Completion<std::optional<QString>> done;
@@ -35,9 +91,7 @@ QCoro::Task<std::optional<QString>> runFileDialog(QFileDialog* dialog) {
   });
   QObject::connect(dialog, &QObject::destroyed, [done] { done.complete(std::nullopt); });
   dialog->open();
-  // The toolkit's own dialog: the date column as wide as its dates.
-  if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
-    list->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+  fitToColumns(dialog);
   co_return co_await done;
 }
 

@@ -40,6 +40,9 @@ struct ScreenEntry {
   bool dialog = false;       // a dialog: shot at the window's default and minimum size
 };
 
+// A screen shot at the size its widget gives itself (a chooser as it opens).
+inline constexpr QSize kOwnSize;
+
 // The main window's default and minimum size, where every dialog is shot.
 inline constexpr QSize kDefaultWindow(1100, 720);
 inline constexpr QSize kMinimumWindow(860, 560);

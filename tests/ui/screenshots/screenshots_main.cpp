@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
           }
           w->setAttribute(Qt::WA_DontShowOnScreen);
           w->setAutoFillBackground(true);
-          w->resize(minimum ? kMinimumWindow : entry.size);
+          if (minimum || entry.size.isValid()) w->resize(minimum ? kMinimumWindow : entry.size);
           w->show();
           QCoreApplication::processEvents();
           // A page builds what lies below its first frame right after that frame.

@@ -3,9 +3,15 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QListView>
 #include <QMap>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <atomic>
 
 #include "data/backup.h"
@@ -63,6 +69,39 @@ TEST_F(SettingsDataTest, OpenAndCopyTheFolderPathAsTheStoreHoldsIt) {
   click(QStringLiteral("复制路径"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), dataDir);
   EXPECT_EQ(snack(), QStringLiteral("路径已复制"));
+}
+
+// The real folder chooser opens wide enough for what it lists: the places at the side and
+// every column of the list whole (the date with its time), with no sideways scroll bar.
+TEST_F(SettingsDataTest, TheRealFolderChooserOpensAtASizeThatShowsItsColumns) {
+  QTemporaryDir folder;
+  for (const char* name : {"Nimbrel 数据", "旧电脑的备份"}) QDir(folder.path()).mkdir(name);
+  QWidget host;
+  host.resize(1100, 720);
+  host.show();
+  auto task = SettingsPlatform::defaults().chooseFolder(&host, QStringLiteral("放到这个文件夹"));
+  auto* dialog = host.findChild<QFileDialog*>();
+  ASSERT_TRUE(dialog);
+  dialog->setDirectory(folder.path());
+  auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* side = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+  ASSERT_TRUE(list && side);
+  ASSERT_TRUE(spinUntil([&] { return list->model()->rowCount(list->rootIndex()) == 2; }));
+  QCoreApplication::processEvents();
+  QHeaderView* header = list->header();
+  EXPECT_LE(header->length(), list->viewport()->width());
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  for (int column = 0; column < header->count(); ++column) {
+    if (header->isSectionHidden(column)) continue;
+    SCOPED_TRACE(column);
+    const QAbstractItemView* view = list;  // the column's contents, public there
+    EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column));
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+  }
+  const QAbstractItemView* places = side;
+  EXPECT_GE(side->viewport()->width(), places->sizeHintForColumn(0));
+  dialog->reject();
+  EXPECT_FALSE(run(std::move(task)).has_value());
 }
 
 TEST_F(SettingsDataTest, DayCountCountsDatesNotRecords) {
