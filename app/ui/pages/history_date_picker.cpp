@@ -12,6 +12,7 @@
 #include "theme/theme.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/icon_tile.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/round_icon_button.h"
@@ -168,11 +169,8 @@ DatePickerDialog::DatePickerDialog(QDateTime initial, QDateTime first, QDateTime
 
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
-  auto* sign =
-      new IconView(QStringLiteral("calendar_today_outlined"), 18, &AppColors::accent, this);
-  auto* signBox = new AppCard(QMargins(7, 7, 7, 7), false, this);
-  signBox->setChild(sign);
-  head->addWidget(signBox);
+  head->addWidget(new IconTile(PaintedIcon::shared(QStringLiteral("calendar_today_outlined")), 32,
+                               18, 8, &AppColors::accent, this));
   head->addWidget(new RoleLabel(QStringLiteral("选择日期"), {appFont(17, QFont::Bold)}, this));
   head->addStretch(1);
   col->addLayout(head);

@@ -60,6 +60,11 @@ NIMBREL_DIALOG_SCREEN("journey-custom", [](ScreenContext& ctx) -> QWidget* {
       CustomLeg{.id = "c_3", .name = "公司", .km = 12.5},
   };
   w->refresh();
+  // The custom-destination dialog over the page, with the three destinations listed.
+  QTimer::singleShot(0, w, [w] {
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("自定义目的地")) b->click();
+  });
   return w;
 });
 // The custom-destination dialog over the page, with its list and an error line: it grows
