@@ -3,15 +3,18 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLayout>
 #include <QListView>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+#include <memory>
 
 #include "core/platform.h"
 // The policy page comes from its own screen; until it is in the tree the page uses the
@@ -50,12 +53,13 @@ void fitToColumns(QFileDialog* dialog) {
       240,
       widest(fm, {title(1), QStringLiteral("1023.99 KiB")}) + pad,
       widest(fm, {title(2), QStringLiteral("文件夹"), QStringLiteral("JSON 文件")}) + pad,
-      widest(fm, {title(3), list->locale().toString(wideDate, QLocale::ShortFormat)}) + pad,
+      widest(fm, {title(3), QLocale::system().toString(wideDate, QLocale::ShortFormat)}) + pad,
   };
   int listWidth = list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth();
   for (int i = 0; i < header->count() && i < 4; ++i) {
     if (header->isSectionHidden(i)) continue;
-    if (i > 0) header->resizeSection(i, columns[i]);
+    // Every one, the name too: the dialog brings back the widths it was last closed with.
+    header->resizeSection(i, columns[i]);
     listWidth += columns[i];
   }
   header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
@@ -69,6 +73,7 @@ void fitToColumns(QFileDialog* dialog) {
   }
   // The dialog's margins and the splitter's handle come on top of the two views: the
   // views' shortfall at the size it opened with is what the dialog still needs.
+  if (dialog->layout()) dialog->layout()->activate();
   const int views = list->width() + (sideWidth > 0 ? side->width() : 0);
   QSize size(dialog->width() + qMax(0, sideWidth + listWidth - views), qMax(dialog->height(), 480));
   if (const QScreen* screen = dialog->screen())
@@ -76,6 +81,29 @@ void fitToColumns(QFileDialog* dialog) {
   dialog->resize(size);
   auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
   if (splitter && sideWidth > 0) splitter->setSizes({sideWidth, splitter->width() - sideWidth});
+
+  // Once the first folder is read its entries are measured: what the columns still lack
+  // widens the dialog, that once.
+  auto* model = qobject_cast<QFileSystemModel*>(list->model());
+  if (!model) return;
+  auto once = std::make_shared<QMetaObject::Connection>();
+  *once = QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [dialog, list, once] {
+    QObject::disconnect(*once);
+    QTimer::singleShot(0, dialog, [dialog, list] {
+      const QHeaderView* header = list->header();
+      const QAbstractItemView* view = list;
+      int needed = 0;
+      for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i))
+          needed += qMax(header->sectionSize(i), view->sizeHintForColumn(i));
+      const int missing = needed - list->viewport()->width();
+      if (missing <= 0) return;
+      int width = dialog->width() + missing;
+      if (const QScreen* screen = dialog->screen())
+        width = qMin(width, screen->availableGeometry().width());
+      dialog->resize(width, dialog->height());
+    });
+  });
 }
 
 // A file dialog shown without a nested event loop; the answer arrives by its signals.

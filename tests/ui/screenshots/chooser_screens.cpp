@@ -57,7 +57,6 @@ QWidget* chooser(const std::function<QCoro::Task<std::optional<QString>>(QWidget
     return nullptr;
   }
   dialog->setDirectory(fixtureFolder());
-  dialog->setParent(nullptr, dialog->windowFlags());
   QObject::connect(dialog, &QObject::destroyed, host, [host, task] { host->deleteLater(); });
   return dialog;
 }

@@ -76,6 +76,12 @@ TEST_F(SettingsDataTest, OpenAndCopyTheFolderPathAsTheStoreHoldsIt) {
 TEST_F(SettingsDataTest, TheRealFolderChooserOpensAtASizeThatShowsItsColumns) {
   QTemporaryDir folder;
   for (const char* name : {"Nimbrel 数据", "旧电脑的备份"}) QDir(folder.path()).mkdir(name);
+  // In the program's type, which is wider than the platform's.
+  struct KeepFont {
+    QFont font = QApplication::font();
+    ~KeepFont() { QApplication::setFont(font); }
+  } keep;
+  QApplication::setFont(appFont(14));
   QWidget host;
   host.resize(1100, 720);
   host.show();
