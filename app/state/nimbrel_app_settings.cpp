@@ -56,6 +56,9 @@ void NimbrelAppState::_onConfigKeyChanged(std::string_view key) {
 // time, so it follows a moved program); the keys a change of several fields announces in
 // one go share one more run at the end of the turn.
 void NimbrelAppState::_applySettingsOncePerTurn() {
+  // A run that is ending (the bookkeeping of its last report) leaves the engine alone: the
+  // quit takes the tray down and stops capture.
+  if (_quitting) return;
   if (_applyTurn != ApplyTurn::none) {
     _applyTurn = ApplyTurn::again;
     return;
@@ -67,7 +70,7 @@ void NimbrelAppState::_applySettingsOncePerTurn() {
       [this] {
         const bool again = _applyTurn == ApplyTurn::again;
         _applyTurn = ApplyTurn::none;
-        if (again) _applySettings();
+        if (again && !_quitting) _applySettings();
       },
       Qt::QueuedConnection);
 }

@@ -1125,6 +1125,14 @@ TEST_F(Settings, AnyChangeAppliesTheWholeConfigurationOncePerTurn) {
   EXPECT_EQ(e.overlayEnabled, 1);
   EXPECT_EQ(e.overlayClickThrough, 1);
   spinUntil([&] { return !store.configDirty(); });
+
+  // The bookkeeping of a quit's last report does not bring back the tray the quit took down.
+  probe(s).quitting() = true;
+  e.trayEnabled = 0;
+  store.setConfig(&AppConfig::reportedUpTo, std::string("2026-03-10"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(e.trayEnabled, 0);
+  probe(s).quitting() = false;
 }
 
 // The guide's mouse choice is kept in the profile at once, but the engine counts with the

@@ -30,7 +30,7 @@ class AppStateProbe {
   bool& knownCloudEnabled() const { return _s._knownCloudEnabled; }
   bool cloudStartupRunning() const { return _s._cloudStartupRunning; }
   bool reloginOpen() const { return _s._reloginOpen; }
-  bool quitting() const { return _s._quitting; }
+  bool& quitting() const { return _s._quitting; }
 
   // Set directly, to reach a state the run gets to by a longer way.
   NavSection& section() const { return _s._section; }
