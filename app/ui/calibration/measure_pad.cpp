@@ -8,6 +8,7 @@
 
 #include "core/format.h"
 #include "theme/theme.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/role_label.h"
 
@@ -119,6 +120,13 @@ void MeasurePad::paintEvent(QPaintEvent*) {
   p.setPen(QPen(border, borderWidth));
   p.setBrush(fill);
   p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 12, 12);
+  if (_ring) paintFocusRing(p, QRectF(rect()), 12);
+}
+
+void MeasurePad::setFocusRing(bool shown) {
+  if (_ring == shown) return;
+  _ring = shown;
+  update();
 }
 
 void MeasurePad::mousePressEvent(QMouseEvent* e) {

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include "theme/theme.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/round_icon_button.h"
@@ -105,6 +107,19 @@ class PickerGrid : public QWidget {
       }
       p.drawText(r, Qt::AlignCenter, QString::number(day));
     }
+    // The keyboard's place: a ring round the chosen day.
+    if (_ring && hasFocus() && sel.year() == first.year() && sel.month() == first.month())
+      paintFocusRing(p, QRectF(cell(sel.day())), kCell / 2.0);
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    _ring = showsFocusRing(e->reason());
+    update();
+    QWidget::focusInEvent(e);
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    _ring = false;
+    update();
+    QWidget::focusOutEvent(e);
   }
   // The arrows move the chosen day, into the next or previous month too.
   void keyPressEvent(QKeyEvent* e) override {
@@ -284,6 +299,7 @@ class PickerGrid : public QWidget {
   DatePickerDialog* _d;
   mutable std::map<QDate, QAccessible::Id> _days;
   QDate _shown;
+  bool _ring = false;
 };
 
 DatePickerDialog::DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,

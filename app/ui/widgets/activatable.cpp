@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "ui/widgets/control_accessible.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/overlay_keyboard.h"
 
 namespace {
@@ -95,6 +96,7 @@ void makeActivatable(QWidget* widget, std::function<void()> activate, QAccessibl
   (void)installed;
   installControlAccessibility();
   widget->setFocusPolicy(Qt::StrongFocus);
+  keepFocusRing(widget, 8);
   new Activation(widget, std::move(activate), role);
   // A name set earlier already made the plain widget's interface: replace it.
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);

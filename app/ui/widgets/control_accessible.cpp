@@ -10,6 +10,7 @@
 
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/field_accessible.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/overlay_keyboard.h"
 
 namespace {
@@ -196,6 +197,7 @@ void installControlAccessibility() {
   if (!qApp) return;
   static const bool installed = (QAccessible::installFactory(controlFactory), true);
   (void)installed;
+  watchTabOnALoneStop();
 }
 
 void markAsChoice(QAbstractButton* button) {

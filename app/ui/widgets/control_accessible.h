@@ -33,6 +33,7 @@ void takeFocusAsked(QWidget* w);
 // top, and what lies beneath refuses its actions.
 void trackOverlays(QWidget* window);
 
-// Makes sure these interfaces are used, once the application exists; the functions above
-// and our buttons' constructors call it too.
+// Makes sure these interfaces are used (and the focus ring's watch of Tab, focus_ring.h),
+// once the application exists; the functions above and our buttons' constructors call it
+// too.
 void installControlAccessibility();
