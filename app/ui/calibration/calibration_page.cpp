@@ -507,6 +507,7 @@ QCoro::Task<std::optional<QString>> CalibrationPage::_askName() {
                          12.5, content, 1.6));
   auto* field = new QLineEdit(suggested, content);
   field->setObjectName(QStringLiteral("profileNameField"));
+  field->setAccessibleName(QStringLiteral("档案名称"));
   field_style::apply(field);
   v->addWidget(field);
 

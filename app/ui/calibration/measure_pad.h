@@ -1,6 +1,7 @@
 // The measuring pad of the calibration page: pressed with the primary button it starts a
 // run (when the page has an engine and no run is on); released it ends the run, however
-// the run was started. Its look fades over 160 ms between idle and running.
+// the run was started. Its look fades over 160 ms between idle and running. Its accessible
+// name says whether a run is on, so a screen reader hears a run start and end.
 #pragma once
 
 #include <QWidget>
