@@ -1,5 +1,6 @@
 #include "ui/calibration/calibration_page.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/field_style.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scroll.h"
 #include "ui/widgets/role_label.h"
@@ -40,6 +42,8 @@ namespace {
 class KeysFocus : public QWidget {
  public:
   std::function<bool(QKeyEvent*)> onKey;
+  // Whether the focus ring shows (on the pad, where Space acts).
+  std::function<void(bool)> onRing;
 
   explicit KeysFocus(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("calibration-keys"));
@@ -54,6 +58,14 @@ class KeysFocus : public QWidget {
       return;
     }
     e->ignore();
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    if (onRing) onRing(showsFocusRing(e->reason()));
+    QWidget::focusInEvent(e);
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    if (onRing) onRing(false);
+    QWidget::focusOutEvent(e);
   }
 };
 
@@ -145,6 +157,11 @@ void CalibrationPage::_build() {
       return true;
     }
     return false;
+  };
+  keys->onRing = [this](bool on) {
+    if (!_pad) return;
+    _pad->setFocusRing(on);
+    if (on) _scroll->ensureWidgetVisible(_pad);
   };
   _keysFocus = keys;
   _keysFocus->setAutoFillBackground(false);
@@ -490,6 +507,7 @@ QCoro::Task<std::optional<QString>> CalibrationPage::_askName() {
                          12.5, content, 1.6));
   auto* field = new QLineEdit(suggested, content);
   field->setObjectName(QStringLiteral("profileNameField"));
+  field->setAccessibleName(QStringLiteral("档案名称"));
   field_style::apply(field);
   v->addWidget(field);
 

@@ -8,6 +8,7 @@
 
 #include "core/format.h"
 #include "theme/theme.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/role_label.h"
 
@@ -20,12 +21,15 @@ QColor mix(const QColor& a, const QColor& b, double t) {
 
 const QString kIdleHint = QStringLiteral("按住不放，把鼠标移到终点再松开　·　也可以按空格键");
 const QString kRunHint = QStringLiteral("走到终点后松开左键（或按空格）结束　·　Esc 取消");
+const QString kIdleName = QStringLiteral("测量区");
+const QString kRunName = QStringLiteral("测量区，正在测量");
 }  // namespace
 
 MeasurePad::MeasurePad(std::function<void()> onStart, std::function<void()> onStop, QWidget* parent)
     : QWidget(parent), _onStart(std::move(onStart)), _onStop(std::move(onStop)) {
   setObjectName(QStringLiteral("measurePad"));
   setFixedHeight(kHeight);
+  setAccessibleName(kIdleName);
   _fade = new QVariantAnimation(this);
   _fade->setDuration(kFadeMs);
   _fade->setStartValue(0.0);
@@ -91,6 +95,9 @@ void MeasurePad::setState(bool measuring, double liveCounts, bool engineReady) {
                                    : QStringLiteral("采集引擎未启动"));
   _count->setPlainText(QString::fromStdString(fixedText(liveCounts, 0)));
   _hint->setPlainText(measuring ? kRunHint : kIdleHint);
+  // A new name and description are what a screen reader hears when a run starts or ends.
+  setAccessibleName(measuring ? kRunName : kIdleName);
+  setAccessibleDescription(measuring ? kRunHint : kIdleHint);
   setCursor(engineReady || measuring ? Qt::PointingHandCursor : Qt::ArrowCursor);
   if (changed) {
     // From the look shown now, so a quick stop after a start fades back without a jump.
@@ -119,6 +126,13 @@ void MeasurePad::paintEvent(QPaintEvent*) {
   p.setPen(QPen(border, borderWidth));
   p.setBrush(fill);
   p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 12, 12);
+  if (_ring) paintFocusRing(p, QRectF(rect()), 12);
+}
+
+void MeasurePad::setFocusRing(bool shown) {
+  if (_ring == shown) return;
+  _ring = shown;
+  update();
 }
 
 void MeasurePad::mousePressEvent(QMouseEvent* e) {

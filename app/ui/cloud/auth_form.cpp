@@ -13,6 +13,7 @@
 #include "data/detached_task.h"
 #include "theme/theme.h"
 #include "ui/widgets/app_icon.h"
+#include "ui/widgets/field_caption.h"
 #include "ui/widgets/field_style.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
@@ -94,12 +95,11 @@ AuthField::AuthField(const QString& label, const QString& hint, bool obscure, QW
   _edit->setFrame(false);
   _edit->setFont(field_style::font());
   _edit->setPlaceholderText(hint);
-  _edit->setAccessibleName(label);
   _edit->setMinimumHeight(field_style::kHeight);
   if (obscure) _edit->setEchoMode(QLineEdit::Password);
   h->addWidget(_edit, 1);
   v->addWidget(_box);
-  _label->setBuddy(_edit);
+  captionField(_label, _edit, label);
   applyColors();
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, &AuthField::applyColors);
   // The outline follows the focus.

@@ -259,7 +259,6 @@ QCoro::Task<void> FriendsPage::_remove(Person person) {
     removeLook.ceilMetrics = false;
     removeLook.hoverLighter = 100;
     removeLook.pressLighter = 87;
-    removeLook.ringRole = &AppColors::textMain;
     auto* remove = new AppButton(QStringLiteral("删除"), AppButton::Kind::filled, removeLook);
     remove->setTone(kBadgeRed);
     remove->setAutoDefault(true);  // Enter clicks it too

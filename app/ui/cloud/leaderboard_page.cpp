@@ -103,9 +103,6 @@ class OwnRankButton : public AppButton {
     Look l;
     l.radius = 8;
     l.accentHover = false;
-    l.ringWidth = 1;
-    l.ringInset = 0.5;
-    l.ringRadius = 8;
     l.enterClicks = true;
     return l;
   }

@@ -32,6 +32,7 @@
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/choice_chip.h"
 #include "ui/widgets/dialog_host.h"
+#include "ui/widgets/field_caption.h"
 #include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/user_avatar.h"
@@ -91,9 +92,8 @@ QWidget* editField(const QString& caption, QWidget* field, QLabel** note, QWidge
   rows->setSpacing(4);
   if (!caption.isEmpty()) {
     auto* l = label(caption, &AppColors::textMuted, appFont(12), box);
-    l->setBuddy(field);
+    captionField(l, field, caption);
     rows->addWidget(l);
-    field->setAccessibleName(caption);
   }
   field->setParent(box);
   rows->addWidget(field);

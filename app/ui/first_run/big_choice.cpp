@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "theme/theme.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/role_label.h"
 
@@ -98,7 +99,11 @@ void BigChoice::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const AppColors& c = appColors();
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  // The card steps inside the focus ring, clear of it.
+  const bool ring = focusRingShown();
+  const QRectF box =
+      ring ? insideFocusRing(QRectF(rect())) : QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const double radius = ring ? 14 - kFocusGap : 14;
   QColor fill = QColor::fromRgba(c.bg);
   QColor border = QColor::fromRgba(c.border);
   if (_highlighted) {
@@ -107,28 +112,22 @@ void BigChoice::paintEvent(QPaintEvent*) {
     border = QColor::fromRgba(c.accent);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawRoundedRect(box, 14, 14);
+    p.drawRoundedRect(box, radius, radius);
     fill = tint;
   }
   p.setPen(QPen(border, _highlighted ? 1.5 : 1));
   p.setBrush(fill);
-  p.drawRoundedRect(box, 14, 14);
+  p.drawRoundedRect(box, radius, radius);
   if (_hovered || isDown()) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(c.hover));
-    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 13, 13);
+    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
   }
-  if (focusRingShown()) {
-    QColor ring = QColor::fromRgba(c.accent);
-    ring.setAlphaF(0.45);
-    p.setPen(QPen(ring, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 12.5, 12.5);
-  }
+  if (ring) paintFocusRing(p, QRectF(rect()), 14);
 }
 
 void BigChoice::focusInEvent(QFocusEvent* e) {
-  _keyboardFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  _keyboardFocus = showsFocusRing(e->reason());
   update();
   QAbstractButton::focusInEvent(e);
 }

@@ -1,8 +1,10 @@
 #include "ui/first_run/themed_check_box.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 #include "ui/widgets/control_accessible.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/tick_box.h"
 
 ThemedCheckBox::ThemedCheckBox(QWidget* parent) : QAbstractButton(parent) {
@@ -15,6 +17,16 @@ ThemedCheckBox::ThemedCheckBox(QWidget* parent) : QAbstractButton(parent) {
 
 void ThemedCheckBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paintCheckIndicator(p, QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), isChecked(), hasFocus(),
-                      isEnabled());
+  const QRectF box = QRectF(rect()).adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom);
+  paintCheckIndicator(p, box, isChecked(), _keyboardFocus && hasFocus(), isEnabled());
+}
+
+void ThemedCheckBox::focusInEvent(QFocusEvent* e) {
+  _keyboardFocus = showsFocusRing(e->reason());
+  QAbstractButton::focusInEvent(e);
+}
+
+void ThemedCheckBox::focusOutEvent(QFocusEvent* e) {
+  _keyboardFocus = false;
+  QAbstractButton::focusOutEvent(e);
 }

@@ -12,5 +12,10 @@ class ThemedCheckBox : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+ private:
+  bool _keyboardFocus = false;
 };

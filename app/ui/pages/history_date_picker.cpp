@@ -2,16 +2,20 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <map>
 
 #include "theme/theme.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/icon_tile.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/role_label.h"
@@ -35,10 +39,22 @@ class PickerGrid : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("选择日期"));
   }
+  ~PickerGrid() override {
+    for (const auto& [date, id] : _days) QAccessible::deleteAccessibleInterface(id);
+  }
   QDate firstOfMonth() const { return QDate(_d->_viewYear, _d->_viewMonth, 1); }
   int leading() const { return firstOfMonth().dayOfWeek() - 1; }
   int rows() const { return (leading() + firstOfMonth().daysInMonth() + 6) / 7; }
-  void relayout() { setFixedHeight(kHeader + rows() * kCell); }
+  void relayout() {
+    setFixedHeight(kHeader + rows() * kCell);
+    // Another month: other days in the tree.
+    if (firstOfMonth() == _shown) return;
+    _shown = firstOfMonth();
+    if (QAccessible::isActive()) {
+      QAccessibleEvent ev(this, QAccessible::ObjectReorder);
+      QAccessible::updateAccessibility(&ev);
+    }
+  }
   QRect cell(int day) const {
     const int i = leading() + day - 1;
     return QRect((i % 7) * kCell, kHeader + (i / 7) * kCell, kCell, kCell);
@@ -92,6 +108,19 @@ class PickerGrid : public QWidget {
       }
       p.drawText(r, Qt::AlignCenter, QString::number(day));
     }
+    // The keyboard's place: a ring round the chosen day.
+    if (_ring && hasFocus() && sel.year() == first.year() && sel.month() == first.month())
+      paintFocusRing(p, QRectF(cell(sel.day())), kCell / 2.0);
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    _ring = showsFocusRing(e->reason());
+    update();
+    QWidget::focusInEvent(e);
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    _ring = false;
+    update();
+    QWidget::focusOutEvent(e);
   }
   // The arrows move the chosen day, into the next or previous month too.
   void keyPressEvent(QKeyEvent* e) override {
@@ -118,30 +147,149 @@ class PickerGrid : public QWidget {
     _d->_viewYear = to.year();
     _d->_viewMonth = to.month();
     _d->tapDay(to.day());
-    if (QAccessible::isActive()) {
-      QAccessibleValueChangeEvent ev(this, _d->summaryText());
-      QAccessible::updateAccessibility(&ev);
+    announceChoice();
+  }
+
+ public:
+  // The day of the shown month as an item of the tree, made once per date.
+  QAccessibleInterface* dayItem(int day) const {
+    const QDate date(_d->_viewYear, _d->_viewMonth, day);
+    if (!date.isValid()) return nullptr;
+    auto it = _days.find(date);
+    if (it == _days.end())
+      it = _days
+               .emplace(date, QAccessible::registerAccessibleInterface(
+                                  new DayAccessible(const_cast<PickerGrid*>(this), date)))
+               .first;
+    return QAccessible::accessibleInterface(it->second);
+  }
+  DatePickerDialog* dialog() const { return _d; }
+
+  // Tells assistive tools which day is chosen now: the item takes the focus while the grid
+  // has it, and the grid's value follows.
+  void announceChoice() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent value(this, _d->summaryText());
+    QAccessible::updateAccessibility(&value);
+    QAccessibleInterface* item = dayItem(_d->_selected.date().day());
+    if (!item || _d->_selected.date().month() != _d->_viewMonth) return;
+    QAccessibleEvent chosen(item, QAccessible::Selection);
+    QAccessible::updateAccessibility(&chosen);
+    if (hasFocus()) {
+      QAccessibleEvent focus(item, QAccessible::Focus);
+      QAccessible::updateAccessibility(&focus);
     }
   }
+
+ protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
-    const QDate first = firstOfMonth();
-    for (int day = 1; day <= first.daysInMonth(); ++day) {
-      if (cell(day).contains(e->position().toPoint())) {
-        _d->tapDay(day);
-        return;
-      }
+    const int day = dayAt(e->position().toPoint());
+    if (day > 0) {
+      _d->tapDay(day);
+      announceChoice();
     }
   }
 
  private:
-  // A list to accessibility, named by the dialog's title, its value the chosen day.
+  int dayAt(QPoint p) const {
+    for (int day = 1; day <= firstOfMonth().daysInMonth(); ++day)
+      if (cell(day).contains(p)) return day;
+    return 0;
+  }
+
+  // One day: named by its date, selected when chosen, disabled outside the records; press
+  // chooses it.
+  class DayAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+   public:
+    DayAccessible(PickerGrid* grid, QDate date) : _grid(grid), _date(date) {}
+
+    bool isValid() const override {
+      return _grid && _date.year() == _grid->_d->viewYear() &&
+             _date.month() == _grid->_d->viewMonth();
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return _grid ? _grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+      return _grid ? QAccessible::queryAccessibleInterface(_grid.data()) : nullptr;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+      return t == QAccessible::Name && isValid() ? DatePickerDialog::dayName(_date) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+      if (!isValid()) return {};
+      const QRect r = _grid->cell(_date.day());
+      return QRect(_grid->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+      QAccessible::State s;
+      if (!isValid()) {
+        s.invalid = true;
+        return s;
+      }
+      const bool enabled = _grid->_d->dayEnabled(_date.day());
+      s.disabled = !enabled;
+      s.selectable = enabled;
+      s.focusable = enabled;
+      s.selected = _grid->_d->selected().date() == _date;
+      s.focused = s.selected && _grid->hasFocus();
+      if (!_grid->isVisible()) s.invisible = true;
+      return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+      return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                               : nullptr;
+    }
+    QStringList actionNames() const override {
+      if (!isValid() || state().disabled) return {};
+      return {pressAction()};
+    }
+    void doAction(const QString& action) override {
+      if (action != pressAction() || !isValid()) return;
+      _grid->_d->tapDay(_date.day());
+      _grid->announceChoice();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+   private:
+    QPointer<PickerGrid> _grid;
+    QDate _date;
+  };
+
+  // A list to accessibility, its items the days of the shown month, its value the chosen day.
   class Accessible : public QAccessibleWidget {
    public:
     explicit Accessible(PickerGrid* g) : QAccessibleWidget(g, QAccessible::List) {}
+    PickerGrid* grid() const { return static_cast<PickerGrid*>(widget()); }
     QString text(QAccessible::Text t) const override {
-      if (t == QAccessible::Value) return static_cast<PickerGrid*>(widget())->_d->summaryText();
+      if (t == QAccessible::Value) return grid()->_d->summaryText();
       return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return grid()->firstOfMonth().daysInMonth(); }
+    QAccessibleInterface* child(int i) const override {
+      return i >= 0 && i < childCount() ? grid()->dayItem(i + 1) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+      for (int i = 0; i < childCount(); ++i)
+        if (child(i) == c) return i;
+      return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+      const int day = grid()->dayAt(grid()->mapFromGlobal(QPoint(x, y)));
+      return day > 0 ? child(day - 1) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+      const QDate sel = grid()->_d->selected().date();
+      if (!grid()->hasFocus() || sel.month() != grid()->_d->viewMonth() ||
+          sel.year() != grid()->_d->viewYear())
+        return nullptr;
+      return grid()->dayItem(sel.day());
     }
   };
   static QAccessibleInterface* accessibleFor(const QString& cls, QObject* o) {
@@ -150,6 +298,9 @@ class PickerGrid : public QWidget {
   }
 
   DatePickerDialog* _d;
+  mutable std::map<QDate, QAccessible::Id> _days;
+  QDate _shown;
+  bool _ring = false;
 };
 
 DatePickerDialog::DatePickerDialog(QDateTime initial, QDateTime first, QDateTime last,
@@ -232,8 +383,9 @@ QString DatePickerDialog::monthTitle() const {
   return QString::fromUtf8(kMonths[_viewMonth - 1]);
 }
 
-QString DatePickerDialog::summaryText() const {
-  const QDate d = _selected.date();
+QString DatePickerDialog::summaryText() const { return dayName(_selected.date()); }
+
+QString DatePickerDialog::dayName(QDate d) {
   return QStringLiteral("%1 年 %2 月 %3 日 · 周%4")
       .arg(d.year())
       .arg(d.month())

@@ -28,6 +28,8 @@ class DatePickerDialog : public QWidget {
   QDateTime selected() const { return _selected; }
   QString monthTitle() const;
   QString summaryText() const;
+  // A day as the summary and the tree name it: "2024 年 5 月 2 日 · 周四".
+  static QString dayName(QDate d);
   // Day d (1 …) of the shown month.
   bool dayEnabled(int d) const;
   QRect dayRect(int d) const;  // in the grid's coordinates

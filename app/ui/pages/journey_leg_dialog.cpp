@@ -22,6 +22,7 @@
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/field_caption.h"
 #include "ui/widgets/field_style.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/safe_alert_dialog.h"
@@ -185,6 +186,7 @@ QWidget* CustomLegDialog::_buildList() {
   lv->addWidget(_listTitle);
   auto* listScroll = new QScrollArea(_listBox);
   listScroll->setFrameShape(QFrame::NoFrame);
+  listScroll->setFocusPolicy(Qt::NoFocus);
   listScroll->setWidgetResizable(true);
   listScroll->setMaximumHeight(140);
   listScroll->viewport()->setAutoFillBackground(false);
@@ -206,10 +208,11 @@ QWidget* CustomLegDialog::field(QLineEdit*& edit, const QString& label, const QS
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(4);
-  v->addWidget(new ElidedLabel(label, {appFont(11.5), &AppColors::textMuted}, box));
+  auto* caption = new ElidedLabel(label, {appFont(11.5), &AppColors::textMuted}, box);
+  v->addWidget(caption);
   edit = new QLineEdit(box);
   edit->setPlaceholderText(hint);
-  edit->setAccessibleName(hint);
+  captionField(caption, edit, label);
   if (number) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   field_style::apply(edit);
   v->addWidget(edit);

@@ -53,6 +53,7 @@ class EdgeFade : public QWidget {
 WheelDragScroll::WheelDragScroll(bool reversed, QWidget* parent)
     : QScrollArea(parent), _reversed(reversed), _anim(new QVariantAnimation(this)) {
   setFrameShape(QFrame::NoFrame);
+  setFocusPolicy(Qt::NoFocus);  // the cards inside are the stops
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWidgetResizable(false);

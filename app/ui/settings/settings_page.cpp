@@ -1,5 +1,7 @@
 #include "ui/settings/settings_page.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -15,6 +17,26 @@
 #include "ui/widgets/after_first_paint.h"
 #include "ui/widgets/dialog_host.h"
 #include "ui/widgets/page_scroll.h"
+
+namespace {
+
+// A click anywhere on the page takes the focus from a text field, which submits it; the
+// page itself takes none.
+class ClickSubmits : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress) {
+      QWidget* f = QApplication::focusWidget();
+      if (f && static_cast<QWidget*>(watched)->isAncestorOf(f)) f->clearFocus();
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 using namespace settings_parts;
 
@@ -68,8 +90,7 @@ void SettingsPage::_build() {
 
   auto* content = new QWidget;
   content->setAutoFillBackground(false);
-  // A click anywhere on the page takes the focus from a text field, which submits it.
-  content->setFocusPolicy(Qt::ClickFocus);
+  content->installEventFilter(new ClickSubmits(content));
   _column = new QVBoxLayout(content);
   _column->setContentsMargins(28, 24, 28, 24);
   _column->setSpacing(14);

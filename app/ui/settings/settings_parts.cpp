@@ -16,6 +16,7 @@
 #include "theme/theme.h"
 #include "ui/widgets/control_accessible.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/icon_tile.h"
 
 namespace settings_parts {
@@ -141,6 +142,7 @@ Toggle::Toggle(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFixedSize(sizeHint());
+  keepFocusRing(this, height() / 2.0);
 }
 
 void Toggle::paintEvent(QPaintEvent*) {

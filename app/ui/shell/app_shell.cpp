@@ -169,6 +169,7 @@ QWidget* AppShell::buildSidebarHeader() {
 QWidget* AppShell::buildEntries() {
   _entriesScroll = new QScrollArea(_sidebar);
   _entriesScroll->setFrameShape(QFrame::NoFrame);
+  _entriesScroll->setFocusPolicy(Qt::NoFocus);  // the rows are the stops
   _entriesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _entriesScroll->setWidgetResizable(true);
   _entriesScroll->viewport()->setAutoFillBackground(false);

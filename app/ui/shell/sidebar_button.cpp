@@ -1,6 +1,7 @@
 #include "ui/shell/sidebar_button.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,7 @@
 #include "ui/shell/count_badge.h"
 #include "ui/widgets/control_accessible.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/icon_view.h"
 
 SidebarButton::SidebarButton(Kind kind, const QString& icon, const QString& label, BadgePlace badge,
@@ -135,16 +137,30 @@ void SidebarButton::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  const bool ring = _keyboardFocus && hasFocus();
+  // The fill steps inside the focus ring, clear of it.
   QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 8, 8);
+  if (ring)
+    path.addRoundedRect(insideFocusRing(QRectF(rect())), 8 - kFocusGap, 8 - kFocusGap);
+  else
+    path.addRoundedRect(QRectF(rect()), 8, 8);
   if (_selected)
     p.fillPath(path, QColor::fromRgba(c.accentSoft));
   else if (_hovered || isDown())
     p.fillPath(path, QColor::fromRgba(c.hover));
-  if (hasFocus()) {
-    p.setPen(QPen(QColor::fromRgba(c.accent), 1));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  }
+  if (ring) paintFocusRing(p, QRectF(rect()), 8);
+}
+
+void SidebarButton::focusInEvent(QFocusEvent* e) {
+  _keyboardFocus = showsFocusRing(e->reason());
+  update();
+  QAbstractButton::focusInEvent(e);
+}
+
+void SidebarButton::focusOutEvent(QFocusEvent* e) {
+  _keyboardFocus = false;
+  update();
+  QAbstractButton::focusOutEvent(e);
 }
 
 bool SidebarButton::eventFilter(QObject* watched, QEvent* event) {

@@ -41,6 +41,8 @@ class SidebarButton : public QAbstractButton {
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Checkable so that accessibility reports the selection; the owner of the selection
   // sets it, so a click leaves it as it is.
@@ -59,5 +61,6 @@ class SidebarButton : public QAbstractButton {
   bool _selected = false;
   bool _collapsed = false;
   bool _hovered = false;
+  bool _keyboardFocus = false;
   int _badgeCount = 0;
 };

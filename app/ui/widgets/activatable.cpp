@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include "ui/widgets/control_accessible.h"
+#include "ui/widgets/focus_ring.h"
+#include "ui/widgets/overlay_keyboard.h"
 
 namespace {
 
@@ -55,15 +57,23 @@ class ActivatableAccessible : public QAccessibleWidget {
     if (t == QAccessible::Name && s.isEmpty()) s = widget()->toolTip();
     return s;
   }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    if (coveredByOverlay(widget())) {
+      s.invisible = true;
+      s.disabled = true;
+    }
+    return s;
+  }
   QStringList actionNames() const override {
+    if (coveredByOverlay(widget())) return {};
     return QStringList(pressAction()) + QAccessibleWidget::actionNames();
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
   void doAction(const QString& action) override {
-    if (!widget()->isEnabled()) return;
+    if (!widget()->isEnabled() || coveredByOverlay(widget())) return;
     if (action == setFocusAction()) {
-      widget()->window()->activateWindow();
-      widget()->setFocus(Qt::OtherFocusReason);
+      takeFocusAsked(widget());
       return;
     }
     if (action != pressAction()) return QAccessibleWidget::doAction(action);
@@ -86,6 +96,7 @@ void makeActivatable(QWidget* widget, std::function<void()> activate, QAccessibl
   (void)installed;
   installControlAccessibility();
   widget->setFocusPolicy(Qt::StrongFocus);
+  keepFocusRing(widget, 8);
   new Activation(widget, std::move(activate), role);
   // A name set earlier already made the plain widget's interface: replace it.
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "ui/widgets/control_accessible.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/spinner.h"
 #include "ui/widgets/text_style.h"
 
@@ -35,7 +36,6 @@ AppButton::Look AppButton::Look::compact(Kind kind) {
   l.disabledRole = &AppColors::accent;
   l.disabledFillAlpha = 0.4;
   l.disabledTextAlpha = 0.45;
-  l.focusRing = FocusRing::none;
   return l;
 }
 
@@ -58,10 +58,6 @@ AppButton::Look AppButton::Look::large(Kind kind) {
   l.outlineAlpha = 0.7;
   l.disabledFillAlpha = 0.22;
   l.disabledFilledTextAlpha = 0.9;
-  l.focusRing = FocusRing::keyboard;
-  l.ringWidth = 2;
-  l.ringAlpha = 0.55;
-  l.ringInset = 1.5;
   return l;
 }
 
@@ -79,7 +75,6 @@ AppButton::Look AppButton::Look::row(Kind) {
   l.alignLeft = true;
   l.accentHover = false;
   l.disabledTextAlpha = 0.5;
-  l.focusRing = FocusRing::none;
   return l;
 }
 
@@ -96,7 +91,6 @@ AppButton::Look AppButton::Look::chip(Kind) {
   l.iconGap = 4;
   l.alignLeft = true;
   l.tonalAlpha = 0.1;
-  l.focusRing = FocusRing::keyboard;
   return l;
 }
 
@@ -110,8 +104,6 @@ AppButton::Look AppButton::Look::card(Kind) {
   l.pressLighter = 108;
   l.disabledRole = &AppColors::accent;
   l.disabledFillAlpha = 0.4;
-  l.ringRole = &AppColors::textMain;
-  l.ringInset = 0.5;
   l.busySign = true;
   l.busyFillAlpha = 0.75;
   return l;
@@ -199,18 +191,11 @@ void AppButton::leaveEvent(QEvent* e) {
 }
 
 bool AppButton::focusRingShown() const {
-  switch (_look.focusRing) {
-    case Look::FocusRing::any:
-      return hasFocus();
-    case Look::FocusRing::keyboard:
-      return _keyboardFocus && hasFocus();
-    default:
-      return false;
-  }
+  return _look.focusRing == Look::FocusRing::keyboard && _keyboardFocus && hasFocus();
 }
 
 void AppButton::focusInEvent(QFocusEvent* e) {
-  _keyboardFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  _keyboardFocus = showsFocusRing(e->reason());
   update();
   QPushButton::focusInEvent(e);
 }
@@ -244,15 +229,18 @@ void AppButton::paintEvent(QPaintEvent*) {
   const bool live = isEnabled() || _busy;
   const QColor accent = QColor::fromRgba(live ? _tone.value_or(c.accent) : c.*_look.disabledRole);
   const Ink ink = _paintBody(p, accent, live);
-  if (focusRingShown()) _paintFocusRing(p, accent);
+  if (focusRingShown()) paintFocusRing(p, QRectF(rect()), _look.radius);
   _paintContent(p, ink);
 }
 
 // The body of the kind (fill, tint, outline) in its state; returns the ink of what goes on it.
 AppButton::Ink AppButton::_paintBody(QPainter& p, const QColor& accent, bool live) const {
   const AppColors& c = appColors();
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const double radius = _look.radius;
+  // A fill steps inside the focus ring, clear of it.
+  const bool ring = focusRingShown() && (_kind == Kind::filled || _kind == Kind::tonal);
+  const QRectF box =
+      ring ? insideFocusRing(QRectF(rect())) : QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const double radius = ring ? qMax(0.0, _look.radius - kFocusGap) : _look.radius;
   const bool hot = live && !_busy && (_hovered || isDown());
   QColor fg = accent;
   QColor signColor;
@@ -303,17 +291,6 @@ AppButton::Ink AppButton::_paintBody(QPainter& p, const QColor& accent, bool liv
   }
   if (!signColor.isValid()) signColor = fg;
   return {fg, signColor, contentOpacity};
-}
-
-void AppButton::_paintFocusRing(QPainter& p, const QColor& accent) const {
-  const AppColors& c = appColors();
-  const double radius = _look.radius;
-  const QColor color = _look.ringRole ? QColor::fromRgba(c.*_look.ringRole) : accent;
-  p.setPen(QPen(faded(color, _look.ringAlpha), _look.ringWidth));
-  p.setBrush(Qt::NoBrush);
-  const double in = _look.ringInset;
-  const double ringRadius = _look.ringRadius >= 0 ? _look.ringRadius : radius - 1;
-  p.drawRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), ringRadius, ringRadius);
 }
 
 // The text and the sign (or the busy spinner in their place).

@@ -32,7 +32,8 @@ class AppButton : public QPushButton {
   enum class Kind { filled, tonal, outlined, text, plain };
 
   struct Look {
-    enum class FocusRing { none, keyboard, any };
+    // keyboard: the focus ring (focus_ring.h) while the focus came by Tab or Backtab.
+    enum class FocusRing { none, keyboard };
 
     double radius = 18;
     double fontPx = 13;
@@ -66,12 +67,7 @@ class AppButton : public QPushButton {
     double disabledFillAlpha = 0.35;
     double disabledTextAlpha = 1.0;
     double disabledFilledTextAlpha = 0;
-    FocusRing focusRing = FocusRing::any;
-    QRgb AppColors::*ringRole = nullptr;  // the ring's colour, else the accent
-    double ringWidth = 1.5;
-    double ringAlpha = 1.0;
-    double ringInset = 1;
-    double ringRadius = -1;    // -1: one less than the corners
+    FocusRing focusRing = FocusRing::keyboard;
     bool enterClicks = false;  // Enter and Return click it as Space does
     // Busy: with busySign the spinner takes the sign's place (or where one would stand)
     // and the text stays, else the spinner stands alone in the text's place. A busy filled
@@ -89,8 +85,8 @@ class AppButton : public QPushButton {
     static Look row(Kind = Kind::plain);
     // A small pill: 26 px high, 12 px semibold, a 14 px sign at the left.
     static Look chip(Kind = Kind::tonal);
-    // The action of a card or banner: 10 px corners, 13 px semibold, 36 px high, a ring in
-    // the main text colour; busy, the spinner stands before the kept text.
+    // The action of a card or banner: 10 px corners, 13 px semibold, 36 px high; busy, the
+    // spinner stands before the kept text.
     static Look card(Kind = Kind::filled);
   };
 
@@ -130,7 +126,6 @@ class AppButton : public QPushButton {
     double opacity = 1;
   };
   Ink _paintBody(QPainter& p, const QColor& accent, bool live) const;
-  void _paintFocusRing(QPainter& p, const QColor& accent) const;
   void _paintContent(QPainter& p, const Ink& ink) const;
   double textWidth() const;
   int padLeft() const { return _look.padLeft >= 0 ? _look.padLeft : _look.padX; }

@@ -6,6 +6,7 @@
 
 #include "theme/theme.h"
 #include "ui/widgets/control_accessible.h"
+#include "ui/widgets/focus_ring.h"
 
 ChoiceChip::Look ChoiceChip::Look::large() {
   Look l;
@@ -17,7 +18,6 @@ ChoiceChip::Look ChoiceChip::Look::large() {
   l.selectedBorder = 1.5;
   l.centred = true;
   l.animated = false;
-  l.focusRing = true;
   return l;
 }
 
@@ -28,7 +28,6 @@ ChoiceChip::Look ChoiceChip::Look::pill() {
   l.selectedTint = 1;
   l.mixedTint = false;
   l.plainFill = false;
-  l.focusBorder = true;
   l.textRole = &AppColors::textMuted;
   l.onAccentText = true;
   l.centred = true;
@@ -47,7 +46,6 @@ ChoiceChip::Look ChoiceChip::Look::option(bool wide) {
   l.inset = 0.75;
   l.plainFill = false;
   l.hoverFill = false;
-  l.focusBorder = true;
   l.textRole = &AppColors::textMuted;
   l.selectedWeight = QFont::Bold;
   l.disabledTextAlpha = 0.5;
@@ -105,8 +103,13 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const double in = _look.inset;
-  const QRectF r = QRectF(rect()).adjusted(in, in, -in, -in);
-  const double radius = _look.radius < 0 ? r.height() / 2 : _look.radius;
+  const bool ring = focusRingShown();
+  const double edgeRadius = _look.radius < 0 ? height() / 2.0 : _look.radius;
+  // The body steps inside the focus ring, clear of it.
+  const QRectF r =
+      ring ? insideFocusRing(QRectF(rect())) : QRectF(rect()).adjusted(in, in, -in, -in);
+  const double radius =
+      _look.radius < 0 ? r.height() / 2 : qMax(0.0, edgeRadius - (ring ? kFocusGap : 0));
   const double sel = _selectedAmount.current();
   const double hov = _look.hoverFill ? _hoverAmount.current() * (1 - sel) : 0;
   const QColor accent = QColor::fromRgba(c.accent);
@@ -116,17 +119,11 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   const QColor tinted = _look.mixedTint
                             ? mixColors(QColor::fromRgba(c.bg), accent, _look.selectedTint)
                             : withAlpha(accent, _look.selectedTint);
-  const QColor plainBorder = _look.focusBorder && hasFocus() ? accent : QColor::fromRgba(c.border);
+  const QColor plainBorder = QColor::fromRgba(c.border);
   p.setPen(QPen(mixColors(plainBorder, accent, sel), 1 + (_look.selectedBorder - 1) * sel));
   p.setBrush(mixColors(plain, tinted, sel));
   p.drawRoundedRect(r, radius, radius);
-  if (focusRingShown()) {
-    QColor ring = accent;
-    ring.setAlphaF(0.45);
-    p.setPen(QPen(ring, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, radius - 1.5);
-  }
+  if (ring) paintFocusRing(p, QRectF(rect()), edgeRadius);
   p.setFont(appFont(_look.fontPx, _selected ? _look.selectedWeight : QFont::Normal));
   int x = _look.padX;
   if (_dot) {

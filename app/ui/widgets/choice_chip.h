@@ -31,18 +31,16 @@ class ChoiceChip : public QAbstractButton {
     double inset = 0.5;         // the outline's distance from the edge
     bool plainFill = true;      // not selected: the page background, else nothing
     bool hoverFill = true;      // under the mouse, not selected: the hover colour
-    bool focusBorder = false;   // focused, not selected: the border in the accent
     QRgb AppColors::*textRole = &AppColors::textMain;  // the label when not selected
     bool onAccentText = false;             // the label when selected: white, else the accent
     int selectedWeight = QFont::DemiBold;  // the label's weight when selected
     double disabledTextAlpha = 1;          // the label's opacity when disabled
     bool centred = false;                  // the label centred, else from padX
     bool animated = true;                  // a shown chip fades between its looks over 200 ms
-    bool focusRing = false;
 
     // The settings page's chips: 32 px high, 12.5 px.
     static Look compact() { return {}; }
-    // The first-run screens' chips: 38 px high, 14 px, a focus ring.
+    // The first-run screens' chips: 38 px high, 14 px.
     static Look large();
     // A page's filter pill, 30 px high: the accent with white text when selected, else
     // a muted label in a border over what lies below.
@@ -59,7 +57,7 @@ class ChoiceChip : public QAbstractButton {
   void setSelected(bool selected);
   bool isSelected() const { return _selected; }
   // A focus ring shows while the focus came by keyboard (Tab), never after a click.
-  bool focusRingShown() const { return _look.focusRing && _keyboardFocus && hasFocus(); }
+  bool focusRingShown() const { return _keyboardFocus && hasFocus(); }
   QSize sizeHint() const override;
   // Called with the global position on a press of the secondary button.
   std::function<void(QPoint)> onSecondaryPress;

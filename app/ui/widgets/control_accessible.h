@@ -8,6 +8,9 @@
 //
 // Texts: an ElidedLabel is a static text named by what it shows; a heading is marked.
 //
+// Text fields (field_accessible.h) and our windows: while an overlay covers a window, what
+// lies beneath it is not in the tree, reports itself hidden and refuses every action.
+//
 //   auto* chip = new ChoiceChip(...);   // its constructor calls markAsChoice(this)
 //   markAsHeading(groupTitle);          // an ElidedLabel
 #pragma once
@@ -23,6 +26,14 @@ void markAsChoice(QAbstractButton* button);
 // ElidedLabel: for Qt's QLabel and its subclasses Qt's own interface answers.
 void markAsHeading(QWidget* label);
 
-// Makes sure these interfaces are used, once the application exists; the functions above
-// and our buttons' constructors call it too.
+// Gives w the keyboard focus as an assistive tool asks: its window comes forward first.
+void takeFocusAsked(QWidget* w);
+
+// Called when an overlay opens over window: from then on its tree offers only what is on
+// top, and what lies beneath refuses its actions.
+void trackOverlays(QWidget* window);
+
+// Makes sure these interfaces are used (and the focus ring's watch of Tab, focus_ring.h),
+// once the application exists; the functions above and our buttons' constructors call it
+// too.
 void installControlAccessibility();

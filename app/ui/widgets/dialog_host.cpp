@@ -47,8 +47,9 @@ class DialogLayer : public QWidget {
         _focusBefore(window->focusWidget()) {
     setObjectName(QStringLiteral("dialogLayer"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // Not a Tab stop of its own: Tab goes round the dialog's controls.
-    setFocusPolicy(Qt::ClickFocus);
+    // No focus of its own, not even by a click: a click on the dim or on a caption leaves
+    // the keyboard where it was, and Tab goes round the dialog's controls.
+    setFocusPolicy(Qt::NoFocus);
     keepKeyboardIn(this);
     dialog->setParent(this);
     window->installEventFilter(this);

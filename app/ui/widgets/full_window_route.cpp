@@ -26,7 +26,7 @@ FullWindowRoute::FullWindowRoute(QWidget* window, const QString& title, QWidget*
     : QWidget(window), _page(page), _focusBefore(window->focusWidget()) {
   setObjectName(objectName);
   setAttribute(Qt::WA_DeleteOnClose);
-  setFocusPolicy(Qt::ClickFocus);  // not a Tab stop of its own
+  setFocusPolicy(Qt::NoFocus);  // neither a Tab stop nor a click target of its own
   keepKeyboardIn(this);
 
   auto* rows = new QVBoxLayout(this);

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/widgets/control_accessible.h"
+
 namespace {
 
 constexpr char kOverlay[] = "_nimbrelOverlay";
@@ -79,6 +81,7 @@ void keepKeyboardIn(QWidget* overlay) {
   static Keeper* keeper = new Keeper;
   (void)keeper;
   overlay->setProperty(kOverlay, true);
+  trackOverlays(overlay->window());
 }
 
 QWidget* topOverlay(QWidget* window) {
@@ -91,4 +94,17 @@ QWidget* topOverlay(QWidget* window) {
     if (w->property(kOverlay).toBool() && w->isVisible()) return w;
   }
   return nullptr;
+}
+
+bool coveredByOverlay(const QWidget* w) {
+  if (!w || w->isWindow()) return false;
+  QWidget* window = w->window();
+  QWidget* top = topOverlay(window);
+  if (!top) return false;
+  const QWidget* branch = w;
+  while (branch->parentWidget() != window) branch = branch->parentWidget();
+  if (branch == top) return false;
+  // A child made after the overlay is drawn over it (a snack bar).
+  const QObjectList& kids = window->children();
+  return kids.indexOf(const_cast<QWidget*>(branch)) < kids.indexOf(top);
 }

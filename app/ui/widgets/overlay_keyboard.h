@@ -12,3 +12,7 @@ void keepKeyboardIn(QWidget* overlay);
 
 // The topmost visible overlay of window, or none.
 QWidget* topOverlay(QWidget* window);
+
+// Whether w lies beneath its window's topmost overlay (neither inside it nor stacked above
+// it), where no person can reach it.
+bool coveredByOverlay(const QWidget* w);

@@ -1,9 +1,11 @@
 #include "ui/widgets/round_icon_button.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <cmath>
 
 #include "ui/widgets/app_icon.h"
+#include "ui/widgets/focus_ring.h"
 
 RoundIconButton::Look RoundIconButton::Look::back() {
   Look l;
@@ -56,8 +58,9 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
   QColor fg = QColor::fromRgba(_tone.value_or(c.*_look.role));
   const QRectF disc =
       QRectF(rect()).adjusted(_look.discInset, _look.discInset, -_look.discInset, -_look.discInset);
+  const bool ring = _keyboardFocus && hasFocus();
   if (_look.tinted) {
-    if (isEnabled() && (hot || hasFocus())) {
+    if (isEnabled() && hot) {
       QColor tint = fg;
       tint.setAlphaF(isDown() ? _look.pressAlpha : _look.tintAlpha);
       p.setPen(Qt::NoPen);
@@ -65,9 +68,9 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
       p.drawEllipse(disc);
     }
   } else {
-    if (hot || hasFocus()) {
-      p.setPen(hasFocus() ? QPen(QColor::fromRgba(c.accent), 1.2) : QPen(Qt::NoPen));
-      p.setBrush(hot ? QColor::fromRgba(c.hover) : QColor(Qt::transparent));
+    if (hot) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(c.hover));
       p.drawEllipse(disc);
     }
     if (hot) fg = QColor::fromRgba(c.accent);
@@ -78,4 +81,17 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
   }
   const double is = _look.iconSize;
   AppIcon::paint(p, QRectF((width() - is) / 2, (height() - is) / 2, is, is), _icon, fg);
+  if (ring) paintFocusRing(p, QRectF(rect()), qMin(width(), height()) / 2.0);
+}
+
+void RoundIconButton::focusInEvent(QFocusEvent* e) {
+  _keyboardFocus = showsFocusRing(e->reason());
+  update();
+  QPushButton::focusInEvent(e);
+}
+
+void RoundIconButton::focusOutEvent(QFocusEvent* e) {
+  _keyboardFocus = false;
+  update();
+  QPushButton::focusOutEvent(e);
 }

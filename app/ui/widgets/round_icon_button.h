@@ -44,8 +44,11 @@ class RoundIconButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
 
  private:
+  bool _keyboardFocus = false;
   QString _icon;
   Look _look;
   std::optional<QRgb> _tone;

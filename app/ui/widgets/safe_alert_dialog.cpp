@@ -31,6 +31,8 @@ class DialogScroll : public QScrollArea {
  public:
   DialogScroll() {
     setFrameShape(QFrame::NoFrame);
+    // A click on a caption or on empty space leaves the focus in the field it was in.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -38,6 +40,10 @@ class DialogScroll : public QScrollArea {
     setViewportMargins(0, 0, 0, 0);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    // A control the keyboard reaches comes into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (now && widget() && widget()->isAncestorOf(now)) ensureWidgetVisible(now, 4, 4);
+    });
   }
   QSize sizeHint() const override {
     QWidget* w = widget();

@@ -1,5 +1,6 @@
 #include "ui/widgets/segmented_selector_base.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -8,6 +9,7 @@
 
 #include "theme/theme.h"
 #include "ui/widgets/control_accessible.h"
+#include "ui/widgets/focus_ring.h"
 
 namespace {
 QColor mix(const QColor& a, const QColor& b, double t) {
@@ -58,14 +60,29 @@ QSize SegmentButton::sizeHint() const {
   return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 28, int(std::ceil(fm.height())) + 12);
 }
 
+void SegmentButton::focusInEvent(QFocusEvent* e) {
+  _keyboardFocus = showsFocusRing(e->reason());
+  QAbstractButton::focusInEvent(e);
+}
+
+void SegmentButton::focusOutEvent(QFocusEvent* e) {
+  _keyboardFocus = false;
+  QAbstractButton::focusOutEvent(e);
+}
+
 void SegmentButton::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   const double t = chosenAmount();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  const bool ring = _keyboardFocus && hasFocus();
   if (t > 0) {
+    // The chosen pill steps inside the focus ring, clear of it.
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    if (ring)
+      path.addRoundedRect(insideFocusRing(QRectF(rect())), 7 - kFocusGap, 7 - kFocusGap);
+    else
+      path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
     p.fillPath(path, mix(transparentOf(c.card), QColor::fromRgba(c.card), t));
     p.setPen(QPen(mix(transparentOf(c.border), QColor::fromRgba(c.border), t), 1));
     p.drawPath(path);
@@ -73,11 +90,7 @@ void SegmentButton::paintEvent(QPaintEvent*) {
   p.setFont(appFont(12, _chosen ? QFont::DemiBold : QFont::Normal));
   p.setPen(QColor::fromRgba(_chosen ? c.textMain : c.textMuted));
   p.drawText(QRectF(rect()).adjusted(14, 6, -14, -6), Qt::AlignCenter | Qt::TextSingleLine, text());
-  if (hasFocus()) {
-    p.setPen(QPen(QColor::fromRgba(c.accent), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-  }
+  if (ring) paintFocusRing(p, QRectF(rect()), 7);
 }
 
 SegmentedSelectorBase::SegmentedSelectorBase(QWidget* parent)

@@ -23,12 +23,15 @@ class SegmentButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
   // Checkable so that accessibility reports the selection; the owner of the selection
   // sets it, so a click leaves it as it is.
   void nextCheckState() override {}
 
  private:
   bool _chosen = false;
+  bool _keyboardFocus = false;
   QVariantAnimation* _anim;
 };
 

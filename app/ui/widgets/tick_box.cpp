@@ -1,7 +1,10 @@
 #include "ui/widgets/tick_box.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "ui/widgets/focus_ring.h"
 
 namespace {
 constexpr int kGap = 6;
@@ -12,15 +15,18 @@ TickBox::TickBox(const QString& text, QWidget* parent) : QCheckBox(text, parent)
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
-QRect TickBox::indicatorRect() const { return QRect(2, (height() - kSide) / 2, kSide, kSide); }
+// The indicator stands clear of the edge by the focus ring's room.
+QRect TickBox::indicatorRect() const {
+  return QRect(kRingRoom, (height() - kSide) / 2, kSide, kSide);
+}
 
 QSize TickBox::sizeHint() const {
   const QFontMetrics fm(font());
-  return QSize(2 + kSide + kGap + fm.horizontalAdvance(text()) + 2, qMax(kSide + 4, fm.height()));
+  return QSize(kRingRoom + kSide + kGap + fm.horizontalAdvance(text()) + 2,
+               qMax(kSide + 2 * kRingRoom, fm.height()));
 }
 
-void paintCheckIndicator(QPainter& p, const QRectF& area, bool checked, bool focused,
-                         bool enabled) {
+void paintCheckIndicator(QPainter& p, const QRectF& area, bool checked, bool ring, bool enabled) {
   const AppColors& c = appColors();
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
@@ -40,31 +46,37 @@ void paintCheckIndicator(QPainter& p, const QRectF& area, bool checked, bool foc
     p.setBrush(Qt::NoBrush);
     p.drawPath(tick);
   } else {
-    QColor line = QColor::fromRgba(focused ? c.accent : TickBox::outlineColor(c));
+    QColor line = QColor::fromRgba(TickBox::outlineColor(c));
     line.setAlphaF(fade);
     p.setPen(QPen(line, 1.6));
     p.setBrush(QColor::fromRgba(c.card));
     p.drawRoundedRect(area.adjusted(0.8, 0.8, -0.8, -0.8), 3.5, 3.5);
   }
-  if (focused) {
-    QColor ring = accent;
-    ring.setAlphaF(0.35);
-    p.setPen(QPen(ring, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(area.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
-  }
   p.restore();
+  if (ring)
+    paintFocusRing(p, area.adjusted(-kRingRoom, -kRingRoom, kRingRoom, kRingRoom), 4 + kRingRoom);
 }
 
 void TickBox::paintEvent(QPaintEvent*) {
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  paintCheckIndicator(p, QRectF(indicatorRect()), isChecked(), hasFocus(), isEnabled());
+  paintCheckIndicator(p, QRectF(indicatorRect()), isChecked(), _keyboardFocus && hasFocus(),
+                      isEnabled());
   QColor ink = QColor::fromRgba(c.textMuted);
   if (!isEnabled()) ink.setAlphaF(0.5);
   p.setPen(ink);
   p.setFont(font());
   const QRect textRect(indicatorRect().right() + 1 + kGap, 0, width(), height());
   p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+}
+
+void TickBox::focusInEvent(QFocusEvent* e) {
+  _keyboardFocus = showsFocusRing(e->reason());
+  QCheckBox::focusInEvent(e);
+}
+
+void TickBox::focusOutEvent(QFocusEvent* e) {
+  _keyboardFocus = false;
+  QCheckBox::focusOutEvent(e);
 }

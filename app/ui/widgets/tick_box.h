@@ -10,9 +10,13 @@
 
 class QPainter;
 
-// The indicator square of every check box in box: outlined in the muted colour (the accent
-// while focused), or filled with the accent and a white tick when checked.
-void paintCheckIndicator(QPainter& p, const QRectF& box, bool checked, bool focused,
+// The room the focus ring takes around an indicator.
+inline constexpr int kRingRoom = 3;
+
+// The indicator square of every check box in box: outlined in the muted colour, or filled
+// with the accent and a white tick when checked; ring: the keyboard's focus ring around it
+// (kRingRoom outside box).
+void paintCheckIndicator(QPainter& p, const QRectF& box, bool checked, bool ring,
                          bool enabled = true);
 
 class TickBox : public QCheckBox {
@@ -31,5 +35,10 @@ class TickBox : public QCheckBox {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+ private:
+  bool _keyboardFocus = false;
 };

@@ -748,6 +748,9 @@ TEST_F(Accessibility, SidebarEntriesShowTheirPageThroughEveryAction) {
             << e.label.toStdString() << " " << action.toStdString();
         EXPECT_TRUE(shell->currentPage() && shell->currentPage()->isVisible());
         EXPECT_TRUE(checkedInTree(row)) << e.label.toStdString() << (wasShown ? " again" : "");
+        // What the page asks on showing (the cloud question) holds the window until closed.
+        for (QWidget* d : DialogHost::openDialogs(shell)) DialogHost::close(d);
+        spinRounds();
       }
     }
   }

@@ -2,6 +2,7 @@
 // the keys, the results card, and saving the samples as the active profile.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include "core/calibration.h"
 #include "page_test_support.h"
 #include "scripted_engine.h"
+#include "support/qt_print.h"
 #include "ui/calibration/calibration_page.h"
 #include "ui/calibration/calibration_state.h"
 #include "ui/calibration/measure_pad.h"
@@ -149,6 +151,24 @@ TEST_F(CalibrationPageTest, ReleaseOnThePadEndsARunThatSpaceStarted) {
   QTest::mouseRelease(page->pad(), Qt::LeftButton);
   EXPECT_FALSE(page->state()->measuring());
   EXPECT_EQ(page->state()->samples().size(), 1u);
+}
+
+// The pad is named, and its name says whether a run is on: a screen reader hears the name
+// change (Qt sends it with a new accessible name) when a run starts and when it ends.
+TEST_F(CalibrationPageTest, ThePadsNameSaysWhenARunStartsAndEnds) {
+  makePage();
+  QAccessibleInterface* pad = QAccessible::queryAccessibleInterface(page->pad());
+  const auto heard = [&] { return pad->text(QAccessible::Name); };
+  EXPECT_EQ(heard(), "测量区");
+  QTest::keyClick(page->keysFocus(), Qt::Key_Space);
+  EXPECT_EQ(heard(), "测量区，正在测量");
+  EXPECT_EQ(pad->text(QAccessible::Description), "走到终点后松开左键（或按空格）结束　·　Esc 取消");
+  fake.setWindow(1000, 0);
+  QTest::keyClick(page->keysFocus(), Qt::Key_Space);
+  EXPECT_EQ(heard(), "测量区");
+  QTest::keyClick(page->keysFocus(), Qt::Key_Space);
+  QTest::keyClick(page->keysFocus(), Qt::Key_Escape);
+  EXPECT_EQ(heard(), "测量区") << "a cancelled run ends too";
 }
 
 TEST_F(CalibrationPageTest, EscapeCancelsARunAndOtherwisePassesOn) {
@@ -290,6 +310,8 @@ TEST_F(CalibrationPageTest, SavingMakesAMeasuredActiveProfileAndReachesTheEngine
   QTest::mouseClick(page->saveButton(), Qt::LeftButton);
   ASSERT_TRUE(spinUntil([&] { return nameField() != nullptr; }));
   EXPECT_EQ(nameField()->text(), "我的鼠标 3-7");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(nameField())->text(QAccessible::Name),
+            "档案名称");
   EXPECT_EQ(std::string(fake.state->lastCallName), "ime_set_enabled");
   EXPECT_EQ(fake.state->lastBool[0], 1) << "the input method is on while the dialog is open";
   EXPECT_TRUE(visibleTexts(nameDialog())

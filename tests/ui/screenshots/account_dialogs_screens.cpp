@@ -1,5 +1,9 @@
 // The sign-in dialog (signing in, registering, the expired prompt, busy, an error line),
-// both password resets and the bind e-mail dialog, each over an empty window.
+// both password resets and the bind e-mail dialog, each over an empty window; and the focus
+// ring: on 登录 reached by Tab, and none on 记住账号 after a click.
+#include <QApplication>
+#include <QCheckBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <functional>
@@ -84,6 +88,25 @@ NIMBREL_DIALOG_SCREEN("auth-signin-busy", [](ScreenContext& ctx) {
     d->accountField()->setText(QStringLiteral("anna_01"));
     d->passwordField()->setText(QStringLiteral("secret-pass"));
     d->showBusyForScreenshot();
+  });
+});
+NIMBREL_DIALOG_SCREEN("auth-signin-tab-focus", [](ScreenContext& ctx) {
+  return over<AuthDialog>(signIn(ctx.store, false), [](AuthDialog* d) {
+    // Offscreen nothing is active by itself: the focus needs an active window.
+    QApplication::setActiveWindow(d->window());
+    d->submitButton()->setFocus(Qt::TabFocusReason);
+  });
+});
+NIMBREL_DIALOG_SCREEN("auth-signin-clicked-tick", [](ScreenContext& ctx) {
+  return over<AuthDialog>(signIn(ctx.store, false), [](AuthDialog* d) {
+    QApplication::setActiveWindow(d->window());
+    QCheckBox* box = d->rememberBox();
+    const QPointF at = box->rect().center();
+    const QPointF global = box->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(box, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(box, &release);
   });
 });
 NIMBREL_DIALOG_SCREEN("auth-register", [](ScreenContext& ctx) {
