@@ -181,6 +181,35 @@ TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
   EXPECT_GT(after.first, before.first);
 }
 
+// A first start shows the consent screen and writes nothing until it is agreed to: no data
+// folder beside the program, no pointer file, not even on closing the window.
+TEST_F(WindowsRun, WritesNoDataBeforeConsent) {
+  launch();
+  HWND window = nullptr;
+  ASSERT_TRUE(
+      waitFor([&] { return (window = mainWindowOf(_program.processId())) != nullptr; }, 30000))
+      << "no window of class NimbrelWindow";
+  EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != 0; }));
+  // Past the start-up's own steps (the store is opened on a timer after the first frame).
+  std::this_thread::sleep_for(3s);
+  const auto written = [&] {
+    QStringList found = QDir(_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    found.removeAll(QStringLiteral("nimbrel.exe"));
+    found.removeAll(QStringLiteral("odrix_engine.dll"));
+    for (const QString& name :
+         QDir(_appData.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+      found << QStringLiteral("LOCALAPPDATA/") + name;
+    return found.join(QStringLiteral(", ")).toStdString();
+  };
+  EXPECT_EQ(written(), "") << "while the consent screen is shown";
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  if (!_program.waitForFinished(5000)) {
+    _program.kill();
+    _program.waitForFinished(3000);
+  }
+  EXPECT_EQ(written(), "") << "after the window was closed";
+}
+
 // The file's properties: the product, its description and the one version the program
 // has, on the program and the engine library alike.
 TEST(WindowsBuild, ProgramAndEngineCarryTheirVersion) {
