@@ -38,8 +38,9 @@ wine reg add 'HKCU\Control Panel\Mouse' /v MouseSpeed /d 0 /f >/dev/null 2>&1
 wine reg add 'HKCU\Control Panel\Mouse' /v MouseThreshold1 /d 0 /f >/dev/null 2>&1
 wine reg add 'HKCU\Control Panel\Mouse' /v MouseThreshold2 /d 0 /f >/dev/null 2>&1
 # Win32 menus, title bars and dialogs draw in the system UI font, which a fresh prefix
-# lacks for Chinese (boxes, and a serif face in the title bar): a CJK font stands in.
-for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2"; do
+# lacks for Chinese (boxes, and a serif face in the title bar): a CJK font stands in. So it
+# does for the Chinese UI face the capsule draws in and the program asks for first.
+for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft YaHei UI" "Microsoft YaHei"; do
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "Noto Sans CJK SC" /f >/dev/null 2>&1
 done
 # A crashing test ends with its backtrace instead of waiting on the crash dialog.

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 
 const AppColors AppColors::classicLight{0xFFF6F7F9, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFE6E8EC,
@@ -251,6 +252,13 @@ void installAppTheme(const AppTheme& theme) {
     QApplication::setFont(appFont(14));
   }
   QApplication::setPalette(theme.qpalette);
+  // Qt tells a window of a new palette through its place at the top of the window tree; a
+  // window held inside another (the Windows runner's frame holds the program's) is told
+  // here, else it and every widget made in it keep the first palette installed.
+  QEvent change(QEvent::ApplicationPaletteChange);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowHandle() && w->windowHandle()->parent()) QCoreApplication::sendEvent(w, &change);
+  }
   QToolTip::setPalette(theme.qpalette);
   QToolTip::setFont(appFont(11.5));
   ThemeBus::instance().setBrightness(theme.brightness);

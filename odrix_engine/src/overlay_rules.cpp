@@ -48,6 +48,12 @@ uint32_t barFillColour(double ratio) { return ratio >= 1.0 ? kBarReached : kBarP
 
 int textTop(int h) { return (h - 15) / 2 - 1; }
 
+TextTops textTops(int h, FaceMetrics label, FaceMetrics value) {
+  const int valueTop = (h - (value.ascent + value.descent)) / 2;
+  const int baseLine = valueTop + value.ascent;
+  return {baseLine - label.ascent, valueTop};
+}
+
 int fontPixels(int basePx, double scale) { return static_cast<int>(basePx * scale); }
 
 int mulDiv(int a, int b, int c) {

@@ -79,6 +79,18 @@ int barFillWidth(double ratio);
 uint32_t barFillColour(double ratio);
 // Top of the distance text; the label sits two pixels lower.
 int textTop(int h);
+// Where the label and the distance go, from the faces' own metrics (the GDI cell: ascent
+// and descent in pixels): the distance's line is centred in the capsule's height and the
+// label stands on the same base line, so a fallback face with another ascent stays inside.
+struct FaceMetrics {
+  int ascent;
+  int descent;
+};
+struct TextTops {
+  int label;
+  int value;
+};
+TextTops textTops(int h, FaceMetrics label, FaceMetrics value);
 // Font height in pixels for a DPI scale, truncated.
 int fontPixels(int basePx, double scale);
 

@@ -1,6 +1,7 @@
 // The real Windows program under Wine: nimbrel.exe and odrix_engine.dll copied into a
 // fresh folder, whose "odrix_data" beside them is the data folder (no NIMBREL_DATA, no
-// pointer file); consent and onboarding are done in its config.json and the tray is off.
+// pointer file); where consent and onboarding are to be done already, its config.json says
+// so and turns the tray off.
 // Pointer movement comes through XTest on Wine's display, the main window is found by its
 // class "NimbrelWindow", and closing it saves today's distance and ends the program.
 #include <gtest/gtest.h>
@@ -13,12 +14,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTranslator>
+#include <QXmlStreamReader>
 #include <chrono>
 #include <cstdlib>
+#include <cwchar>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
+#include "core/app_version.h"
 #include "core/format.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
@@ -94,6 +98,8 @@ class WindowsRun : public ::testing::Test {
       ASSERT_TRUE(QFile::copy(from, _folder.file(QFileInfo(from).fileName())))
           << from.toStdString();
     }
+  }
+  void consentGiven() {
     _folder.write("odrix_data/config.json",
                   R"({"schema": 1, "privacy_agreed_version": "1.3", "onboarded": true,)"
                   R"( "tray_enabled": false})");
@@ -132,6 +138,7 @@ class WindowsRun : public ::testing::Test {
 };
 
 TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
+  consentGiven();
   launch();
   HWND window = nullptr;
   ASSERT_TRUE(
@@ -172,6 +179,115 @@ TEST_F(WindowsRun, CountsMovementBesideTheProgramAndSavesWhenTheWindowCloses) {
   const auto after = savedToday();
   EXPECT_EQ(after.second - before.second, kMoves * 40.0);
   EXPECT_GT(after.first, before.first);
+}
+
+// A first start shows the consent screen and writes nothing until it is agreed to: no data
+// folder beside the program, no pointer file, not even on closing the window.
+TEST_F(WindowsRun, WritesNoDataBeforeConsent) {
+  launch();
+  HWND window = nullptr;
+  ASSERT_TRUE(
+      waitFor([&] { return (window = mainWindowOf(_program.processId())) != nullptr; }, 30000))
+      << "no window of class NimbrelWindow";
+  EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window) != 0; }));
+  // Past the start-up's own steps (the store is opened on a timer after the first frame).
+  std::this_thread::sleep_for(3s);
+  const auto written = [&] {
+    QStringList found = QDir(_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    found.removeAll(QStringLiteral("nimbrel.exe"));
+    found.removeAll(QStringLiteral("odrix_engine.dll"));
+    for (const QString& name :
+         QDir(_appData.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+      found << QStringLiteral("LOCALAPPDATA/") + name;
+    return found.join(QStringLiteral(", ")).toStdString();
+  };
+  EXPECT_EQ(written(), "") << "while the consent screen is shown";
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  if (!_program.waitForFinished(5000)) {
+    _program.kill();
+    _program.waitForFinished(3000);
+  }
+  EXPECT_EQ(written(), "") << "after the window was closed";
+}
+
+// The file's properties: the product, its description and the one version the program
+// has, on the program and the engine library alike.
+TEST(WindowsBuild, ProgramAndEngineCarryTheirVersion) {
+  ensureQtApp();
+  const QStringList parts = QString::fromLatin1(kAppVersion).split(QLatin1Char('.'));
+  ASSERT_EQ(parts.size(), 3);
+  const DWORD ms = (parts[0].toUInt() << 16) | parts[1].toUInt(), ls = parts[2].toUInt() << 16;
+  for (const char* file : {NIMBREL_EXE, ENGINE_DLL}) {
+    SCOPED_TRACE(file);
+    const std::wstring path = underWine(file).toStdWString();
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    ASSERT_GT(size, 0u) << "no version resource";
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(fixed->dwFileVersionMS, ms);
+    EXPECT_EQ(fixed->dwFileVersionLS, ls);
+    EXPECT_EQ(fixed->dwProductVersionMS, ms);
+    EXPECT_EQ(fixed->dwProductVersionLS, ls);
+    // Read through the language the resource names, as Explorer does.
+    struct Language {
+      WORD language, codePage;
+    }* languages = nullptr;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&languages), &length));
+    ASSERT_GE(length, sizeof *languages);
+    const auto value = [&](const wchar_t* name) {
+      wchar_t key[96];
+      swprintf(key, 96, L"\\StringFileInfo\\%04x%04x\\%ls", languages->language,
+               languages->codePage, name);
+      wchar_t* text = nullptr;
+      UINT chars = 0;
+      if (!VerQueryValueW(info.data(), key, reinterpret_cast<void**>(&text), &chars) || !text)
+        return QString();
+      return QString::fromWCharArray(text);
+    };
+    EXPECT_EQ(value(L"ProductName"), QStringLiteral("Nimbrel"));
+    EXPECT_EQ(value(L"FileVersion"), QString::fromLatin1(kAppVersion));
+    EXPECT_EQ(value(L"ProductVersion"), QString::fromLatin1(kAppVersion));
+    EXPECT_FALSE(value(L"FileDescription").isEmpty());
+    EXPECT_EQ(value(L"OriginalFilename"), QFileInfo(QString::fromUtf8(file)).fileName());
+  }
+}
+
+// The program's manifest: Windows 10 and 11 as its systems, and the per-monitor (v2) DPI
+// awareness Qt sets at start, so that neither overrides the other.
+TEST(WindowsBuild, TheProgramDeclaresItsSystemsAndDpiAwareness) {
+  ensureQtApp();
+  const std::wstring exe = underWine(NIMBREL_EXE).toStdWString();
+  HMODULE image = LoadLibraryExW(exe.c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(image, nullptr);
+  HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(found, nullptr) << "no manifest";
+  const QByteArray text(static_cast<const char*>(LockResource(LoadResource(image, found))),
+                        int(SizeofResource(image, found)));
+  FreeLibrary(image);
+
+  QStringList systems;
+  QString dpiAware, dpiAwareness;
+  QXmlStreamReader xml(text);
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == u"supportedOS")
+      systems << xml.attributes().value(QStringLiteral("Id")).toString().toLower();
+    else if (xml.name() == u"dpiAware")
+      dpiAware = xml.readElementText().trimmed();
+    else if (xml.name() == u"dpiAwareness")
+      dpiAwareness = xml.readElementText().trimmed();
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(systems, QStringList{QStringLiteral("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")});
+  EXPECT_EQ(dpiAwareness, QStringLiteral("PerMonitorV2"));
+  EXPECT_EQ(dpiAware, QStringLiteral("true/pm"));  // what systems before 1607 read
 }
 
 // Qt's own dialogs (the folder chooser, a text field's context menu) take their texts from

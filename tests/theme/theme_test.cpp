@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QStyle>
 #include <QToolTip>
+#include <QWidget>
+#include <QWindow>
 
 #include "support/ui_fixture.h"
 #include "theme/theme.h"
@@ -120,6 +122,29 @@ TEST(Theme, TheChangeGlidesOver200MsByItsClockAndInstallsTheThemeAtTheEnd) {
   ms += 200;
   anim.step();
   EXPECT_EQ(appColors(), AppColors::greenDark);
+}
+
+// A window held inside another (the Windows runner puts the program's window in a frame of
+// its own) takes each installed theme's palette, as do the widgets in it and those made
+// later; Qt tells only windows at the top of the window tree of a palette change.
+TEST(Theme, AnEmbeddedWindowTakesEachInstalledPalette) {
+  ensureUiApp();
+  QWindow frame;
+  QWidget window;
+  auto* child = new QWidget(&window);
+  window.winId();
+  window.windowHandle()->setParent(&frame);
+  for (const AppTheme& theme : {buildTheme(AppBrightness::dark, false, AppPalette::classic),
+                                buildTheme(AppBrightness::light, false, AppPalette::green),
+                                buildTheme(AppBrightness::light, false, AppPalette::classic)}) {
+    installAppTheme(theme);
+    QCoreApplication::processEvents();
+    const QColor bg = QColor::fromRgba(theme.colors.bg);
+    EXPECT_EQ(window.palette().color(QPalette::Window), bg);
+    EXPECT_EQ(child->palette().color(QPalette::Window), bg);
+    EXPECT_EQ(QWidget(child).palette().color(QPalette::Window), bg) << "a widget made later";
+    EXPECT_EQ(child->palette().color(QPalette::Base), QColor::fromRgba(theme.colors.card));
+  }
 }
 
 }  // namespace

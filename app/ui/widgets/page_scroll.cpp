@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QScrollArea>
 
+#include "ui/widgets/see_through_content.h"
+
 void setUpPageScroll(QScrollArea* scroll) {
   scroll->setFrameShape(QFrame::NoFrame);
   // The controls inside take the keyboard; the page itself is no Tab stop.
@@ -16,4 +18,5 @@ void setUpPageScroll(QScrollArea* scroll) {
     if (now && scroll->widget() && scroll->widget()->isAncestorOf(now))
       scroll->ensureWidgetVisible(now, 4, 4);
   });
+  scroll->viewport()->installEventFilter(new SeeThroughContent(scroll));
 }

@@ -113,6 +113,12 @@ HFONT makeFont(int px, int weight) {
                      CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI");
 }
 
+FaceMetrics faceMetrics(HDC dc) {
+  TEXTMETRICW tm{};
+  if (!GetTextMetricsW(dc, &tm)) return {0, 0};
+  return {static_cast<int>(tm.tmAscent), static_cast<int>(tm.tmDescent)};
+}
+
 void paintOverlay(HWND hwnd, const Frame& frame) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -140,20 +146,26 @@ void paintOverlay(HWND hwnd, const Frame& frame) {
   SetBkMode(mem, TRANSPARENT);
   const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
   const double scale = dpi > 0 ? dpi / 96.0 : 1.0;
-  const int y0 = textTop(h);
   HFONT labelFont = makeFont(fontPixels(kLabelFontPx, scale), kLabelWeight);
   HFONT valueFont = makeFont(fontPixels(kValueFontPx, scale), kValueWeight);
-
+  // Placed by the metrics of the faces GDI really chose: where the named face is missing,
+  // its stand-in may have a much taller ascent.
   HGDIOBJ oldFont = SelectObject(mem, labelFont);
+  const FaceMetrics labelFace = faceMetrics(mem);
+  SelectObject(mem, valueFont);
+  const FaceMetrics valueFace = faceMetrics(mem);
+  const TextTops tops = textTops(h, labelFace, valueFace);
+
+  SelectObject(mem, labelFont);
   SetTextColor(mem, colour(colours.label));
   const int labelLength = static_cast<int>(std::char_traits<char16_t>::length(kLabel));
-  TextOutW(mem, kTextLeft, y0 + 2, wide(kLabel), labelLength);
+  TextOutW(mem, kTextLeft, tops.label, wide(kLabel), labelLength);
   SIZE labelSize{};
   GetTextExtentPoint32W(mem, wide(kLabel), labelLength, &labelSize);
 
   SelectObject(mem, valueFont);
   SetTextColor(mem, colour(colours.value));
-  TextOutW(mem, kTextLeft + labelSize.cx, y0, wide(frame.text.c_str()),
+  TextOutW(mem, kTextLeft + labelSize.cx, tops.value, wide(frame.text.c_str()),
            static_cast<int>(frame.text.size()));
 
   BitBlt(dc, 0, 0, w, h, mem, 0, 0, SRCCOPY);

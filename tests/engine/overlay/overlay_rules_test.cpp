@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "overlay_rules.h"
@@ -52,6 +54,28 @@ TEST(OverlayRules, RatioAndBar) {
     if (c.fill > 0) {
       EXPECT_EQ(barFillColour(ratio), c.colour) << c.value << "/" << c.goal;
     }
+  }
+}
+
+// The text stays inside the capsule and on one base line, whatever the faces' metrics:
+// the named face's, a fallback with a taller ascent, a larger DPI.
+TEST(OverlayRules, TextIsCentredByTheFacesMetrics) {
+  struct Case {
+    int h;
+    FaceMetrics label, value;
+  } cases[] = {
+      {38, {13, 3}, {16, 4}},   // the named face at 96 DPI
+      {38, {17, 3}, {22, 4}},   // a stand-in with a tall ascent
+      {38, {11, 3}, {14, 4}},   // a small one
+      {57, {20, 5}, {25, 6}},   // 144 DPI
+      {38, {12, 3}, {30, 10}},  // taller than the capsule: centred, overflowing evenly
+  };
+  for (const Case& c : cases) {
+    const TextTops tops = textTops(c.h, c.label, c.value);
+    const int above = tops.value, below = c.h - (tops.value + c.value.ascent + c.value.descent);
+    EXPECT_LE(std::abs(above - below), 1) << c.h << " " << c.value.ascent;
+    if (c.value.ascent + c.value.descent <= c.h) EXPECT_GE(std::min(above, below), 0);
+    EXPECT_EQ(tops.label + c.label.ascent, tops.value + c.value.ascent) << "one base line";
   }
 }
 
