@@ -32,7 +32,7 @@ void RoleLabel::setPlainText(const QString& text) {
 void RoleLabel::applyText() {
   // Texts may come from elsewhere; never let them be read as markup.
   setTextFormat(Qt::PlainText);
-  for (Paragraph& p : _laidOut) p.width = -1;
+  for (Paragraph& p : _laidOut) p.layout.reset();
   _hints.valid = false;
   setText(_plain);
   if (_lineHeight > 0) updateGeometry();
@@ -47,12 +47,19 @@ int RoleLabel::lineHeightPx() const {
 
 // Lines as a rich-text label with a CSS line height set them, without a text document:
 // every line at least the line height tall, its text at the bottom of that height.
-const RoleLabel::Paragraph& RoleLabel::paragraphAt(qreal width, int slot) const {
-  Paragraph& p = _laidOut[slot];
+const RoleLabel::Paragraph& RoleLabel::paragraphAt(qreal width) const {
   const Qt::Alignment align = alignment() & Qt::AlignHorizontal_Mask;
   const bool wrap = wordWrap();
-  if (p.layout && p.width == width && p.align == align && p.wrap == wrap && p.font == font())
-    return p;
+  Paragraph* oldest = &_laidOut[0];
+  for (Paragraph& p : _laidOut) {
+    if (p.layout && p.width == width && p.align == align && p.wrap == wrap && p.font == font()) {
+      p.used = ++_lastUsed;
+      return p;
+    }
+    if (p.used < oldest->used) oldest = &p;
+  }
+  Paragraph& p = *oldest;
+  p.used = ++_lastUsed;
   p.width = width;
   p.align = align;
   p.wrap = wrap;
@@ -96,21 +103,23 @@ QSize RoleLabel::paragraphHint(int width) const {
   if (minimumWidth() > 0) width = qMax(width, minimumWidth());
   QSizeF text;
   if (!wordWrap()) {
-    text = paragraphAt(-1, 1).size;
+    text = paragraphAt(-1).size;
   } else if (width >= 0) {
-    text = paragraphAt(qMax(width - extra, 0), 1).size;
+    text = paragraphAt(qMax(width - extra, 0)).size;
   } else {
     const int widest = QFontMetrics(font()).horizontalAdvance(QLatin1Char('x')) * 80;
-    QSizeF size = paragraphAt(widest, 1).size;
+    const Paragraph* p = &paragraphAt(widest);
+    QSizeF size = p->size;
     if (size.width() != 0) {
       int w = int(intSqrt(unsigned(5 * size.height() * size.width() / 3)));
-      size = paragraphAt(qMin(w, widest), 1).size;
+      p = &paragraphAt(qMin(w, widest));
+      size = p->size;
       if (w * 3 < 5 * size.height()) {
         w = int(intSqrt(unsigned(2 * size.height() * size.width())));
-        paragraphAt(qMin(w, widest), 1);
+        p = &paragraphAt(qMin(w, widest));
       }
     }
-    text = paragraphAt(_laidOut[1].ideal, 1).size;
+    text = paragraphAt(p->ideal).size;
   }
   return QSize(qCeil(text.width()) + extra, qCeil(text.height()) + extraV)
       .expandedTo(minimumSize());
@@ -156,7 +165,7 @@ int RoleLabel::heightForWidth(int width) const {
 void RoleLabel::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange || e->type() == QEvent::LayoutDirectionChange ||
       e->type() == QEvent::ContentsRectChange) {
-    for (Paragraph& p : _laidOut) p.width = -1;
+    for (Paragraph& p : _laidOut) p.layout.reset();
     _hints.valid = false;
     _memo.clear();
   }
@@ -202,7 +211,7 @@ void RoleLabel::paintEvent(QPaintEvent* e) {
   }
   QPainter painter(this);
   const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-  const Paragraph& p = paragraphAt(box.width(), 0);
+  const Paragraph& p = paragraphAt(box.width());
   // Placed as a rich-text label places its document: centred or at the bottom by the
   // vertical alignment, never above the top, on a whole pixel.
   qreal top = 0;

@@ -5,10 +5,12 @@
 #include <QImage>
 #include <QLabel>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "theme/theme.h"
 #include "ui/widgets/line_breaks.h"
+#include "ui/widgets/memo_label.h"
 #include "ui/widgets/role_label.h"
 #include "widget_test_app.h"
 
@@ -89,8 +91,56 @@ TEST(RoleLabelTest, NewTextAndFontLayOutAgainAndStayPlain) {
   EXPECT_GT(label.heightForWidth(300), 3 * oneLine);
 }
 
-// Without a line height the label remembers the toolkit's answers; after any change they
-// must be what a label made anew in that state answers, never the remembered ones.
+// With a line height the label keeps the paragraph laid out at the widths it was asked
+// last; after any change, and past as many widths as it keeps, its answers are a new
+// label's, never a layout of the old text, font or alignment.
+TEST(RoleLabelTest, LaidOutParagraphsFollowEveryChange) {
+  ensureWidgetApp();
+  const QString text =
+      QStringLiteral("只要起点和终点用鼠标的同一个部位对齐，鼠标自身的长度就完全抵消了。");
+  struct Change {
+    const char* what;
+    std::function<void(RoleLabel&)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"new text", [](RoleLabel& l) { l.setPlainText(QStringLiteral("短的一行")); }},
+      {"unwrapped", [](RoleLabel& l) { l.setWordWrap(false); }},
+      {"new text, unwrapped",
+       [&](RoleLabel& l) { l.setPlainText(text + QStringLiteral("\n第二段")); }},
+      {"wrapped again", [](RoleLabel& l) { l.setWordWrap(true); }},
+      {"font",
+       [](RoleLabel& l) {
+         l.setStyle({appFont(18), &AppColors::textMuted});
+       }},
+      {"centred", [](RoleLabel& l) { l.setAlignment(Qt::AlignCenter); }},
+      {"contents margins", [](RoleLabel& l) { l.setContentsMargins(20, 3, 20, 3); }},
+  };
+  const auto made = [&](size_t upTo) {
+    auto l = std::make_unique<RoleLabel>(text, TextStyle{appFont(12), &AppColors::textMuted}, 1.6);
+    l->setWordWrap(true);
+    for (size_t i = 0; i < upTo; ++i) changes[i].apply(*l);
+    return l;
+  };
+  const std::unique_ptr<RoleLabel> label = made(0);
+  const int widths[] = {60, 90, 120, 150, 200, 260, 330, 410, 500, 620, 90};
+  for (size_t step = 0; step <= changes.size(); ++step) {
+    SCOPED_TRACE(step == 0 ? "as made" : changes[step - 1].what);
+    if (step > 0) changes[step - 1].apply(*label);
+    const std::unique_ptr<RoleLabel> fresh = made(step);
+    for (int asked = 0; asked < 2; ++asked) {
+      EXPECT_EQ(label->sizeHint(), fresh->sizeHint());
+      EXPECT_EQ(label->minimumSizeHint(), fresh->minimumSizeHint());
+      for (const int width : widths)
+        EXPECT_EQ(label->heightForWidth(width), fresh->heightForWidth(width)) << width;
+    }
+    label->resize(label->sizeHint());
+    fresh->resize(label->size());
+    EXPECT_EQ(painted(*label), painted(*fresh));
+  }
+}
+
+// Without a line height the label (and a memo label) remembers the toolkit's answers; after any
+// change they must be what a label made anew in that state answers, never the remembered ones.
 TEST(RoleLabelTest, RememberedSizesFollowEveryChange) {
   ensureWidgetApp();
   const QString text = QStringLiteral("你的资料已通过审核，好友“跑步的猫”向你发来了好友请求。");
@@ -113,18 +163,34 @@ TEST(RoleLabelTest, RememberedSizesFollowEveryChange) {
     l.setWordWrap(true);
     for (size_t i = 0; i < upTo; ++i) changes[i].apply(l);
   };
-  RoleLabel label(text, {appFont(12), &AppColors::textMuted});
-  configure(label, 0);
-  for (size_t step = 0; step <= changes.size(); ++step) {
-    SCOPED_TRACE(step == 0 ? "as made" : changes[step - 1].what);
-    if (step > 0) changes[step - 1].apply(label);
-    RoleLabel fresh(text, {appFont(12), &AppColors::textMuted});
-    configure(fresh, step);
-    for (int asked = 0; asked < 2; ++asked) {  // the second round answers from memory
-      EXPECT_EQ(label.sizeHint(), fresh.sizeHint());
-      EXPECT_EQ(label.minimumSizeHint(), fresh.minimumSizeHint());
-      for (const int width : {80, 150, 300, 600, 80})
-        EXPECT_EQ(label.heightForWidth(width), fresh.heightForWidth(width)) << width;
+  using Make = std::function<std::unique_ptr<QLabel>()>;
+  const std::pair<const char*, Make> kinds[] = {
+      {"role label",
+       [&] {
+         return std::make_unique<RoleLabel>(text, TextStyle{appFont(12), &AppColors::textMuted});
+       }},
+      {"memo label",
+       [&] {
+         auto l = std::make_unique<MemoLabel>(text);
+         l->setFont(appFont(12));
+         return l;
+       }},
+  };
+  for (const auto& [kind, make] : kinds) {
+    SCOPED_TRACE(kind);
+    const std::unique_ptr<QLabel> label = make();
+    configure(*label, 0);
+    for (size_t step = 0; step <= changes.size(); ++step) {
+      SCOPED_TRACE(step == 0 ? "as made" : changes[step - 1].what);
+      if (step > 0) changes[step - 1].apply(*label);
+      const std::unique_ptr<QLabel> fresh = make();
+      configure(*fresh, step);
+      for (int asked = 0; asked < 2; ++asked) {  // the second round answers from memory
+        EXPECT_EQ(label->sizeHint(), fresh->sizeHint());
+        EXPECT_EQ(label->minimumSizeHint(), fresh->minimumSizeHint());
+        for (const int width : {80, 150, 300, 600, 80})
+          EXPECT_EQ(label->heightForWidth(width), fresh->heightForWidth(width)) << width;
+      }
     }
   }
 }
