@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontInfo>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -52,7 +53,7 @@ const RoleLabel::Paragraph& RoleLabel::paragraphAt(qreal width) const {
   const bool wrap = wordWrap();
   Paragraph* oldest = &_laidOut[0];
   for (Paragraph& p : _laidOut) {
-    if (p.layout && p.width == width && p.align == align && p.wrap == wrap && p.font == font()) {
+    if (laidOutAs(p, width)) {
       p.used = ++_lastUsed;
       return p;
     }
@@ -91,8 +92,42 @@ const RoleLabel::Paragraph& RoleLabel::paragraphAt(qreal width) const {
 }
 
 namespace {
+
 unsigned intSqrt(unsigned n) { return unsigned(std::sqrt(double(n))); }
+
+struct MeasureKey {
+  QString text;
+  QFont font;
+  qreal width;
+  int align;
+  bool wrap;
+  int minLine;
+  bool operator==(const MeasureKey&) const = default;
+};
+size_t qHash(const MeasureKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.text, k.font, k.width, k.align, k.wrap, k.minLine);
+}
+
 }  // namespace
+
+bool RoleLabel::laidOutAs(const Paragraph& p, qreal width) const {
+  return p.layout && p.width == width && p.align == (alignment() & Qt::AlignHorizontal_Mask) &&
+         p.wrap == wordWrap() && p.font == font();
+}
+
+// A page is built anew at every visit and its paragraphs are asked the same widths again:
+// what they measured is kept for every label with the same text, font and line height.
+RoleLabel::Measure RoleLabel::measureAt(qreal width) const {
+  for (const Paragraph& p : _laidOut)
+    if (laidOutAs(p, width)) return {p.size, p.ideal};
+  static QHash<MeasureKey, Measure> known;
+  MeasureKey key{_plain,     font(),        width, int(alignment() & Qt::AlignHorizontal_Mask),
+                 wordWrap(), lineHeightPx()};
+  if (auto it = known.constFind(key); it != known.constEnd()) return *it;
+  const Paragraph& p = paragraphAt(width);
+  if (known.size() >= 4096) known.clear();
+  return *known.insert(std::move(key), {p.size, p.ideal});
+}
 
 // The label's size around its paragraph laid out at a width, as QLabel measures rich text:
 // -1 asks for the width a wrapped label chooses itself, about five to three.
@@ -103,23 +138,21 @@ QSize RoleLabel::paragraphHint(int width) const {
   if (minimumWidth() > 0) width = qMax(width, minimumWidth());
   QSizeF text;
   if (!wordWrap()) {
-    text = paragraphAt(-1).size;
+    text = measureAt(-1).size;
   } else if (width >= 0) {
-    text = paragraphAt(qMax(width - extra, 0)).size;
+    text = measureAt(qMax(width - extra, 0)).size;
   } else {
     const int widest = QFontMetrics(font()).horizontalAdvance(QLatin1Char('x')) * 80;
-    const Paragraph* p = &paragraphAt(widest);
-    QSizeF size = p->size;
-    if (size.width() != 0) {
-      int w = int(intSqrt(unsigned(5 * size.height() * size.width() / 3)));
-      p = &paragraphAt(qMin(w, widest));
-      size = p->size;
-      if (w * 3 < 5 * size.height()) {
-        w = int(intSqrt(unsigned(2 * size.height() * size.width())));
-        p = &paragraphAt(qMin(w, widest));
+    Measure m = measureAt(widest);
+    if (m.size.width() != 0) {
+      int w = int(intSqrt(unsigned(5 * m.size.height() * m.size.width() / 3)));
+      m = measureAt(qMin(w, widest));
+      if (w * 3 < 5 * m.size.height()) {
+        w = int(intSqrt(unsigned(2 * m.size.height() * m.size.width())));
+        m = measureAt(qMin(w, widest));
       }
     }
-    text = paragraphAt(p->ideal).size;
+    text = measureAt(m.ideal).size;
   }
   return QSize(qCeil(text.width()) + extra, qCeil(text.height()) + extraV)
       .expandedTo(minimumSize());

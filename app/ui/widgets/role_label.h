@@ -69,11 +69,19 @@ class RoleLabel : public QLabel {
     QSize hint, minimumHint;
   };
 
+  // What a layout at one width measures, without the lines.
+  struct Measure {
+    QSizeF size;
+    qreal ideal = 0;
+  };
+
   void applyText();
   void applyColor();
   void checkHints() const;
   int lineHeightPx() const;
   const Paragraph& paragraphAt(qreal width) const;
+  bool laidOutAs(const Paragraph& p, qreal width) const;
+  Measure measureAt(qreal width) const;
   QSize paragraphHint(int width) const;
 
   TextStyle _style;

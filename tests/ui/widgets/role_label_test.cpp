@@ -49,33 +49,36 @@ TEST(RoleLabelTest, LineHeightParagraphMatchesTheRichTextLayout) {
       {14, 1.5, 420, Qt::AlignLeft},    {14, 1.0, 300, Qt::AlignLeft},  // below the face's own
       {13, 1.6, 300, Qt::AlignHCenter},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.px << " px × " << c.lineHeight << " at " << c.width);
-    const TextStyle style{appFont(c.px), &AppColors::textMuted};
-    RoleLabel mine(text, style, c.lineHeight);
-    mine.setWordWrap(true);
-    mine.setAlignment(c.align | Qt::AlignVCenter);
-    QLabel reference;
-    reference.setFont(style.font);
-    reference.setPalette(mine.palette());
-    reference.setWordWrap(true);
-    reference.setAlignment(c.align | Qt::AlignVCenter);
-    reference.setTextFormat(Qt::RichText);
-    reference.setText(cssParagraph(text, qRound(c.lineHeight * c.px)));
+  // The second round's labels find what the first measured for the same text remembered.
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.px << " px × " << c.lineHeight << " at " << c.width << ", round " << round);
+      const TextStyle style{appFont(c.px), &AppColors::textMuted};
+      RoleLabel mine(text, style, c.lineHeight);
+      mine.setWordWrap(true);
+      mine.setAlignment(c.align | Qt::AlignVCenter);
+      QLabel reference;
+      reference.setFont(style.font);
+      reference.setPalette(mine.palette());
+      reference.setWordWrap(true);
+      reference.setAlignment(c.align | Qt::AlignVCenter);
+      reference.setTextFormat(Qt::RichText);
+      reference.setText(cssParagraph(text, qRound(c.lineHeight * c.px)));
 
-    EXPECT_EQ(mine.sizeHint(), reference.sizeHint());
-    EXPECT_EQ(mine.minimumSizeHint(), reference.minimumSizeHint());
-    EXPECT_EQ(mine.heightForWidth(c.width), reference.heightForWidth(c.width));
-    EXPECT_TRUE(mine.hasHeightForWidth());
-    // Taller than its text, the paragraph sits in the middle as the rich text did.
-    const int h = reference.heightForWidth(c.width) + 9;
-    mine.resize(c.width, h);
-    reference.resize(c.width, h);
-    // The label keeps the last-line rule's breaks; the reference is given them by hand.
-    reference.setText(cssParagraph(line_breaks::withLineBreaks(text, style.font, c.width),
-                                   qRound(c.lineHeight * c.px)));
-    EXPECT_EQ(painted(mine), painted(reference));
-  }
+      EXPECT_EQ(mine.sizeHint(), reference.sizeHint());
+      EXPECT_EQ(mine.minimumSizeHint(), reference.minimumSizeHint());
+      EXPECT_EQ(mine.heightForWidth(c.width), reference.heightForWidth(c.width));
+      EXPECT_TRUE(mine.hasHeightForWidth());
+      // Taller than its text, the paragraph sits in the middle as the rich text did.
+      const int h = reference.heightForWidth(c.width) + 9;
+      mine.resize(c.width, h);
+      reference.resize(c.width, h);
+      // The label keeps the last-line rule's breaks; the reference is given them by hand.
+      reference.setText(cssParagraph(line_breaks::withLineBreaks(text, style.font, c.width),
+                                     qRound(c.lineHeight * c.px)));
+      EXPECT_EQ(painted(mine), painted(reference));
+    }
 }
 
 TEST(RoleLabelTest, NewTextAndFontLayOutAgainAndStayPlain) {
