@@ -142,8 +142,9 @@ TEST(RoleLabelTest, LaidOutParagraphsFollowEveryChange) {
   }
 }
 
-// Without a line height the label (and a memo label) remembers the toolkit's answers; after any
-// change they must be what a label made anew in that state answers, never the remembered ones.
+// Without a line height the label (and a memo label) remembers the toolkit's answers, for
+// every label in the same state; after any change they must be what the toolkit answers in
+// that state, never the remembered ones.
 TEST(RoleLabelTest, RememberedSizesFollowEveryChange) {
   ensureWidgetApp();
   const QString text = QStringLiteral("你的资料已通过审核，好友“跑步的猫”向你发来了好友请求。");
@@ -188,11 +189,19 @@ TEST(RoleLabelTest, RememberedSizesFollowEveryChange) {
       if (step > 0) changes[step - 1].apply(*label);
       const std::unique_ptr<QLabel> fresh = make();
       configure(*fresh, step);
+      // What the toolkit answers, remembering nothing.
+      QLabel toolkit(text);
+      toolkit.setFont(appFont(12));
+      configure(toolkit, step);
       for (int asked = 0; asked < 2; ++asked) {  // the second round answers from memory
-        EXPECT_EQ(label->sizeHint(), fresh->sizeHint());
-        EXPECT_EQ(label->minimumSizeHint(), fresh->minimumSizeHint());
-        for (const int width : {80, 150, 300, 600, 80})
-          EXPECT_EQ(label->heightForWidth(width), fresh->heightForWidth(width)) << width;
+        EXPECT_EQ(label->sizeHint(), toolkit.sizeHint());
+        EXPECT_EQ(fresh->sizeHint(), toolkit.sizeHint());
+        EXPECT_EQ(label->minimumSizeHint(), toolkit.minimumSizeHint());
+        EXPECT_EQ(fresh->minimumSizeHint(), toolkit.minimumSizeHint());
+        for (const int width : {80, 150, 300, 600, 80}) {
+          EXPECT_EQ(label->heightForWidth(width), toolkit.heightForWidth(width)) << width;
+          EXPECT_EQ(fresh->heightForWidth(width), toolkit.heightForWidth(width)) << width;
+        }
       }
     }
   }
