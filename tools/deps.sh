@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev nlohmann-json3-dev
   qt6-httpserver-dev qt6-websockets-dev libgl-dev
   fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n xvfb xauth xdotool x11-utils openssl
-  libx11-dev libxi-dev libxtst-dev libxext-dev libxfixes-dev libxrandr-dev
+  libx11-dev libxi-dev libxtst-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev
   libsodium-dev libcairo2-dev libpango1.0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   g++-mingw-w64-x86-64-posix wine64 wine

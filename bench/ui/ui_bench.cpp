@@ -10,6 +10,11 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "bench_store.h"
 #include "data/store.h"
@@ -65,7 +70,7 @@ BENCHMARK(BM_ShellSwitchSection)->Unit(benchmark::kMillisecond);
 // A click on one section's row from another section, until its first frame: the page
 // made and laid out, then painted. Every section, one by one, over 1, 3 and 10 years of
 // days. What a page builds after its first frame runs in the untimed part, before the
-// next click.
+// next click. Under callgrind (--collect-atstart=no) only the timed part is counted.
 void BM_SectionClick(benchmark::State& state) {
   const auto section = NavSection(state.range(0));
   const std::unique_ptr<AppShell> shell = shownShell(int(state.range(1)));
@@ -82,10 +87,12 @@ void BM_SectionClick(benchmark::State& state) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     state.ResumeTiming();
+    CALLGRIND_TOGGLE_COLLECT;
     target->click();
     QImage frame(shell->size(), QImage::Format_ARGB32_Premultiplied);
     shell->render(&frame);
     benchmark::DoNotOptimize(frame.bits());
+    CALLGRIND_TOGGLE_COLLECT;
     state.PauseTiming();
     QCoreApplication::processEvents();  // what the page builds after its first frame
     state.ResumeTiming();

@@ -82,7 +82,7 @@ JourneyStrip::JourneyStrip(QVariantAnimation* pulse, QWidget* parent)
   setFixedHeight(kHeight);
   // Only the current node breathes.
   connect(_pulse, &QVariantAnimation::valueChanged, this, [this] {
-    if (!_legs.empty()) update(nodeRect(_pos.index).adjusted(-16, -16, 16, 16));
+    if (!_legs.empty()) update(glowRect(_pos.index));
   });
 }
 
@@ -106,6 +106,13 @@ QRect JourneyStrip::nodeRect(int i) const {
   return {kMargin + i * (kNode + kLink), 0, kNode, kHeight};
 }
 
+// The current node's glow, antialiased edge included: all a pulse frame changes.
+QRect JourneyStrip::glowRect(int i) const {
+  const QRect node = nodeRect(i);
+  const QRectF circle(node.center().x() + 0.5 - kCircle / 2, kTop, kCircle, kCircle);
+  return circle.adjusted(-kGlow - 1, -kGlow - 1, kGlow + 1, kGlow + 1).toAlignedRect();
+}
+
 JourneyStrip::NodeState JourneyStrip::stateOf(int i) const {
   if (i < _pos.index) return NodeState::passed;
   if (i == _pos.index) return NodeState::current;
@@ -123,7 +130,6 @@ void JourneyStrip::paintEvent(QPaintEvent* e) {
   p.setRenderHint(QPainter::Antialiasing);
   const AppColors& c = appColors();
   const QColor accent = QColor::fromRgba(c.accent), track = QColor::fromRgba(c.track);
-  constexpr double kCircle = 30, kTop = 8;
   const double cy = kTop + kCircle / 2;
   for (int i = 0; i < int(_legs.size()); ++i) {
     const QRect node = nodeRect(i);

@@ -95,11 +95,15 @@ class JourneyStrip : public QWidget {
   NodeState stateOf(int i) const;
   double linkFill(int i) const;  // of the link before node i
   QRect nodeRect(int i) const;
+  // What a pulse frame repaints: the glow around node i's circle.
+  QRect glowRect(int i) const;
   int count() const { return int(_legs.size()); }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
   static constexpr int kNode = 76, kLink = 56, kMargin = 8, kHeight = 88;
+  // The node's circle, and how far its glow reaches out of it (six rings 1.5 apart).
+  static constexpr double kCircle = 30, kTop = 8, kGlow = 9;
 
  protected:
   void paintEvent(QPaintEvent*) override;

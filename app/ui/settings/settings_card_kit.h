@@ -14,6 +14,7 @@
 #include "data/store.h"
 #include "theme/theme.h"
 #include "ui/settings/settings_card.h"
+#include "ui/widgets/memo_label.h"
 
 namespace settings_parts {
 
@@ -32,7 +33,7 @@ inline QString errorText(const std::exception& e) {
 // A plain-text, wrapping label; `role` is "muted" or "main".
 inline QLabel* makeLabel(const QString& text, double px, int weight, QWidget* parent,
                          const char* role = "muted") {
-  auto* label = new QLabel(text, parent);
+  auto* label = new MemoLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setFont(appFont(px, weight));

@@ -18,6 +18,7 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/focus_ring.h"
 #include "ui/widgets/icon_tile.h"
+#include "ui/widgets/memo_label.h"
 
 namespace settings_parts {
 
@@ -35,7 +36,7 @@ void setLabelColor(QLabel* label, QRgb rgb) {
 // A label with a line height, as rich text would need; plain text keeps service texts safe,
 // so the height is approximated by the font's own leading.
 QLabel* textLabel(const QString& text, double px, int weight, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new MemoLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setFont(appFont(px, weight));

@@ -49,8 +49,13 @@ class ShellLine : public QWidget {
 // The sidebar's panel colour, translucent over the Mica backdrop.
 class SidebarPanel : public QWidget {
  public:
-  explicit SidebarPanel(QWidget* parent) : QWidget(parent) {}
+  explicit SidebarPanel(QWidget* parent) : QWidget(parent) { setMica(false); }
   bool mica = false;
+  // Opaque, the shell behind it is not painted first.
+  void setMica(bool on) {
+    mica = on;
+    setAttribute(Qt::WA_OpaquePaintEvent, !on);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -92,6 +97,9 @@ AppShell::AppShell(ShellArgs args, QWidget* parent)
       _section(_args.initialSection),
       _goalHitCount(_args.goalHitCount) {
   setObjectName(QStringLiteral("appShell"));
+  // Without the backdrop the shell paints every pixel, so the window and the root under it
+  // need not.
+  setAttribute(Qt::WA_OpaquePaintEvent, !_args.micaEnabled);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -134,7 +142,7 @@ AppShell::~AppShell() { _refreshTimer.stop(); }
 
 void AppShell::buildSidebar() {
   auto* panel = new SidebarPanel(this);
-  panel->mica = _args.micaEnabled;
+  panel->setMica(_args.micaEnabled);
   _sidebar = panel;
   _sidebar->setObjectName(QStringLiteral("sidebar"));
   _sidebar->setFixedWidth(kExpandedWidth);
@@ -276,7 +284,8 @@ void AppShell::setPalette(AppPalette palette) {
 
 void AppShell::setMicaEnabled(bool on) {
   _args.micaEnabled = on;
-  static_cast<SidebarPanel*>(_sidebar)->mica = on;
+  static_cast<SidebarPanel*>(_sidebar)->setMica(on);
+  setAttribute(Qt::WA_OpaquePaintEvent, !on);
   update();
   _sidebar->update();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -73,29 +74,59 @@ void keepLastLineFull(const QString& para, const QFont& font, qreal width, QList
   }
 }
 
-QList<int> breaks(const QString& text, const QFont& font, qreal width, bool rule) {
-  QList<int> out;
+// Both sets of breaks of one text, from one layout of each paragraph.
+struct Breaks {
+  QList<int> ruled, plain;
+};
+
+Breaks breaks(const QString& text, const QFont& font, qreal width) {
+  Breaks out;
   int offset = 0;
   const QStringList paragraphs = text.split(QLatin1Char('\n'));
   for (int i = 0; i < paragraphs.size(); ++i) {
     const QString& para = paragraphs[i];
     QList<int> starts = toolkitStarts(para, font, width);
-    if (rule) keepLastLineFull(para, font, width, starts);
-    if (i > 0) out << offset;
-    for (int k = 1; k < starts.size(); ++k) out << offset + starts[k];
+    const QList<int> plain = starts;
+    keepLastLineFull(para, font, width, starts);
+    if (i > 0) {
+      out.ruled << offset;
+      out.plain << offset;
+    }
+    for (int k = 1; k < starts.size(); ++k) out.ruled << offset + starts[k];
+    for (int k = 1; k < plain.size(); ++k) out.plain << offset + plain[k];
     offset += para.size() + 1;
   }
   return out;
 }
 
+struct BreakKey {
+  QString text;
+  QFont font;
+  qreal width;
+  bool operator==(const BreakKey&) const = default;
+};
+size_t qHash(const BreakKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.text, k.font, k.width);
+}
+
+// Every paint of a wrapped label and every size question asks again for the same few texts
+// at the same widths; each answer is a full layout of the text.
+const Breaks& knownBreaks(const QString& text, const QFont& font, qreal width) {
+  static QHash<BreakKey, Breaks> known;
+  BreakKey key{text, font, width};
+  if (auto it = known.constFind(key); it != known.constEnd()) return *it;
+  if (known.size() >= 2048) known.clear();
+  return *known.insert(std::move(key), breaks(text, font, width));
+}
+
 }  // namespace
 
 QList<int> lineBreaks(const QString& text, const QFont& font, qreal width) {
-  return breaks(text, font, width, true);
+  return knownBreaks(text, font, width).ruled;
 }
 
 QList<int> plainLineBreaks(const QString& text, const QFont& font, qreal width) {
-  return breaks(text, font, width, false);
+  return knownBreaks(text, font, width).plain;
 }
 
 QStringList lines(const QString& text, const QFont& font, qreal width) {

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontInfo>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -32,7 +33,7 @@ void RoleLabel::setPlainText(const QString& text) {
 void RoleLabel::applyText() {
   // Texts may come from elsewhere; never let them be read as markup.
   setTextFormat(Qt::PlainText);
-  for (Paragraph& p : _laidOut) p.width = -1;
+  for (Paragraph& p : _laidOut) p.layout.reset();
   _hints.valid = false;
   setText(_plain);
   if (_lineHeight > 0) updateGeometry();
@@ -47,12 +48,19 @@ int RoleLabel::lineHeightPx() const {
 
 // Lines as a rich-text label with a CSS line height set them, without a text document:
 // every line at least the line height tall, its text at the bottom of that height.
-const RoleLabel::Paragraph& RoleLabel::paragraphAt(qreal width, int slot) const {
-  Paragraph& p = _laidOut[slot];
+const RoleLabel::Paragraph& RoleLabel::paragraphAt(qreal width) const {
   const Qt::Alignment align = alignment() & Qt::AlignHorizontal_Mask;
   const bool wrap = wordWrap();
-  if (p.layout && p.width == width && p.align == align && p.wrap == wrap && p.font == font())
-    return p;
+  Paragraph* oldest = &_laidOut[0];
+  for (Paragraph& p : _laidOut) {
+    if (laidOutAs(p, width)) {
+      p.used = ++_lastUsed;
+      return p;
+    }
+    if (p.used < oldest->used) oldest = &p;
+  }
+  Paragraph& p = *oldest;
+  p.used = ++_lastUsed;
   p.width = width;
   p.align = align;
   p.wrap = wrap;
@@ -84,8 +92,42 @@ const RoleLabel::Paragraph& RoleLabel::paragraphAt(qreal width, int slot) const 
 }
 
 namespace {
+
 unsigned intSqrt(unsigned n) { return unsigned(std::sqrt(double(n))); }
+
+struct MeasureKey {
+  QString text;
+  QFont font;
+  qreal width;
+  int align;
+  bool wrap;
+  int minLine;
+  bool operator==(const MeasureKey&) const = default;
+};
+size_t qHash(const MeasureKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.text, k.font, k.width, k.align, k.wrap, k.minLine);
+}
+
 }  // namespace
+
+bool RoleLabel::laidOutAs(const Paragraph& p, qreal width) const {
+  return p.layout && p.width == width && p.align == (alignment() & Qt::AlignHorizontal_Mask) &&
+         p.wrap == wordWrap() && p.font == font();
+}
+
+// A page is built anew at every visit and its paragraphs are asked the same widths again:
+// what they measured is kept for every label with the same text, font and line height.
+RoleLabel::Measure RoleLabel::measureAt(qreal width) const {
+  for (const Paragraph& p : _laidOut)
+    if (laidOutAs(p, width)) return {p.size, p.ideal};
+  static QHash<MeasureKey, Measure> known;
+  MeasureKey key{_plain,     font(),        width, int(alignment() & Qt::AlignHorizontal_Mask),
+                 wordWrap(), lineHeightPx()};
+  if (auto it = known.constFind(key); it != known.constEnd()) return *it;
+  const Paragraph& p = paragraphAt(width);
+  if (known.size() >= 4096) known.clear();
+  return *known.insert(std::move(key), {p.size, p.ideal});
+}
 
 // The label's size around its paragraph laid out at a width, as QLabel measures rich text:
 // -1 asks for the width a wrapped label chooses itself, about five to three.
@@ -96,21 +138,21 @@ QSize RoleLabel::paragraphHint(int width) const {
   if (minimumWidth() > 0) width = qMax(width, minimumWidth());
   QSizeF text;
   if (!wordWrap()) {
-    text = paragraphAt(-1, 1).size;
+    text = measureAt(-1).size;
   } else if (width >= 0) {
-    text = paragraphAt(qMax(width - extra, 0), 1).size;
+    text = measureAt(qMax(width - extra, 0)).size;
   } else {
     const int widest = QFontMetrics(font()).horizontalAdvance(QLatin1Char('x')) * 80;
-    QSizeF size = paragraphAt(widest, 1).size;
-    if (size.width() != 0) {
-      int w = int(intSqrt(unsigned(5 * size.height() * size.width() / 3)));
-      size = paragraphAt(qMin(w, widest), 1).size;
-      if (w * 3 < 5 * size.height()) {
-        w = int(intSqrt(unsigned(2 * size.height() * size.width())));
-        paragraphAt(qMin(w, widest), 1);
+    Measure m = measureAt(widest);
+    if (m.size.width() != 0) {
+      int w = int(intSqrt(unsigned(5 * m.size.height() * m.size.width() / 3)));
+      m = measureAt(qMin(w, widest));
+      if (w * 3 < 5 * m.size.height()) {
+        w = int(intSqrt(unsigned(2 * m.size.height() * m.size.width())));
+        m = measureAt(qMin(w, widest));
       }
     }
-    text = paragraphAt(_laidOut[1].ideal, 1).size;
+    text = measureAt(m.ideal).size;
   }
   return QSize(qCeil(text.width()) + extra, qCeil(text.height()) + extraV)
       .expandedTo(minimumSize());
@@ -156,7 +198,7 @@ int RoleLabel::heightForWidth(int width) const {
 void RoleLabel::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange || e->type() == QEvent::LayoutDirectionChange ||
       e->type() == QEvent::ContentsRectChange) {
-    for (Paragraph& p : _laidOut) p.width = -1;
+    for (Paragraph& p : _laidOut) p.layout.reset();
     _hints.valid = false;
     _memo.clear();
   }
@@ -202,7 +244,7 @@ void RoleLabel::paintEvent(QPaintEvent* e) {
   }
   QPainter painter(this);
   const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-  const Paragraph& p = paragraphAt(box.width(), 0);
+  const Paragraph& p = paragraphAt(box.width());
   // Placed as a rich-text label places its document: centred or at the bottom by the
   // vertical alignment, never above the top, on a whole pixel.
   qreal top = 0;

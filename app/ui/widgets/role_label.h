@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QTextLayout>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -55,6 +56,7 @@ class RoleLabel : public QLabel {
     std::unique_ptr<QTextLayout> layout;
     QSizeF size;      // the width asked for, or more when a word is wider
     qreal ideal = 0;  // the widest line
+    int used = 0;     // when it was last asked for, to drop the oldest
   };
 
   // The size hints, kept until the text, font, wrapping or size limits change.
@@ -67,18 +69,28 @@ class RoleLabel : public QLabel {
     QSize hint, minimumHint;
   };
 
+  // What a layout at one width measures, without the lines.
+  struct Measure {
+    QSizeF size;
+    qreal ideal = 0;
+  };
+
   void applyText();
   void applyColor();
   void checkHints() const;
   int lineHeightPx() const;
-  const Paragraph& paragraphAt(qreal width, int slot) const;
+  const Paragraph& paragraphAt(qreal width) const;
+  bool laidOutAs(const Paragraph& p, qreal width) const;
+  Measure measureAt(qreal width) const;
   QSize paragraphHint(int width) const;
 
   TextStyle _style;
   QString _plain;
   double _lineHeight = 0;
-  // Slot 0 is the painted width, slot 1 the widths the layouts ask about.
-  mutable Paragraph _laidOut[2];
+  // The widths asked last: the painted one, the hint search's (up to four), the narrowest
+  // and widest for the minimum hint and the layout's height-for-width.
+  mutable std::array<Paragraph, 8> _laidOut;
+  mutable int _lastUsed = 0;
   mutable Hints _hints;
   // Without a line height: the toolkit's answers, remembered.
   mutable LabelMemo _memo;

@@ -1,7 +1,10 @@
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "data/geocode.h"
 #include "pages_fixture.h"
@@ -112,6 +115,47 @@ TEST_F(JourneyPageTest, RouteTextsAtTheStartInTheMiddleAndAtTheEnd) {
     EXPECT_EQ(page.strip()->stateOf(15), JourneyStrip::NodeState::current);
     EXPECT_EQ(page.strip()->stateOf(0), JourneyStrip::NodeState::passed);
   }
+}
+
+// A pulse frame repaints the current node's glow and nothing else, and all it changes lies
+// inside what it repaints.
+TEST_F(JourneyPageTest, APulseFrameRepaintsOnlyTheCurrentGlow) {
+  QVariantAnimation pulse;
+  pulse.setStartValue(0.0);
+  pulse.setKeyValueAt(0.5, 1.0);
+  pulse.setEndValue(0.0);
+  pulse.setDuration(2800);
+  JourneyStrip strip(&pulse);
+  strip.setData(builtInLegs(), {.index = 2, .fraction = 0.4});
+  const auto shot = [&](int ms) {
+    pulse.setCurrentTime(ms);
+    QImage img(strip.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    strip.render(&img);
+    return img;
+  };
+  const QImage resting = shot(0), bright = shot(1400);
+  QRect changed;
+  for (int y = 0; y < resting.height(); ++y)
+    for (int x = 0; x < resting.width(); ++x)
+      if (resting.pixel(x, y) != bright.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(changed.isEmpty());
+  EXPECT_TRUE(strip.glowRect(2).contains(changed))
+      << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
+
+  struct Painted : QObject {
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) region |= static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } painted;
+  strip.show();
+  QCoreApplication::processEvents();
+  strip.installEventFilter(&painted);
+  pulse.setCurrentTime(700);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.region, QRegion(strip.glowRect(2) & strip.rect()));
 }
 
 // The dialog of a page shown in a window, opened by its chip.

@@ -7,6 +7,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <set>
+#include <vector>
 
 #include "theme/theme.h"
 #include "ui/widgets/line_breaks.h"
@@ -83,6 +87,55 @@ TEST_F(LineBreaks, LeavesTextThatEndsWellAsTheToolkitBreaksIt) {
   EXPECT_EQ(lineBreaks(two, font, 400), QList<int>{4});
   EXPECT_EQ(lines(two, font, 400),
             (QStringList{QStringLiteral("第一行"), QStringLiteral("第二行")}));
+}
+
+// The toolkit's line starts of one paragraph, laid out here.
+QList<int> toolkitBreaks(const QString& text, const QFont& font, qreal width) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  QList<int> out;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (line.textStart() > 0) out << line.textStart();
+  }
+  layout.endLayout();
+  return out;
+}
+
+// Breaks are remembered; each answer still belongs to its own text, font and width, however
+// the questions come (fonts that differ only in weight or spacing included).
+TEST_F(LineBreaks, EveryTextFontAndWidthGetsItsOwnBreaks) {
+  const QString a = QStringLiteral("登录后也只上传每日汇总和你的资料，不上传任何具体操作内容。");
+  const QString b = a + QStringLiteral("再多一点");
+  QFont spaced = appFont(13);
+  spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+  const QFont fonts[] = {appFont(13), appFont(13, QFont::Bold), appFont(16), spaced};
+  struct Asked {
+    QString text;
+    QFont font;
+    qreal width;
+  };
+  std::vector<Asked> asked;
+  for (const QString& text : {a, b})
+    for (const QFont& font : fonts)
+      for (const qreal width : {150.0, 150.5, 233.0}) asked.push_back({text, font, width});
+  std::set<QList<int>> distinct;
+  for (int round = 0; round < 2; ++round) {
+    for (const Asked& q : asked) {
+      SCOPED_TRACE(QStringLiteral("%1 / %2 / %3")
+                       .arg(q.text.size())
+                       .arg(q.font.toString())
+                       .arg(q.width)
+                       .toStdString());
+      EXPECT_EQ(plainLineBreaks(q.text, q.font, q.width), toolkitBreaks(q.text, q.font, q.width));
+      distinct.insert(plainLineBreaks(q.text, q.font, q.width));
+    }
+    std::reverse(asked.begin(), asked.end());
+  }
+  EXPECT_GT(distinct.size(), 4u);  // the cases do differ
 }
 
 // A label that would end on a lone character shows the lines of the rule, at its own size.
