@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "core/date_time.h"
@@ -18,6 +17,7 @@
 #include "core/platform.h"
 #include "data/data_location.h"
 #include "data/fs_path.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/off_thread.h"
 #include "data/store.h"

@@ -6,13 +6,13 @@
 #include <QPromise>
 #include <QThreadPool>
 #include <exception>
-#include <nlohmann/json.hpp>
 
 #include "data/data_location.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/store.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

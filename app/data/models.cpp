@@ -1,8 +1,8 @@
 #include "data/models.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/saturating.h"
 

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +19,7 @@
 
 #include "core/calibration.h"
 #include "core/date_time.h"
+#include "data/json_fwd.h"
 
 // Presses per key label, in the order the labels were first counted. Held as one run of
 // bytes (each label's length, its bytes, its count in as few bytes as it needs) rather
@@ -119,8 +119,8 @@ struct DayRecord {
   static DayRecord merged(const std::string& date, std::span<const DayRecord* const> records);
 
   // The date is not inside the object; the container keys it.
-  static DayRecord fromJson(const std::string& date, const nlohmann::ordered_json& obj);
-  nlohmann::ordered_json toJson() const;
+  static DayRecord fromJson(const std::string& date, const jsonio::Json& obj);
+  jsonio::Json toJson() const;
 
   bool operator==(const DayRecord&) const = default;
 };
@@ -140,8 +140,8 @@ const char* profileSourceText(ProfileSource source);
 ProfileSource profileSourceFromText(std::string_view text);
 
 // A ruler measurement (core/calibration.h) as profiles.json holds it.
-CalibrationSample calibrationSampleFromJson(const nlohmann::ordered_json& obj);
-nlohmann::ordered_json calibrationSampleToJson(const CalibrationSample& sample);
+CalibrationSample calibrationSampleFromJson(const jsonio::Json& obj);
+jsonio::Json calibrationSampleToJson(const CalibrationSample& sample);
 
 // One pointing device's counts per inch, where they came from and the measurements
 // behind them. id, name, cpiX, cpiY, source and created are meant to be given.
@@ -163,8 +163,8 @@ struct Profile {
 
   bool isPhoneProfile() const { return kind == "phone"; }
 
-  static Profile fromJson(const nlohmann::ordered_json& obj);
-  nlohmann::ordered_json toJson() const;
+  static Profile fromJson(const jsonio::Json& obj);
+  jsonio::Json toJson() const;
 
   bool operator==(const Profile&) const = default;
 };
@@ -178,8 +178,8 @@ struct CustomLeg {
   std::string to{};
   DateTime created = DateTime::now();
 
-  static CustomLeg fromJson(const nlohmann::ordered_json& obj);
-  nlohmann::ordered_json toJson() const;
+  static CustomLeg fromJson(const jsonio::Json& obj);
+  jsonio::Json toJson() const;
 
   bool operator==(const CustomLeg&) const = default;
 };
@@ -240,9 +240,9 @@ struct AppConfig {
   std::string reportedUpTo{};
   std::string uploadedDatesJson{};
 
-  static AppConfig fromJson(const nlohmann::ordered_json& obj);
+  static AppConfig fromJson(const jsonio::Json& obj);
   // "schema": 1 first; cloudToken is never written.
-  nlohmann::ordered_json toJson() const;
+  jsonio::Json toJson() const;
 
   bool operator==(const AppConfig&) const = default;
 };

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "core/date_time.h"
@@ -17,6 +16,7 @@
 #include "data/cloud_session.h"
 #include "data/data_location.h"
 #include "data/fs_path.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/month_file.h"
 #include "data/off_thread.h"

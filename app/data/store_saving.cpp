@@ -1,11 +1,11 @@
 #include <QByteArray>
 #include <algorithm>
 #include <exception>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
 #include "core/platform.h"
 #include "data/fs_path.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/month_file.h"
 #include "data/off_thread.h"

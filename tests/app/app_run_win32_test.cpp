@@ -15,11 +15,11 @@
 #include <QTranslator>
 #include <chrono>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
 #include "core/format.h"
+#include "data/json.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

@@ -2,14 +2,13 @@
 // pulls and writing the file.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "data/cloud_mirror.h"
+#include "data/json.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
 #include "data/cloud_session.h"
+#include "data/json.h"
 #include "support/clock_waits.h"
 #include "support/manual_clock.h"
 #include "support/open_gate.h"
@@ -25,7 +25,7 @@
 #include "ui/app_root/state_presenter.h"
 
 using namespace std::chrono;
-using json = nlohmann::ordered_json;
+using json = jsonio::Json;
 
 namespace {
 

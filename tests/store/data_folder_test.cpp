@@ -6,12 +6,12 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 
+#include "data/json.h"
 #include "store_test_support.h"
 
 using namespace storetest;
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

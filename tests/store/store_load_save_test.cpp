@@ -4,17 +4,17 @@
 #include <QDir>
 #include <cmath>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "core/format.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "store_test_support.h"
 
 using namespace storetest;
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 
