@@ -92,6 +92,20 @@ QCoro::Task<CloudMirror> CloudMirror::load(QString dataDir) {
   co_return mirror;
 }
 
+namespace {
+
+// Figures no mouse makes (a damaged or hostile answer) are not kept; a record of another
+// shape is kept as it came, as before.
+bool withinBounds(const std::string& date, const Json& record) {
+  try {
+    return DayRecord::fromJson(date, record).plausible();
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+}  // namespace
+
 void CloudMirror::merge(const std::vector<Json>& entries, const std::string& ownDeviceId) {
   for (const Json& e : entries) {
     if (!e.is_object()) continue;
@@ -104,6 +118,7 @@ void CloudMirror::merge(const std::vector<Json>& entries, const std::string& own
     const auto record = e.find("record");
     if (date.empty() || device.empty() || device == ownDeviceId) continue;
     if (record == e.end() || !record->is_object()) continue;
+    if (!withinBounds(date, *record)) continue;
     days[date].put(device, std::make_shared<const Json>(*record));
   }
 }

@@ -105,6 +105,16 @@ struct DayRecord {
   std::array<double, kHours> byHour{};  // cm per local hour 0..23
   KeyCounts keys{};
 
+  // The most of each figure a hand on a mouse makes in a day, far past any real day: a
+  // record beyond them (or below zero) comes from a damaged or forged file.
+  static constexpr double kMaxCm = 1e8;  // 1,000 km, also per hour and of video
+  static constexpr double kMaxCounts = 1e12;
+  static constexpr double kMaxEvents = 1e8;  // wheel notches, clicks, presses, screens, taps
+  static constexpr double kMaxDwellS = 1e6;
+
+  // Whether every figure lies between zero and its bound (the wheel's size), none NaN.
+  bool plausible() const;
+
   int64_t totalKeys() const;
   // |wheel| × 0.0026 m of scrolling.
   double scrollMeters() const;

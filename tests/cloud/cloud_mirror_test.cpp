@@ -109,6 +109,15 @@ TEST(CloudMirrorFile, MergeSkipsOwnDeviceAndBadEntriesAndTheLaterEntryWins) {
   EXPECT_EQ(datesOf(m), (std::vector<std::string>{"2024-05-01", "2024-06-01"}));
 }
 
+// A pulled day whose figures no mouse makes is refused; the pull's other days are kept.
+TEST(CloudMirrorFile, MergeRefusesDaysBeyondWhatAMouseMakes) {
+  CloudMirror m;
+  m.merge({entry("2024-05-01", "a", rec(1e308)), entry("2024-05-02", "a", rec(-1)),
+           entry("2024-05-03", "a", rec(1e8)), entry("2024-05-04", "a", rec(2))},
+          "mine");
+  EXPECT_EQ(datesOf(m), (std::vector<std::string>{"2024-05-03", "2024-05-04"}));
+}
+
 TEST(CloudMirrorFile, SaveWritesTheFileFormAndReadsBackTheSame) {
   TempDir dir;
   CloudMirror m;

@@ -524,7 +524,7 @@ TEST_F(StoreFiles, ReaderAgreesWithTheGeneralOneAndALoadThenASaveKeepsTheBytes) 
       if (chance(0.1)) r.shorts = int64_t(uniform(1, 9));
       if (chance(0.1)) r.videoCm = uniform(0, 100);
       if (chance(0.1)) r.videoDwellS = uniform(0, 3600);
-      if (chance(0.05)) r.clicks = int64_t(1) << 62;
+      if (chance(0.05)) r.clicks = int64_t(DayRecord::kMaxEvents);  // the largest taken
       for (double& h : r.byHour) h = chance(0.5) ? uniform(0, 9000) : 0.0;
       for (const char* label : labels) {
         if (chance(0.5)) r.keys.add(label, int64_t(uniform(1, 1e6)));
