@@ -77,6 +77,14 @@ QCoro::Task<CloudMirror> CloudMirror::load(QString dataDir) {
   const QString file = _file(dataDir);
   QFile f(file);
   if (!f.exists()) co_return mirror;
+  // Far more than years of other devices' days: not read, and renamed aside rather than
+  // copied, since it may be a gigabyte.
+  if (f.size() > OdrixStore::kMaxMonthFileBytes) {
+    const QString aside = file + QStringLiteral(".broken");
+    QFile::remove(aside);
+    QFile::rename(file, aside);
+    co_return mirror;
+  }
   bool whole = false;
   if (f.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = f.readAll();

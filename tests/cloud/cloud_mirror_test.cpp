@@ -2,6 +2,9 @@
 // pulls and writing the file.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "data/cloud_mirror.h"
 #include "data/json.h"
 #include "support/qt_app.h"
@@ -78,6 +81,20 @@ TEST(CloudMirrorFile, LoadsWhatItCanAndKeepsABrokenFileAside) {
       EXPECT_EQ(dir.read("cloud_mirror.json.broken"), QByteArray(c.text));
     }
   }
+}
+
+// A gigabyte (sparse) is not read but renamed aside; the next save starts afresh.
+TEST(CloudMirrorFile, AFileFarTooLargeIsRenamedAsideUnread) {
+  TempDir dir;
+  {
+    QFile f(dir.file("cloud_mirror.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(1) << 30));
+  }
+  const CloudMirror m = load(dir);
+  EXPECT_TRUE(m.empty());
+  EXPECT_FALSE(QFileInfo::exists(dir.file("cloud_mirror.json")));
+  EXPECT_EQ(QFileInfo(dir.file("cloud_mirror.json.broken")).size(), qint64(1) << 30);
 }
 
 TEST(CloudMirrorFile, MissingFileGivesAnEmptyMirror) {
