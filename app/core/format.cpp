@@ -135,23 +135,30 @@ double roundDecimals(double value, int decimals) {
   return out;
 }
 
+std::string shownText(double value, int decimals) {
+  if (std::isnan(value)) value = 0.0;
+  decimals = std::clamp(decimals, 0, 11);
+  const double most = std::pow(10.0, kMaxShownDigits - decimals) - std::pow(10.0, -decimals);
+  return fixedText(std::clamp(value, -most, most), decimals);
+}
+
 std::string formatDistance(double cm) {
-  if (cm < 100) return fixedText(cm, 1) + " 厘米";
-  if (cm >= 100000 || std::isnan(cm)) return fixedText(cm / 100000, 2) + " 公里";
-  return fixedText(cm / 100, 2) + " 米";
+  if (cm < 100) return shownText(cm, 1) + " 厘米";
+  if (cm >= 100000 || std::isnan(cm)) return shownText(cm / 100000, 2) + " 公里";
+  return shownText(cm / 100, 2) + " 米";
 }
 
 std::pair<std::string, std::string> splitDistance(double cm) {
-  if (cm < 100) return {fixedText(cm, 1), "厘米"};
-  if (cm >= 100000 || std::isnan(cm)) return {fixedText(cm / 100000, 2), "公里"};
-  return {fixedText(cm / 100, 1), "米"};
+  if (cm < 100) return {shownText(cm, 1), "厘米"};
+  if (cm >= 100000 || std::isnan(cm)) return {shownText(cm / 100000, 2), "公里"};
+  return {shownText(cm / 100, 1), "米"};
 }
 
 std::string formatCompact(double cm) {
   if (cm <= 0) return "0";
-  if (cm < 100) return fixedText(cm, 0) + "厘米";
-  if (cm >= 100000 || std::isnan(cm)) return fixedText(cm / 100000, 1) + "公里";
-  return fixedText(cm / 100, 0) + "米";
+  if (cm < 100) return shownText(cm, 0) + "厘米";
+  if (cm >= 100000 || std::isnan(cm)) return shownText(cm / 100000, 1) + "公里";
+  return shownText(cm / 100, 0) + "米";
 }
 
 double scrollMetersFromWheel(double notches) {
@@ -160,11 +167,11 @@ double scrollMetersFromWheel(double notches) {
 }
 
 std::string formatScroll(double meters) {
-  if (meters >= 1 || std::isnan(meters)) return fixedText(meters, 1) + " 米";
-  return fixedText(meters * 100, 0) + " 厘米";
+  if (meters >= 1 || std::isnan(meters)) return shownText(meters, 1) + " 米";
+  return shownText(meters * 100, 0) + " 厘米";
 }
 
-std::string formatRevolutions(double notches) { return fixedText(std::abs(notches) / 24, 0); }
+std::string formatRevolutions(double notches) { return shownText(std::abs(notches) / 24, 0); }
 
 std::string funComparison(double cm) {
   if (cm < 5) return "刚开始记录";
@@ -180,10 +187,10 @@ std::string funComparison(double cm) {
   for (auto it = std::rbegin(things); it != std::rend(things); ++it) {
     if (it->cm <= cm) {
       const double ratio = cm / it->cm;
-      return "≈ " + fixedText(ratio, ratio >= 10 ? 0 : 1) + " " + it->text;
+      return "≈ " + shownText(ratio, ratio >= 10 ? 0 : 1) + " " + it->text;
     }
   }
-  return "≈ " + fixedText(cm / 29.7, 1) + " 张 A4 纸";
+  return "≈ " + shownText(cm / 29.7, 1) + " 张 A4 纸";
 }
 
 std::string keyLabel(int vk) {

@@ -44,6 +44,12 @@ std::string fixedText(double value, int decimals);
 // Not-a-number and infinities come back unchanged.
 double roundDecimals(double value, int decimals);
 
+// fixedText for a text the user reads: not-a-number shows as 0 and a value is held within
+// kMaxShownDigits digits in all (9999999999.99 at two decimals), so no figure, however it was
+// made, fills a label with hundreds of digits. Every text below goes through it.
+inline constexpr int kMaxShownDigits = 12;
+std::string shownText(double value, int decimals);
+
 // Distance texts: centimetres below 100, metres below 100000 cm, kilometres from there (and
 // for a value that is not a number). The thresholds test the unrounded value.
 // 42.5 厘米 / 123.45 米 / 1.00 公里

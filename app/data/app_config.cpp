@@ -1,9 +1,9 @@
 // The configuration's keys in config.json: how each is read, written and compared.
-#include <nlohmann/json.hpp>
 #include <type_traits>
 #include <variant>
 
 #include "core/quick_cpi.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/models.h"
 

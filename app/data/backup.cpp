@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "core/date_time.h"
@@ -18,6 +17,7 @@
 #include "core/platform.h"
 #include "data/data_location.h"
 #include "data/fs_path.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/off_thread.h"
 #include "data/store.h"
@@ -148,6 +148,10 @@ BackupContent parseBackup(const std::string& text) {
       const auto [owner, date] = splitRecordMemberName(key);
       if (!isBackupDate(date)) continue;
       DayRecord record = DayRecord::fromJson(date, value);
+      if (!record.plausible()) {
+        ++content.skippedDays;
+        continue;
+      }
       if (record.ownerId.empty()) record.ownerId = owner;
       content.records.push_back(std::move(record));
     }
@@ -164,9 +168,14 @@ BackupContent parseBackup(const std::string& text) {
 std::optional<BackupContent> readWork(const QString& file) {
   try {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > OdrixStore::kMaxBackupFileBytes) {
+      return std::nullopt;
+    }
+    // At most one byte past the bound: a file that grew meanwhile is refused too.
+    const QByteArray bytes = f.read(OdrixStore::kMaxBackupFileBytes + 1);
+    if (f.error() != QFileDevice::NoError || bytes.size() > OdrixStore::kMaxBackupFileBytes) {
+      return std::nullopt;
+    }
     return parseBackup(bytes.toStdString());
   } catch (const std::exception&) {
     return std::nullopt;

@@ -33,6 +33,8 @@ struct BackupOrigin {
 struct BackupContent {
   BackupOrigin origin{};
   std::vector<DayRecord> records{};
+  // Days whose figures no mouse makes (DayRecord::plausible), left out of records.
+  int skippedDays = 0;
 };
 
 // The backup file's text for the store's current content, stamped with exportTime (local).
@@ -53,8 +55,9 @@ QCoro::Task<QString> exportBackupToPath(StoreGuard store, QString path);
 QCoro::Task<std::vector<QString>> listBackups(QString folder);
 
 // The backup in file, or none for any problem: unreadable, not JSON, not an object, "app"
-// other than "nimbrel", a value of the wrong kind in a record or an identifier. Never
-// fails. Members of "days" whose key names no date are skipped.
+// other than "nimbrel", a value of the wrong kind in a record or an identifier, larger than
+// OdrixStore::kMaxBackupFileBytes. Never fails. Members of "days" whose key names no date
+// are skipped, and so are days beyond what a mouse makes (counted).
 QCoro::Task<std::optional<BackupContent>> readBackup(QString file);
 
 // Adopts the backup's identifiers where that cannot mix two accounts' bookkeeping, in the

@@ -5,14 +5,14 @@
 #include <QRandomGenerator>
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud_session.h"
 #include "data/http_exchange.h"
 #include "data/http_reply.h"
+#include "data/json.h"
 #include "data/json_util.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 
@@ -78,7 +78,7 @@ QCoro::Task<CloudResult> CloudApi::_send(QByteArray method, QString path, std::o
     request.headers.append(
         qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
     request.body = QByteArray::fromStdString(
-        body->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        body->dump(-1, ' ', false, jsonio::Json::error_handler_t::replace));
   }
   if (token)
     request.headers.append(

@@ -15,13 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/deadline.h"
+#include "data/json_fwd.h"
 #include "data/models.h"
 
 // The decoded answer of one call. Success means no error; status 0 when the service could
@@ -35,7 +35,7 @@ struct CloudResult {
   // Whether the answer carried an object (always on success, sometimes on 409).
   bool hasData() const { return dataHolder != nullptr; }
   // The answer object; an empty object when there is none.
-  const nlohmann::ordered_json& data() const;
+  const jsonio::Json& data() const;
 
   // Typed readers of the answer object. A member that is absent, null or of another kind
   // gives the fallback: no answer can make a reader throw.
@@ -45,21 +45,20 @@ struct CloudResult {
   bool flag(std::string_view key) const;  // only the literal true
   // The elements of a list member that are objects, the first `limit` of them; none when it
   // is not a list.
-  std::vector<nlohmann::ordered_json> objects(std::string_view key, size_t limit = SIZE_MAX) const;
+  std::vector<jsonio::Json> objects(std::string_view key, size_t limit = SIZE_MAX) const;
 
-  static CloudResult success(nlohmann::ordered_json data);
+  static CloudResult success(jsonio::Json data);
   static CloudResult failure(QString error, int status);
 };
 
 // Lenient readers of one answer object (also for list elements): wrong kinds give the
 // fallback, never an exception.
 namespace cloudjson {
-std::string text(const nlohmann::ordered_json& obj, std::string_view key,
-                 std::string fallback = {});
-int64_t integer(const nlohmann::ordered_json& obj, std::string_view key, int64_t fallback = 0);
-std::optional<double> number(const nlohmann::ordered_json& obj, std::string_view key);
-bool flag(const nlohmann::ordered_json& obj, std::string_view key);
-bool isText(const nlohmann::ordered_json& obj, std::string_view key);
+std::string text(const jsonio::Json& obj, std::string_view key, std::string fallback = {});
+int64_t integer(const jsonio::Json& obj, std::string_view key, int64_t fallback = 0);
+std::optional<double> number(const jsonio::Json& obj, std::string_view key);
+bool flag(const jsonio::Json& obj, std::string_view key);
+bool isText(const jsonio::Json& obj, std::string_view key);
 }  // namespace cloudjson
 
 // The answer of re-sending every day: the message to show and whether it worked.
@@ -75,7 +74,7 @@ void setCloudLogSink(std::function<void(const QString&)> sink);
 
 class CloudApi {
  public:
-  using Json = nlohmann::ordered_json;
+  using Json = jsonio::Json;
   using Token = std::optional<std::string>;
 
   // Where requests go and how long each phase may take. Only tests change it.

@@ -6,13 +6,13 @@
 #include <QPromise>
 #include <QThreadPool>
 #include <exception>
-#include <nlohmann/json.hpp>
 
 #include "data/data_location.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/store.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 
@@ -77,6 +77,14 @@ QCoro::Task<CloudMirror> CloudMirror::load(QString dataDir) {
   const QString file = _file(dataDir);
   QFile f(file);
   if (!f.exists()) co_return mirror;
+  // Far more than years of other devices' days: not read, and renamed aside rather than
+  // copied, since it may be a gigabyte.
+  if (f.size() > OdrixStore::kMaxMonthFileBytes) {
+    const QString aside = file + QStringLiteral(".broken");
+    QFile::remove(aside);
+    QFile::rename(file, aside);
+    co_return mirror;
+  }
   bool whole = false;
   if (f.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = f.readAll();
@@ -92,6 +100,20 @@ QCoro::Task<CloudMirror> CloudMirror::load(QString dataDir) {
   co_return mirror;
 }
 
+namespace {
+
+// Figures no mouse makes (a damaged or hostile answer) are not kept; a record of another
+// shape is kept as it came, as before.
+bool withinBounds(const std::string& date, const Json& record) {
+  try {
+    return DayRecord::fromJson(date, record).plausible();
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+}  // namespace
+
 void CloudMirror::merge(const std::vector<Json>& entries, const std::string& ownDeviceId) {
   for (const Json& e : entries) {
     if (!e.is_object()) continue;
@@ -104,6 +126,7 @@ void CloudMirror::merge(const std::vector<Json>& entries, const std::string& own
     const auto record = e.find("record");
     if (date.empty() || device.empty() || device == ownDeviceId) continue;
     if (record == e.end() || !record->is_object()) continue;
+    if (!withinBounds(date, *record)) continue;
     days[date].put(device, std::make_shared<const Json>(*record));
   }
 }

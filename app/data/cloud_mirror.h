@@ -5,17 +5,17 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
+#include "data/json_fwd.h"
 #include "data/models.h"
 #include "data/ordered_map.h"
 
 class CloudMirror {
  public:
   // One day record object as the service sent it (an object with text keys).
-  using Record = std::shared_ptr<const nlohmann::ordered_json>;
+  using Record = std::shared_ptr<const jsonio::Json>;
   // Device id → record, in the order first seen; never empty inside `days`.
   using Devices = OrderedMap<Record>;
 
@@ -27,9 +27,9 @@ class CloudMirror {
   // Stores every entry {"date", "device_id", "record"} of a pull that is an object, names
   // a date and a device other than `ownDeviceId` and carries an object record; a later
   // entry of the same date and device replaces the earlier one. Nothing is removed.
-  void merge(const std::vector<nlohmann::ordered_json>& entries, const std::string& ownDeviceId);
+  void merge(const std::vector<jsonio::Json>& entries, const std::string& ownDeviceId);
   // Same, for the answer's list as it came (elements of any kind).
-  void mergeList(const nlohmann::ordered_json& list, const std::string& ownDeviceId);
+  void mergeList(const jsonio::Json& list, const std::string& ownDeviceId);
 
   // Writes {"schema": 1, "days": …} to cloud_mirror.json atomically; failures reach the caller.
   QCoro::Task<void> save(QString dataDir) const;

@@ -3,11 +3,11 @@
 #include <QPointer>
 #include <QThread>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "data/account_fields.h"
 #include "data/cloud.h"
+#include "data/json.h"
 #include "data/owner.h"
 #include "data/store.h"
 

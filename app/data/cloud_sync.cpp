@@ -7,16 +7,16 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
 #include "data/account_fields.h"
 #include "data/cloud_session.h"
 #include "data/deadline_wait.h"
 #include "data/detached_task.h"
+#include "data/json.h"
 #include "data/json_util.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

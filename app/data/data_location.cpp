@@ -47,8 +47,11 @@ QCoro::Task<std::optional<QString>> readDataDirOverride(DataLocationContext cont
   }
   QFile file(path);
   if (!file.exists() || !file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) co_return std::nullopt;
+  // One path: anything larger is not one, and is not read into memory.
+  constexpr qint64 kMaxBytes = 64 * 1024;
+  if (file.size() > kMaxBytes) co_return std::nullopt;
+  const QByteArray bytes = file.read(kMaxBytes + 1);
+  if (file.error() != QFileDevice::NoError || bytes.size() > kMaxBytes) co_return std::nullopt;
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = QString(utf8(bytes)).trimmed();
   if (utf8.hasError() || text.isEmpty()) co_return std::nullopt;

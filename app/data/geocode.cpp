@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <numbers>
 #include <optional>
 
 #include "data/deadline_wait.h"
 #include "data/http_reply.h"
+#include "data/json.h"
 #include "data/json_util.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 #include "core/date_time.h"
 #include "core/format.h"
+#include "data/json.h"
 
 namespace jsonio {
 

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,10 +19,9 @@
 
 #include "core/date_time.h"
 #include "core/errors.h"
+#include "data/json_fwd.h"
 
 namespace jsonio {
-
-using Json = nlohmann::ordered_json;
 
 // A value of the wrong kind, or text that is not JSON.
 using JsonReadError = InternalError;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
 #include "data/cloud_session.h"
+#include "data/json.h"
 #include "data/store.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 using namespace std::chrono;
 
 namespace {

@@ -1,8 +1,8 @@
 #include "data/models.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/saturating.h"
 
@@ -68,6 +68,24 @@ DayRecord DayRecord::merged(const std::string& date, std::span<const DayRecord* 
     if (out.profileId.empty()) out.profileId = r->profileId;
   }
   return out;
+}
+
+bool DayRecord::plausible() const {
+  // Written so that NaN fails every test. The wheel counts down as below zero.
+  const auto within = [](double v, double most) { return v >= 0 && v <= most; };
+  if (!within(cm, kMaxCm) || !within(counts, kMaxCounts) || !within(videoCm, kMaxCm) ||
+      !within(videoDwellS, kMaxDwellS) || !within(std::abs(wheel), kMaxEvents) ||
+      !within(double(clicks), kMaxEvents) || !within(double(screens), kMaxEvents) ||
+      !within(double(taps), kMaxEvents) || !within(double(shorts), kMaxEvents)) {
+    return false;
+  }
+  for (const double h : byHour) {
+    if (!within(h, kMaxCm)) return false;
+  }
+  for (const auto& [label, n] : keys) {
+    if (!within(double(n), kMaxEvents)) return false;
+  }
+  return true;
 }
 
 DayRecord DayRecord::fromJson(const std::string& date, const Json& obj) {

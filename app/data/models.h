@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +19,7 @@
 
 #include "core/calibration.h"
 #include "core/date_time.h"
+#include "data/json_fwd.h"
 
 // Presses per key label, in the order the labels were first counted. Held as one run of
 // bytes (each label's length, its bytes, its count in as few bytes as it needs) rather
@@ -105,6 +105,16 @@ struct DayRecord {
   std::array<double, kHours> byHour{};  // cm per local hour 0..23
   KeyCounts keys{};
 
+  // The most of each figure a hand on a mouse makes in a day, far past any real day: a
+  // record beyond them (or below zero) comes from a damaged or forged file.
+  static constexpr double kMaxCm = 1e8;  // 1,000 km, also per hour and of video
+  static constexpr double kMaxCounts = 1e12;
+  static constexpr double kMaxEvents = 1e8;  // wheel notches, clicks, presses, screens, taps
+  static constexpr double kMaxDwellS = 1e6;
+
+  // Whether every figure lies between zero and its bound (the wheel's size), none NaN.
+  bool plausible() const;
+
   int64_t totalKeys() const;
   // |wheel| × 0.0026 m of scrolling.
   double scrollMeters() const;
@@ -119,8 +129,8 @@ struct DayRecord {
   static DayRecord merged(const std::string& date, std::span<const DayRecord* const> records);
 
   // The date is not inside the object; the container keys it.
-  static DayRecord fromJson(const std::string& date, const nlohmann::ordered_json& obj);
-  nlohmann::ordered_json toJson() const;
+  static DayRecord fromJson(const std::string& date, const jsonio::Json& obj);
+  jsonio::Json toJson() const;
 
   bool operator==(const DayRecord&) const = default;
 };
@@ -140,8 +150,8 @@ const char* profileSourceText(ProfileSource source);
 ProfileSource profileSourceFromText(std::string_view text);
 
 // A ruler measurement (core/calibration.h) as profiles.json holds it.
-CalibrationSample calibrationSampleFromJson(const nlohmann::ordered_json& obj);
-nlohmann::ordered_json calibrationSampleToJson(const CalibrationSample& sample);
+CalibrationSample calibrationSampleFromJson(const jsonio::Json& obj);
+jsonio::Json calibrationSampleToJson(const CalibrationSample& sample);
 
 // One pointing device's counts per inch, where they came from and the measurements
 // behind them. id, name, cpiX, cpiY, source and created are meant to be given.
@@ -163,8 +173,8 @@ struct Profile {
 
   bool isPhoneProfile() const { return kind == "phone"; }
 
-  static Profile fromJson(const nlohmann::ordered_json& obj);
-  nlohmann::ordered_json toJson() const;
+  static Profile fromJson(const jsonio::Json& obj);
+  jsonio::Json toJson() const;
 
   bool operator==(const Profile&) const = default;
 };
@@ -178,8 +188,8 @@ struct CustomLeg {
   std::string to{};
   DateTime created = DateTime::now();
 
-  static CustomLeg fromJson(const nlohmann::ordered_json& obj);
-  nlohmann::ordered_json toJson() const;
+  static CustomLeg fromJson(const jsonio::Json& obj);
+  jsonio::Json toJson() const;
 
   bool operator==(const CustomLeg&) const = default;
 };
@@ -240,9 +250,9 @@ struct AppConfig {
   std::string reportedUpTo{};
   std::string uploadedDatesJson{};
 
-  static AppConfig fromJson(const nlohmann::ordered_json& obj);
+  static AppConfig fromJson(const jsonio::Json& obj);
   // "schema": 1 first; cloudToken is never written.
-  nlohmann::ordered_json toJson() const;
+  jsonio::Json toJson() const;
 
   bool operator==(const AppConfig&) const = default;
 };

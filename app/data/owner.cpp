@@ -1,8 +1,8 @@
 #include "data/owner.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
+#include "data/json.h"
 #include "data/json_util.h"
 
 namespace {

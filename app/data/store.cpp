@@ -8,7 +8,6 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "core/date_time.h"
@@ -17,6 +16,7 @@
 #include "data/cloud_session.h"
 #include "data/data_location.h"
 #include "data/fs_path.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/month_file.h"
 #include "data/off_thread.h"
@@ -43,36 +43,40 @@ namespace {
 
 QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message()); }
 
-std::string readFileText(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw StoreError(QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw StoreError(QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
-  }
-  return bytes.toStdString();
+[[noreturn]] void tooLarge(const QString& path, qint64 maxBytes) {
+  throw StoreError(
+      QStringLiteral("无法读取 %1：文件大于 %2 MB").arg(path).arg(maxBytes / (1024 * 1024.0)));
 }
 
-// Reads the whole file into text, reusing its memory.
-void readFileInto(const QString& path, std::string& text) {
+// Reads the whole file into text, reusing its memory; a file larger than maxBytes is
+// refused before anything is read, and so is one that grows past it while being read.
+void readFileInto(const QString& path, std::string& text, qint64 maxBytes) {
   QFile file(path);
   const auto fail = [&] {
     throw StoreError(QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
   };
   if (!file.open(QIODevice::ReadOnly)) fail();
+  const qint64 size = std::max<qint64>(file.size(), 0);
+  if (size > maxBytes) tooLarge(path, maxBytes);
   // Not cleared first: what the last file left is overwritten, not filled with zeros again.
   size_t filled = 0;
   // The size may change while reading: read until the end, whatever it said.
-  for (size_t want = size_t(std::max<qint64>(file.size(), 0)) + 1;; want = filled + 65536) {
+  for (size_t want = size_t(size) + 1;; want = filled + 65536) {
+    if (want > size_t(maxBytes) + 1) want = size_t(maxBytes) + 1;
     text.resize(want);
     const qint64 n = file.read(text.data() + filled, qint64(want - filled));
     if (n < 0) fail();
     filled += size_t(n);
+    if (filled > size_t(maxBytes)) tooLarge(path, maxBytes);
     if (filled < want) break;
   }
   text.resize(filled);
+}
+
+std::string readFileText(const QString& path, qint64 maxBytes) {
+  std::string text;
+  readFileInto(path, text, maxBytes);
+  return text;
 }
 
 bool onUiThread() {
@@ -85,28 +89,30 @@ bool fileExists(const QString& path) {
   return fs::is_regular_file(toFsPath(path), ec);
 }
 
-// A data file the store could not read in full is copied beside it ("<name>.broken",
-// then "-2", "-3" …) before a later save can replace it, so what it held stays
-// recoverable by hand. An identical copy already kept is not made again.
-void keepUnreadableCopy(const QString& path) {
-  QFile original(path);
-  if (!original.open(QIODevice::ReadOnly)) return;
-  const QByteArray bytes = original.readAll();
+bool anythingAt(const QString& path) {
+  std::error_code ec;
+  return fs::symlink_status(toFsPath(path), ec).type() != fs::file_type::not_found;
+}
+
+// A data file the store could not read in full is moved beside it ("<name>.broken", then
+// "-2", "-3" …) before a save can replace it, so what it held stays recoverable by hand.
+// A rename, never a copy: the file may be far too large to read.
+void moveAside(const QString& path) {
+  if (!anythingAt(path)) return;
   for (int n = 1; n <= 100; ++n) {
-    const QString copy =
+    const QString aside =
         path + QStringLiteral(".broken") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
-    QFile existing(copy);
-    if (existing.exists()) {
-      if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return;
-      continue;
-    }
-    if (existing.open(QIODevice::WriteOnly | QIODevice::NewOnly)) existing.write(bytes);
+    if (anythingAt(aside)) continue;
+    std::error_code ec;
+    fs::rename(toFsPath(path), toFsPath(aside), ec);
     return;
   }
 }
 
-// The month files in the daily folder, in name order, so that which of two duplicate
-// records survives does not depend on the file system. None when the folder is not made yet.
+// The JSON files in the daily folder: those named as a month ("YYYY-MM.json") first, then
+// the others (copies a file manager made, "2026-12 (1).json"), each part in name order, so
+// that which of two duplicate records survives does not depend on the file system. None
+// when the folder is not made yet.
 std::vector<fs::path> monthFilesIn(const QString& dailyDir) {
   std::vector<fs::path> files;
   std::error_code ec;
@@ -120,7 +126,11 @@ std::vector<fs::path> monthFilesIn(const QString& dailyDir) {
     if (name.ends_with(".json")) files.push_back(it->path());
   }
   if (ec) throw StoreError(QStringLiteral("无法读取数据文件夹 %1：%2").arg(dailyDir, reason(ec)));
-  std::sort(files.begin(), files.end());
+  const auto monthNamed = [](const fs::path& p) { return isMonthKey(p.stem().string()); };
+  std::sort(files.begin(), files.end(), [&](const fs::path& a, const fs::path& b) {
+    const bool am = monthNamed(a), bm = monthNamed(b);
+    return am != bm ? am : a < b;
+  });
   return files;
 }
 
@@ -145,6 +155,10 @@ bool readMonthJson(const Json& json, const std::function<void(OdrixStore::DayRef
     }
     try {
       DayRecord record = DayRecord::fromJson(date, value);
+      if (!record.plausible()) {
+        lostRecords = true;
+        continue;
+      }
       record.ownerId = std::move(owner);
       file(std::make_shared<DayRecord>(std::move(record)));
     } catch (const std::exception&) {
@@ -249,16 +263,18 @@ QCoro::Task<void> OdrixStore::_load() {
 
 void OdrixStore::_loadConfig() {
   const QString path = _configFile();
-  if (!fileExists(path)) {
+  // Something else under the name (a folder) is as unreadable as a damaged file: moved
+  // aside, so that the settings can be saved at all.
+  if (!fileExists(path) && !anythingAt(path)) {
     _configDirty = true;
     return;
   }
   try {
-    const Json json = jsonio::parseJson(readFileText(path));
+    const Json json = jsonio::parseJson(readFileText(path, kMaxSettingsFileBytes));
     jsonio::requireObject(json, "config.json");
     config = AppConfig::fromJson(json);
   } catch (const std::exception&) {
-    keepUnreadableCopy(path);
+    moveAside(path);
     config = AppConfig{};
     _configDirty = true;
   }
@@ -272,7 +288,7 @@ QCoro::Task<void> OdrixStore::_loadToken() {
     if (!config.cloudToken.empty()) _configDirty = true;
     std::optional<std::string> token;
     try {
-      token = co_await SecureStore::unprotect(trimmed(readFileText(path)));
+      token = co_await SecureStore::unprotect(trimmed(readFileText(path, kMaxTokenFileBytes)));
     } catch (const std::exception&) {
       // Unreadable for now: signed out for this run, the file kept for the next.
       config.cloudToken.clear();
@@ -301,9 +317,9 @@ QCoro::Task<void> OdrixStore::_loadToken() {
 void OdrixStore::_loadProfiles() {
   profiles.clear();
   const QString path = _profilesFile();
-  if (fileExists(path)) {
+  if (fileExists(path) || anythingAt(path)) {
     try {
-      const Json json = jsonio::parseJson(readFileText(path));
+      const Json json = jsonio::parseJson(readFileText(path, kMaxSettingsFileBytes));
       jsonio::requireObject(json, "profiles.json");
       std::vector<Profile> read;
       if (const Json* list = jsonio::readArray(json, "profiles")) {
@@ -313,7 +329,7 @@ void OdrixStore::_loadProfiles() {
       }
       profiles = std::move(read);
     } catch (const std::exception&) {
-      keepUnreadableCopy(path);
+      moveAside(path);
       profiles.clear();
     }
   }
@@ -339,17 +355,37 @@ void OdrixStore::_loadMonths() {
     // The month this file is named after; a record of another month is filed under its
     // own, and both files are rewritten at the next save, so it lands where it belongs.
     const std::string fileMonth = file.stem().string();
+    // A file of another name (a copy beside the real one) only adds what no month file
+    // holds; it is never written, so it is neither replaced nor set aside.
+    const bool monthNamed = isMonthKey(fileMonth);
     const auto fileRecord = [&](DayRef record) {
       const std::string month = _monthOfDateKey(record->date);
+      if (!monthNamed) {
+        const OwnerRecords* owners = _bucket(record->date);
+        if (owners && findOwner(*owners, record->ownerId)) return;
+        _markMonth(month);
+        _putRecord(std::move(record), true);
+        return;
+      }
       if (month != fileMonth) {
         _markMonth(month);
-        if (isMonthKey(fileMonth)) _markMonth(fileMonth);
+        _markMonth(fileMonth);
       }
       _putRecord(std::move(record));
     };
+    // Read in part: the month is written again with what was read, the file set aside.
+    const auto partlyRead = [&] {
+      if (!monthNamed) return;
+      _unreadableMonthFiles.push_back(path);
+      _markMonth(fileMonth);
+    };
+    // Not read at all: left as it is unless its month is written for other records.
+    const auto unread = [&] {
+      if (monthNamed) _unreadableMonthFiles.push_back(path);
+    };
     Json json;
     try {
-      readFileInto(path, text);
+      readFileInto(path, text, kMaxMonthFileBytes);
       // One allocation holds the month's records, read in place; each handle shares it.
       // Months hold much the same number of records: room for the last one's and a few
       // more spares nearly every block its growth, which would move every record.
@@ -357,27 +393,44 @@ void OdrixStore::_loadMonths() {
       block->reserve(lastCount + lastCount / 16 + 2);
       if (readMonthDays(text, *block)) {
         lastCount = block->size();
-        for (DayRecord& record : *block) fileRecord(DayRef(block, &record));
+        bool refused = false;
+        for (DayRecord& record : *block) {
+          if (!record.plausible()) {
+            refused = true;
+            continue;
+          }
+          fileRecord(DayRef(block, &record));
+        }
+        if (refused) partlyRead();
         continue;
       }
       // Anything out of the ordinary goes through the general reader.
       json = jsonio::parseJson(text);
       jsonio::requireObject(json, "month file");
     } catch (const std::exception&) {
-      keepUnreadableCopy(path);
+      unread();
       continue;
     }
-    if (!readMonthJson(json, fileRecord)) keepUnreadableCopy(path);
+    if (!readMonthJson(json, fileRecord)) partlyRead();
   }
+  // Nothing keeps a file this large in memory once the months are read.
+  if (text.capacity() > (size_t(1) << 20)) std::string().swap(text);
 }
 
-void OdrixStore::_putRecord(DayRef ref) {
+void OdrixStore::_setAsideBeforeWrite(const QString& path) {
+  const auto it = std::find(_unreadableMonthFiles.begin(), _unreadableMonthFiles.end(), path);
+  if (it == _unreadableMonthFiles.end()) return;
+  moveAside(path);
+  _unreadableMonthFiles.erase(it);
+}
+
+void OdrixStore::_putRecord(DayRef ref, bool keepFiled) {
   _changed(ref->date);
   OwnerRecords& owners = _dayBuckets[ref->date];
   if (owners.empty()) owners.reserve(2);  // a signed-in user's dates often hold two
   for (auto& r : owners) {
     if (r->ownerId == ref->ownerId) {
-      r = std::move(ref);
+      if (!keepFiled) r = std::move(ref);
       return;
     }
   }

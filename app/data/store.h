@@ -53,6 +53,14 @@ class ConfigChanges : public QObject {
 // A failure of the data folder, with a text for the user.
 using StoreError = UserError;
 
+// Announces a file of the data folder that a save could not write: its name in the data
+// folder ("config.json") and why.
+class WriteFailures : public QObject {
+  Q_OBJECT
+ signals:
+  void failed(const QString& fileName, const QString& reason);
+};
+
 // The optional parts of one recorded sample.
 struct IngestExtras {
   std::optional<std::chrono::system_clock::time_point> at{};  // default: now
@@ -95,6 +103,13 @@ class OdrixStore {
   // The default writer: path + ".tmp", flushed to the disk, renamed onto path.
   static void atomicWriteFile(const QString& path, const std::string& text);
 
+  // The largest files the store reads; a larger one is not read but set aside like an
+  // unreadable one. Each is many times what years of use make.
+  static constexpr qint64 kMaxSettingsFileBytes = 1 << 20;  // config.json, profiles.json
+  static constexpr qint64 kMaxMonthFileBytes = qint64(64) << 20;
+  static constexpr qint64 kMaxTokenFileBytes = 64 << 10;
+  static constexpr qint64 kMaxBackupFileBytes = qint64(128) << 20;
+
   OdrixStore(const OdrixStore&) = delete;
   OdrixStore& operator=(const OdrixStore&) = delete;
   ~OdrixStore();
@@ -104,6 +119,8 @@ class OdrixStore {
   std::vector<Profile> profiles{};
   ChangeCounter revision;
   ConfigChanges configChanges;
+  // config.json, profiles.json or credential.enc could not be written (at each such save).
+  WriteFailures writeFailures;
 
   // The signed-in session: the one writer of the login in the configuration.
   CloudSession& session() { return *_session; }
@@ -238,7 +255,11 @@ class OdrixStore {
   void _loadConfig();
   void _loadProfiles();
   void _loadMonths();
-  void _putRecord(DayRef record);
+  // Files the record under its date and owner; one already there is replaced unless
+  // keepFiled.
+  void _putRecord(DayRef record, bool keepFiled = false);
+  // Moves an unreadable month file aside just before its month is written over it.
+  void _setAsideBeforeWrite(const QString& path);
   QCoro::Task<void> _saveNow();
   QCoro::Task<void> _writeMonth(std::string month);
   QCoro::Task<void> _writeToken();
@@ -267,6 +288,8 @@ class OdrixStore {
   QString _dir;
   OrderedMap<OwnerRecords> _dayBuckets;
   std::vector<std::string> _dirtyMonths;
+  // Month files read only in part, or not at all: set aside when their month is written.
+  std::vector<QString> _unreadableMonthFiles;
   bool _configDirty = false;
   bool _profilesDirty = false;
   std::shared_ptr<SaveStep> _saveChain;

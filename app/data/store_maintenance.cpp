@@ -118,8 +118,9 @@ const Profile* OdrixStore::setActiveProfileCpi(Profile measured) {
 int OdrixStore::importBackupRecords(const std::vector<DayRecord>& records) {
   int count = 0;
   for (const DayRecord& r : records) {
-    // The date picks the month file: only real date keys are taken.
-    if (!isDateKey(r.date)) continue;
+    // The date picks the month file: only real date keys are taken, and only figures a
+    // mouse can make.
+    if (!isDateKey(r.date) || !r.plausible()) continue;
     const OwnerRecords* owners = _bucket(r.date);
     const DayRef stored = owners ? findOwner(*owners, r.ownerId) : nullptr;
     if (stored && stored->cm >= r.cm) continue;  // NaN on either side replaces

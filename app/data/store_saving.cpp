@@ -1,11 +1,11 @@
 #include <QByteArray>
 #include <algorithm>
 #include <exception>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
 #include "core/platform.h"
 #include "data/fs_path.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/month_file.h"
 #include "data/off_thread.h"
@@ -58,6 +58,10 @@ QCoro::Task<void> OdrixStore::_saveNow() {
   const auto keep = [&first] {
     if (!first) first = std::current_exception();
   };
+  const auto tell = [this](const char* fileName) {
+    emit writeFailures.failed(QString::fromLatin1(fileName),
+                              saveErrorText(std::current_exception()));
+  };
   const Guarded<OdrixStore> alive = guard();
 
   makeFolders();  // the first save makes the folders
@@ -69,6 +73,7 @@ QCoro::Task<void> OdrixStore::_saveNow() {
       if (!alive) co_return;
       _tokenDirty = true;
       keep();
+      tell("credential.enc");
     }
     if (!alive) co_return;
   }
@@ -81,6 +86,7 @@ QCoro::Task<void> OdrixStore::_saveNow() {
       if (!alive) co_return;
       _configDirty = true;
       keep();
+      tell("config.json");
     }
     if (!alive) co_return;
   }
@@ -93,6 +99,7 @@ QCoro::Task<void> OdrixStore::_saveNow() {
       if (!alive) co_return;
       _profilesDirty = true;
       keep();
+      tell("profiles.json");
     }
     if (!alive) co_return;
   }
@@ -152,6 +159,7 @@ QCoro::Task<void> OdrixStore::_writeMonth(std::string month) {
   if (!isMonthKey(month)) co_return;
   std::string text = _monthText(month);
   const QString file = joinPath(_dailyDir(), QString::fromStdString(month + ".json"));
+  _setAsideBeforeWrite(file);
   co_await _atomicWrite(file, std::move(text));
 }
 

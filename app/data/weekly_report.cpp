@@ -8,15 +8,15 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
 #include "core/date_time.h"
 #include "core/format.h"
+#include "data/json.h"
 #include "data/models.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

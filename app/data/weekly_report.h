@@ -6,8 +6,9 @@
 
 #include <functional>
 #include <map>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
+
+#include "data/json_fwd.h"
 
 struct DayRecord;
 
@@ -17,6 +18,6 @@ using DayLookup = std::function<const DayRecord*(const std::string& date)>;
 // Keys in order: "range", "prevRange", "totalCm", "prevTotalCm", "delta", "bestDay",
 // "bestSlot", "streakDays", "activeDays", "lowDay", "platform". Only DayRecord.cm and
 // DayRecord.byHour are read.
-nlohmann::ordered_json computeWeeklyReport(const DayLookup& days, const std::string& endDate);
-nlohmann::ordered_json computeWeeklyReport(const std::map<std::string, DayRecord>& days,
-                                           const std::string& endDate);
+jsonio::Json computeWeeklyReport(const DayLookup& days, const std::string& endDate);
+jsonio::Json computeWeeklyReport(const std::map<std::string, DayRecord>& days,
+                                 const std::string& endDate);

@@ -291,8 +291,23 @@ QCoro::Task<void> NimbrelAppState::_awaitStore() {
 
 void NimbrelAppState::_adoptLoadedStore() {
   if (!_storeLoad || !_storeLoad->done.isFinished()) return;
-  if (!_store && _storeLoad->store) _store = std::move(_storeLoad->store);
+  if (!_store && _storeLoad->store) {
+    _store = std::move(_storeLoad->store);
+    _tellUnwritableFiles(*_store);
+  }
   _storeLoad.reset();
+}
+
+void NimbrelAppState::_tellUnwritableFiles(OdrixStore& store) {
+  // Every failed save raises it again; the user hears of each file once a run.
+  connect(&store.writeFailures, &WriteFailures::failed, this,
+          [this](const QString& fileName, const QString& reason) {
+            if (!_toldUnwritable.insert(fileName).second) return;
+            emit snackRequested(
+                QStringLiteral("无法保存 %1：%2。可以继续使用，但其中的更改不会保留")
+                    .arg(fileName, reason),
+                8000);
+          });
 }
 
 QCoro::Task<void> NimbrelAppState::_startCollecting(OdrixStore& store, TimePoint startedAt) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "data/cloud.h"
@@ -269,6 +270,8 @@ class NimbrelAppState : public QObject {
   // Starts a task nobody waits for; what it throws goes to the debug log.
   void _detach(QCoro::Task<void> task, const QString& area);
   void _log(const QString& line) const;
+  // Shows a snack when the store cannot write config.json, profiles.json or the token.
+  void _tellUnwritableFiles(OdrixStore& store);
   QCoro::Task<void> _delay(std::chrono::milliseconds ms);
 
   // ---- fields ----
@@ -299,6 +302,7 @@ class NimbrelAppState : public QObject {
   bool _cloudStartupRunning = false;
   std::optional<QString> _lastUploadError{};
   bool _foreignNoticeShown = false;
+  std::set<QString> _toldUnwritable{};
   // The session announced a new login since the settings last settled.
   bool _loginAdopted = false;
   // Whether the whole configuration was applied in this turn of the event loop, and

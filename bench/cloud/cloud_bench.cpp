@@ -45,7 +45,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 // A public id of the service's form from a number.
 std::string idOf(int n) {

@@ -9,9 +9,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
+#include "data/json.h"
 #include "data/store.h"
 #include "support/cloud_probes.h"
 #include "ui/bench_store.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 const QString kPeer = QStringLiteral("ABCD-2345");
 
 OdrixStore* signedInStore() {

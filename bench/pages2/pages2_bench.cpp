@@ -10,9 +10,9 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
+#include "data/json.h"
 #include "data/store.h"
 #include "data/weekly_report.h"
 #include "ui/bench_store.h"
@@ -156,7 +156,7 @@ BENCHMARK(BM_WeeklyPageRefresh)->Unit(benchmark::kMillisecond);
 namespace {
 // The report alone over the store's per-date view, today as the end: the streak's one date
 // key per active day is its cost.
-nlohmann::ordered_json reportOf(OdrixStore& store, const std::string& today) {
+jsonio::Json reportOf(OdrixStore& store, const std::string& today) {
   std::vector<OdrixStore::DayRef> looked;
   return computeWeeklyReport(
       [&](const std::string& date) -> const DayRecord* {

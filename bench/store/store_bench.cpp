@@ -16,9 +16,10 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <thread>
 #include <utility>
+
+#include "data/json.h"
 #if NIMBREL_HAVE_SIMDJSON
 #include <simdjson.h>
 #endif
@@ -245,7 +246,7 @@ void BM_OpenYardstickNlohmann(benchmark::State& state) {
     for (const QString& path : files) {
       size_t size = 0;
       readInto(path, buffer, size, 0);
-      auto doc = nlohmann::ordered_json::parse(buffer.data(), buffer.data() + size);
+      auto doc = jsonio::Json::parse(buffer.data(), buffer.data() + size);
       benchmark::DoNotOptimize(doc);
     }
   }

@@ -5,15 +5,15 @@
 
 #include <QListView>
 #include <QScrollBar>
-#include <nlohmann/json.hpp>
 
 #include "bench_store.h"
+#include "data/json.h"
 #include "support/cloud_probes.h"
 #include "ui/cloud/leaderboard_page.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 int gRequests = 0;
 

@@ -128,6 +128,33 @@ TEST_F(Root, TheFatalScreenShowsTheEngineError) {
   EXPECT_EQ(_exitCodes, std::vector<int>{0});
 }
 
+// A daily that is a file ends the start with a message naming the long path: every line
+// of it lies within the window, at its usual size and at a narrow one.
+TEST_F(Root, TheFatalMessageWrapsWithinTheWindow) {
+  writeConfig(doneConfig());
+  _dir.write("daily", "not a folder");
+  MainWindow& w = open();
+  ASSERT_EQ(w.root()->shownScreen(), HomeScreen::fatal);
+  auto* screen = qobject_cast<ErrorScreen*>(w.root()->currentScreen());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->message().startsWith(QStringLiteral("启动失败：")))
+      << qPrintable(screen->message());
+  auto* label = screen->findChild<QLabel*>(QStringLiteral("errorMessage"));
+  ASSERT_NE(label, nullptr);
+  for (const QSize size : {w.size(), w.minimumSize().expandedTo(QSize(360, 300))}) {
+    SCOPED_TRACE(size.width());
+    w.resize(size);
+    QCoreApplication::processEvents();
+    const QRect shown(label->mapTo(screen, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(screen->rect().contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    const QRect needed = label->fontMetrics().boundingRect(
+        QRect(0, 0, label->width(), 100000), Qt::TextWordWrap | Qt::AlignHCenter, label->text());
+    EXPECT_LE(needed.height(), label->height());
+    EXPECT_LE(needed.width(), label->width());
+  }
+}
+
 // While the store opens (held at a gate on its thread) the window shows the splash and
 // stays live; then the shell, or the error screen when the open fails.
 TEST_F(Root, TheSplashShowsUntilTheSlowOpenEndsThenTheShellOrTheError) {

@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "core/format.h"
+#include "data/json.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

@@ -18,12 +18,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
-#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
 #include "core/app_version.h"
 #include "core/format.h"
+#include "data/json.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

@@ -9,9 +9,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <nlohmann/json.hpp>
 
 #include "data/avatar.h"
+#include "data/json.h"
 #include "support/fake_cloud_service.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"

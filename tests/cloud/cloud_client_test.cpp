@@ -10,11 +10,11 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <set>
 
 #include "data/cloud.h"
 #include "data/cloud_session.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/store.h"
 #include "support/fake_cloud_service.h"
@@ -28,7 +28,7 @@ struct CloudApiProbe {
   }
 };
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

@@ -2,14 +2,16 @@
 // pulls and writing the file.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include <QFile>
+#include <QFileInfo>
 
 #include "data/cloud_mirror.h"
+#include "data/json.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 
@@ -81,6 +83,20 @@ TEST(CloudMirrorFile, LoadsWhatItCanAndKeepsABrokenFileAside) {
   }
 }
 
+// A gigabyte (sparse) is not read but renamed aside; the next save starts afresh.
+TEST(CloudMirrorFile, AFileFarTooLargeIsRenamedAsideUnread) {
+  TempDir dir;
+  {
+    QFile f(dir.file("cloud_mirror.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(1) << 30));
+  }
+  const CloudMirror m = load(dir);
+  EXPECT_TRUE(m.empty());
+  EXPECT_FALSE(QFileInfo::exists(dir.file("cloud_mirror.json")));
+  EXPECT_EQ(QFileInfo(dir.file("cloud_mirror.json.broken")).size(), qint64(1) << 30);
+}
+
 TEST(CloudMirrorFile, MissingFileGivesAnEmptyMirror) {
   TempDir dir;
   EXPECT_TRUE(load(dir).empty());
@@ -108,6 +124,15 @@ TEST(CloudMirrorFile, MergeSkipsOwnDeviceAndBadEntriesAndTheLaterEntryWins) {
   // Nothing is removed by a later pull that no longer carries a date.
   m.merge({entry("2024-06-01", "other", rec(1))}, "mine");
   EXPECT_EQ(datesOf(m), (std::vector<std::string>{"2024-05-01", "2024-06-01"}));
+}
+
+// A pulled day whose figures no mouse makes is refused; the pull's other days are kept.
+TEST(CloudMirrorFile, MergeRefusesDaysBeyondWhatAMouseMakes) {
+  CloudMirror m;
+  m.merge({entry("2024-05-01", "a", rec(1e308)), entry("2024-05-02", "a", rec(-1)),
+           entry("2024-05-03", "a", rec(1e8)), entry("2024-05-04", "a", rec(2))},
+          "mine");
+  EXPECT_EQ(datesOf(m), (std::vector<std::string>{"2024-05-03", "2024-05-04"}));
 }
 
 TEST(CloudMirrorFile, SaveWritesTheFileFormAndReadsBackTheSame) {

@@ -10,11 +10,11 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "core/format.h"
 #include "data/cloud.h"
+#include "data/json.h"
 #include "data/secure_store.h"
 #include "data/store.h"
 #include "support/fake_cloud_service.h"
@@ -30,7 +30,7 @@
 #include "support/program_run.h"
 
 using namespace std::chrono;
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <chrono>
 #include <limits>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
 #include "data/account_fields.h"
 #include "data/cloud_sync.h"
+#include "data/json.h"
 #include "data/owner.h"
 #include "support/clock_waits.h"
 #include "support/fake_cloud_service.h"
@@ -24,7 +24,7 @@
 #include "support/spin_until.h"
 #include "support/temp_dir.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 using namespace std::chrono;
 
 namespace {

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
+#include "data/json.h"
 #include "support/clock_waits.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
@@ -129,7 +129,7 @@ class UpdateCheck : public ::testing::Test {
     auto* l = dialog() ? dialog()->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
     return l ? l->text() : QString();
   }
-  void offer(const nlohmann::ordered_json& v) { service.version = v; }
+  void offer(const jsonio::Json& v) { service.version = v; }
 
   FakeCloudService service;
   std::unique_ptr<QWidget> window;
@@ -150,7 +150,7 @@ TEST_F(UpdateCheck, NoDialogUnlessANewerVersionWithAnAddressIsOffered) {
   };
   for (const char* a : answers) {
     SCOPED_TRACE(a);
-    offer(nlohmann::ordered_json::parse(a));
+    offer(jsonio::Json::parse(a));
     start();
     EXPECT_EQ(waitForDialog(), nullptr);
     EXPECT_TRUE(*done);
@@ -180,7 +180,7 @@ TEST_F(UpdateCheck, NoDialogUnlessANewerVersionWithAnAddressIsOffered) {
 }
 
 TEST_F(UpdateCheck, DialogShowsTheOfferAndPuttingItOffClosesIt) {
-  offer(nlohmann::ordered_json::parse(
+  offer(jsonio::Json::parse(
       R"({"version":"1.2.5","url":"/download","notes":"修复了几个问题\n更省电"})"));
   start();
   UpdateDialog* d = waitForDialog();
@@ -198,7 +198,7 @@ TEST_F(UpdateCheck, DialogShowsTheOfferAndPuttingItOffClosesIt) {
 }
 
 TEST_F(UpdateCheck, EmptyNotesShowNoParagraphAndAClickOutsideCloses) {
-  offer(nlohmann::ordered_json::parse(R"({"version":"1.3","url":"/download","force":"true"})"));
+  offer(jsonio::Json::parse(R"({"version":"1.3","url":"/download","force":"true"})"));
   start();
   UpdateDialog* d = waitForDialog();
   ASSERT_NE(d, nullptr);
@@ -209,7 +209,7 @@ TEST_F(UpdateCheck, EmptyNotesShowNoParagraphAndAClickOutsideCloses) {
 }
 
 TEST_F(UpdateCheck, ForcedUpdateCannotBePutOff) {
-  offer(nlohmann::ordered_json::parse(R"({"version":"1.3","url":"/download","force":true})"));
+  offer(jsonio::Json::parse(R"({"version":"1.3","url":"/download","force":true})"));
   start();
   UpdateDialog* d = waitForDialog();
   ASSERT_NE(d, nullptr);
@@ -228,7 +228,7 @@ TEST_F(UpdateCheck, ForcedUpdateCannotBePutOff) {
 }
 
 TEST_F(UpdateCheck, DownloadOpensTheServiceAddressOrSaysWhereToGo) {
-  offer(nlohmann::ordered_json::parse(R"({"version":"1.3","url":"/get?os=win"})"));
+  offer(jsonio::Json::parse(R"({"version":"1.3","url":"/get?os=win"})"));
   openerWorks = false;
   start();
   UpdateDialog* d = waitForDialog();
@@ -242,8 +242,7 @@ TEST_F(UpdateCheck, DownloadOpensTheServiceAddressOrSaysWhereToGo) {
 }
 
 TEST_F(UpdateCheck, AnAddressOffTheServiceGetsNoDownloadButton) {
-  offer(
-      nlohmann::ordered_json::parse(R"({"version":"1.3","url":"https://evil.example/setup.exe"})"));
+  offer(jsonio::Json::parse(R"({"version":"1.3","url":"https://evil.example/setup.exe"})"));
   start();
   UpdateDialog* d = waitForDialog();
   ASSERT_NE(d, nullptr);
@@ -254,7 +253,7 @@ TEST_F(UpdateCheck, AnAddressOffTheServiceGetsNoDownloadButton) {
 
 // A forced offer whose address is refused says so and can be closed: the window stays usable.
 TEST_F(UpdateCheck, AForcedUpdateWithARefusedAddressSaysSoAndCanBeClosed) {
-  offer(nlohmann::ordered_json::parse(
+  offer(jsonio::Json::parse(
       R"({"version":"1.3","url":"https://evil.example/setup.exe","force":true})"));
   start();
   UpdateDialog* d = waitForDialog();
@@ -272,7 +271,7 @@ TEST_F(UpdateCheck, AForcedUpdateWithARefusedAddressSaysSoAndCanBeClosed) {
 // Notes of megabytes are cut before they are laid out; short notes are shown whole.
 TEST_F(UpdateCheck, LongNotesAreCutBeforeTheyAreShown) {
   const std::string longNotes(900000, 'n');
-  nlohmann::ordered_json v = {{"version", "1.3"}, {"url", "/download"}, {"notes", longNotes}};
+  jsonio::Json v = {{"version", "1.3"}, {"url", "/download"}, {"notes", longNotes}};
   offer(v);
   start();
   ASSERT_NE(waitForDialog(), nullptr);

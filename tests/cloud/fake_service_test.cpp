@@ -6,14 +6,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
+#include "data/json.h"
 #include "support/fake_cloud_service.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTimer>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
 #include "data/cloud_session.h"
+#include "data/json.h"
 #include "data/leaderboard_feed.h"
 #include "support/store_fixture.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 using namespace std::chrono;
 
 QCoro::Task<CloudResult> ready(CloudResult r) { co_return r; }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "core/format.h"
 
@@ -18,7 +22,7 @@ TEST(FormatDistance, Table) {
       {0, "0.0 厘米"},         {42.5, "42.5 厘米"},   {-3, "-3.0 厘米"},
       {99.96, "100.0 厘米"},   {100, "1.00 米"},      {12345, "123.45 米"},
       {99999.9, "1000.00 米"}, {100000, "1.00 公里"}, {123456789, "1234.57 公里"},
-      {kNaN, "NaN 公里"},
+      {kNaN, "0.00 公里"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -34,7 +38,7 @@ TEST(SplitDistance, Table) {
   };
   const Case cases[] = {
       {42.5, "42.5", "厘米"},   {12345, "123.5", "米"}, {100, "1.0", "米"},
-      {100000, "1.00", "公里"}, {kNaN, "NaN", "公里"},  {-7, "-7.0", "厘米"},
+      {100000, "1.00", "公里"}, {kNaN, "0.00", "公里"}, {-7, "-7.0", "厘米"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cm);
@@ -45,7 +49,7 @@ TEST(SplitDistance, Table) {
 TEST(FormatCompact, Table) {
   const TextCase cases[] = {
       {-5, "0"},    {0, "0"},          {0.4, "0厘米"},      {42.5, "43厘米"},
-      {150, "2米"}, {99999, "1000米"}, {250000, "2.5公里"}, {kNaN, "NaN公里"},
+      {150, "2米"}, {99999, "1000米"}, {250000, "2.5公里"}, {kNaN, "0.0公里"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -103,6 +107,35 @@ TEST(KeyLabel, Table) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vk);
     EXPECT_EQ(keyLabel(c.vk), c.label);
+  }
+}
+
+// Whatever figure reaches a text (a sum of damaged records, a service's answer), the text
+// holds no "NaN", no "Infinity" and no number of more than 12 digits.
+TEST(ShownFigures, NoTextShowsNaNInfinityOrMoreThanTwelveDigits) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const TextCase distance[] = {
+      {1e308, "9999999999.99 公里"}, {inf, "9999999999.99 公里"},  {-1e308, "-99999999999.9 厘米"},
+      {-inf, "-99999999999.9 厘米"}, {1e15, "9999999999.99 公里"}, {9.99e14, "9990000000.00 公里"},
+  };
+  for (const TextCase& c : distance) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(formatDistance(c.value), c.text);
+  }
+  const auto digits = [](const std::string& s) {
+    return std::count_if(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+  };
+  for (const double v : {kNaN, inf, -inf, 1e308, -1e308, 1e20, -9.2e18}) {
+    SCOPED_TRACE(v);
+    const std::vector<std::string> texts = {
+        formatDistance(v),    splitDistance(v).first, formatCompact(v), formatScroll(v),
+        formatRevolutions(v), funComparison(v),       shownText(v, 0),  shownText(v, 3),
+    };
+    for (const std::string& t : texts) {
+      EXPECT_EQ(t.find("NaN"), std::string::npos) << t;
+      EXPECT_EQ(t.find("Infinity"), std::string::npos) << t;
+      EXPECT_LE(digits(t), kMaxShownDigits) << t;
+    }
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
+#include "data/json.h"
 #include "data/json_util.h"
 
 namespace {
@@ -183,6 +183,60 @@ TEST(JsonRead, ScalarTextNeverWritesOutAContainer) {
   EXPECT_FALSE(jsonio::scalarText(Json(nullptr)));
   EXPECT_FALSE(jsonio::scalarText(Json::array({1})));
   EXPECT_FALSE(jsonio::scalarText(Json::object({{"a", 1}})));
+}
+
+}  // namespace
+
+namespace {
+
+// The same text through nlohmann's own insertion-ordered value: what the files were
+// written with before, the yardstick for order and bytes.
+std::string asOrderedJson(const std::string& text) {
+  return nlohmann::ordered_json::parse(text).dump(2, ' ', false,
+                                                  nlohmann::ordered_json::error_handler_t::replace);
+}
+
+TEST(JsonObject, KeepsTheOrderAndBytesOfInsertionOrderedJson) {
+  std::string wide = "{";
+  for (int i = 0; i < 40; ++i)
+    wide += (i ? ",\"k" : "\"k") + std::to_string((i * 17) % 40) + "\":" + std::to_string(i);
+  wide += "}";
+  const std::vector<std::string> texts = {
+      R"({"schema": 1, "month": "2026-12", "days": {"|2026-12-02": {"cm": 2.0}, "|2026-12-01": {}}})",
+      // A repeated key keeps its first place and its last value.
+      R"({"b": 1, "a": 2, "b": 3, "c": {"z": 1, "y": [1, {"x": null}]}})",
+      wide,
+      R"({"k1": 1, "k2": 2, "k3": 3, "k4": 4, "k5": 5, "k6": 6, "k7": 7, "k8": 8, "k9": 9, "k1": 0})",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(jsonio::dumpJson(jsonio::parseJson(text)), asOrderedJson(text)) << text;
+  }
+}
+
+// 100,000 members, as a hostile service may answer (under the 1 MB cap): read, then every
+// member found, then some taken out and the rest still found where they were.
+TEST(JsonObject, AHundredThousandMembersAreReadAndFoundByHash) {
+  constexpr int n = 100000;
+  std::string text = "{";
+  for (int i = 0; i < n; ++i)
+    text += (i ? ",\"" : "\"") + std::to_string(i) + "\":" + std::to_string(i);
+  text += "}";
+  Json answer = jsonio::parseJson(text);
+  ASSERT_EQ(answer.size(), size_t(n));
+  for (int i = 0; i < n; ++i) {
+    const Json* v = jsonio::member(answer, std::to_string(i));
+    ASSERT_NE(v, nullptr) << i;
+    ASSERT_EQ(v->get<int>(), i);
+  }
+  for (int i = 0; i < n; i += 1000) answer.erase(std::to_string(i));
+  EXPECT_EQ(answer.size(), size_t(n - n / 1000));
+  EXPECT_EQ(jsonio::member(answer, "5000"), nullptr);
+  EXPECT_EQ(answer.at("5001").get<int>(), 5001);
+  EXPECT_EQ(answer.begin().key(), "1");
+  // A copy finds its members by its own index.
+  const Json copy = answer;
+  EXPECT_EQ(copy.find("77777")->get<int>(), 77777);
+  EXPECT_EQ(copy.count("5000"), 0u);
 }
 
 }  // namespace

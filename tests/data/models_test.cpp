@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <vector>
 
+#include "data/json.h"
 #include "data/json_util.h"
 #include "data/models.h"
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "data/json.h"
 #include "data/models.h"
 #include "data/month_file.h"
 
@@ -15,9 +15,9 @@ namespace {
 
 // The records the general reader files, or nothing when it rejects the whole file.
 std::optional<std::vector<DayRecord>> generalRead(const std::string& text) {
-  nlohmann::ordered_json json;
+  jsonio::Json json;
   try {
-    json = nlohmann::ordered_json::parse(text);
+    json = jsonio::Json::parse(text);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -57,8 +57,8 @@ TEST(MonthFile, DirectReaderAgreesWithTheGeneralOne) {
   written.keys.add("A", 5);
   written.keys.add("\\", 2);
   written.keys.add("\"", 1);
-  nlohmann::ordered_json file = {{"schema", 1}, {"month", "2024-05"}};
-  file["days"] = nlohmann::ordered_json::object();
+  jsonio::Json file = {{"schema", 1}, {"month", "2024-05"}};
+  file["days"] = jsonio::Json::object();
   file["days"]["acc1|2024-05-01"] = written.toJson();
   file["days"]["|2024-05-02"] = DayRecord{.date = "2024-05-02", .cm = 3}.toJson();
   const std::string ours = file.dump(2);
@@ -153,8 +153,8 @@ TEST(MonthFile, NumbersAndStringsRoundTrip) {
                                            "12345678\"",
                                            "1234567\\",
                                            std::string("nul\0inside", 10)};
-  nlohmann::ordered_json file = {{"schema", 1}, {"month", "2024-05"}};
-  file["days"] = nlohmann::ordered_json::object();
+  jsonio::Json file = {{"schema", 1}, {"month", "2024-05"}};
+  file["days"] = jsonio::Json::object();
   for (size_t i = 0; i < amounts.size(); ++i) {
     const std::string date = "2024-05-" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1);
     DayRecord r{.date = date,
@@ -177,9 +177,9 @@ TEST(MonthFile, NumbersAndStringsRoundTrip) {
   const std::optional<std::vector<DayRecord>> general = generalRead(text);
   ASSERT_TRUE(general.has_value());
   ASSERT_EQ(direct, *general);
-  nlohmann::ordered_json again = {{"schema", 1}, {"month", "2024-05"}};
-  again["days"] = nlohmann::ordered_json::object();
-  nlohmann::ordered_json expected = again;
+  jsonio::Json again = {{"schema", 1}, {"month", "2024-05"}};
+  again["days"] = jsonio::Json::object();
+  jsonio::Json expected = again;
   for (size_t i = 0; i < direct.size(); ++i) {
     SCOPED_TRACE(i);
     const DayRecord& d = direct[i];

@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
 #include "data/cloud_session.h"
+#include "data/json.h"
 #include "support/clock_waits.h"
 #include "support/manual_clock.h"
 #include "support/open_gate.h"
@@ -25,7 +25,7 @@
 #include "ui/app_root/state_presenter.h"
 
 using namespace std::chrono;
-using json = nlohmann::ordered_json;
+using json = jsonio::Json;
 
 namespace {
 
@@ -748,6 +748,26 @@ TEST_F(Tick, TrayCommandsShowToggleAndQuit) {
   const int snapshots = e.snapshotCalls;
   probe(s).sample();
   EXPECT_EQ(e.snapshotCalls, snapshots);
+}
+
+// The save's temporary config.json cannot be made: the user hears of it once in the run,
+// whatever the number of failed saves, and the day's motion is saved all the same.
+TEST_F(Tick, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
+  _dir.write("config.json.tmp/in-the-way", "x");
+  auto& s = startDone();
+  QSignalSpy snacks(&s, &NimbrelAppState::snackRequested);
+  for (int i = 1; i <= 3; ++i) {
+    s.store()->markConfigDirty();
+    setCounters(100.0 * i, 5.0 * i);
+    probe(s).sample();
+    runTask(probe(s).persist());
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(snacks.count(), 1);
+  const QString text = snacks.at(0).at(0).toString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("无法保存 config.json："))) << text.toStdString();
+  EXPECT_TRUE(s.store()->configDirty());
+  EXPECT_DOUBLE_EQ(savedCm(_dir, "2026-03-10"), 15.0);
 }
 
 TEST_F(Tick, QuittingWithTheCloudActiveWaitsAtMostTwoSecondsForTheReport) {

@@ -6,12 +6,12 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 
+#include "data/json.h"
 #include "store_test_support.h"
 
 using namespace storetest;
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 
@@ -54,27 +54,32 @@ class DataFolder : public StoreFixture {
 
 TEST_F(DataFolder, OpenSaveReopen) {
   const FolderCase cases[] = {
-      {.what = "key counts at the limit sum to the limit, never below zero",
-       .files = {{"daily/2026-12.json", month("2026-12", R"("|2026-12-16": {"keys": {"A": )" +
-                                                             kMaxText + R"(, "B": 1}})")}},
+      // A figure no mouse makes comes from a damaged file: that record is not read, the
+      // file is kept aside and the month written again with the rest.
+      {.what = "a key count past what a mouse makes drops its record, the rest stays",
+       .files = {{"daily/2026-12.json",
+                  month("2026-12", R"("|2026-12-16": {"keys": {"A": )" + kMaxText + R"(, "B": 1}},
+                                                             "|2026-12-15": {"cm": 3.0})")}},
        .use =
            [](OdrixStore& s) {
              s.ingest(0, 0, {.keys = {{"A", 1}}});
            },
        .check =
-           [](const OdrixStore& s, const QString&) {
+           [](const OdrixStore& s, const QString& dir) {
              const DayRecord r = only(s, "2026-12-16");
-             EXPECT_EQ(r.keys.get("A"), kMax);
-             EXPECT_EQ(r.keys.get("B"), 1);
-             EXPECT_EQ(r.totalKeys(), kMax);
+             EXPECT_EQ(r.keys.get("A"), 1);
+             EXPECT_EQ(r.keys.get("B"), 0);
+             EXPECT_EQ(only(s, "2026-12-15").cm, 3.0);
+             const std::string kept = readAll(dir + "/daily/2026-12.json.broken");
+             EXPECT_NE(kept.find(kMaxText), std::string::npos) << kept;
            }},
-      {.what = "clicks added onto a stored maximum stay at the maximum",
+      {.what = "clicks added onto a stored impossible count start from nothing",
        .files = {{"daily/2026-12.json",
                   month("2026-12", R"("|2026-12-16": {"clicks": )" + kMaxText + "}")}},
        .use = [](OdrixStore& s) { s.ingest(1.0, 1.0, {.clicks = 5}); },
        .check = [](const OdrixStore& s,
-                   const QString&) { EXPECT_EQ(only(s, "2026-12-16").clicks, kMax); }},
-      {.what = "an unowned and an owned record of one date adopted at the limit",
+                   const QString&) { EXPECT_EQ(only(s, "2026-12-16").clicks, 5); }},
+      {.what = "an unowned record past the bounds is not adopted beside an owned one",
        .files = {{"config.json", R"({"data_owner_id": "acc1"})"},
                  {"daily/2026-12.json",
                   month("2026-12", R"("|2026-12-01": {"clicks": )" + kMaxText +
@@ -83,7 +88,7 @@ TEST_F(DataFolder, OpenSaveReopen) {
            [](const OdrixStore& s, const QString&) {
              const DayRecord r = only(s, "2026-12-01");
              EXPECT_EQ(r.ownerId, "acc1");
-             EXPECT_EQ(r.clicks, kMax);
+             EXPECT_EQ(r.clicks, 2);
            }},
       {.what = "a created date no clock time can hold is written back as it was read",
        .files = {{"profiles.json",

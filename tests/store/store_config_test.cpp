@@ -2,8 +2,7 @@
 // several-field form, and the one operation on the counts per inch in use.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include "data/json.h"
 #include "data/json_util.h"
 #include "store_test_support.h"
 
@@ -107,7 +106,7 @@ TEST_F(StoreConfig, EachFieldWrittenToTheFileHasItsKey) {
                                                  "report_seq", "bio_status", "status_mode",
                                                  "device_id"}));
   // Each key the file holds is one configKeyOf names.
-  const nlohmann::ordered_json written = changed.toJson();
+  const jsonio::Json written = changed.toJson();
   for (const std::string_view key : keys) EXPECT_TRUE(written.contains(key)) << key;
   EXPECT_EQ(configKeyOf(&AppConfig::aiProvider), "ai");
   EXPECT_EQ(configKeyOf(&AppConfig::cloudToken), "cloud_token");

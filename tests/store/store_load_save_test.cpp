@@ -4,17 +4,17 @@
 #include <QDir>
 #include <cmath>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "core/format.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "store_test_support.h"
 
 using namespace storetest;
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 
@@ -524,7 +524,7 @@ TEST_F(StoreFiles, ReaderAgreesWithTheGeneralOneAndALoadThenASaveKeepsTheBytes) 
       if (chance(0.1)) r.shorts = int64_t(uniform(1, 9));
       if (chance(0.1)) r.videoCm = uniform(0, 100);
       if (chance(0.1)) r.videoDwellS = uniform(0, 3600);
-      if (chance(0.05)) r.clicks = int64_t(1) << 62;
+      if (chance(0.05)) r.clicks = int64_t(DayRecord::kMaxEvents);  // the largest taken
       for (double& h : r.byHour) h = chance(0.5) ? uniform(0, 9000) : 0.0;
       for (const char* label : labels) {
         if (chance(0.5)) r.keys.add(label, int64_t(uniform(1, 1e6)));

@@ -2,8 +2,7 @@
 // backup records, the uploaded-dates list and the cloud mirror file.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include "data/json.h"
 #include "store_test_support.h"
 
 using namespace storetest;

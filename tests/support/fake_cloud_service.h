@@ -15,17 +15,17 @@
 #include <QList>
 #include <QString>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "data/json.h"
 #include "support/fake_http_server.h"
 
 class FakeCloudService {
  public:
-  using Json = nlohmann::ordered_json;
+  using Json = jsonio::Json;
 
   struct Account {
     std::string account;

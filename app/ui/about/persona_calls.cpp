@@ -1,15 +1,14 @@
 #include "ui/about/persona_calls.h"
 
-#include <nlohmann/json.hpp>
-
 #include "data/account_fields.h"
 #include "data/cloud.h"
+#include "data/json.h"
 #include "data/json_util.h"
 
 namespace {
 // A frame id from the service's list: texts as they are, numbers as their JSON text, so 7
 // and "7" name the same frame; a list or object names none.
-std::optional<QString> idText(const nlohmann::ordered_json& item) {
+std::optional<QString> idText(const jsonio::Json& item) {
   const std::optional<std::string> text = jsonio::scalarText(item);
   if (!text) return std::nullopt;
   return QString::fromStdString(boundedText(*text, accountfield::kShortId));

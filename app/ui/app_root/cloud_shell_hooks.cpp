@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
 #include "data/cloud_sync.h"
+#include "data/json.h"
 #include "data/store.h"
 #include "ui/cloud/notifications_panel.h"
 #include "ui/shell/cloud_hooks.h"

@@ -26,12 +26,28 @@ class ErrorIcon : public QWidget {
   }
 };
 
+// The message with a break allowed after each path separator: a long path has no other
+// place to break, and one unbroken line would run past both edges of the window.
+QString breakablePaths(const QString& text) {
+  QString out;
+  out.reserve(text.size() + text.size() / 8);
+  for (const QChar c : text) {
+    out += c;
+    if (c == u'/' || c == u'\\') out += QChar(0x200B);
+  }
+  return out;
+}
+
 }  // namespace
 
 ErrorScreen::ErrorScreen(const QString& message, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("errorScreen"));
   auto* outer = new QVBoxLayout(this);
   outer->addStretch(1);
+  // Centred by stretches rather than by an alignment: an aligned item gets its preferred
+  // height, which for wrapped text is that of a wider line, and the last line is cut off.
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
   auto* column = new QWidget(this);
   column->setMaximumWidth(420);
   auto* col = new QVBoxLayout(column);
@@ -49,15 +65,20 @@ ErrorScreen::ErrorScreen(const QString& message, QWidget* parent) : QWidget(pare
   _message->setAlignment(Qt::AlignHCenter);
   _message->setFont(appFont(13));
   col->addWidget(_message);
-  outer->addWidget(column, 0, Qt::AlignHCenter);
+  row->addWidget(column, 4);
+  row->addStretch(1);
+  outer->addLayout(row);
   outer->addStretch(1);
   setMessage(message);
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, &ErrorScreen::recolor);
   recolor();
 }
 
-void ErrorScreen::setMessage(const QString& message) { _message->setText(message); }
-QString ErrorScreen::message() const { return _message->text(); }
+void ErrorScreen::setMessage(const QString& message) {
+  _text = message;
+  _message->setText(breakablePaths(message));
+}
+QString ErrorScreen::message() const { return _text; }
 
 void ErrorScreen::recolor() {
   const AppColors& c = appColors();

@@ -22,4 +22,5 @@ class ErrorScreen : public QWidget {
   QWidget* _icon = nullptr;
   QLabel* _title = nullptr;
   QLabel* _message = nullptr;
+  QString _text;
 };

@@ -4,20 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
+#include "data/json.h"
 #include "data/json_util.h"
 
 namespace friends {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-const Json* member(const Json& obj, std::string_view key) {
-  const auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return nullptr;
-  return &*it;
-}
+using Json = jsonio::Json;
+using jsonio::member;
 
 // Numbers and booleans as their JSON form (an id may come as 7); a list or object reads as
 // absent.

@@ -12,10 +12,11 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "data/json_fwd.h"
 
 namespace friends {
 
@@ -61,10 +62,10 @@ inline constexpr size_t kMaxRows = 100;
 
 // The records of the list member `key` of an answer (a missing or null member: none), the
 // first `limit` objects of it.
-std::vector<Person> people(const nlohmann::ordered_json& answer, std::string_view key,
+std::vector<Person> people(const jsonio::Json& answer, std::string_view key,
                            size_t limit = SIZE_MAX);
-std::vector<Convo> convos(const nlohmann::ordered_json& answer, size_t limit = kMaxRows);
-std::vector<Msg> messages(const nlohmann::ordered_json& answer);
+std::vector<Convo> convos(const jsonio::Json& answer, size_t limit = kMaxRows);
+std::vector<Msg> messages(const jsonio::Json& answer);
 
 // A friend's status line and whether it is drawn in the online green.
 struct StatusLine {

@@ -8,10 +8,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
 #include "data/cloud_session.h"
+#include "data/json.h"
 #include "data/store.h"
 #include "ui/widgets/after_first_paint.h"
 #include "ui/widgets/app_button.h"
@@ -22,7 +22,7 @@
 #include "ui/widgets/role_label.h"
 #include "ui/widgets/safe_alert_dialog.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 #include "data/avatar.h"
 #include "data/cloud.h"
 #include "data/cloud_session.h"
 #include "data/cloud_sync.h"
+#include "data/json.h"
 #include "data/store.h"
 #include "engine/odrix_ffi.h"
 #include "ui/cloud/account_deletion.h"

@@ -2,9 +2,9 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
+#include "data/json.h"
 #include "data/json_util.h"
 #include "ui/cloud/account_parts.h"
 #include "ui/widgets/app_button.h"

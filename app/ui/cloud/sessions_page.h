@@ -9,12 +9,12 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/cloud_session.h"
+#include "data/json.h"
 #include "data/store.h"
 
 class OdrixStore;
@@ -28,7 +28,7 @@ class Spinner;
 class SessionsPage : public QWidget {
   Q_OBJECT
  public:
-  using Json = nlohmann::ordered_json;
+  using Json = jsonio::Json;
 
   SessionsPage(std::string token, OdrixStore& store, std::function<void()> onSignedOut,
                QWidget* parent = nullptr);

@@ -10,10 +10,10 @@
 #include <exception>
 #include <limits>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
 #include "data/cloud_sync.h"
+#include "data/json.h"
 #include "theme/theme.h"
 #include "ui/open_external_link.h"
 #include "ui/widgets/app_button.h"

@@ -9,8 +9,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
+#include "data/json.h"
 #include "ui/cloud/user_profile_card_view.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/dialog_host.h"

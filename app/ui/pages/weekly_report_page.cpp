@@ -7,17 +7,17 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
 #include "data/cloud.h"
 #include "data/cloud_session.h"
+#include "data/json.h"
 #include "data/weekly_report.h"
 #include "theme/theme.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/spinner.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

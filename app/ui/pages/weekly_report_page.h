@@ -6,9 +6,9 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 
+#include "data/json_fwd.h"
 #include "data/store.h"
 #include "ui/widgets/page_scaffold.h"
 
@@ -19,7 +19,7 @@ class QStackedLayout;
 // "activeDays" whose present members
 // have the kinds the page reads ("activeDays" and "streakDays" integers, "bestDay" and
 // "lowDay" objects with a numeric "cm", …).
-bool isWeeklyReportShape(const nlohmann::ordered_json& report);
+bool isWeeklyReportShape(const jsonio::Json& report);
 
 class WeeklyReportPage : public QWidget {
  public:
@@ -53,7 +53,7 @@ class WeeklyReportPage : public QWidget {
   OdrixStore* _store;
   bool _embedded;
   bool _loading = true;
-  std::shared_ptr<nlohmann::ordered_json> _report;
+  std::shared_ptr<jsonio::Json> _report;
   bool _isLocal = false;
   std::optional<QString> _notice;
   std::optional<QString> _formatNote;

@@ -190,12 +190,17 @@ QCoro::Task<void> SettingsDataCard::_restoreFrom(QString file, QString name) {
   const auto has = [&](const char* key) {
     return std::find(adopted.begin(), adopted.end(), key) != adopted.end();
   };
+  // Days no mouse can make (a damaged or forged backup) are named, never taken.
+  const QString skipped =
+      content->skippedDays > 0
+          ? QString::fromUtf8("，跳过 %1 天超出合理范围的记录").arg(content->skippedDays)
+          : QString();
   if (n == 0 && adopted.empty())
-    _toast(QString::fromUtf8("备份里的记录都已存在"));
+    _toast(QString::fromUtf8("备份里的记录都已存在") + skipped);
   else if (has("device_id"))
-    _toast(QString::fromUtf8("已恢复 %1 天记录（沿用原设备标识）").arg(n));
+    _toast(QString::fromUtf8("已恢复 %1 天记录（沿用原设备标识）").arg(n) + skipped);
   else if (n == 0)
-    _toast(QString::fromUtf8("已同步备份里的账号信息"));
+    _toast(QString::fromUtf8("已同步备份里的账号信息") + skipped);
   else
-    _toast(QString::fromUtf8("已恢复 %1 天记录").arg(n));
+    _toast(QString::fromUtf8("已恢复 %1 天记录").arg(n) + skipped);
 }

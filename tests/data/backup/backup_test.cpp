@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <nlohmann/json.hpp>
+
+#include "data/json.h"
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +20,7 @@
 #include "support/temp_dir.h"
 
 using namespace storetest;
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <nlohmann/json.hpp>
 
+#include "data/json.h"
 #include "data/models.h"
 #include "data/weekly_report.h"
 #include "support/time_zone.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud.h"
 #include "data/deadline_wait.h"
+#include "data/json.h"
 #include "support/clock_waits.h"
 #include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
@@ -112,7 +112,7 @@ TEST_F(PersonaTest, AnUnlockedFrameIsWornAndTakenOffAndTheChoiceIsSaved) {
   EXPECT_TRUE(cardTexts().contains("佩戴中 · 点击取下"));
   EXPECT_FALSE(cardTexts().contains("点击佩戴"));
   EXPECT_EQ(fix.store->config.frame, "quillo");
-  const auto config = nlohmann::ordered_json::parse(fix.dir.read("config.json").toStdString());
+  const auto config = jsonio::Json::parse(fix.dir.read("config.json").toStdString());
   EXPECT_EQ(config.value("frame", ""), "quillo") << "saved before the flash line";
 
   tapAndWait();

@@ -13,13 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <nlohmann/json.hpp>
 
 #include "data/avatar.h"
 #include "data/cloud.h"
 #include "data/cloud_session.h"
 #include "data/cloud_sync.h"
 #include "data/detached_task.h"
+#include "data/json.h"
 #include "data/secure_store.h"
 #include "data/store.h"
 #include "support/cloud_probes.h"
@@ -39,7 +39,7 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/full_window_route.h"
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 using namespace std::chrono;
 
 namespace {

@@ -7,9 +7,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
+#include "data/json.h"
 #include "support/fake_cloud_service.h"
 #include "support/ui_fixture.h"
 #include "ui/pages/pages_fixture.h"
@@ -18,7 +18,7 @@
 
 class BoardTest : public PagesTest {
  protected:
-  using Json = nlohmann::ordered_json;
+  using Json = jsonio::Json;
 
   void SetUp() override {
     PagesTest::SetUp();

@@ -4,13 +4,12 @@
 // list closes (but not while the conversations could not be asked).
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include "data/json.h"
 #include "ui/cloud/friends_lists.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 using namespace friends;
 
 const QString kAnn = QStringLiteral("CCCC-DDDD");

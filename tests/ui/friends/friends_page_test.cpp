@@ -19,7 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 FakeReply slowly(const QByteArray& body, int ms = 300) {
   FakeReply r = FakeReply::json(200, body);

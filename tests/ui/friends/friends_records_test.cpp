@@ -5,8 +5,8 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTest>
-#include <nlohmann/json.hpp>
 
+#include "data/json.h"
 #include "support/spin_until.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friends_records.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 using namespace friends;
 
 TEST(FriendsRecords, LenientWhereFieldsAreMissingStrictWhereTheShapeIsWrong) {

@@ -1,9 +1,9 @@
 // The weekly page against a loopback stand-in of the service: the local path, the cloud
 // path, a login that expired, no connection and answers of the wrong shape.
 #include <QTest>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
+#include "data/json.h"
 #include "stats_pages_fixture.h"
 #include "support/fake_cloud_service.h"
 #include "ui/pages/weekly_report_page.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 class WeeklyPageTest : public StatsPageTest {
  protected:

@@ -4,9 +4,9 @@
 #include <QCoro/QCoroSignal>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 #include "core/format.h"
+#include "data/json.h"
 #include "data/store.h"
 #include "screen_registry.h"
 #include "ui/cloud/leaderboard_page.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 QCoro::Task<CloudResult> ready(CloudResult r) { co_return r; }
 

@@ -1,8 +1,7 @@
 // The friends page in its states: without an active cloud, loading, the first load failed,
 // no friends yet, friends with requests, the add tab, and an open conversation.
-#include <nlohmann/json.hpp>
-
 #include "data/cloud.h"
+#include "data/json.h"
 #include "data/store.h"
 #include "screen_registry.h"
 #include "support/cloud_probes.h"
@@ -10,7 +9,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = jsonio::Json;
 
 // Signs the fixture in for the screen and puts its configuration back when the screen goes.
 struct SignedIn : QObject {

@@ -323,6 +323,11 @@ TEST_F(SettingsDataTest, RestoreFromAFileReportsWhatItTook) {
       {"nothing new", [](AppConfig& c) { c.cloudId = "acc-1"; },
        backup("none.json", R"({"device_id": "dev-C"})", R"("days": {})"),
        QStringLiteral("备份里的记录都已存在")},
+      {"days no mouse makes", [](AppConfig& c) { c.cloudId = "acc-1"; },
+       backup("forged.json", "{}",
+              R"("days": {"2026-03-10": {"cm": 1e308}, "2026-03-11": {"clicks": -5},)"
+              R"( "2026-03-12": {"cm": 30.0}})"),
+       QStringLiteral("已恢复 1 天记录，跳过 2 天超出合理范围的记录")},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
