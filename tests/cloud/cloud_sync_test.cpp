@@ -81,11 +81,17 @@ class CloudSyncTest : public ::testing::Test {
     openSignedIn();
     hooks.snackBar = [this](const QString& text, int ms) { snacks.append({text, ms}); };
     hooks.rebuild = [this] { ++rebuilds; };
-    sync = std::make_unique<CloudSync>(book.fields(), hooks);
+    sync = std::make_unique<CloudSync>(hooks);
   }
   void TearDown() override { CloudApi::resetEndpoint(); }
 
-  void rebuildSync() { sync = std::make_unique<CloudSync>(book.fields(), hooks); }
+  // A CloudSync with the hooks as they are now, keeping what the last one kept.
+  void rebuildSync() {
+    auto next = std::make_unique<CloudSync>(hooks);
+    next->book() = sync->book();
+    sync = std::move(next);
+  }
+  CloudBookkeeping& book() { return sync->book(); }
   // The store on the folder, signed in to the account.
   void openSignedIn() {
     OdrixStore::Options o;
@@ -127,7 +133,6 @@ class CloudSyncTest : public ::testing::Test {
   std::string token;
   system_clock::time_point now;
   std::unique_ptr<OdrixStore> store;
-  CloudBookkeeping book;
   CloudSync::Hooks hooks;
   std::unique_ptr<CloudSync> sync;
   QList<QPair<QString, int>> snacks;
@@ -142,7 +147,7 @@ TEST_F(CloudSyncTest, ReportCarriesTheNextSequenceAndSpacesReportsBy300Seconds) 
   store->config.reportSeq = 4;
 
   sync->maybeUploadTick(*store, true);  // the first active tick after start
-  ASSERT_TRUE(spinUntil([&] { return reports().size() == 1 && !book.uploading; }));
+  ASSERT_TRUE(spinUntil([&] { return reports().size() == 1 && !book().uploading; }));
   const Json b = body(reports().back());
   std::vector<std::string> keys;
   for (const auto& [k, _] : b.items()) keys.push_back(k);
@@ -170,7 +175,7 @@ TEST_F(CloudSyncTest, ReportCarriesTheNextSequenceAndSpacesReportsBy300Seconds) 
     now += s.after;
     sync->maybeUploadTick(*store, s.changed);
     run(pause(50));
-    ASSERT_TRUE(spinUntil([&] { return !book.uploading; }));
+    ASSERT_TRUE(spinUntil([&] { return !book().uploading; }));
     EXPECT_EQ(reports().size(), s.reportsAfter);
   }
   EXPECT_EQ(body(reports().back())["seq"], 7);
@@ -201,15 +206,14 @@ TEST_F(CloudSyncTest, NothingIsReportedWithoutTheCloudOrAnOwnedRecord) {
     r.cm = 50;
     r.ownerId = c.ownedRecord ? kAccount : "";
     s->importBackupRecords({r});
-    CloudBookkeeping b;
-    CloudSync cs(b.fields());
+    CloudSync cs;
     const int before = reports().size();
     run(cs.uploadDay(*s, now));
     cs.maybeUploadTick(*s, true);
     run(pause(30));
     EXPECT_EQ(reports().size(), before);
     EXPECT_EQ(s->config.reportSeq, 0);
-    EXPECT_EQ(b.lastUpload, OdrixStore::TimePoint{});
+    EXPECT_EQ(cs.book().lastUpload, OdrixStore::TimePoint{});
   }
 }
 
@@ -217,14 +221,14 @@ TEST_F(CloudSyncTest, FailedReportWaitsTheSameSpacingAsASuccess) {
   putRecord(today(), 10);
   service.script("POST", "/v1/report", FakeReply::json(500, ""));
   sync->maybeUploadTick(*store, true);
-  ASSERT_TRUE(spinUntil([&] { return reports().size() == 1 && !book.uploading; }));
+  ASSERT_TRUE(spinUntil([&] { return reports().size() == 1 && !book().uploading; }));
   now += seconds(1);
   sync->maybeUploadTick(*store, true);
   run(pause(50));
   EXPECT_EQ(reports().size(), 1);
   now += seconds(300);
   sync->maybeUploadTick(*store, true);
-  ASSERT_TRUE(spinUntil([&] { return reports().size() == 2 && !book.uploading; }));
+  ASSERT_TRUE(spinUntil([&] { return reports().size() == 2 && !book().uploading; }));
   EXPECT_EQ(body(reports().back())["seq"], 2);  // every attempt counts
 }
 
@@ -257,7 +261,7 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
         c.logged);
     for (const QString& line : log.lines())
       EXPECT_FALSE(line.contains(QString::fromStdString(token)));
-    EXPECT_FALSE(book.uploading);
+    EXPECT_FALSE(book().uploading);
   }
   // The largest sequence a service can name: ours stays there and never wraps below zero.
   service.script("POST", "/v1/report", FakeReply::json(409, R"({"seq":2147483647})"));
@@ -295,10 +299,10 @@ TEST_F(CloudSyncTest, OneReportAtATimeAndAStartUpDuringItWaitsForIt) {
   slow.headDelayMs = 400;
   service.script("POST", "/v1/report", slow);
   auto first = sync->uploadDay(*store, now);
-  EXPECT_TRUE(book.uploading);
+  EXPECT_TRUE(book().uploading);
   run(sync->uploadDay(*store, now));  // returns at once
   auto startup = startTask(sync->cloudStartup(*store));
-  EXPECT_TRUE(book.cloudStartupRunning);
+  EXPECT_TRUE(book().cloudStartupRunning);
   EXPECT_TRUE(service.requestsTo("/v1/sync").isEmpty()) << "nothing beside the report";
   run(std::move(first));
   EXPECT_EQ(reports().size(), 1);
@@ -307,8 +311,8 @@ TEST_F(CloudSyncTest, OneReportAtATimeAndAStartUpDuringItWaitsForIt) {
   ASSERT_TRUE(spinUntil([&] { return startup->has_value(); }));
   EXPECT_EQ(service.requestsTo("/v1/sync").size(), 1);
   EXPECT_EQ(reports().size(), 2);
-  EXPECT_FALSE(book.uploading);
-  EXPECT_FALSE(book.cloudStartupRunning);
+  EXPECT_FALSE(book().uploading);
+  EXPECT_FALSE(book().cloudStartupRunning);
 }
 
 TEST_F(CloudSyncTest, QuitReportWithAnUnreachableServiceEndsWithinItsLimit) {
@@ -332,10 +336,10 @@ TEST_F(CloudSyncTest, QuitReportWithAnUnreachableServiceEndsWithinItsLimit) {
     advanceAndSettle(clock, 1ms);
     ASSERT_TRUE(out->has_value()) << "the quit waited past its limit";
     EXPECT_TRUE((*out)->ok());
-    EXPECT_TRUE(book.uploading) << "the report itself goes on";
+    EXPECT_TRUE(book().uploading) << "the report itself goes on";
   }
   // The service gone, the report fails and ends before the fixture goes.
-  EXPECT_TRUE(spinUntil([&] { return !book.uploading; }));
+  EXPECT_TRUE(spinUntil([&] { return !book().uploading; }));
   EXPECT_TRUE(reports().isEmpty());
 }
 
@@ -349,9 +353,10 @@ TEST_F(CloudSyncTest, FreshInstallPullsTheMirrorAndShowsTheRestoreNoticeOnce) {
   service.putDay(kAccount, "2024-05-02", kDevice, rec);  // our own earlier report
   run(sync->cloudStartup(*store));
 
-  ASSERT_TRUE(book.cloudMirror.has_value());
-  EXPECT_EQ(book.cloudMirror->days.keys(), (std::vector<std::string>{"2024-05-01", "2024-05-02"}));
-  EXPECT_EQ(book.cloudMirror->days.find("2024-05-02")->keys(),
+  ASSERT_TRUE(book().cloudMirror.has_value());
+  EXPECT_EQ(book().cloudMirror->days.keys(),
+            (std::vector<std::string>{"2024-05-01", "2024-05-02"}));
+  EXPECT_EQ(book().cloudMirror->days.find("2024-05-02")->keys(),
             std::vector<std::string>{"dev-phone"});
   EXPECT_TRUE(dir.exists("cloud_mirror.json"));
   EXPECT_EQ(store->config.syncSince, service.clock());
@@ -401,7 +406,7 @@ TEST_F(CloudSyncTest, BackFillSendsTheNewest400WithTodayAndMarksThemUploaded) {
   }
   EXPECT_EQ(parseUploadedDates(store->config.uploadedDatesJson).size(), 400u);
   EXPECT_EQ(store->config.reportedUpTo, today());
-  EXPECT_NE(book.lastUpload, OdrixStore::TimePoint{});
+  EXPECT_NE(book().lastUpload, OdrixStore::TimePoint{});
 
   run(sync->cloudStartup(*store));
   ASSERT_EQ(reports().size(), 2);
@@ -426,7 +431,7 @@ TEST_F(CloudSyncTest, RefusedBackFillMarksNothingAndResendReportsIt) {
   LogCapture log;
   service.script("POST", "/v1/report", FakeReply::json(400, R"({"error":"数据不对"})"));
   run(sync->cloudStartup(*store));
-  EXPECT_EQ(book.lastUploadError, QStringLiteral("数据不对"));
+  EXPECT_EQ(book().lastUploadError, QStringLiteral("数据不对"));
   EXPECT_TRUE(store->config.uploadedDatesJson.empty());
   EXPECT_TRUE(log.lines().contains(QStringLiteral("[云端] 补报被拒：400 数据不对")));
   for (const QString& line : log.lines())
@@ -487,7 +492,7 @@ TEST_F(CloudSyncTest, AnotherAccountsMirroredDaysNeverReachTheNextAccount) {
   rec["cm"] = 1.0;
   service.putDay(kAccount, "2024-05-01", "dev-phone", rec);
   run(sync->cloudStartup(*store));
-  ASSERT_FALSE(book.cloudMirror->empty());
+  ASSERT_FALSE(book().cloudMirror->empty());
 
   // Signing in as somebody else deletes the file; the next start-up starts afresh.
   service.addAccount("bob", "pw", "BOBB-2345");
@@ -497,14 +502,14 @@ TEST_F(CloudSyncTest, AnotherAccountsMirroredDaysNeverReachTheNextAccount) {
   store->config.cloudToken = service.signIn("BOBB-2345", kDevice);
   store->config.syncSince = 0;
   run(sync->cloudStartup(*store));
-  EXPECT_TRUE(book.cloudMirror->empty());
+  EXPECT_TRUE(book().cloudMirror->empty());
   EXPECT_EQ(dir.read("cloud_mirror.json").toStdString().find("2024-05-01"), std::string::npos);
 
   // The explicit clear empties memory and file together.
-  book.cloudMirror->merge({Json::parse(R"({"date":"2024-06-01","device_id":"x","record":{}})")},
-                          kDevice);
+  book().cloudMirror->merge({Json::parse(R"({"date":"2024-06-01","device_id":"x","record":{}})")},
+                            kDevice);
   run(sync->clearCloudMirror(*store));
-  EXPECT_TRUE(book.cloudMirror->empty());
+  EXPECT_TRUE(book().cloudMirror->empty());
   EXPECT_FALSE(dir.exists("cloud_mirror.json"));
 }
 
@@ -517,7 +522,7 @@ TEST_F(CloudSyncTest, BindPromptAfterAStartUpUntilBoundOrDeclined) {
   };
   run(sync->cloudStartup(*store));
   ASSERT_TRUE(
-      spinUntil([&] { return !book.bindPromptOpen && store->config.emailBindPromptDismissed; }));
+      spinUntil([&] { return !book().bindPromptOpen && store->config.emailBindPromptDismissed; }));
   EXPECT_EQ(asked, 1);
   run(sync->cloudStartup(*store));
   run(pause(50));
@@ -560,7 +565,7 @@ TEST_F(CloudSyncTest, ExpiredLoginSignsOutOnceAndOffersTheLoginOnce) {
   EXPECT_EQ(snacks.back().first,
             QStringLiteral("已退出登录。想恢复云同步，点左下角头像重新登录。"));
   EXPECT_EQ(snacks.back().second, 5000);
-  EXPECT_FALSE(book.reloginOpen);
+  EXPECT_FALSE(book().reloginOpen);
 }
 
 // A start-up whose pull finds the login ended stops there: no back-fill goes out, and no
@@ -577,8 +582,8 @@ TEST_F(CloudSyncTest, AStartUpStopsWhenThePullSignsOut) {
   EXPECT_TRUE(reports().isEmpty());
   for (const RecordedRequest& r : service.requests())
     EXPECT_NE(r.header("authorization"), "Bearer ") << r.target.toStdString();
-  EXPECT_FALSE(book.uploading);
-  EXPECT_FALSE(book.cloudStartupRunning);
+  EXPECT_FALSE(book().uploading);
+  EXPECT_FALSE(book().cloudStartupRunning);
 }
 
 TEST_F(CloudSyncTest, SigningInAgainFromThePromptStartsTheCloudAgain) {
@@ -593,9 +598,9 @@ TEST_F(CloudSyncTest, SigningInAgainFromThePromptStartsTheCloudAgain) {
   service.expire(token);
   run(CloudApi::me(token));
   ASSERT_TRUE(spinUntil(
-      [&] { return !sync->expiring() && !book.cloudStartupRunning && !reports().isEmpty(); }));
-  EXPECT_FALSE(book.loginAdopted);
-  EXPECT_TRUE(book.knownCloudEnabled);
+      [&] { return !sync->expiring() && !book().cloudStartupRunning && !reports().isEmpty(); }));
+  EXPECT_FALSE(book().loginAdopted);
+  EXPECT_TRUE(book().knownCloudEnabled);
   EXPECT_EQ(reports().back().header("authorization"), QByteArray::fromStdString("Bearer " + fresh));
 
   // A late 401 for the old login does not sign the new one out.
@@ -614,7 +619,7 @@ TEST_F(CloudSyncTest, NoPromptWhileHiddenOrWithoutADialog) {
   rebuildSync();
   run(sync->promptRelogin(*store));
   EXPECT_EQ(prompts, 0);
-  EXPECT_FALSE(book.reloginOpen);
+  EXPECT_FALSE(book().reloginOpen);
 
   hooks.visible = {};
   hooks.canShowDialogs = [] { return false; };
@@ -638,7 +643,7 @@ TEST_F(CloudSyncTest, RestoredSessionCopiesTheProfileAndStartsTheCloud) {
   EXPECT_EQ(store->config.bio, "走路的人");
   EXPECT_EQ(store->config.cloudEmail, "new@example.com");
   EXPECT_FALSE(store->configDirty());  // saved
-  ASSERT_TRUE(spinUntil([&] { return !book.cloudStartupRunning && !reports().isEmpty(); }));
+  ASSERT_TRUE(spinUntil([&] { return !book().cloudStartupRunning && !reports().isEmpty(); }));
 
   // The token is in no file of the data folder but the protected one.
   run(store->save());
@@ -789,8 +794,7 @@ TEST_F(CloudSyncTest, AnswersAfterTheStateOrTheStoreWentTouchNothing) {
       SCOPED_TRACE(std::string(op.name) + (storeGoes ? ", the store went" : ", the state went"));
       if (!store) openSignedIn();
       putRecord(today(), 50);
-      auto book2 = std::make_unique<CloudBookkeeping>();
-      auto sync2 = std::make_unique<CloudSync>(book2->fields(), hooks);
+      auto sync2 = std::make_unique<CloudSync>(hooks);
       FakeReply slow = FakeReply::json(200, R"({"nickname":"晚到","days":[],"server_time":9})");
       slow.headDelayMs = 80;
       service.script(op.method, op.path, slow);
@@ -802,7 +806,6 @@ TEST_F(CloudSyncTest, AnswersAfterTheStateOrTheStoreWentTouchNothing) {
         store.reset();
       } else {
         sync2.reset();
-        book2.reset();
       }
       run(pause(250));
       if (store) {

@@ -609,8 +609,8 @@ TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {
   addDay("2026-03-12", kId, 5);
   save();
 
-  CloudBookkeeping book;
-  CloudSync sync(book.fields());
+  CloudSync sync;
+  const CloudBookkeeping& book = sync.book();
   int startups = 0;
   QObject::connect(&store->revision, &ChangeCounter::changed, [&] {
     ++startups;
@@ -653,8 +653,8 @@ TEST_F(AccountTest, AClaimDuringARunningStartupGetsAFollowUpRun) {
   store->config.deviceId = "dev-me";
   addDay("2026-03-10", "", 10);
   save();
-  CloudBookkeeping book;
-  CloudSync sync(book.fields());
+  CloudSync sync;
+  const CloudBookkeeping& book = sync.book();
   FakeReply slowPull = FakeReply::json(200, R"({"days":[],"server_time":2000})");
   slowPull.headDelayMs = 300;
   service.script("GET", "/v1/sync", slowPull);
