@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "data/deadline.h"
+
 namespace DialogHost {
 
 // Shows `dialog` centred over the top-level window that holds `context`; the host owns it
@@ -34,3 +36,8 @@ void showSnackBar(QWidget* context, const QString& text, int durationMs = 4000);
 
 // The text of the snack bar shown now over the window of `context`, or "" (for tests).
 QString currentSnackBarText(QWidget* context);
+
+// The clock on which the snack bars shown later over `window` run out; empty: real timers.
+// A test holds it so that a snack bar is still there when the test reads it, however long
+// the machine took to get there.
+void setSnackBarDeadlines(QWidget* window, DeadlineFactory deadlines);
