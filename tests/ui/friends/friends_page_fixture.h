@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "data/store.h"
-#include "manual_timers.h"
 #include "support/fake_cloud_service.h"
+#include "support/manual_timers.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
 #include "ui/cloud/chat_view.h"

@@ -7,9 +7,9 @@
 #include <QTest>
 #include <nlohmann/json.hpp>
 
+#include "data/friends_records.h"
 #include "support/spin_until.h"
 #include "ui/cloud/chat_view.h"
-#include "ui/cloud/friends_records.h"
 #include "ui/widgets/widget_test_app.h"
 
 namespace {

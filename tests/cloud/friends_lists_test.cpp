@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/cloud/friends_lists.h"
+#include "data/friends_lists.h"
 
 namespace {
 
