@@ -439,24 +439,6 @@ QCoro::Task<void> signOutExpired(StoreGuard store) {
   co_await store->save();
 }
 
-namespace {
-std::string& unsentProfileToken() {
-  static std::string token;
-  return token;
-}
-}  // namespace
-
-void noteProfileEditUnsent(const std::string& token, bool unsent) {
-  if (unsent)
-    unsentProfileToken() = token;
-  else if (unsentProfileToken() == token)
-    unsentProfileToken().clear();
-}
-
-bool profileEditUnsent(const std::string& token) {
-  return !token.empty() && unsentProfileToken() == token;
-}
-
 QCoro::Task<bool> syncAccountFromCloud(StoreGuard store, std::function<bool()> stillWanted) {
   if (!store || !cloudActive(store->config)) co_return false;
   // An answer for a login that has ended meanwhile (a sign-out, another account signed in)
@@ -470,59 +452,23 @@ QCoro::Task<bool> syncAccountFromCloud(StoreGuard store, std::function<bool()> s
   // A profile edit the service refused is sent again first; while it still fails, the
   // account's answer must not put the old texts back over the user's.
   bool keepEdit = false;
-  if (profileEditUnsent(token)) {
+  if (store->session().profileEditUnsent(token)) {
     const AppConfig& c = store->config;
     const CloudResult sent = co_await CloudApi::updateProfile(token, c.bio, c.intro, c.nickname,
                                                               c.statusMode, c.statusText);
     if (!current()) co_return false;
     keepEdit = !sent.ok();
-    if (sent.ok()) noteProfileEditUnsent(token, false);
+    if (sent.ok()) store->session().noteProfileEditUnsent(token, false);
   }
   const CloudResult me = co_await CloudApi::me(token);
   if (!me.ok() || !current()) co_return false;
 
-  AppConfig* config = &store->config;
-  const int avatarVersion = jsonio::clampToInt(me.integer("av", 0));
-  const bool avatarPending = me.text("av_status") == "pending";
-  using namespace accountfield;
-  std::string nickname =
-      keepEdit ? config->nickname : boundedText(me.text("nickname", config->nickname), kNickname);
-  std::string bioPending = boundedText(me.text("bio_pending", ""), kBio);
-  std::string bioStatus = boundedText(me.text("bio_status", "none"), kShortId);
-  const int statusMode =
-      keepEdit ? config->statusMode : jsonio::clampToInt(me.integer("status_mode", 1));
-  std::string statusText =
-      keepEdit ? config->statusText : boundedText(me.text("status_text", ""), kStatusText);
-  std::string frame = boundedText(me.text("frame", ""), kShortId);
-
-  bool changed = avatarVersion != config->avatarVersion || avatarPending != config->avatarPending ||
-                 nickname != config->nickname || bioPending != config->bioPendingText ||
-                 bioStatus != config->bioStatus || statusMode != config->statusMode ||
-                 statusText != config->statusText || frame != config->frame;
-  // The account's fields as the service sends them: written whole and marked, not announced.
-  const AppConfig before = *config;
-  config->avatarVersion = avatarVersion;
-  config->avatarPending = avatarPending;
-  config->nickname = std::move(nickname);
-  config->bioPendingText = std::move(bioPending);
-  config->bioStatus = std::move(bioStatus);
-  config->statusMode = statusMode;
-  config->statusText = std::move(statusText);
-  config->frame = std::move(frame);
-  if (!keepEdit) {
-    config->bio = boundedText(me.text("bio", config->bio), kBio);
-    config->intro = boundedText(me.text("intro", config->intro), kIntro);
-  }
-  if (!(before == *config)) store->markConfigDirty();
+  bool changed = store->session().applyAccountAnswer(me, keepEdit);
 
   const CloudResult persona = co_await CloudApi::personaSync(token);
   if (persona.ok() && current()) {
-    std::string wear = boundedText(persona.text("wear", ""), kShortId);
-    if (wear != store->config.frame) {
+    if (store->session().wearFrame(boundedText(persona.text("wear", ""), accountfield::kShortId)))
       changed = true;
-      store->config.frame = std::move(wear);
-      store->markConfigDirty();
-    }
   }
   co_return changed;
 }

@@ -130,7 +130,3 @@ QCoro::Task<void> signOutExpired(StoreGuard store);
 // gone or the token changed while a request ran, nor when stillWanted (if given) says no
 // after one.
 QCoro::Task<bool> syncAccountFromCloud(StoreGuard store, std::function<bool()> stillWanted = {});
-// The profile dialog saved texts locally that the service refused: the next refresh of
-// that login sends them again and, while that fails, keeps them (for this run only).
-void noteProfileEditUnsent(const std::string& token, bool unsent);
-bool profileEditUnsent(const std::string& token);

@@ -256,10 +256,10 @@ void OdrixStore::_loadConfig() {
   try {
     const Json json = jsonio::parseJson(readFileText(path));
     jsonio::requireObject(json, "config.json");
-    config = AppConfig::fromJson(json);
+    _config = AppConfig::fromJson(json);
   } catch (const std::exception&) {
     keepUnreadableCopy(path);
-    config = AppConfig{};
+    _config = AppConfig{};
     _configDirty = true;
   }
 }
@@ -275,14 +275,14 @@ QCoro::Task<void> OdrixStore::_loadToken() {
       token = co_await SecureStore::unprotect(trimmed(readFileText(path)));
     } catch (const std::exception&) {
       // Unreadable for now: signed out for this run, the file kept for the next.
-      config.cloudToken.clear();
+      _config.cloudToken.clear();
       co_return;
     }
     if (!token || token->empty()) {
-      config.cloudToken.clear();
+      _config.cloudToken.clear();
       removeFile(path);
     } else {
-      config.cloudToken = std::move(*token);
+      _config.cloudToken = std::move(*token);
     }
     co_return;
   }
@@ -319,12 +319,12 @@ void OdrixStore::_loadProfiles() {
   }
   if (profiles.empty()) {
     profiles.push_back(Profile::defaultProfile());
-    config.activeProfileId = profiles.front().id;
+    _config.activeProfileId = profiles.front().id;
     _profilesDirty = true;
     _configDirty = true;
   }
   if (!activeProfile()) {
-    config.activeProfileId = profiles.front().id;
+    _config.activeProfileId = profiles.front().id;
     _configDirty = true;
   }
 }

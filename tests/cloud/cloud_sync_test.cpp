@@ -17,6 +17,7 @@
 #include "data/cloud_sync.h"
 #include "data/owner.h"
 #include "support/clock_waits.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
 #include "support/qt_app.h"
@@ -97,7 +98,7 @@ class CloudSyncTest : public ::testing::Test {
     OdrixStore::Options o;
     o.clock = [this] { return now; };
     store = run(OdrixStore::open(dir.path(), o));
-    AppConfig& c = store->config;
+    AppConfig& c = fixtureConfig(*store);
     c.cloudEnabled = true;
     c.cloudToken = token;
     c.cloudId = kAccount;
@@ -143,8 +144,8 @@ class CloudSyncTest : public ::testing::Test {
 
 TEST_F(CloudSyncTest, ReportCarriesTheNextSequenceAndSpacesReportsBy300Seconds) {
   putRecord(today(), 120.5);
-  store->config.reportSeqDate = today();
-  store->config.reportSeq = 4;
+  fixtureConfig(*store).reportSeqDate = today();
+  fixtureConfig(*store).reportSeq = 4;
 
   sync->maybeUploadTick(*store, true);  // the first active tick after start
   ASSERT_TRUE(spinUntil([&] { return reports().size() == 1 && !book().uploading; }));
@@ -199,8 +200,8 @@ TEST_F(CloudSyncTest, NothingIsReportedWithoutTheCloudOrAnOwnedRecord) {
     OdrixStore::Options o;
     o.clock = [this] { return now; };
     auto s = run(OdrixStore::open(folder.path(), o));
-    s->config = store->config;
-    c.setup(s->config);
+    fixtureConfig(*s) = store->config;
+    c.setup(fixtureConfig(*s));
     DayRecord r;
     r.date = today();
     r.cm = 50;
@@ -251,8 +252,8 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
     SCOPED_TRACE(c.answer);
     LogCapture log;
     putRecord(today(), 10);
-    store->config.reportSeqDate = today();
-    store->config.reportSeq = c.seqBefore;
+    fixtureConfig(*store).reportSeqDate = today();
+    fixtureConfig(*store).reportSeq = c.seqBefore;
     service.script("POST", "/v1/report", FakeReply::json(409, c.answer));
     run(sync->uploadDay(*store, now));
     EXPECT_EQ(store->config.reportSeq, c.seqAfter);
@@ -265,7 +266,7 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
   }
   // The largest sequence a service can name: ours stays there and never wraps below zero.
   service.script("POST", "/v1/report", FakeReply::json(409, R"({"seq":2147483647})"));
-  store->config.reportSeq = 4;
+  fixtureConfig(*store).reportSeq = 4;
   run(sync->uploadDay(*store, now));
   EXPECT_EQ(store->config.reportSeq, std::numeric_limits<int>::max());
   run(sync->uploadDay(*store, now));
@@ -273,7 +274,7 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
   EXPECT_EQ(store->config.reportSeq, std::numeric_limits<int>::max());
   // The next report after "seq" 9 sends 11.
   service.script("POST", "/v1/report", FakeReply::json(409, R"({"seq":9})"));
-  store->config.reportSeq = 4;
+  fixtureConfig(*store).reportSeq = 4;
   run(sync->uploadDay(*store, now));
   run(sync->uploadDay(*store, now));
   EXPECT_EQ(body(reports().back())["seq"], 11);
@@ -282,8 +283,8 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
 TEST_F(CloudSyncTest, DayRollOverReportsYesterdayThenTodayStartsAtOne) {
   putRecord(dayKey(1), 300);
   putRecord(today(), 5);
-  store->config.reportSeqDate = dayKey(1);
-  store->config.reportSeq = 7;
+  fixtureConfig(*store).reportSeqDate = dayKey(1);
+  fixtureConfig(*store).reportSeq = 7;
   run(sync->uploadDay(*store, now - hours(24)));
   EXPECT_EQ(body(reports().back())["date"], dayKey(1));
   EXPECT_EQ(body(reports().back())["seq"], 8);
@@ -376,7 +377,7 @@ TEST_F(CloudSyncTest, FreshInstallPullsTheMirrorAndShowsTheRestoreNoticeOnce) {
 }
 
 TEST_F(CloudSyncTest, CursorStaysWithoutServerTimeAndASameValueDirtiesNothing) {
-  store->config.syncSince = 77;
+  fixtureConfig(*store).syncSince = 77;
   run(store->save());
   service.script("GET", "/v1/sync", FakeReply::json(200, R"({"days":[]})"));
   run(sync->cloudStartup(*store));
@@ -419,7 +420,7 @@ TEST_F(CloudSyncTest, BackFillSendsTheNewest400WithTodayAndMarksThemUploaded) {
 
 TEST_F(CloudSyncTest, OldWatermarkBecomesTheUploadedList) {
   for (int i = 0; i < 5; ++i) putRecord(dayKey(i), 10);
-  store->config.reportedUpTo = dayKey(2);
+  fixtureConfig(*store).reportedUpTo = dayKey(2);
   run(sync->cloudStartup(*store));
   ASSERT_EQ(reports().size(), 1);
   EXPECT_EQ(datesSent(reports()[0]), (std::vector<std::string>{dayKey(1), today()}));
@@ -450,7 +451,7 @@ TEST_F(CloudSyncTest, RefusedBackFillMarksNothingAndResendReportsIt) {
 
 TEST_F(CloudSyncTest, ForeignDataIsNeverUploadedAndSaysSoOncePerRun) {
   putRecord(today(), 10, "OTHR-2345");
-  store->config.dataOwnerId = "OTHR-2345";
+  fixtureConfig(*store).dataOwnerId = "OTHR-2345";
   run(sync->cloudStartup(*store));
   run(sync->cloudStartup(*store));
   const QString notice =
@@ -465,7 +466,7 @@ TEST_F(CloudSyncTest, ForeignDataIsNeverUploadedAndSaysSoOncePerRun) {
 
 TEST_F(CloudSyncTest, ResendAndReconcileAnswerWhenTheyCannotRun) {
   EXPECT_EQ(run(sync->resendAllDays(*store)).message, QStringLiteral("本机没有记录可上传"));
-  store->config.cloudEnabled = false;
+  fixtureConfig(*store).cloudEnabled = false;
   const ResendResult r = run(sync->resendAllDays(*store));
   EXPECT_EQ(r.message, QStringLiteral("云功能没开或未登录，先把云功能打开"));
   EXPECT_FALSE(r.ok);
@@ -497,10 +498,10 @@ TEST_F(CloudSyncTest, AnotherAccountsMirroredDaysNeverReachTheNextAccount) {
   // Signing in as somebody else deletes the file; the next start-up starts afresh.
   service.addAccount("bob", "pw", "BOBB-2345");
   run(store->clearCloudMirror());
-  store->config.cloudId = "BOBB-2345";
-  store->config.dataOwnerId = "BOBB-2345";
-  store->config.cloudToken = service.signIn("BOBB-2345", kDevice);
-  store->config.syncSince = 0;
+  fixtureConfig(*store).cloudId = "BOBB-2345";
+  fixtureConfig(*store).dataOwnerId = "BOBB-2345";
+  fixtureConfig(*store).cloudToken = service.signIn("BOBB-2345", kDevice);
+  fixtureConfig(*store).syncSince = 0;
   run(sync->cloudStartup(*store));
   EXPECT_TRUE(book().cloudMirror->empty());
   EXPECT_EQ(dir.read("cloud_mirror.json").toStdString().find("2024-05-01"), std::string::npos);
@@ -514,7 +515,7 @@ TEST_F(CloudSyncTest, AnotherAccountsMirroredDaysNeverReachTheNextAccount) {
 }
 
 TEST_F(CloudSyncTest, BindPromptAfterAStartUpUntilBoundOrDeclined) {
-  store->config.cloudEmail.clear();
+  fixtureConfig(*store).cloudEmail.clear();
   int asked = 0;
   sync->hooks.showBindEmailDialog = [&]() -> QCoro::Task<bool> {
     ++asked;
@@ -541,7 +542,7 @@ TEST_F(CloudSyncTest, ExpiredLoginSignsOutOnceAndOffersTheLoginOnce) {
     co_return false;
   };
   sync->followSession(*store);
-  store->config.autoLogin = true;
+  fixtureConfig(*store).autoLogin = true;
   service.expire(token);
 
   auto both = [](CloudSync* s, OdrixStore* st, std::string tk) -> QCoro::Task<int> {
@@ -590,8 +591,8 @@ TEST_F(CloudSyncTest, SigningInAgainFromThePromptStartsTheCloudAgain) {
   putRecord(today(), 5);
   const std::string fresh = service.signIn(kAccount, kDevice);
   sync->hooks.showAuthDialog = [&](bool) -> QCoro::Task<bool> {
-    store->config.cloudToken = fresh;
-    store->config.cloudEnabled = true;
+    fixtureConfig(*store).cloudToken = fresh;
+    fixtureConfig(*store).cloudEnabled = true;
     co_return true;
   };
   sync->followSession(*store);
@@ -679,7 +680,7 @@ TEST_F(CloudSyncTest, AccountTextsAreBoundedBeforeTheyAreStored) {
   a->statusText = big;
   a->frame = big;
   run(sync->restoreSession(*store));
-  AppConfig& c = store->config;
+  AppConfig& c = fixtureConfig(*store);
   EXPECT_EQ(c.nickname, "😀" + std::string(14, 'x'));
   EXPECT_EQ(c.bio.size(), 60u);
   EXPECT_EQ(c.intro.size(), 200u);
@@ -698,7 +699,7 @@ TEST_F(CloudSyncTest, AccountTextsAreBoundedBeforeTheyAreStored) {
 }
 
 TEST_F(CloudSyncTest, AccountRefreshComparesOnlyWhatTheShellShows) {
-  AppConfig& c = store->config;
+  AppConfig& c = fixtureConfig(*store);
   FakeCloudService::Account* a = service.accountById(kAccount);
   c.nickname = a->nickname;
 
@@ -739,7 +740,7 @@ TEST_F(CloudSyncTest, AccountRefreshComparesOnlyWhatTheShellShows) {
 }
 
 TEST_F(CloudSyncTest, AccountRefreshOfAnEndedLoginWritesNothing) {
-  AppConfig& c = store->config;
+  AppConfig& c = fixtureConfig(*store);
   FakeCloudService::Account* a = service.accountById(kAccount);
   a->nickname = "旧账号的名字";
   a->statusMode = 2;

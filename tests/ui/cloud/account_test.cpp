@@ -22,6 +22,7 @@
 #include "data/secure_store.h"
 #include "data/store.h"
 #include "support/cloud_probes.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
@@ -93,7 +94,7 @@ class AccountTest : public ::testing::Test {
     win->show();
     dir = tmp.filePath("data");
     store = open();
-    AppConfig& c = store->config;
+    AppConfig& c = fixtureConfig(*store);
     c.cloudEnabled = true;
     c.cloudToken = service.signIn(kId, "dev-me");
     c.cloudId = kId;
@@ -267,8 +268,8 @@ TEST_F(AccountTest, RefusedProfileUpdateStaysOpenAndIsNotRevertedByARefresh) {
 }
 
 TEST_F(AccountTest, SignOutWithTheServiceDownLeavesNoCredentialMirrorOrCursor) {
-  store->config.syncSince = 12345;
-  store->config.reportedUpTo = "2026-03-14";
+  fixtureConfig(*store).syncSince = 12345;
+  fixtureConfig(*store).reportedUpTo = "2026-03-14";
   store->markConfigDirty();
   save();
   {
@@ -575,7 +576,7 @@ TEST_F(AccountTest, APickedSidewaysPhotoArrivesUprightAndStaysPendingThroughTheO
 // leaves no token behind without its account.
 TEST_F(AccountTest, AQuitAtTheClaimQuestionStoresNoHalfLogin) {
   store->session().end(CloudSession::Ending::signedOut);
-  store->config.dataOwnerId.clear();
+  fixtureConfig(*store).dataOwnerId.clear();
   addDay("2026-03-10", "", 10);
   save();
   ASSERT_FALSE(fileExists("credential.enc"));
@@ -602,7 +603,7 @@ TEST_F(AccountTest, AQuitAtTheClaimQuestionStoresNoHalfLogin) {
 }
 
 TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {
-  store->config.dataOwnerId.clear();
+  fixtureConfig(*store).dataOwnerId.clear();
   addDay("2026-03-10", "", 10);
   addDay("2026-03-11", "", 20);
   addDay("2026-03-12", "", 30);
@@ -649,8 +650,8 @@ TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {
 }
 
 TEST_F(AccountTest, AClaimDuringARunningStartupGetsAFollowUpRun) {
-  store->config.dataOwnerId.clear();
-  store->config.deviceId = "dev-me";
+  fixtureConfig(*store).dataOwnerId.clear();
+  fixtureConfig(*store).deviceId = "dev-me";
   addDay("2026-03-10", "", 10);
   save();
   CloudSync sync;
@@ -662,7 +663,7 @@ TEST_F(AccountTest, AClaimDuringARunningStartupGetsAFollowUpRun) {
   ASSERT_TRUE(spinUntil([&] { return book.cloudStartupRunning; }));
   // The claim lands while the pull is under way; its start-up request is dropped.
   store->claimAnonymousDays(kId);
-  store->config.dataOwnerId = kId;
+  fixtureConfig(*store).dataOwnerId = kId;
   store->revision.raise();
   CloudSync::detach(sync.cloudStartup(*store));
   ASSERT_TRUE(spinUntil([&] { return !book.cloudStartupRunning; }));

@@ -2,6 +2,7 @@
 // mark-read and the badge after it, and an expired login. The tests run in any order.
 #include "board_fixture.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "support/manual_clock.h"
 #include "ui/app_root/app_root.h"
 #include "ui/app_root/cloud_shell_hooks.h"
@@ -24,7 +25,7 @@ class Bell : public UiStateTest {
     installCloudShellHooks();
     writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_enabled": true)"));
     start();
-    _state->store()->config.cloudToken = _token;
+    fixtureConfig(*_state->store()).cloudToken = _token;
     _shell = std::make_unique<AppShell>(shellArgsFor(*_state));
     _shell->resize(1100, 720);
     // The snack bars stay until the test reads them: the expired login's prompt comes only

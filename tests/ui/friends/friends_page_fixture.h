@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "data/store.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/manual_timers.h"
 #include "support/run_task.h"
@@ -46,9 +47,9 @@ class FriendsPageTest : public ::testing::Test {
     cloud.addAccount("ann", "pw", kAnn).nickname = "Ann";
     cloud.addAccount("bob", "pw", kBob).nickname = "Bob";
     token = cloud.signIn(kMe);
-    store->config.cloudEnabled = true;
-    store->config.cloudToken = token;
-    store->config.cloudId = kMe;
+    fixtureConfig(*store).cloudEnabled = true;
+    fixtureConfig(*store).cloudToken = token;
+    fixtureConfig(*store).cloudId = kMe;
     window = std::make_unique<QWidget>();
     window->resize(1000, 700);
   }
