@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/widgets/control_accessible.h"
+
 namespace {
 constexpr int kGap = 6;
 }
@@ -12,9 +14,18 @@ TickBox::TickBox(const QString& text, QWidget* parent) : QCheckBox(text, parent)
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
+TickBox::TickBox(QWidget* parent) : QCheckBox(parent), _boxOnly(true) {
+  installControlAccessibility();
+  setFixedSize(sizeHint());
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+}
+
 QRect TickBox::indicatorRect() const { return QRect(2, (height() - kSide) / 2, kSide, kSide); }
 
 QSize TickBox::sizeHint() const {
+  if (_boxOnly) return QSize(22, 22);
   const QFontMetrics fm(font());
   return QSize(2 + kSide + kGap + fm.horizontalAdvance(text()) + 2, qMax(kSide + 4, fm.height()));
 }
@@ -57,6 +68,12 @@ void paintCheckIndicator(QPainter& p, const QRectF& area, bool checked, bool foc
 }
 
 void TickBox::paintEvent(QPaintEvent*) {
+  if (_boxOnly) {
+    QPainter p(this);
+    paintCheckIndicator(p, QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), isChecked(), hasFocus(),
+                        isEnabled());
+    return;
+  }
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
