@@ -197,6 +197,8 @@ bool CloudSession::wearFrame(std::string frame) {
   return true;
 }
 
+void CloudSession::holdWornFrame(std::string frame) { _store._config.frame = std::move(frame); }
+
 void CloudSession::editProfile(const ProfileEdit& edit) {
   _store.changeConfig([&](AppConfig& c) {
     c.nickname = edit.nickname;

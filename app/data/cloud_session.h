@@ -85,6 +85,9 @@ class CloudSession : public QObject {
   bool applyAccountAnswer(const CloudResult& me, bool keepEdit);
   // The frame the account wears; marked, not announced. Whether it changed.
   bool wearFrame(std::string frame);
+  // The same as the about page loads it: neither marked nor announced, it reaches the file
+  // with the next save that writes the configuration.
+  void holdWornFrame(std::string frame);
   // The profile dialog's edit; each field it changed is announced.
   struct ProfileEdit {
     std::string nickname, bio, intro;
