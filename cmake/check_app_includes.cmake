@@ -6,9 +6,10 @@
 #   STAMP    the file written when every include is allowed
 # A folder may be one below app/'s folders (ui/shell): a file is checked by the row of the
 # deepest folder holding it, and an include names the folder its path names (ui/cloud for
-# "ui/cloud/x.h", ui for "ui/x.h"), which must be one of the row's folders exactly. An
-# include is taken as app/'s when its first path part names a folder of app/, or when it
-# names a file at app/'s root.
+# "ui/cloud/x.h", ui for "ui/x.h"), which must be one of the row's folders exactly. Both
+# "…" and <…> includes are read. An include is taken as app/'s when its first path part
+# names a folder of app/, or when it names a file at app/'s root; one through "." or ".."
+# names the file it reaches from the including file's folder.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" rows "${FOLDERS}")
 file(GLOB root_files RELATIVE ${APP_DIR} ${APP_DIR}/*.h ${APP_DIR}/*.cpp)
@@ -34,23 +35,38 @@ foreach(row ${rows})
     endif()
   endforeach()
   foreach(source ${sources})
-    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    get_filename_component(beside ${source} DIRECTORY)
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line ${lines})
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
-      string(REGEX MATCH "^[^/]*" first "${included}")
-      if(included STREQUAL first)
-        # No folder: a file beside this one, or one at app/'s root.
-        get_filename_component(beside ${source} DIRECTORY)
-        if(NOT included IN_LIST root_files OR EXISTS ${beside}/${included})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" included "${line}")
+      if(included MATCHES "(^|/)\\.\\.?/")
+        # A path through "." or "..": the file it reaches, as app/ names it.
+        get_filename_component(reached "${beside}/${included}" ABSOLUTE)
+        file(RELATIVE_PATH included ${APP_DIR} ${reached})
+        if(included MATCHES "^\\.\\./")
           continue()
         endif()
-        set(place "app/'s root")
-      elseif(NOT first IN_LIST app_folders)
-        continue()
-      else()
         get_filename_component(place "${included}" DIRECTORY)
-        if(place IN_LIST allowed)
+        if(place STREQUAL "")
+          set(place "app/'s root")
+        elseif(place IN_LIST allowed OR "${APP_DIR}/${place}" STREQUAL "${beside}")
           continue()
+        endif()
+      else()
+        string(REGEX MATCH "^[^/]*" first "${included}")
+        if(included STREQUAL first)
+          # No folder: a file beside this one, or one at app/'s root.
+          if(NOT included IN_LIST root_files OR EXISTS ${beside}/${included})
+            continue()
+          endif()
+          set(place "app/'s root")
+        elseif(NOT first IN_LIST app_folders)
+          continue()
+        else()
+          get_filename_component(place "${included}" DIRECTORY)
+          if(place IN_LIST allowed)
+            continue()
+          endif()
         endif()
       endif()
       file(RELATIVE_PATH shown ${APP_DIR} ${source})

@@ -240,7 +240,7 @@ QCoro::Task<std::optional<BackupContent>> readBackup(QString file) {
 }
 
 std::vector<std::string> restoreOrigin(OdrixStore& store, const BackupOrigin& origin) {
-  AppConfig& config = store.config;
+  AppConfig& config = store._config;
   std::vector<std::string> adopted;
   if (!config.cloudId.empty()) return adopted;
   if (!origin.deviceId.empty() && config.reportedUpTo.empty() && config.uploadedDatesJson.empty()) {

@@ -8,6 +8,7 @@
 #include "data/account_fields.h"
 #include "data/cloud.h"
 #include "data/json.h"
+#include "data/json_util.h"
 #include "data/owner.h"
 #include "data/store.h"
 
@@ -86,7 +87,7 @@ int64_t CloudSession::claimQuestionDays(const Login& login) const {
 }
 
 void CloudSession::adopt(const Login& login, std::optional<bool> claim) {
-  AppConfig& c = _store.config;
+  AppConfig& c = _store._config;
   const bool anotherAccount = replacesAccount(login);
   const int64_t localDays = static_cast<int64_t>(_store.dayBuckets().size());
   const std::string currentOwner = c.dataOwnerId;
@@ -126,7 +127,7 @@ void CloudSession::adopt(const Login& login, std::optional<bool> claim) {
 }
 
 void CloudSession::end(Ending why) {
-  AppConfig& c = _store.config;
+  AppConfig& c = _store._config;
   const bool wasSignedIn = !c.cloudToken.empty();
   if (why == Ending::deleted) _store.pruneOlderThan(999);
   c.cloudToken.clear();
@@ -152,4 +153,76 @@ void CloudSession::noteRefused(const std::string& token) {
   if (token.empty() || token != this->token() || _refusedGeneration == _generation) return;
   _refusedGeneration = _generation;
   emit authExpired();
+}
+
+bool CloudSession::applyAccountAnswer(const CloudResult& me, bool keepEdit) {
+  using namespace accountfield;
+  AppConfig& c = _store._config;
+  const int avatarVersion = jsonio::clampToInt(me.integer("av", 0));
+  const bool avatarPending = me.text("av_status") == "pending";
+  std::string nickname =
+      keepEdit ? c.nickname : boundedText(me.text("nickname", c.nickname), kNickname);
+  std::string bioPending = boundedText(me.text("bio_pending", ""), kBio);
+  std::string bioStatus = boundedText(me.text("bio_status", "none"), kShortId);
+  const int statusMode = keepEdit ? c.statusMode : jsonio::clampToInt(me.integer("status_mode", 1));
+  std::string statusText =
+      keepEdit ? c.statusText : boundedText(me.text("status_text", ""), kStatusText);
+  std::string frame = boundedText(me.text("frame", ""), kShortId);
+
+  const bool changed = avatarVersion != c.avatarVersion || avatarPending != c.avatarPending ||
+                       nickname != c.nickname || bioPending != c.bioPendingText ||
+                       bioStatus != c.bioStatus || statusMode != c.statusMode ||
+                       statusText != c.statusText || frame != c.frame;
+  const AppConfig before = c;
+  c.avatarVersion = avatarVersion;
+  c.avatarPending = avatarPending;
+  c.nickname = std::move(nickname);
+  c.bioPendingText = std::move(bioPending);
+  c.bioStatus = std::move(bioStatus);
+  c.statusMode = statusMode;
+  c.statusText = std::move(statusText);
+  c.frame = std::move(frame);
+  if (!keepEdit) {
+    c.bio = boundedText(me.text("bio", c.bio), kBio);
+    c.intro = boundedText(me.text("intro", c.intro), kIntro);
+  }
+  if (!(before == c)) _store.markConfigDirty();
+  return changed;
+}
+
+bool CloudSession::wearFrame(std::string frame) {
+  if (frame == _store.config.frame) return false;
+  _store._config.frame = std::move(frame);
+  _store.markConfigDirty();
+  return true;
+}
+
+void CloudSession::holdWornFrame(std::string frame) { _store._config.frame = std::move(frame); }
+
+void CloudSession::editProfile(const ProfileEdit& edit) {
+  _store.changeConfig([&](AppConfig& c) {
+    c.nickname = edit.nickname;
+    c.bio = edit.bio;
+    c.intro = edit.intro;
+    c.statusMode = edit.statusMode;
+    c.statusText = edit.statusText;
+  });
+}
+
+void CloudSession::bindEmail(std::string address) {
+  _store.changeConfig([&](AppConfig& c) {
+    c.cloudEmail = std::move(address);
+    c.emailBindPromptDismissed = true;
+  });
+}
+
+void CloudSession::noteProfileEditUnsent(const std::string& token, bool unsent) {
+  if (unsent)
+    _unsentEditToken = token;
+  else if (_unsentEditToken == token)
+    _unsentEditToken.clear();
+}
+
+bool CloudSession::profileEditUnsent(const std::string& token) const {
+  return !token.empty() && _unsentEditToken == token;
 }

@@ -78,6 +78,30 @@ class CloudSession : public QObject {
   // Ends the login in use (nothing when signed out): token "", automatic login and cloud
   // switch off; marked, not saved; announces accountChanged.
   void end(Ending why);
+  // ---- the account's fields ----
+  // The account's answer (its profile, review states, status and worn frame) copied in,
+  // bounded; with keepEdit the texts of an unsent profile edit stay. Written whole and
+  // marked, not announced. Whether a compared field changed.
+  bool applyAccountAnswer(const CloudResult& me, bool keepEdit);
+  // The frame the account wears; marked, not announced. Whether it changed.
+  bool wearFrame(std::string frame);
+  // The same as the about page loads it: neither marked nor announced, it reaches the file
+  // with the next save that writes the configuration.
+  void holdWornFrame(std::string frame);
+  // The profile dialog's edit; each field it changed is announced.
+  struct ProfileEdit {
+    std::string nickname, bio, intro;
+    int statusMode = 1;
+    std::string statusText;
+  };
+  void editProfile(const ProfileEdit& edit);
+  // The e-mail bound to the login: the one-time bind prompt is done with too.
+  void bindEmail(std::string address);
+  // The profile dialog saved texts locally that the service refused: the next refresh of
+  // that login sends them again and, while that fails, keeps them.
+  void noteProfileEditUnsent(const std::string& token, bool unsent);
+  bool profileEditUnsent(const std::string& token) const;
+
   // Tells the session the service answered 401 to token: when it is the login in use,
   // authExpired is announced (once per login).
   void noteRefused(const std::string& token);
@@ -97,5 +121,6 @@ class CloudSession : public QObject {
   OdrixStore& _store;
   uint64_t _generation = 0;
   uint64_t _refusedGeneration = UINT64_MAX;
+  std::string _unsentEditToken;
   Lifetime _lifetime;
 };

@@ -46,8 +46,8 @@ QString numberText(double x) {
 
 }  // namespace
 
-CloudSync::CloudSync(CloudSyncFields fields) : _f(fields) {}
-CloudSync::CloudSync(CloudSyncFields fields, Hooks h) : hooks(std::move(h)), _f(fields) {}
+CloudSync::CloudSync() = default;
+CloudSync::CloudSync(Hooks h) : hooks(std::move(h)) {}
 
 void CloudSync::detach(QCoro::Task<void> task) {
   runDetached(std::move(task), [](std::exception_ptr error) {
@@ -68,19 +68,19 @@ void CloudSync::detach(QCoro::Task<void> task) {
 
 void CloudSync::maybeUploadTick(OdrixStore& store, bool changed) {
   if (!changed) return;
-  if (*_f.uploading) return;
+  if (_book.uploading) return;
   if (!cloudActive(store.config)) return;
-  if (_now(store) - *_f.lastUpload > kReportSpacing) detach(uploadDay(store, _now(store)));
+  if (_now(store) - _book.lastUpload > kReportSpacing) detach(uploadDay(store, _now(store)));
 }
 
 QCoro::Task<void> CloudSync::uploadDay(StoreGuard store, TimePoint at) {
   const Guarded<CloudSync> self = _self();
-  if (!store || *_f.uploading || !cloudActive(store->config)) co_return;
+  if (!store || _book.uploading || !cloudActive(store->config)) co_return;
   const std::string key = dateKey(at);
   const OdrixStore::DayRef record = ownedRecord(*store, key, store->config.cloudId);
   if (!record) co_return;
 
-  *_f.uploading = true;
+  _book.uploading = true;
   try {
     store->changeConfig([&](AppConfig& c) {
       if (c.reportSeqDate != key) {
@@ -101,13 +101,13 @@ QCoro::Task<void> CloudSync::uploadDay(StoreGuard store, TimePoint at) {
     const CloudResult r = co_await CloudApi::report(token, std::move(body));
     if (!self) co_return;
     if (!store) {
-      *_f.uploading = false;
+      _book.uploading = false;
       co_return;
     }
 
     // A failed report waits the same spacing as a successful one, so an unreachable or
     // refusing service is not asked again at every active tick.
-    *_f.lastUpload = _now(*store);
+    _book.lastUpload = _now(*store);
     if (!r.ok() && r.status == 409) {
       if (r.hasData() && r.number("seq")) {
         const int64_t theirs = r.integer("seq");
@@ -122,7 +122,7 @@ QCoro::Task<void> CloudSync::uploadDay(StoreGuard store, TimePoint at) {
     }
   } catch (...) {
   }
-  if (self) *_f.uploading = false;
+  if (self) _book.uploading = false;
 }
 
 QCoro::Task<void> CloudSync::uploadDayWithin(StoreGuard store, TimePoint at, int limitMs) {
@@ -136,8 +136,8 @@ QCoro::Task<void> CloudSync::uploadDayWithin(StoreGuard store, TimePoint at, int
 
 QCoro::Task<void> CloudSync::cloudStartup(StoreGuard store) {
   const Guarded<CloudSync> self = _self();
-  if (!store || *_f.cloudStartupRunning) co_return;
-  *_f.cloudStartupRunning = true;
+  if (!store || _book.cloudStartupRunning) co_return;
+  _book.cloudStartupRunning = true;
   try {
     // Days claimed while a back-fill runs may have missed its batch: one more run then,
     // rather than waiting for the next start of the program.
@@ -148,10 +148,10 @@ QCoro::Task<void> CloudSync::cloudStartup(StoreGuard store) {
       if (!self) co_return;
     } while (store && store->revision.value() != revision);
   } catch (...) {
-    if (self) *_f.cloudStartupRunning = false;
+    if (self) _book.cloudStartupRunning = false;
     throw;
   }
-  *_f.cloudStartupRunning = false;
+  _book.cloudStartupRunning = false;
   if (store) detach(maybePromptBindEmail(store));
 }
 
@@ -160,7 +160,7 @@ QCoro::Task<void> CloudSync::cloudStartupBody(StoreGuard store) {
   const auto gone = [&] { return !self || !store; };
   // A day's report in flight (the first active tick's): wait for it to end rather than
   // leave this run without its pull and back-fill; each request has its own time limits.
-  while (!gone() && cloudActive(store->config) && *_f.uploading) {
+  while (!gone() && cloudActive(store->config) && _book.uploading) {
     co_await sleepOn({}, std::chrono::milliseconds(50));
   }
   if (gone() || !cloudActive(store->config)) co_return;
@@ -170,12 +170,12 @@ QCoro::Task<void> CloudSync::cloudStartupBody(StoreGuard store) {
   const CloudResult pulled = co_await CloudApi::sync(login.token, store->config.syncSince);
   if (gone() || !store->session().isCurrent(login)) co_return;
   if (pulled.ok()) {
-    if (!*_f.cloudMirror) {
+    if (!_book.cloudMirror) {
       CloudMirror loaded = co_await CloudMirror::load(store->dir());
       if (gone()) co_return;
-      if (!*_f.cloudMirror) *_f.cloudMirror = std::move(loaded);
+      if (!_book.cloudMirror) _book.cloudMirror = std::move(loaded);
     }
-    std::optional<CloudMirror>& mirror = *_f.cloudMirror;
+    std::optional<CloudMirror>& mirror = _book.cloudMirror;
     const AppConfig& c = store->config;
     // Days pulled for another account in this run stay out of this account's file.
     if (!mirror->accountId.empty() && mirror->accountId != c.cloudId) mirror->clear();
@@ -195,19 +195,20 @@ QCoro::Task<void> CloudSync::cloudStartupBody(StoreGuard store) {
     if (_mounted()) _rebuild();
 
     if (!store->config.cloudRestoreNoticeShown && store->dayBuckets().empty() &&
-        !(*_f.cloudMirror)->empty()) {
+        !_book.cloudMirror->empty()) {
       store->setConfig(&AppConfig::cloudRestoreNoticeShown, true);
       if (_mounted() && hooks.snackBar) {
         hooks.snackBar(QStringLiteral("云端有 %1 天的历史记录，已保存到本机——你的数据没有丢。")
-                           .arg((*_f.cloudMirror)->days.size()),
+                           .arg(_book.cloudMirror->days.size()),
                        6000);
       }
     }
   }
 
   // B. Local data of another account: say so once per run.
-  if (hasForeignData(store->config.dataOwnerId, store->config.cloudId) && !*_f.foreignNoticeShown) {
-    *_f.foreignNoticeShown = true;
+  if (hasForeignData(store->config.dataOwnerId, store->config.cloudId) &&
+      !_book.foreignNoticeShown) {
+    _book.foreignNoticeShown = true;
     if (hooks.snackBar) {
       hooks.snackBar(
           QStringLiteral(
@@ -254,7 +255,7 @@ QCoro::Task<void> CloudSync::_backfill(StoreGuard store) {
     if (owned.count(d)) toSend.push_back(d);
   if (toSend.empty()) co_return;
 
-  *_f.uploading = true;
+  _book.uploading = true;
   try {
     Json days = Json::array();
     for (const std::string& d : toSend) {
@@ -271,28 +272,28 @@ QCoro::Task<void> CloudSync::_backfill(StoreGuard store) {
     const CloudResult r = co_await CloudApi::report(login.token, std::move(body));
     if (!self) co_return;
     if (!r.ok()) {
-      *_f.lastUploadError = *r.error;
+      _book.lastUploadError = *r.error;
       cloudLog(QStringLiteral("补报被拒：%1 %2").arg(r.status).arg(*r.error));
     } else if (store && store->session().isCurrent(login)) {
       co_await store->recordUploaded(toSend);
       if (!self) co_return;
       if (store) {
         store->setConfig(&AppConfig::reportedUpTo, local.back());
-        *_f.lastUpload = _now(*store);
+        _book.lastUpload = _now(*store);
       }
     }
   } catch (...) {
   }
-  if (self) *_f.uploading = false;
+  if (self) _book.uploading = false;
 }
 
 QCoro::Task<void> CloudSync::maybePromptBindEmail(StoreGuard store) {
   const Guarded<CloudSync> self = _self();
-  if (!store || *_f.bindPromptOpen) co_return;
+  if (!store || _book.bindPromptOpen) co_return;
   const AppConfig& c = store->config;
   if (!isSignedIn(c) || !c.cloudEmail.empty() || c.emailBindPromptDismissed) co_return;
   if (!hooks.showBindEmailDialog || !_canShowDialogs() || !_mounted()) co_return;
-  *_f.bindPromptOpen = true;
+  _book.bindPromptOpen = true;
   try {
     const bool bound = co_await hooks.showBindEmailDialog();
     if (!self) co_return;
@@ -302,11 +303,11 @@ QCoro::Task<void> CloudSync::maybePromptBindEmail(StoreGuard store) {
       if (!self) co_return;
     }
   } catch (...) {
-    if (self) *_f.bindPromptOpen = false;
+    if (self) _book.bindPromptOpen = false;
     throw;
   }
   if (_mounted()) _rebuild();
-  *_f.bindPromptOpen = false;
+  _book.bindPromptOpen = false;
 }
 
 // ---- the settings page's checks ----
@@ -324,13 +325,13 @@ QCoro::Task<ResendResult> CloudSync::resendAllDays(StoreGuard store) {
     co_return ResendResult{QStringLiteral("本机没有记录可上传"), false};
   co_await store->forgetAllUploaded();
   if (!self || !store) co_return gone;
-  *_f.lastUploadError = std::nullopt;
+  _book.lastUploadError = std::nullopt;
   co_await cloudStartup(store);
   if (!self || !store) co_return gone;
-  if (!*_f.lastUploadError)
+  if (!_book.lastUploadError)
     co_return ResendResult{
         QStringLiteral("已重新上传本机 %1 天记录").arg(store->dayBuckets().size()), true};
-  co_return ResendResult{QStringLiteral("上传被拒：") + **_f.lastUploadError, false};
+  co_return ResendResult{QStringLiteral("上传被拒：") + *_book.lastUploadError, false};
 }
 
 QCoro::Task<std::optional<ReconcileReport>> CloudSync::reconcile(StoreGuard store) {
@@ -374,32 +375,32 @@ QCoro::Task<void> CloudSync::restoreSession(StoreGuard store) {
 
 QCoro::Task<void> CloudSync::promptRelogin(StoreGuard store) {
   const Guarded<CloudSync> self = _self();
-  if (!store || *_f.reloginOpen || !_mounted() || !_visible() || !hooks.showAuthDialog ||
+  if (!store || _book.reloginOpen || !_mounted() || !_visible() || !hooks.showAuthDialog ||
       !_canShowDialogs())
     co_return;
-  *_f.reloginOpen = true;
+  _book.reloginOpen = true;
   bool signedIn = false;
   try {
     signedIn = co_await hooks.showAuthDialog(true);
   } catch (...) {
-    if (self) *_f.reloginOpen = false;
+    if (self) _book.reloginOpen = false;
     throw;
   }
   if (!self) co_return;
   if (!_mounted() || !store) {
-    *_f.reloginOpen = false;
+    _book.reloginOpen = false;
     co_return;
   }
   if (signedIn) {
     // This start-up is the login's own: the next settling starts none for it.
-    *_f.loginAdopted = false;
-    *_f.knownCloudEnabled = store->config.cloudEnabled;
+    _book.loginAdopted = false;
+    _book.knownCloudEnabled = store->config.cloudEnabled;
     _rebuild();
     detach(cloudStartup(store));
   } else if (hooks.snackBar) {
     hooks.snackBar(QStringLiteral("已退出登录。想恢复云同步，点左下角头像重新登录。"), 5000);
   }
-  *_f.reloginOpen = false;
+  _book.reloginOpen = false;
 }
 
 QCoro::Task<void> CloudSync::authExpired(StoreGuard store) {
@@ -428,7 +429,7 @@ void CloudSync::followSession(OdrixStore& store) {
 }
 
 QCoro::Task<void> CloudSync::clearCloudMirror(StoreGuard store) {
-  if (*_f.cloudMirror) (*_f.cloudMirror)->clear();
+  if (_book.cloudMirror) _book.cloudMirror->clear();
   if (store) co_await store->clearCloudMirror();
 }
 
@@ -436,24 +437,6 @@ QCoro::Task<void> signOutExpired(StoreGuard store) {
   if (!store) co_return;
   store->session().end(CloudSession::Ending::expired);
   co_await store->save();
-}
-
-namespace {
-std::string& unsentProfileToken() {
-  static std::string token;
-  return token;
-}
-}  // namespace
-
-void noteProfileEditUnsent(const std::string& token, bool unsent) {
-  if (unsent)
-    unsentProfileToken() = token;
-  else if (unsentProfileToken() == token)
-    unsentProfileToken().clear();
-}
-
-bool profileEditUnsent(const std::string& token) {
-  return !token.empty() && unsentProfileToken() == token;
 }
 
 QCoro::Task<bool> syncAccountFromCloud(StoreGuard store, std::function<bool()> stillWanted) {
@@ -469,59 +452,23 @@ QCoro::Task<bool> syncAccountFromCloud(StoreGuard store, std::function<bool()> s
   // A profile edit the service refused is sent again first; while it still fails, the
   // account's answer must not put the old texts back over the user's.
   bool keepEdit = false;
-  if (profileEditUnsent(token)) {
+  if (store->session().profileEditUnsent(token)) {
     const AppConfig& c = store->config;
     const CloudResult sent = co_await CloudApi::updateProfile(token, c.bio, c.intro, c.nickname,
                                                               c.statusMode, c.statusText);
     if (!current()) co_return false;
     keepEdit = !sent.ok();
-    if (sent.ok()) noteProfileEditUnsent(token, false);
+    if (sent.ok()) store->session().noteProfileEditUnsent(token, false);
   }
   const CloudResult me = co_await CloudApi::me(token);
   if (!me.ok() || !current()) co_return false;
 
-  AppConfig* config = &store->config;
-  const int avatarVersion = jsonio::clampToInt(me.integer("av", 0));
-  const bool avatarPending = me.text("av_status") == "pending";
-  using namespace accountfield;
-  std::string nickname =
-      keepEdit ? config->nickname : boundedText(me.text("nickname", config->nickname), kNickname);
-  std::string bioPending = boundedText(me.text("bio_pending", ""), kBio);
-  std::string bioStatus = boundedText(me.text("bio_status", "none"), kShortId);
-  const int statusMode =
-      keepEdit ? config->statusMode : jsonio::clampToInt(me.integer("status_mode", 1));
-  std::string statusText =
-      keepEdit ? config->statusText : boundedText(me.text("status_text", ""), kStatusText);
-  std::string frame = boundedText(me.text("frame", ""), kShortId);
-
-  bool changed = avatarVersion != config->avatarVersion || avatarPending != config->avatarPending ||
-                 nickname != config->nickname || bioPending != config->bioPendingText ||
-                 bioStatus != config->bioStatus || statusMode != config->statusMode ||
-                 statusText != config->statusText || frame != config->frame;
-  // The account's fields as the service sends them: written whole and marked, not announced.
-  const AppConfig before = *config;
-  config->avatarVersion = avatarVersion;
-  config->avatarPending = avatarPending;
-  config->nickname = std::move(nickname);
-  config->bioPendingText = std::move(bioPending);
-  config->bioStatus = std::move(bioStatus);
-  config->statusMode = statusMode;
-  config->statusText = std::move(statusText);
-  config->frame = std::move(frame);
-  if (!keepEdit) {
-    config->bio = boundedText(me.text("bio", config->bio), kBio);
-    config->intro = boundedText(me.text("intro", config->intro), kIntro);
-  }
-  if (!(before == *config)) store->markConfigDirty();
+  bool changed = store->session().applyAccountAnswer(me, keepEdit);
 
   const CloudResult persona = co_await CloudApi::personaSync(token);
   if (persona.ok() && current()) {
-    std::string wear = boundedText(persona.text("wear", ""), kShortId);
-    if (wear != store->config.frame) {
+    if (store->session().wearFrame(boundedText(persona.text("wear", ""), accountfield::kShortId)))
       changed = true;
-      store->config.frame = std::move(wear);
-      store->markConfigDirty();
-    }
   }
   co_return changed;
 }

@@ -1,7 +1,7 @@
 // The cloud work of the application state without any widget: day reports, the cloud
 // start-up with its pull, mirror merge, notices and back-fill, the settings page's two
-// checks and the upkeep of the login. The state keeps the bookkeeping fields; CloudSync
-// works on them through pointers, and reaches the screens only through its hooks.
+// checks and the upkeep of the login. It keeps its own bookkeeping and reaches the screens
+// only through its hooks.
 #pragma once
 
 #include <QCoro/QCoroTask>
@@ -17,38 +17,18 @@
 #include "data/owner.h"
 #include "data/store.h"
 
-// Where the bookkeeping lives (the application state's members). Every pointer is set.
-struct CloudSyncFields {
-  OdrixStore::TimePoint* lastUpload = nullptr;
-  bool* uploading = nullptr;
-  bool* cloudStartupRunning = nullptr;
-  std::optional<QString>* lastUploadError = nullptr;
-  bool* foreignNoticeShown = nullptr;
-  bool* loginAdopted = nullptr;  // a login was adopted since the settings last settled
-  bool* knownCloudEnabled = nullptr;
-  bool* bindPromptOpen = nullptr;
-  bool* reloginOpen = nullptr;
-  std::optional<CloudMirror>* cloudMirror = nullptr;
-};
-
-// The bookkeeping owned in one place, for a CloudSync of its own (tests, tools).
+// What one CloudSync keeps between its operations.
 struct CloudBookkeeping {
   OdrixStore::TimePoint lastUpload{};  // the epoch: the first due check passes at once
   bool uploading = false;
   bool cloudStartupRunning = false;
   std::optional<QString> lastUploadError{};
   bool foreignNoticeShown = false;
-  bool loginAdopted = false;
+  bool loginAdopted = false;  // a login was adopted since the settings last settled
   bool knownCloudEnabled = false;
   bool bindPromptOpen = false;
   bool reloginOpen = false;
   std::optional<CloudMirror> cloudMirror{};
-
-  CloudSyncFields fields() {
-    return {&lastUpload,         &uploading,    &cloudStartupRunning, &lastUploadError,
-            &foreignNoticeShown, &loginAdopted, &knownCloudEnabled,   &bindPromptOpen,
-            &reloginOpen,        &cloudMirror};
-  }
 };
 
 class CloudSync {
@@ -78,8 +58,8 @@ class CloudSync {
   // The most days one back-fill sends.
   static constexpr size_t kBatchLimit = 400;
 
-  explicit CloudSync(CloudSyncFields fields);
-  CloudSync(CloudSyncFields fields, Hooks hooks);
+  CloudSync();
+  explicit CloudSync(Hooks hooks);
   ~CloudSync() { _lifetime.end(); }
   CloudSync(const CloudSync&) = delete;
   CloudSync& operator=(const CloudSync&) = delete;
@@ -118,7 +98,8 @@ class CloudSync {
   // Starts a task nobody waits for; whatever it throws goes to the debug log.
   static void detach(QCoro::Task<void> task);
 
-  const CloudSyncFields& fields() const { return _f; }
+  CloudBookkeeping& book() { return _book; }
+  const CloudBookkeeping& book() const { return _book; }
 
  private:
   TimePoint _now(const OdrixStore& store) const {
@@ -135,7 +116,7 @@ class CloudSync {
   // Each operation's guard of this object, checked after every wait with the store's.
   Guarded<CloudSync> _self() { return {this, _lifetime}; }
 
-  CloudSyncFields _f;
+  CloudBookkeeping _book;
   bool _expiring = false;
   Lifetime _lifetime;
 };
@@ -149,7 +130,3 @@ QCoro::Task<void> signOutExpired(StoreGuard store);
 // gone or the token changed while a request ran, nor when stillWanted (if given) says no
 // after one.
 QCoro::Task<bool> syncAccountFromCloud(StoreGuard store, std::function<bool()> stillWanted = {});
-// The profile dialog saved texts locally that the service refused: the next refresh of
-// that login sends them again and, while that fails, keeps them (for this run only).
-void noteProfileEditUnsent(const std::string& token, bool unsent);
-bool profileEditUnsent(const std::string& token);

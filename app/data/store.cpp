@@ -272,10 +272,10 @@ void OdrixStore::_loadConfig() {
   try {
     const Json json = jsonio::parseJson(readFileText(path, kMaxSettingsFileBytes));
     jsonio::requireObject(json, "config.json");
-    config = AppConfig::fromJson(json);
+    _config = AppConfig::fromJson(json);
   } catch (const std::exception&) {
     moveAside(path);
-    config = AppConfig{};
+    _config = AppConfig{};
     _configDirty = true;
   }
 }
@@ -291,14 +291,14 @@ QCoro::Task<void> OdrixStore::_loadToken() {
       token = co_await SecureStore::unprotect(trimmed(readFileText(path, kMaxTokenFileBytes)));
     } catch (const std::exception&) {
       // Unreadable for now: signed out for this run, the file kept for the next.
-      config.cloudToken.clear();
+      _config.cloudToken.clear();
       co_return;
     }
     if (!token || token->empty()) {
-      config.cloudToken.clear();
+      _config.cloudToken.clear();
       removeFile(path);
     } else {
-      config.cloudToken = std::move(*token);
+      _config.cloudToken = std::move(*token);
     }
     co_return;
   }
@@ -335,12 +335,12 @@ void OdrixStore::_loadProfiles() {
   }
   if (profiles.empty()) {
     profiles.push_back(Profile::defaultProfile());
-    config.activeProfileId = profiles.front().id;
+    _config.activeProfileId = profiles.front().id;
     _profilesDirty = true;
     _configDirty = true;
   }
   if (!activeProfile()) {
-    config.activeProfileId = profiles.front().id;
+    _config.activeProfileId = profiles.front().id;
     _configDirty = true;
   }
 }

@@ -75,6 +75,8 @@ struct IngestExtras {
 };
 
 class CloudSession;
+struct BackupOrigin;
+struct ConfigFixtureDoor;
 
 class OdrixStore {
  public:
@@ -115,7 +117,13 @@ class OdrixStore {
   ~OdrixStore();
 
   // ---- fields ----
-  AppConfig config{};
+ private:
+  AppConfig _config{};
+
+ public:
+  // Read-only: a setting changes through setConfig or changeConfig, the account's fields
+  // through session().
+  const AppConfig& config{_config};
   std::vector<Profile> profiles{};
   ChangeCounter revision;
   ConfigChanges configChanges;
@@ -144,10 +152,7 @@ class OdrixStore {
   void makeFolders() const;
   // Queues one save step and completes when it has run, with its first error.
   QCoro::Task<void> save();
-  // For what replaces the account's part as a whole (a sign-in, a sign-out, the account's
-  // fields as the service sends them, a restored backup's owner): the fields are written in
-  // place and marked, not announced, and whoever ran it refreshes once it is done (a dialog
-  // closes first). Every other change goes through setConfig or changeConfig.
+  // Marks the configuration for the next save without changing it.
   void markConfigDirty() { _configDirty = true; }
 
   // ---- changing the configuration ----
@@ -156,8 +161,8 @@ class OdrixStore {
   // announces the field's key. Returns whether it changed.
   template <typename T, typename V>
   bool setConfig(T AppConfig::*field, V&& value) {
-    if (config.*field == value) return false;
-    config.*field = std::forward<V>(value);
+    if (_config.*field == value) return false;
+    _config.*field = std::forward<V>(value);
     _configDirty = true;
     emit configChanges.changed(configKeyOf(field));
     return true;
@@ -166,8 +171,8 @@ class OdrixStore {
   // change edits the configuration; each key whose value it changed is announced.
   template <typename F>
   bool changeConfig(F&& change) {
-    const AppConfig before = config;
-    std::forward<F>(change)(config);
+    const AppConfig before = _config;
+    std::forward<F>(change)(_config);
     return _configEdited(before);
   }
   // The one way the counts per inch in use change (onboarding, settings, calibration).
@@ -238,6 +243,14 @@ class OdrixStore {
   static bool isDateKey(std::string_view text);
 
  private:
+  // What replaces the account's part as a whole (a sign-in, a sign-out, the account's
+  // fields as the service sends them, a restored backup's owner) writes the fields in place
+  // and marks them, not announced; whoever ran it refreshes once it is done.
+  friend class CloudSession;
+  friend std::vector<std::string> restoreOrigin(OdrixStore& store, const BackupOrigin& origin);
+  // The tests' own door, to set up a configuration directly.
+  friend struct ConfigFixtureDoor;
+
   // ---- private steps (named as the rest of the system knows them) ----
   QString _configFile() const;
   QString _profilesFile() const;

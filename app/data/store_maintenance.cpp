@@ -76,7 +76,7 @@ std::string OdrixStore::addProfile(Profile profile) {
   profile.name = std::move(name);
   std::string id = profile.id;
   profiles.push_back(std::move(profile));
-  config.activeProfileId = id;
+  _config.activeProfileId = id;
   _profilesDirty = true;
   _configDirty = true;
   return id;

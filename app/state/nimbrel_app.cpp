@@ -51,32 +51,6 @@ struct StoreLoad {
   QFuture<void> done;
 };
 
-// ---- the tick's arithmetic ----
-
-TickDeltas tickDeltas(const Counters& previous, const Counters& current, bool keyStats,
-                      const OdrixEngine::KeyCounts& currentKeys,
-                      std::map<int, int64_t>& keyBaseline) {
-  TickDeltas d;
-  d.counts = std::max(0.0, current.moveCounts - previous.moveCounts);
-  d.cm = std::max(0.0, current.moveCm - previous.moveCm);
-  if (!(d.counts >= 0)) d.counts = 0;  // NaN
-  if (!(d.cm >= 0)) d.cm = 0;
-  const double wheel = current.wheelNotches - previous.wheelNotches;
-  d.wheel = wheel == 0 || !std::isfinite(wheel) ? 0.0 : std::abs(wheel);
-  d.rawClicks = current.leftClicks - previous.leftClicks;
-  d.clicks = d.rawClicks < 1 ? 0 : d.rawClicks;
-  if (keyStats) {
-    for (const auto& [vk, count] : currentKeys) {
-      const auto it = keyBaseline.find(vk);
-      const int64_t before = it == keyBaseline.end() ? 0 : it->second;
-      const int64_t delta = count - before;
-      if (delta > 0) d.keys.add(keyLabel(vk), delta);
-      keyBaseline[vk] = count;
-    }
-  }
-  return d;
-}
-
 ThemeMode parseThemeMode(const std::string& text) {
   if (text == "dark") return ThemeMode::dark;
   if (text == "system") return ThemeMode::system;
@@ -97,8 +71,6 @@ NimbrelAppState::NimbrelAppState(Hooks hooks, QObject* parent)
   if (!_hooks.sleep) _hooks.sleep = timerSleep;
   if (!_hooks.loadMirror)
     _hooks.loadMirror = [](QString dir) { return CloudMirror::load(std::move(dir)); };
-  if (!_hooks.signOutExpired)
-    _hooks.signOutExpired = [](OdrixStore& store) { return signOutExpired(store); };
   if (!_hooks.systemPrefersDark)
     _hooks.systemPrefersDark = [] { return platform::systemPrefersDark(); };
   if (!_hooks.exitProcess) _hooks.exitProcess = [](int code) { QCoreApplication::exit(code); };
@@ -185,16 +157,11 @@ QCoro::Task<void> NimbrelAppState::_boot() {
     });
     connect(&store.configChanges, &ConfigChanges::changed, this,
             &NimbrelAppState::_onConfigKeyChanged);
-    // A login adopted (or ended) by the session: the next settling starts the cloud for it.
+    // A login adopted (or ended) by the session settles here, whoever signed in; a login
+    // the service refused is signed out and offered again.
     connect(&store.session(), &CloudSession::accountChanged, this,
-            [this] { _loginAdopted = true; });
-    // The service refused the login in use: sign out here and offer the login again, one
-    // run at a time.
-    connect(&store.session(), &CloudSession::authExpired, this, [this] {
-      if (_expiring) return;
-      _expiring = true;
-      _detach(_authExpired(), QStringLiteral("[云端]"));
-    });
+            &NimbrelAppState::_onAccountChanged);
+    _cloud->followSession(store);
 
     _setPhase(QStringLiteral("读取历史记录…"), 0.45);
     _themeMode = parseThemeMode(store.config.themeMode);
@@ -212,8 +179,8 @@ QCoro::Task<void> NimbrelAppState::_boot() {
     CloudMirror mirror = co_await _hooks.loadMirror(store.dir());
     // The state (and with it the store) may have gone while the file was read.
     if (!self || !_store) co_return;
-    _cloudMirror = std::move(mirror);
-    _knownCloudEnabled = _store->config.cloudEnabled;
+    _cloud->book().cloudMirror = std::move(mirror);
+    _cloud->book().knownCloudEnabled = _store->config.cloudEnabled;
 
     if (_store->config.privacyAgreedVersion != kPolicyVersion) {
       const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - t0);
@@ -294,6 +261,7 @@ void NimbrelAppState::_adoptLoadedStore() {
   if (!_store && _storeLoad->store) {
     _store = std::move(_storeLoad->store);
     _tellUnwritableFiles(*_store);
+    _makeCloudSync();
   }
   _storeLoad.reset();
 }

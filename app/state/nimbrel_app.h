@@ -82,8 +82,6 @@ struct AppStateHooks {
   // The clock of the time limits on saving and on the quit's report; empty: real timers.
   DeadlineFactory deadlines{};
   std::function<QCoro::Task<CloudMirror>(QString dataDir)> loadMirror{};
-  // The local sign-out after an expired login.
-  std::function<QCoro::Task<void>(OdrixStore&)> signOutExpired{};
   // Whether the system asks for a dark look; none when it does not say.
   std::function<std::optional<bool>()> systemPrefersDark{};
   // Ends the run with the exit code (the runner ends its event loop).
@@ -209,6 +207,8 @@ class NimbrelAppState : public QObject {
   // Saves, refreshes the screens and starts the cloud when a new login or the switch
   // asks for it.
   QCoro::Task<void> _settleConfig();
+  // The session adopted or ended a login.
+  void _onAccountChanged();
   void _setThemeMode(ThemeMode mode);
   void _setPalette(AppPalette palette);
   void _toggleTheme();
@@ -255,12 +255,8 @@ class NimbrelAppState : public QObject {
   void _maybeUploadTick(OdrixStore& store, bool changed);
   QCoro::Task<void> _cloudStartup(OdrixStore& store);
   QCoro::Task<void> _restoreSession(OdrixStore& store);
-  QCoro::Task<void> _promptRelogin(OdrixStore& store);
-  // The expired-login routine: the local sign-out, then the login offered again.
-  // Signs out after the session announced a refused login and offers the login again.
-  QCoro::Task<void> _authExpired();
-  // The state's CloudSync, made at the first cloud operation.
-  CloudSync& _cloudSync();
+  // Makes the state's CloudSync; the store is open, and every cloud operation takes it.
+  void _makeCloudSync();
 
   // The cloud operations as the rest of the state starts them (through the hooks).
   QCoro::Task<void> _callUploadDay(OdrixStore& store, OdrixStore::TimePoint at);
@@ -276,6 +272,8 @@ class NimbrelAppState : public QObject {
 
   // ---- fields ----
   std::unique_ptr<OdrixStore> _store{};
+  // The cloud work on the store, made with it and gone before it.
+  std::unique_ptr<CloudSync> _cloud{};
   // The open in flight (null before it starts and once its store is taken over).
   std::shared_ptr<StoreLoad> _storeLoad{};
   std::unique_ptr<OdrixEngine> _engine{};
@@ -296,23 +294,11 @@ class NimbrelAppState : public QObject {
   std::optional<std::string> _recordBeatenDate{};
   // In place of the navigator: the dialogs of the window showing the state.
   AppDialogs* _dialogs = nullptr;
-  // Cloud bookkeeping.
-  TimePoint _lastUpload{};
-  bool _uploading = false;
-  bool _cloudStartupRunning = false;
-  std::optional<QString> _lastUploadError{};
-  bool _foreignNoticeShown = false;
+  // The files the user was told this run could not be written.
   std::set<QString> _toldUnwritable{};
-  // The session announced a new login since the settings last settled.
-  bool _loginAdopted = false;
   // Whether the whole configuration was applied in this turn of the event loop, and
   // whether a later key of the same turn asks for one more run.
   enum class ApplyTurn { none, applied, again } _applyTurn = ApplyTurn::none;
-  bool _expiring = false;  // _authExpired runs
-  bool _knownCloudEnabled = false;
-  bool _bindPromptOpen = false;
-  bool _reloginOpen = false;
-  std::optional<CloudMirror> _cloudMirror{};
   // Theme and screens.
   ThemeMode _themeMode = ThemeMode::light;
   AppPalette _palette = AppPalette::classic;

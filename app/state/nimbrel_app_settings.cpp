@@ -1,10 +1,12 @@
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "data/cloud.h"
+#include "data/cloud_sync.h"
 #include "state/nimbrel_app.h"
 
 // ---- settings ----
@@ -96,13 +98,25 @@ QCoro::Task<void> NimbrelAppState::_settleConfig() {
   co_await _persist();
   if (!self) co_return;
   rebuild();
-  const bool signedIn = _store && isSignedIn(_store->config);
-  const bool enabled = _store ? _store->config.cloudEnabled : false;
-  if (_store && ((_loginAdopted && signedIn) || (enabled && !_knownCloudEnabled))) {
+  if (!_store) co_return;
+  CloudBookkeeping& book = _cloud->book();
+  const bool signedIn = isSignedIn(_store->config);
+  const bool enabled = _store->config.cloudEnabled;
+  if ((book.loginAdopted && signedIn) || (enabled && !book.knownCloudEnabled)) {
     _startCloudStartup(*_store);
   }
-  _loginAdopted = false;
-  _knownCloudEnabled = enabled;
+  book.loginAdopted = false;
+  book.knownCloudEnabled = enabled;
+}
+
+void NimbrelAppState::_onAccountChanged() {
+  _cloud->book().loginAdopted = true;
+  // Before the shell shows, the onboarding's end settles it. The settling waits for the
+  // turn of the event loop: whoever adopted the login finishes its own writes first.
+  if (home() != HomeScreen::shell) return;
+  QTimer::singleShot(0, this, [this] {
+    if (_store && _cloud->book().loginAdopted) _detach(_settleConfig(), QStringLiteral("[设置]"));
+  });
 }
 
 void NimbrelAppState::startConfigChanged() {

@@ -1,9 +1,37 @@
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/date_time.h"
 #include "core/format.h"
 #include "data/cloud.h"
 #include "state/nimbrel_app.h"
+
+// ---- the tick's arithmetic ----
+
+TickDeltas tickDeltas(const Counters& previous, const Counters& current, bool keyStats,
+                      const OdrixEngine::KeyCounts& currentKeys,
+                      std::map<int, int64_t>& keyBaseline) {
+  TickDeltas d;
+  d.counts = std::max(0.0, current.moveCounts - previous.moveCounts);
+  d.cm = std::max(0.0, current.moveCm - previous.moveCm);
+  if (!(d.counts >= 0)) d.counts = 0;  // NaN
+  if (!(d.cm >= 0)) d.cm = 0;
+  const double wheel = current.wheelNotches - previous.wheelNotches;
+  d.wheel = wheel == 0 || !std::isfinite(wheel) ? 0.0 : std::abs(wheel);
+  d.rawClicks = current.leftClicks - previous.leftClicks;
+  d.clicks = d.rawClicks < 1 ? 0 : d.rawClicks;
+  if (keyStats) {
+    for (const auto& [vk, count] : currentKeys) {
+      const auto it = keyBaseline.find(vk);
+      const int64_t before = it == keyBaseline.end() ? 0 : it->second;
+      const int64_t delta = count - before;
+      if (delta > 0) d.keys.add(keyLabel(vk), delta);
+      keyBaseline[vk] = count;
+    }
+  }
+  return d;
+}
 
 // ---- the tick ----
 

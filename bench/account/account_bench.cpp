@@ -24,6 +24,7 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "ui/app_root/page_factory.h"
 #include "ui/bench_store.h"
 #include "ui/cloud/profile_dialog.h"
@@ -39,7 +40,7 @@ OdrixStore& signedInStore() {
   static std::unique_ptr<OdrixStore> store = [] {
     benchApp();
     auto s = QCoro::waitFor(OdrixStore::open(dir.path()));
-    AppConfig& c = s->config;
+    AppConfig& c = fixtureConfig(*s);
     c.cloudEnabled = true;
     c.cloudToken = "bench-token";
     c.cloudId = "AAAA-2222";

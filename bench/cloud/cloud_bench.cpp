@@ -25,6 +25,7 @@
 #include "data/cloud.h"
 #include "data/store.h"
 #include "support/cloud_probes.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/fake_dialogs.h"
 #include "ui/app_root/cloud_shell_hooks.h"
@@ -91,7 +92,7 @@ struct World {
                             "第 " + std::to_string(i + 1) +
                                 " 条通知：你的资料已通过审核，好友“跑步的猫”向你发来了好友请求。",
                             i % 2 ? "friend" : "system");
-    AppConfig& c = store->config;
+    AppConfig& c = fixtureConfig(*store);
     c.cloudEnabled = true;
     c.cloudToken = cloud.signIn(kBenchAccount, "dev-bench");
     c.cloudId = kBenchAccount;

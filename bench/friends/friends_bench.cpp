@@ -14,6 +14,7 @@
 #include "data/json.h"
 #include "data/store.h"
 #include "support/cloud_probes.h"
+#include "support/config_door.h"
 #include "ui/bench_store.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friends_page.h"
@@ -28,9 +29,9 @@ OdrixStore* signedInStore() {
   static std::unique_ptr<OdrixStore> store = [] {
     benchApp();
     auto s = QCoro::waitFor(OdrixStore::open(dir.path()));
-    s->config.cloudEnabled = true;
-    s->config.cloudToken = "bench";
-    s->config.cloudId = "MMMM-2345";
+    fixtureConfig(*s).cloudEnabled = true;
+    fixtureConfig(*s).cloudToken = "bench";
+    fixtureConfig(*s).cloudId = "MMMM-2345";
     return s;
   }();
   return store.get();

@@ -7,6 +7,7 @@
 
 #include "data/store.h"
 #include "fixture/bench_data.h"
+#include "support/config_door.h"
 #include "support/run_task.h"
 
 inline QApplication* benchApp() {
@@ -31,7 +32,7 @@ inline std::unique_ptr<OdrixStore> openTenYearStore(bool withKeys = false, int y
   auto opened = runTask(OdrixStore::open(folder));
   if (opened.error) qFatal("%s", opened.what().c_str());
   std::unique_ptr<OdrixStore> s = std::move(*opened.value);
-  s->config.dataOwnerId = kBenchAccount;
-  if (withKeys) s->config.keyStatsEnabled = true;
+  fixtureConfig(*s).dataOwnerId = kBenchAccount;
+  if (withKeys) fixtureConfig(*s).keyStatsEnabled = true;
   return s;
 }

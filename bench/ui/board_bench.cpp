@@ -9,6 +9,7 @@
 #include "bench_store.h"
 #include "data/json.h"
 #include "support/cloud_probes.h"
+#include "support/config_door.h"
 #include "ui/cloud/leaderboard_page.h"
 
 namespace {
@@ -46,10 +47,10 @@ OdrixStore& boardStore() {
     benchApp();
     static QTemporaryDir dir;
     auto s = QCoro::waitFor(OdrixStore::open(dir.path()));
-    s->config.cloudEnabled = true;
-    s->config.cloudToken = "tok";
-    s->config.cloudId = "U1004";
-    s->config.cloudPromptDismissed = true;
+    fixtureConfig(*s).cloudEnabled = true;
+    fixtureConfig(*s).cloudToken = "tok";
+    fixtureConfig(*s).cloudId = "U1004";
+    fixtureConfig(*s).cloudPromptDismissed = true;
     LeaderboardPage::setFetchOverride(answer200);
     return s;
   }();

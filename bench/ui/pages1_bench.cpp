@@ -9,6 +9,7 @@
 
 #include "bench_store.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "ui/pages/journey_page.h"
 #include "ui/pages/overview_page.h"
 
@@ -19,10 +20,10 @@ OdrixStore& tenYearStore() {
   static std::unique_ptr<OdrixStore> store = [] {
     auto s = openTenYearStore();
     for (int i = 0; i < 20; ++i) {
-      s->config.customLegs.push_back(
+      fixtureConfig(*s).customLegs.push_back(
           CustomLeg{.id = "c_" + std::to_string(i), .name = "目的地", .km = 50.0 * i});
     }
-    s->config.rangeDays = 30;
+    fixtureConfig(*s).rangeDays = 30;
     return s;
   }();
   return *store;

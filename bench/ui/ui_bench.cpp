@@ -18,6 +18,7 @@
 
 #include "bench_store.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "ui/app_root/page_factory.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/sidebar_button.h"
@@ -34,9 +35,9 @@ OdrixStore& storeOfYears(int years = 10) {
   auto& store = stores[years];
   if (!store) {
     store = openTenYearStore(false, years);
-    store->config.cloudEnabled = true;
-    store->config.cloudToken = "bench";
-    store->config.nickname = "小明";
+    fixtureConfig(*store).cloudEnabled = true;
+    fixtureConfig(*store).cloudToken = "bench";
+    fixtureConfig(*store).nickname = "小明";
   }
   return *store;
 }

@@ -17,6 +17,7 @@
 #include <future>
 
 #include "core/format.h"
+#include "support/config_door.h"
 #include "support/open_gate.h"
 #include "support/run_task.h"
 #include "support/ui_fixture.h"
@@ -84,7 +85,7 @@ TEST_F(Root, FirstRunGoesFromConsentThroughTheOnboardingToTheShell) {
   ASSERT_TRUE(spinUntil([&] { return probe(*_state).sampleTimer() != nullptr; }));
   QWidget* onboarding = root->currentScreen();
 
-  _state->store()->config.onboarded = true;
+  fixtureConfig(*_state->store()).onboarded = true;
   _state->store()->markConfigDirty();
   probe(*_state).onOnboardingDone(true);
   QCoreApplication::processEvents();

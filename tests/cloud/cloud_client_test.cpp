@@ -17,6 +17,7 @@
 #include "data/json.h"
 #include "data/json_util.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
 #include "support/qt_app.h"
@@ -47,7 +48,7 @@ struct RefusedLogin {
     auto opened = runTask(OdrixStore::open(dir.filePath("data")));
     if (opened.error) std::rethrow_exception(opened.error);
     store = std::move(*opened.value);
-    store->config.cloudToken = token;
+    fixtureConfig(*store).cloudToken = token;
     QObject::connect(&store->session(), &CloudSession::authExpired, [this] { ++expired; });
   }
   QTemporaryDir dir;

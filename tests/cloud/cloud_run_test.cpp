@@ -17,6 +17,7 @@
 #include "data/json.h"
 #include "data/secure_store.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
@@ -66,7 +67,7 @@ class CloudRun : public nimbrel::test::ProgramRun {
     auto opened = runTask(OdrixStore::open(_data.path()));
     ASSERT_TRUE(opened.ok()) << opened.what();
     std::unique_ptr<OdrixStore> store = std::move(*opened.value);
-    AppConfig& c = store->config;
+    AppConfig& c = fixtureConfig(*store);
     c.privacyAgreedVersion = "1.3";
     c.onboarded = true;
     c.trayEnabled = false;

@@ -17,6 +17,7 @@
 #include "data/json.h"
 #include "data/owner.h"
 #include "support/clock_waits.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
 #include "support/qt_app.h"
@@ -81,17 +82,23 @@ class CloudSyncTest : public ::testing::Test {
     openSignedIn();
     hooks.snackBar = [this](const QString& text, int ms) { snacks.append({text, ms}); };
     hooks.rebuild = [this] { ++rebuilds; };
-    sync = std::make_unique<CloudSync>(book.fields(), hooks);
+    sync = std::make_unique<CloudSync>(hooks);
   }
   void TearDown() override { CloudApi::resetEndpoint(); }
 
-  void rebuildSync() { sync = std::make_unique<CloudSync>(book.fields(), hooks); }
+  // A CloudSync with the hooks as they are now, keeping what the last one kept.
+  void rebuildSync() {
+    auto next = std::make_unique<CloudSync>(hooks);
+    next->book() = sync->book();
+    sync = std::move(next);
+  }
+  CloudBookkeeping& book() { return sync->book(); }
   // The store on the folder, signed in to the account.
   void openSignedIn() {
     OdrixStore::Options o;
     o.clock = [this] { return now; };
     store = run(OdrixStore::open(dir.path(), o));
-    AppConfig& c = store->config;
+    AppConfig& c = fixtureConfig(*store);
     c.cloudEnabled = true;
     c.cloudToken = token;
     c.cloudId = kAccount;
@@ -127,7 +134,6 @@ class CloudSyncTest : public ::testing::Test {
   std::string token;
   system_clock::time_point now;
   std::unique_ptr<OdrixStore> store;
-  CloudBookkeeping book;
   CloudSync::Hooks hooks;
   std::unique_ptr<CloudSync> sync;
   QList<QPair<QString, int>> snacks;
@@ -138,11 +144,11 @@ class CloudSyncTest : public ::testing::Test {
 
 TEST_F(CloudSyncTest, ReportCarriesTheNextSequenceAndSpacesReportsBy300Seconds) {
   putRecord(today(), 120.5);
-  store->config.reportSeqDate = today();
-  store->config.reportSeq = 4;
+  fixtureConfig(*store).reportSeqDate = today();
+  fixtureConfig(*store).reportSeq = 4;
 
   sync->maybeUploadTick(*store, true);  // the first active tick after start
-  ASSERT_TRUE(spinUntil([&] { return reports().size() == 1 && !book.uploading; }));
+  ASSERT_TRUE(spinUntil([&] { return reports().size() == 1 && !book().uploading; }));
   const Json b = body(reports().back());
   std::vector<std::string> keys;
   for (const auto& [k, _] : b.items()) keys.push_back(k);
@@ -170,7 +176,7 @@ TEST_F(CloudSyncTest, ReportCarriesTheNextSequenceAndSpacesReportsBy300Seconds) 
     now += s.after;
     sync->maybeUploadTick(*store, s.changed);
     run(pause(50));
-    ASSERT_TRUE(spinUntil([&] { return !book.uploading; }));
+    ASSERT_TRUE(spinUntil([&] { return !book().uploading; }));
     EXPECT_EQ(reports().size(), s.reportsAfter);
   }
   EXPECT_EQ(body(reports().back())["seq"], 7);
@@ -194,22 +200,21 @@ TEST_F(CloudSyncTest, NothingIsReportedWithoutTheCloudOrAnOwnedRecord) {
     OdrixStore::Options o;
     o.clock = [this] { return now; };
     auto s = run(OdrixStore::open(folder.path(), o));
-    s->config = store->config;
-    c.setup(s->config);
+    fixtureConfig(*s) = store->config;
+    c.setup(fixtureConfig(*s));
     DayRecord r;
     r.date = today();
     r.cm = 50;
     r.ownerId = c.ownedRecord ? kAccount : "";
     s->importBackupRecords({r});
-    CloudBookkeeping b;
-    CloudSync cs(b.fields());
+    CloudSync cs;
     const int before = reports().size();
     run(cs.uploadDay(*s, now));
     cs.maybeUploadTick(*s, true);
     run(pause(30));
     EXPECT_EQ(reports().size(), before);
     EXPECT_EQ(s->config.reportSeq, 0);
-    EXPECT_EQ(b.lastUpload, OdrixStore::TimePoint{});
+    EXPECT_EQ(cs.book().lastUpload, OdrixStore::TimePoint{});
   }
 }
 
@@ -217,14 +222,14 @@ TEST_F(CloudSyncTest, FailedReportWaitsTheSameSpacingAsASuccess) {
   putRecord(today(), 10);
   service.script("POST", "/v1/report", FakeReply::json(500, ""));
   sync->maybeUploadTick(*store, true);
-  ASSERT_TRUE(spinUntil([&] { return reports().size() == 1 && !book.uploading; }));
+  ASSERT_TRUE(spinUntil([&] { return reports().size() == 1 && !book().uploading; }));
   now += seconds(1);
   sync->maybeUploadTick(*store, true);
   run(pause(50));
   EXPECT_EQ(reports().size(), 1);
   now += seconds(300);
   sync->maybeUploadTick(*store, true);
-  ASSERT_TRUE(spinUntil([&] { return reports().size() == 2 && !book.uploading; }));
+  ASSERT_TRUE(spinUntil([&] { return reports().size() == 2 && !book().uploading; }));
   EXPECT_EQ(body(reports().back())["seq"], 2);  // every attempt counts
 }
 
@@ -247,8 +252,8 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
     SCOPED_TRACE(c.answer);
     LogCapture log;
     putRecord(today(), 10);
-    store->config.reportSeqDate = today();
-    store->config.reportSeq = c.seqBefore;
+    fixtureConfig(*store).reportSeqDate = today();
+    fixtureConfig(*store).reportSeq = c.seqBefore;
     service.script("POST", "/v1/report", FakeReply::json(409, c.answer));
     run(sync->uploadDay(*store, now));
     EXPECT_EQ(store->config.reportSeq, c.seqAfter);
@@ -257,11 +262,11 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
         c.logged);
     for (const QString& line : log.lines())
       EXPECT_FALSE(line.contains(QString::fromStdString(token)));
-    EXPECT_FALSE(book.uploading);
+    EXPECT_FALSE(book().uploading);
   }
   // The largest sequence a service can name: ours stays there and never wraps below zero.
   service.script("POST", "/v1/report", FakeReply::json(409, R"({"seq":2147483647})"));
-  store->config.reportSeq = 4;
+  fixtureConfig(*store).reportSeq = 4;
   run(sync->uploadDay(*store, now));
   EXPECT_EQ(store->config.reportSeq, std::numeric_limits<int>::max());
   run(sync->uploadDay(*store, now));
@@ -269,7 +274,7 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
   EXPECT_EQ(store->config.reportSeq, std::numeric_limits<int>::max());
   // The next report after "seq" 9 sends 11.
   service.script("POST", "/v1/report", FakeReply::json(409, R"({"seq":9})"));
-  store->config.reportSeq = 4;
+  fixtureConfig(*store).reportSeq = 4;
   run(sync->uploadDay(*store, now));
   run(sync->uploadDay(*store, now));
   EXPECT_EQ(body(reports().back())["seq"], 11);
@@ -278,8 +283,8 @@ TEST_F(CloudSyncTest, RefusedReportAdjustsTheSequenceOrLogsTheServiceDistance) {
 TEST_F(CloudSyncTest, DayRollOverReportsYesterdayThenTodayStartsAtOne) {
   putRecord(dayKey(1), 300);
   putRecord(today(), 5);
-  store->config.reportSeqDate = dayKey(1);
-  store->config.reportSeq = 7;
+  fixtureConfig(*store).reportSeqDate = dayKey(1);
+  fixtureConfig(*store).reportSeq = 7;
   run(sync->uploadDay(*store, now - hours(24)));
   EXPECT_EQ(body(reports().back())["date"], dayKey(1));
   EXPECT_EQ(body(reports().back())["seq"], 8);
@@ -295,10 +300,10 @@ TEST_F(CloudSyncTest, OneReportAtATimeAndAStartUpDuringItWaitsForIt) {
   slow.headDelayMs = 400;
   service.script("POST", "/v1/report", slow);
   auto first = sync->uploadDay(*store, now);
-  EXPECT_TRUE(book.uploading);
+  EXPECT_TRUE(book().uploading);
   run(sync->uploadDay(*store, now));  // returns at once
   auto startup = startTask(sync->cloudStartup(*store));
-  EXPECT_TRUE(book.cloudStartupRunning);
+  EXPECT_TRUE(book().cloudStartupRunning);
   EXPECT_TRUE(service.requestsTo("/v1/sync").isEmpty()) << "nothing beside the report";
   run(std::move(first));
   EXPECT_EQ(reports().size(), 1);
@@ -307,8 +312,8 @@ TEST_F(CloudSyncTest, OneReportAtATimeAndAStartUpDuringItWaitsForIt) {
   ASSERT_TRUE(spinUntil([&] { return startup->has_value(); }));
   EXPECT_EQ(service.requestsTo("/v1/sync").size(), 1);
   EXPECT_EQ(reports().size(), 2);
-  EXPECT_FALSE(book.uploading);
-  EXPECT_FALSE(book.cloudStartupRunning);
+  EXPECT_FALSE(book().uploading);
+  EXPECT_FALSE(book().cloudStartupRunning);
 }
 
 TEST_F(CloudSyncTest, QuitReportWithAnUnreachableServiceEndsWithinItsLimit) {
@@ -332,10 +337,10 @@ TEST_F(CloudSyncTest, QuitReportWithAnUnreachableServiceEndsWithinItsLimit) {
     advanceAndSettle(clock, 1ms);
     ASSERT_TRUE(out->has_value()) << "the quit waited past its limit";
     EXPECT_TRUE((*out)->ok());
-    EXPECT_TRUE(book.uploading) << "the report itself goes on";
+    EXPECT_TRUE(book().uploading) << "the report itself goes on";
   }
   // The service gone, the report fails and ends before the fixture goes.
-  EXPECT_TRUE(spinUntil([&] { return !book.uploading; }));
+  EXPECT_TRUE(spinUntil([&] { return !book().uploading; }));
   EXPECT_TRUE(reports().isEmpty());
 }
 
@@ -349,9 +354,10 @@ TEST_F(CloudSyncTest, FreshInstallPullsTheMirrorAndShowsTheRestoreNoticeOnce) {
   service.putDay(kAccount, "2024-05-02", kDevice, rec);  // our own earlier report
   run(sync->cloudStartup(*store));
 
-  ASSERT_TRUE(book.cloudMirror.has_value());
-  EXPECT_EQ(book.cloudMirror->days.keys(), (std::vector<std::string>{"2024-05-01", "2024-05-02"}));
-  EXPECT_EQ(book.cloudMirror->days.find("2024-05-02")->keys(),
+  ASSERT_TRUE(book().cloudMirror.has_value());
+  EXPECT_EQ(book().cloudMirror->days.keys(),
+            (std::vector<std::string>{"2024-05-01", "2024-05-02"}));
+  EXPECT_EQ(book().cloudMirror->days.find("2024-05-02")->keys(),
             std::vector<std::string>{"dev-phone"});
   EXPECT_TRUE(dir.exists("cloud_mirror.json"));
   EXPECT_EQ(store->config.syncSince, service.clock());
@@ -371,7 +377,7 @@ TEST_F(CloudSyncTest, FreshInstallPullsTheMirrorAndShowsTheRestoreNoticeOnce) {
 }
 
 TEST_F(CloudSyncTest, CursorStaysWithoutServerTimeAndASameValueDirtiesNothing) {
-  store->config.syncSince = 77;
+  fixtureConfig(*store).syncSince = 77;
   run(store->save());
   service.script("GET", "/v1/sync", FakeReply::json(200, R"({"days":[]})"));
   run(sync->cloudStartup(*store));
@@ -401,7 +407,7 @@ TEST_F(CloudSyncTest, BackFillSendsTheNewest400WithTodayAndMarksThemUploaded) {
   }
   EXPECT_EQ(parseUploadedDates(store->config.uploadedDatesJson).size(), 400u);
   EXPECT_EQ(store->config.reportedUpTo, today());
-  EXPECT_NE(book.lastUpload, OdrixStore::TimePoint{});
+  EXPECT_NE(book().lastUpload, OdrixStore::TimePoint{});
 
   run(sync->cloudStartup(*store));
   ASSERT_EQ(reports().size(), 2);
@@ -414,7 +420,7 @@ TEST_F(CloudSyncTest, BackFillSendsTheNewest400WithTodayAndMarksThemUploaded) {
 
 TEST_F(CloudSyncTest, OldWatermarkBecomesTheUploadedList) {
   for (int i = 0; i < 5; ++i) putRecord(dayKey(i), 10);
-  store->config.reportedUpTo = dayKey(2);
+  fixtureConfig(*store).reportedUpTo = dayKey(2);
   run(sync->cloudStartup(*store));
   ASSERT_EQ(reports().size(), 1);
   EXPECT_EQ(datesSent(reports()[0]), (std::vector<std::string>{dayKey(1), today()}));
@@ -426,7 +432,7 @@ TEST_F(CloudSyncTest, RefusedBackFillMarksNothingAndResendReportsIt) {
   LogCapture log;
   service.script("POST", "/v1/report", FakeReply::json(400, R"({"error":"数据不对"})"));
   run(sync->cloudStartup(*store));
-  EXPECT_EQ(book.lastUploadError, QStringLiteral("数据不对"));
+  EXPECT_EQ(book().lastUploadError, QStringLiteral("数据不对"));
   EXPECT_TRUE(store->config.uploadedDatesJson.empty());
   EXPECT_TRUE(log.lines().contains(QStringLiteral("[云端] 补报被拒：400 数据不对")));
   for (const QString& line : log.lines())
@@ -445,7 +451,7 @@ TEST_F(CloudSyncTest, RefusedBackFillMarksNothingAndResendReportsIt) {
 
 TEST_F(CloudSyncTest, ForeignDataIsNeverUploadedAndSaysSoOncePerRun) {
   putRecord(today(), 10, "OTHR-2345");
-  store->config.dataOwnerId = "OTHR-2345";
+  fixtureConfig(*store).dataOwnerId = "OTHR-2345";
   run(sync->cloudStartup(*store));
   run(sync->cloudStartup(*store));
   const QString notice =
@@ -460,7 +466,7 @@ TEST_F(CloudSyncTest, ForeignDataIsNeverUploadedAndSaysSoOncePerRun) {
 
 TEST_F(CloudSyncTest, ResendAndReconcileAnswerWhenTheyCannotRun) {
   EXPECT_EQ(run(sync->resendAllDays(*store)).message, QStringLiteral("本机没有记录可上传"));
-  store->config.cloudEnabled = false;
+  fixtureConfig(*store).cloudEnabled = false;
   const ResendResult r = run(sync->resendAllDays(*store));
   EXPECT_EQ(r.message, QStringLiteral("云功能没开或未登录，先把云功能打开"));
   EXPECT_FALSE(r.ok);
@@ -487,29 +493,29 @@ TEST_F(CloudSyncTest, AnotherAccountsMirroredDaysNeverReachTheNextAccount) {
   rec["cm"] = 1.0;
   service.putDay(kAccount, "2024-05-01", "dev-phone", rec);
   run(sync->cloudStartup(*store));
-  ASSERT_FALSE(book.cloudMirror->empty());
+  ASSERT_FALSE(book().cloudMirror->empty());
 
   // Signing in as somebody else deletes the file; the next start-up starts afresh.
   service.addAccount("bob", "pw", "BOBB-2345");
   run(store->clearCloudMirror());
-  store->config.cloudId = "BOBB-2345";
-  store->config.dataOwnerId = "BOBB-2345";
-  store->config.cloudToken = service.signIn("BOBB-2345", kDevice);
-  store->config.syncSince = 0;
+  fixtureConfig(*store).cloudId = "BOBB-2345";
+  fixtureConfig(*store).dataOwnerId = "BOBB-2345";
+  fixtureConfig(*store).cloudToken = service.signIn("BOBB-2345", kDevice);
+  fixtureConfig(*store).syncSince = 0;
   run(sync->cloudStartup(*store));
-  EXPECT_TRUE(book.cloudMirror->empty());
+  EXPECT_TRUE(book().cloudMirror->empty());
   EXPECT_EQ(dir.read("cloud_mirror.json").toStdString().find("2024-05-01"), std::string::npos);
 
   // The explicit clear empties memory and file together.
-  book.cloudMirror->merge({Json::parse(R"({"date":"2024-06-01","device_id":"x","record":{}})")},
-                          kDevice);
+  book().cloudMirror->merge({Json::parse(R"({"date":"2024-06-01","device_id":"x","record":{}})")},
+                            kDevice);
   run(sync->clearCloudMirror(*store));
-  EXPECT_TRUE(book.cloudMirror->empty());
+  EXPECT_TRUE(book().cloudMirror->empty());
   EXPECT_FALSE(dir.exists("cloud_mirror.json"));
 }
 
 TEST_F(CloudSyncTest, BindPromptAfterAStartUpUntilBoundOrDeclined) {
-  store->config.cloudEmail.clear();
+  fixtureConfig(*store).cloudEmail.clear();
   int asked = 0;
   sync->hooks.showBindEmailDialog = [&]() -> QCoro::Task<bool> {
     ++asked;
@@ -517,7 +523,7 @@ TEST_F(CloudSyncTest, BindPromptAfterAStartUpUntilBoundOrDeclined) {
   };
   run(sync->cloudStartup(*store));
   ASSERT_TRUE(
-      spinUntil([&] { return !book.bindPromptOpen && store->config.emailBindPromptDismissed; }));
+      spinUntil([&] { return !book().bindPromptOpen && store->config.emailBindPromptDismissed; }));
   EXPECT_EQ(asked, 1);
   run(sync->cloudStartup(*store));
   run(pause(50));
@@ -536,7 +542,7 @@ TEST_F(CloudSyncTest, ExpiredLoginSignsOutOnceAndOffersTheLoginOnce) {
     co_return false;
   };
   sync->followSession(*store);
-  store->config.autoLogin = true;
+  fixtureConfig(*store).autoLogin = true;
   service.expire(token);
 
   auto both = [](CloudSync* s, OdrixStore* st, std::string tk) -> QCoro::Task<int> {
@@ -560,7 +566,7 @@ TEST_F(CloudSyncTest, ExpiredLoginSignsOutOnceAndOffersTheLoginOnce) {
   EXPECT_EQ(snacks.back().first,
             QStringLiteral("已退出登录。想恢复云同步，点左下角头像重新登录。"));
   EXPECT_EQ(snacks.back().second, 5000);
-  EXPECT_FALSE(book.reloginOpen);
+  EXPECT_FALSE(book().reloginOpen);
 }
 
 // A start-up whose pull finds the login ended stops there: no back-fill goes out, and no
@@ -577,25 +583,25 @@ TEST_F(CloudSyncTest, AStartUpStopsWhenThePullSignsOut) {
   EXPECT_TRUE(reports().isEmpty());
   for (const RecordedRequest& r : service.requests())
     EXPECT_NE(r.header("authorization"), "Bearer ") << r.target.toStdString();
-  EXPECT_FALSE(book.uploading);
-  EXPECT_FALSE(book.cloudStartupRunning);
+  EXPECT_FALSE(book().uploading);
+  EXPECT_FALSE(book().cloudStartupRunning);
 }
 
 TEST_F(CloudSyncTest, SigningInAgainFromThePromptStartsTheCloudAgain) {
   putRecord(today(), 5);
   const std::string fresh = service.signIn(kAccount, kDevice);
   sync->hooks.showAuthDialog = [&](bool) -> QCoro::Task<bool> {
-    store->config.cloudToken = fresh;
-    store->config.cloudEnabled = true;
+    fixtureConfig(*store).cloudToken = fresh;
+    fixtureConfig(*store).cloudEnabled = true;
     co_return true;
   };
   sync->followSession(*store);
   service.expire(token);
   run(CloudApi::me(token));
   ASSERT_TRUE(spinUntil(
-      [&] { return !sync->expiring() && !book.cloudStartupRunning && !reports().isEmpty(); }));
-  EXPECT_FALSE(book.loginAdopted);
-  EXPECT_TRUE(book.knownCloudEnabled);
+      [&] { return !sync->expiring() && !book().cloudStartupRunning && !reports().isEmpty(); }));
+  EXPECT_FALSE(book().loginAdopted);
+  EXPECT_TRUE(book().knownCloudEnabled);
   EXPECT_EQ(reports().back().header("authorization"), QByteArray::fromStdString("Bearer " + fresh));
 
   // A late 401 for the old login does not sign the new one out.
@@ -614,7 +620,7 @@ TEST_F(CloudSyncTest, NoPromptWhileHiddenOrWithoutADialog) {
   rebuildSync();
   run(sync->promptRelogin(*store));
   EXPECT_EQ(prompts, 0);
-  EXPECT_FALSE(book.reloginOpen);
+  EXPECT_FALSE(book().reloginOpen);
 
   hooks.visible = {};
   hooks.canShowDialogs = [] { return false; };
@@ -638,7 +644,7 @@ TEST_F(CloudSyncTest, RestoredSessionCopiesTheProfileAndStartsTheCloud) {
   EXPECT_EQ(store->config.bio, "走路的人");
   EXPECT_EQ(store->config.cloudEmail, "new@example.com");
   EXPECT_FALSE(store->configDirty());  // saved
-  ASSERT_TRUE(spinUntil([&] { return !book.cloudStartupRunning && !reports().isEmpty(); }));
+  ASSERT_TRUE(spinUntil([&] { return !book().cloudStartupRunning && !reports().isEmpty(); }));
 
   // The token is in no file of the data folder but the protected one.
   run(store->save());
@@ -674,7 +680,7 @@ TEST_F(CloudSyncTest, AccountTextsAreBoundedBeforeTheyAreStored) {
   a->statusText = big;
   a->frame = big;
   run(sync->restoreSession(*store));
-  AppConfig& c = store->config;
+  AppConfig& c = fixtureConfig(*store);
   EXPECT_EQ(c.nickname, "😀" + std::string(14, 'x'));
   EXPECT_EQ(c.bio.size(), 60u);
   EXPECT_EQ(c.intro.size(), 200u);
@@ -693,7 +699,7 @@ TEST_F(CloudSyncTest, AccountTextsAreBoundedBeforeTheyAreStored) {
 }
 
 TEST_F(CloudSyncTest, AccountRefreshComparesOnlyWhatTheShellShows) {
-  AppConfig& c = store->config;
+  AppConfig& c = fixtureConfig(*store);
   FakeCloudService::Account* a = service.accountById(kAccount);
   c.nickname = a->nickname;
 
@@ -734,7 +740,7 @@ TEST_F(CloudSyncTest, AccountRefreshComparesOnlyWhatTheShellShows) {
 }
 
 TEST_F(CloudSyncTest, AccountRefreshOfAnEndedLoginWritesNothing) {
-  AppConfig& c = store->config;
+  AppConfig& c = fixtureConfig(*store);
   FakeCloudService::Account* a = service.accountById(kAccount);
   a->nickname = "旧账号的名字";
   a->statusMode = 2;
@@ -789,8 +795,7 @@ TEST_F(CloudSyncTest, AnswersAfterTheStateOrTheStoreWentTouchNothing) {
       SCOPED_TRACE(std::string(op.name) + (storeGoes ? ", the store went" : ", the state went"));
       if (!store) openSignedIn();
       putRecord(today(), 50);
-      auto book2 = std::make_unique<CloudBookkeeping>();
-      auto sync2 = std::make_unique<CloudSync>(book2->fields(), hooks);
+      auto sync2 = std::make_unique<CloudSync>(hooks);
       FakeReply slow = FakeReply::json(200, R"({"nickname":"晚到","days":[],"server_time":9})");
       slow.headDelayMs = 80;
       service.script(op.method, op.path, slow);
@@ -802,7 +807,6 @@ TEST_F(CloudSyncTest, AnswersAfterTheStateOrTheStoreWentTouchNothing) {
         store.reset();
       } else {
         sync2.reset();
-        book2.reset();
       }
       run(pause(250));
       if (store) {

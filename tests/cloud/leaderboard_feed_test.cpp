@@ -8,6 +8,7 @@
 #include "data/cloud_session.h"
 #include "data/json.h"
 #include "data/leaderboard_feed.h"
+#include "support/config_door.h"
 #include "support/store_fixture.h"
 
 namespace {
@@ -94,9 +95,9 @@ class LeaderboardFeedTest : public StoreFixture {
     store.reset();
   }
   void signIn(const std::string& id, bool cloudOn = true) {
-    store->config.cloudToken = "token-" + id;
-    store->config.cloudId = id;
-    store->config.cloudEnabled = cloudOn;
+    fixtureConfig(*store).cloudToken = "token-" + id;
+    fixtureConfig(*store).cloudId = id;
+    fixtureConfig(*store).cloudEnabled = cloudOn;
   }
   std::optional<LeaderboardFeed::Fetched> fetch(LeaderboardFeed& feed, int offset,
                                                 const QString& board = "all") {
@@ -132,7 +133,7 @@ TEST_F(LeaderboardFeedTest, AsksForTheDayAndBoardWithATokenOnlyWhileTheCloudIsAc
   EXPECT_EQ(asked[0].board, "pc");
   EXPECT_FALSE(asked[0].token.has_value());
 
-  store->config.cloudEnabled = true;
+  fixtureConfig(*store).cloudEnabled = true;
   EXPECT_EQ(feed.account(), "ANNA-2345");
   const auto got = fetch(feed, 0);
   ASSERT_TRUE(got && got->answer);

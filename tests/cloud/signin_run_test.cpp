@@ -15,6 +15,7 @@
 #include "data/json.h"
 #include "data/secure_store.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/qt_app.h"
 #include "support/run_task.h"
@@ -134,7 +135,7 @@ class SignInRun : public nimbrel::test::ProgramRun {
     auto opened = runTask(OdrixStore::open(_data.path()));
     ASSERT_TRUE(opened.ok()) << opened.what();
     std::unique_ptr<OdrixStore> store = std::move(*opened.value);
-    AppConfig& c = store->config;
+    AppConfig& c = fixtureConfig(*store);
     c.privacyAgreedVersion = "1.3";
     c.onboarded = true;
     c.trayEnabled = false;
@@ -262,7 +263,7 @@ TEST_F(SignInRun, SigningInFromTheAccountCardClaimsTheLocalDaysAndBackFillsThem)
     auto opened = runTask(OdrixStore::open(_data.path()));
     ASSERT_TRUE(opened.ok());
     std::unique_ptr<OdrixStore> store = std::move(*opened.value);
-    store->config.dataOwnerId = "";  // the local days belong to nobody yet
+    fixtureConfig(*store).dataOwnerId = "";  // the local days belong to nobody yet
     store->markConfigDirty();
     for (int i = 1; i <= 2; ++i) {
       DayRecord r;

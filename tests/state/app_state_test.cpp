@@ -17,6 +17,7 @@
 #include "data/cloud_session.h"
 #include "data/json.h"
 #include "support/clock_waits.h"
+#include "support/config_door.h"
 #include "support/manual_clock.h"
 #include "support/open_gate.h"
 #include "support/run_task.h"
@@ -510,7 +511,7 @@ TEST_F(StartUp, SettingsReachTheEngineAndTheLaterSteps) {
   };
   h.openStore = [this, folder = _dir.path()]() -> QCoro::Task<std::unique_ptr<OdrixStore>> {
     auto store = co_await OdrixStore::open(folder, {.clock = [this] { return _now; }});
-    store->config.cloudToken = "tok";
+    fixtureConfig(*store).cloudToken = "tok";
     co_return store;
   };
   _state = std::make_unique<NimbrelAppState>(h);
@@ -552,7 +553,7 @@ TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) 
   _state->store()->revision.raise();
   EXPECT_EQ(cloudStarts, 1);
 
-  _state->store()->config.cloudToken = "tok";
+  fixtureConfig(*_state->store()).cloudToken = "tok";
   QSignalSpy rebuilt(_state.get(), &NimbrelAppState::rebuilt);
   // The cloud client's report of a 401 to the login in use reaches the state through the
   // session.
@@ -560,7 +561,7 @@ TEST_F(StartUp, TheChangeCounterStartsTheCloudStartUpAndAnExpiredLoginSignsOut) 
   // Signed out at once, then written and shown afresh.
   EXPECT_TRUE(_state->store()->config.cloudToken.empty());
   ASSERT_TRUE(spinUntil([&] { return rebuilt.count() >= 1; }));
-  const AppConfig& c = _state->store()->config;
+  const AppConfig& c = fixtureConfig(*_state->store());
   EXPECT_TRUE(c.cloudToken.empty());
   EXPECT_FALSE(c.autoLogin);
   EXPECT_FALSE(c.cloudEnabled);
@@ -612,11 +613,11 @@ TEST_F(Tick, KeyStatisticsOffAndOnGiveNoBurst) {
   setKeys({{VK_A, 5}, {VK_NUMPAD1, 1}, {VK_1, 2}});
   probe(s).sample();
   EXPECT_EQ(s.store()->today()->keys, (KeyCounts{{"A", 5}, {"1", 3}}));
-  s.store()->config.keyStatsEnabled = false;
+  fixtureConfig(*s.store()).keyStatsEnabled = false;
   runTask(probe(s).onConfigChanged());
   EXPECT_FALSE(scriptedEngine().keyCapture);
   EXPECT_TRUE(probe(s).lastKeyCounts().empty());
-  s.store()->config.keyStatsEnabled = true;
+  fixtureConfig(*s.store()).keyStatsEnabled = true;
   runTask(probe(s).onConfigChanged());
   setKeys({{VK_A, 2}});  // the library counts from zero again
   probe(s).sample();
@@ -633,9 +634,9 @@ TEST_F(Tick, AGoalCrossingCountsOncePerDay) {
   probe(s).sample();
   EXPECT_EQ(s.goalHitCount(), 1);
   // Raising the goal above today and lowering it again the same day counts nothing.
-  s.store()->config.goalCm = 500;
+  fixtureConfig(*s.store()).goalCm = 500;
   probe(s).sample();
-  s.store()->config.goalCm = 100;
+  fixtureConfig(*s.store()).goalCm = 100;
   probe(s).sample();
   EXPECT_EQ(s.goalHitCount(), 1);
   // The next day it can be reached again.
@@ -675,8 +676,8 @@ TEST_F(Tick, DayRollOverReportsYesterdayOnceAndRereadsTheRecord) {
     uploads.push_back(dateKey(at));
     co_return;
   };
-  s.store()->config.cloudEnabled = true;
-  s.store()->config.cloudToken = "tok";
+  fixtureConfig(*s.store()).cloudEnabled = true;
+  fixtureConfig(*s.store()).cloudToken = "tok";
   setCounters(1000, 80);
   probe(s).sample();
   EXPECT_DOUBLE_EQ(probe(s).recordToBeatCm(), 0);
@@ -772,8 +773,8 @@ TEST_F(Tick, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
 
 TEST_F(Tick, QuittingWithTheCloudActiveWaitsAtMostTwoSecondsForTheReport) {
   auto& s = startDone();
-  s.store()->config.cloudEnabled = true;
-  s.store()->config.cloudToken = "tok";
+  fixtureConfig(*s.store()).cloudEnabled = true;
+  fixtureConfig(*s.store()).cloudToken = "tok";
   bool reportStarted = false;
   probe(s).hooks().uploadDay = [&](OdrixStore&, OdrixStore::TimePoint) -> QCoro::Task<void> {
     reportStarted = true;
@@ -1009,8 +1010,8 @@ TEST_F(Settings, CloudStartUpRunsForANewSignInOrTheSwitchTurningOn) {
     starts = 0;
     probe(s).loginAdopted() = r.adopted;
     probe(s).knownCloudEnabled() = r.knownEnabled;
-    s.store()->config.cloudToken = r.token;
-    s.store()->config.cloudEnabled = r.enabled;
+    fixtureConfig(*s.store()).cloudToken = r.token;
+    fixtureConfig(*s.store()).cloudEnabled = r.enabled;
     runTask(probe(s).onConfigChanged());
     EXPECT_EQ(starts, r.starts ? 1 : 0);
     EXPECT_FALSE(probe(s).loginAdopted());
@@ -1025,10 +1026,10 @@ TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
   auto& s = startDone(R"("tray_enabled": true)");
   auto& e = scriptedEngine();
   ASSERT_TRUE(e.trayEnabled);
-  s.store()->config.trayEnabled = false;
-  s.store()->config.overlayEnabled = true;
-  s.store()->config.overlayClickThrough = true;
-  s.store()->config.autostart = true;
+  fixtureConfig(*s.store()).trayEnabled = false;
+  fixtureConfig(*s.store()).overlayEnabled = true;
+  fixtureConfig(*s.store()).overlayClickThrough = true;
+  fixtureConfig(*s.store()).autostart = true;
   runTask(probe(s).onConfigChanged());
   EXPECT_FALSE(e.trayEnabled);
   EXPECT_EQ(e.closeToTray, 0);
@@ -1038,7 +1039,7 @@ TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
   EXPECT_EQ(e.autostartCalls, 1);
 
   // Turning the overlay off also ends click-through, whatever the setting says.
-  s.store()->config.overlayEnabled = false;
+  fixtureConfig(*s.store()).overlayEnabled = false;
   runTask(probe(s).onConfigChanged());
   EXPECT_FALSE(e.overlayEnabled);
   EXPECT_FALSE(e.overlayClickThrough);
@@ -1046,7 +1047,7 @@ TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
 
   // Without a tray host the icon cannot come; the next change tries again.
   e.trayEnableResult = 0;
-  s.store()->config.trayEnabled = true;
+  fixtureConfig(*s.store()).trayEnabled = true;
   runTask(probe(s).onConfigChanged());
   EXPECT_FALSE(e.trayEnabled);
   e.trayEnableResult = 1;
@@ -1260,7 +1261,7 @@ TEST_F(Settings, RestartingTheOnboardingAndFinishingItOnTheCalibrationPage) {
   probe(s).restartOnboarding();
   EXPECT_EQ(s.home(), HomeScreen::onboarding);
   EXPECT_EQ(s.section(), NavSection::overview);
-  s.store()->config.onboarded = true;  // what the onboarding does before it calls back
+  fixtureConfig(*s.store()).onboarded = true;  // what the onboarding does before it calls back
   s.store()->markConfigDirty();
   probe(s).onOnboardingDone(true);
   EXPECT_EQ(s.home(), HomeScreen::shell);
@@ -1277,9 +1278,9 @@ TEST_F(Settings, ClosingHidesToTheTrayOnlyWhileItsIconIsShown) {
   e.trayEnabled = 0;  // no tray host took the icon
   EXPECT_FALSE(s.closeHidesToTray());
   e.trayEnabled = 1;
-  s.store()->config.trayEnabled = false;
+  fixtureConfig(*s.store()).trayEnabled = false;
   EXPECT_FALSE(s.closeHidesToTray());
-  s.store()->config.trayEnabled = true;
+  fixtureConfig(*s.store()).trayEnabled = true;
   probe(s).fatal() = QStringLiteral("启动失败：x");
   EXPECT_FALSE(s.closeHidesToTray());
 }

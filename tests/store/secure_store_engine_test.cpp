@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "store_test_support.h"
+#include "support/config_door.h"
 
 struct SecureStoreProbe {
   static bool initWindows() { return SecureStore::_initWindows(); }
@@ -69,7 +70,7 @@ TEST_F(SecureStoreEngine, TheStoreKeepsTheTokenOnlyInCredentialEnc) {
   const QString dir = _data.filePath("data");
   {
     auto store = run(OdrixStore::open(dir));
-    store->config.cloudToken = "tok-登录-123";
+    fixtureConfig(*store).cloudToken = "tok-登录-123";
     store->markTokenDirty();
     run(store->save());
   }

@@ -5,6 +5,7 @@
 #include "data/json.h"
 #include "data/json_util.h"
 #include "store_test_support.h"
+#include "support/config_door.h"
 
 using namespace storetest;
 
@@ -165,7 +166,7 @@ TEST_F(StoreConfig, TheCountsPerInchChangeTheActiveProfileOrAddAMeasuredOne) {
   EXPECT_TRUE(store->configDirty());
   EXPECT_EQ(announced, Keys{"active_profile_id"});
   // Without an active profile nothing changes and nothing is said.
-  store->config.activeProfileId = "gone";
+  fixtureConfig(*store).activeProfileId = "gone";
   clean();
   EXPECT_EQ(store->setActiveProfileCpi(400, 400, ProfileSource::manual), nullptr);
   EXPECT_FALSE(store->profilesDirty());

@@ -12,6 +12,7 @@
 #include "data/json.h"
 #include "data/json_util.h"
 #include "store_test_support.h"
+#include "support/config_door.h"
 
 using namespace storetest;
 using Json = jsonio::Json;
@@ -286,7 +287,7 @@ TEST_F(StoreFiles, MakingTheFoldersFailsWithATextWhenTheyCannotBeMade) {
 TEST_F(StoreFiles, TokenRoundTripsThroughCredentialFileAndIsDeletedWhenCleared) {
   {
     auto store = open();
-    store->config.cloudToken = "secret-令牌";
+    fixtureConfig(*store).cloudToken = "secret-令牌";
     store->markTokenDirty();
     run(store->save());
   }
@@ -296,7 +297,7 @@ TEST_F(StoreFiles, TokenRoundTripsThroughCredentialFileAndIsDeletedWhenCleared) 
   put("credential.enc", "  " + stored + "\r\n");  // white space around it is trimmed
   auto store = open();
   EXPECT_EQ(store->config.cloudToken, "secret-令牌");
-  store->config.cloudToken.clear();
+  fixtureConfig(*store).cloudToken.clear();
   store->markTokenDirty();
   run(store->save());
   EXPECT_FALSE(exists("credential.enc"));
@@ -351,14 +352,14 @@ TEST_F(StoreFiles, ATokenInTheClearInConfigIsDroppedAlsoWhenTheCredentialFileExi
 TEST_F(StoreFiles, AChangedTokenThatCannotBeProtectedRemovesTheOldCredential) {
   {
     auto store = open();
-    store->config.cloudToken = "account-A-token";
+    fixtureConfig(*store).cloudToken = "account-A-token";
     store->markTokenDirty();
     run(store->save());
   }
   ASSERT_TRUE(exists("credential.enc"));
   auto store = open();
   qputenv("FAKE_SECURE_MODE", QByteArray("refuse-protect"));
-  store->config.cloudToken = "account-B-token";
+  fixtureConfig(*store).cloudToken = "account-B-token";
   store->markTokenDirty();
   run(store->save());
   EXPECT_FALSE(exists("credential.enc"));
@@ -369,7 +370,7 @@ TEST_F(StoreFiles, AChangedTokenThatCannotBeProtectedRemovesTheOldCredential) {
   // A failing write of the new token removes the old file as well.
   run(store->save());
   ASSERT_TRUE(exists("credential.enc"));
-  store->config.cloudToken = "account-C-token";
+  fixtureConfig(*store).cloudToken = "account-C-token";
   store->markTokenDirty();
   writer.failOn("credential.enc");
   EXPECT_NE(errorOf(store->save()), "");
@@ -380,7 +381,7 @@ TEST_F(StoreFiles, AChangedTokenThatCannotBeProtectedRemovesTheOldCredential) {
 
 TEST_F(StoreFiles, AFailingTokenWriteDoesNotStopTheOtherFiles) {
   auto store = open();
-  store->config.cloudToken = "tok-xyz";
+  fixtureConfig(*store).cloudToken = "tok-xyz";
   store->markTokenDirty();
   store->ingest(12.0, 100.0);
   writer.failOn("credential.enc");
@@ -478,11 +479,11 @@ TEST_F(StoreFiles, AMonthWithoutRecordsIsWrittenWithEmptyDays) {
 
 TEST_F(StoreFiles, MonthFileFormat) {
   auto store = open();
-  store->config.dataOwnerId = "b";
+  fixtureConfig(*store).dataOwnerId = "b";
   store->ingest(1.5, 10.0, {.at = utcTime(2024, 5, 2, 4), .keys = {{"A", 2}}});
-  store->config.dataOwnerId = "a";
+  fixtureConfig(*store).dataOwnerId = "a";
   store->ingest(2.0, 20.0, {.at = utcTime(2024, 5, 2, 4)});
-  store->config.dataOwnerId = "";
+  fixtureConfig(*store).dataOwnerId = "";
   store->ingest(3.0, 30.0, {.at = utcTime(2024, 5, 1, 4)});
   run(store->save());
   const std::string text = readAll(path("daily/2024-05.json"));

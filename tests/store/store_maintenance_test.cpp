@@ -4,6 +4,7 @@
 
 #include "data/json.h"
 #include "store_test_support.h"
+#include "support/config_door.h"
 
 using namespace storetest;
 
@@ -122,7 +123,7 @@ TEST_F(StoreMaintenance, ClearCloudMirrorDeletesTheFileAndNeverFails) {
 TEST_F(StoreMaintenance, RelocateWritesEverythingIntoTheNewFolder) {
   put("2024-04-01", 1.0);
   put("2024-05-01", 2.0, "acc");
-  store->config.cloudToken = "tok-123456";
+  fixtureConfig(*store).cloudToken = "tok-123456";
   store->markTokenDirty();
   clean();
   const QString target = _tmp.filePath("moved/deeper");

@@ -9,6 +9,7 @@
 
 #include "core/format.h"
 #include "store_test_support.h"
+#include "support/config_door.h"
 
 using namespace storetest;
 
@@ -90,8 +91,8 @@ TEST_F(StoreRecording, ASampleAddsToTheLiveRecordOfItsDateAndHour) {
   EXPECT_EQ(store->dirtyMonths(), std::vector<std::string>{"2024-05"});
 
   // A new data owner gets a record of its own beside the old one.
-  store->config.dataOwnerId = "acc1";
-  store->config.activeProfileId = "p2";
+  fixtureConfig(*store).dataOwnerId = "acc1";
+  fixtureConfig(*store).activeProfileId = "p2";
   store->ingest(1.0, 1);
   const auto records = store->recordsOf("2024-05-10");
   ASSERT_EQ(records.size(), 2u);
@@ -254,13 +255,13 @@ TEST_F(StoreRecording, HourSumsAndProfileGetters) {
 
   store->profiles.push_back(
       Profile{.id = "phone", .cpiX = 1200, .cpiY = 900, .kind = "phone", .screenLengthCm = 14.5});
-  store->config.activeProfileId = "phone";
+  fixtureConfig(*store).activeProfileId = "phone";
   EXPECT_EQ(store->sensitivityX(), 1200);
   EXPECT_EQ(store->sensitivityY(), 900);
   EXPECT_EQ(store->phoneScreenLengthCm(), 14.5);
-  store->config.activeProfileId = "p_default";
+  fixtureConfig(*store).activeProfileId = "p_default";
   EXPECT_EQ(store->phoneScreenLengthCm(), std::nullopt);
-  store->config.activeProfileId = "nobody";
+  fixtureConfig(*store).activeProfileId = "nobody";
   EXPECT_EQ(store->activeProfile(), nullptr);
   EXPECT_EQ(store->sensitivityX(), 800.0);
   EXPECT_EQ(store->sensitivityY(), 800.0);
@@ -349,7 +350,7 @@ TEST_F(StoreRecording, KeptStatisticsFollowEveryChange) {
   check("a past record changed in place");
   put("2024-05-07", 20.0);
   check("an import before the streak");
-  store->config.dataOwnerId = "acc";
+  fixtureConfig(*store).dataOwnerId = "acc";
   store->ingest(1.0, 1.0);
   check("today under a second owner");
   store->claimAnonymousDays("acc");
@@ -380,10 +381,10 @@ TEST_F(StoreRecording, KeptStatisticsFollowEveryChange) {
   check("the day turned onto it");
   store->importBackupRecords({DayRecord{.date = "2024-05-09", .cm = 500.0, .ownerId = "acc"}});
   check("a restore of a bigger day");
-  store->config.dataOwnerId = "";
+  fixtureConfig(*store).dataOwnerId = "";
   store->ingest(3.0, 1.0);
   check("signed out");
-  store->config.dataOwnerId = "acc";
+  fixtureConfig(*store).dataOwnerId = "acc";
   store->ingest(3.0, 1.0);
   check("signed in again");
   store->pruneOlderThan(2);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "data/cloud_sync.h"
 #include "state/nimbrel_app.h"
 
 class QTimer;
@@ -26,10 +27,10 @@ class AppStateProbe {
   const std::optional<std::string>& goalReachedDate() const { return _s._goalReachedDate; }
   const std::optional<std::string>& dayKey() const { return _s._dayKey; }
   double recordToBeatCm() const { return _s._recordToBeatCm; }
-  bool& loginAdopted() const { return _s._loginAdopted; }
-  bool& knownCloudEnabled() const { return _s._knownCloudEnabled; }
-  bool cloudStartupRunning() const { return _s._cloudStartupRunning; }
-  bool reloginOpen() const { return _s._reloginOpen; }
+  bool& loginAdopted() const { return _s._cloud->book().loginAdopted; }
+  bool& knownCloudEnabled() const { return _s._cloud->book().knownCloudEnabled; }
+  bool cloudStartupRunning() const { return _s._cloud->book().cloudStartupRunning; }
+  bool reloginOpen() const { return _s._cloud->book().reloginOpen; }
   bool& quitting() const { return _s._quitting; }
 
   // Set directly, to reach a state the run gets to by a longer way.

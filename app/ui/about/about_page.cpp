@@ -483,7 +483,7 @@ QCoro::Task<void> AboutPage::_loadPersona() {
   _wear = state->wear;
   refresh();
   // Reaches config.json with the next save that writes the configuration.
-  store->config.frame = _wear.toStdString();
+  store->session().holdWornFrame(_wear.toStdString());
 }
 
 QCoro::Task<void> AboutPage::_toggleWear(FrameDef frame) {

@@ -86,8 +86,8 @@ AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
   auto* th = new QHBoxLayout(_ticks);
   th->setContentsMargins(0, 0, 0, 0);
   th->setSpacing(16);
-  _remember = tick(QStringLiteral("记住账号"), c.rememberAccount);
-  _autoLogin = tick(QStringLiteral("下次自动登录"), c.autoLogin);
+  _remember = _tickBox(QStringLiteral("记住账号"), c.rememberAccount);
+  _autoLogin = _tickBox(QStringLiteral("下次自动登录"), c.autoLogin);
   th->addWidget(_remember);
   th->addWidget(_autoLogin);
   th->addStretch(1);
@@ -122,7 +122,7 @@ AuthDialog::AuthDialog(OdrixStore& store, bool expired, QWidget* parent)
   applyState();
 }
 
-QCheckBox* AuthDialog::tick(const QString& label, bool value) {
+QCheckBox* AuthDialog::_tickBox(const QString& label, bool value) {
   auto* box = new TickBox(label, _ticks);
   box->setChecked(value);
   box->setFont(appFont(12));
@@ -180,10 +180,10 @@ void AuthDialog::_submit() {
     setError(*failed);
     return;
   }
-  runDetached(submit(), [](std::exception_ptr) { cloudLog(QStringLiteral("登录中断")); });
+  runDetached(_sendSignIn(), [](std::exception_ptr) { cloudLog(QStringLiteral("登录中断")); });
 }
 
-QCoro::Task<void> AuthDialog::submit() {
+QCoro::Task<void> AuthDialog::_sendSignIn() {
   QPointer<AuthDialog> self(this);
   const StoreGuard store = _store.guard();
   const bool registering = _registering;
@@ -231,14 +231,14 @@ QCoro::Task<void> AuthDialog::submit() {
     setError(r.ok() ? cloudUnreadableText() : *r.error);
     co_return;
   }
-  if (!co_await adopt(*login)) co_return;
+  if (!co_await _adoptLogin(*login)) co_return;
   if (self) closeWith(true);
 }
 
 // Takes the signed-in account into the configuration; false when the dialog or the store
 // went away first. Nothing is stored before the claim question is answered: a quit at the
 // question leaves the folder as it was, and the login is then adopted whole.
-QCoro::Task<bool> AuthDialog::adopt(CloudSession::Login login) {
+QCoro::Task<bool> AuthDialog::_adoptLogin(CloudSession::Login login) {
   QPointer<AuthDialog> self(this);
   const StoreGuard store = _store.guard();
   if (!store) co_return false;

@@ -50,12 +50,14 @@ class AuthDialog : public AccountForm {
   // Tests send while busy or counting, which the disabled controls cannot.
   friend struct AuthDialogProbe;
 
+  // The submit button and Enter: checks the form, then starts _sendSignIn.
   void _submit();
   void _sendCode();
   QCoro::Task<void> _openResetPassword();
-  QCoro::Task<void> submit();
-  QCoro::Task<bool> adopt(CloudSession::Login login);
-  QCheckBox* tick(const QString& label, bool value);
+  // The checked form sent: the sign-in or registration, then its login adopted.
+  QCoro::Task<void> _sendSignIn();
+  QCoro::Task<bool> _adoptLogin(CloudSession::Login login);
+  QCheckBox* _tickBox(const QString& label, bool value);
 
   OdrixStore& _store;
   bool _expired;

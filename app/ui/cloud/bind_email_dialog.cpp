@@ -62,10 +62,7 @@ QCoro::Task<void> BindEmailDialog::submit() {
       co_await CloudApi::bindEmail(login.token, _code->text().trimmed().toStdString(), address);
   // The address belongs to the login it was bound for, not to whoever is signed in now.
   if (!self || !store || !store->session().isCurrent(login) || !settled(r)) co_return;
-  store->changeConfig([&](AppConfig& c) {
-    c.cloudEmail = address;
-    c.emailBindPromptDismissed = true;
-  });
+  store->session().bindEmail(address);
   try {
     co_await store->save();
   } catch (...) {

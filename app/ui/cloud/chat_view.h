@@ -13,7 +13,7 @@
 #include <QStyledItemDelegate>
 #include <vector>
 
-#include "ui/cloud/friends_records.h"
+#include "data/friends_records.h"
 
 class ChatModel : public QAbstractListModel {
   Q_OBJECT

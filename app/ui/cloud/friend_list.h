@@ -19,7 +19,7 @@
 #include <map>
 #include <vector>
 
-#include "ui/cloud/friends_records.h"
+#include "data/friends_records.h"
 
 class QScrollArea;
 

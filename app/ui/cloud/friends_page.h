@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "core/lifetime.h"
+#include "data/friends_lists.h"
+#include "data/friends_poller.h"
+#include "data/friends_records.h"
 #include "engine/odrix_ffi.h"
-#include "ui/cloud/friends_lists.h"
-#include "ui/cloud/friends_poller.h"
-#include "ui/cloud/friends_records.h"
 #include "ui/widgets/shell_args.h"
 
 class OdrixStore;

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/cloud/friends_records.h"
+#include "data/friends_records.h"
 #include "ui/widgets/user_avatar.h"
 
 class ElidedLabel;

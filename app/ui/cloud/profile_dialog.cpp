@@ -503,13 +503,7 @@ QCoro::Task<void> ProfileDialog::_save() {
   const std::string intro = trimmed(_intro->toPlainText()).toStdString();
   const int statusMode = _statusMode;
   const std::string statusText = trimmed(_statusText->text()).toStdString();
-  store->changeConfig([&](AppConfig& edited) {
-    edited.nickname = nick;
-    edited.bio = bio;
-    edited.intro = intro;
-    edited.statusMode = statusMode;
-    edited.statusText = statusText;
-  });
+  store->session().editProfile({nick, bio, intro, statusMode, statusText});
   if (!co_await _saveOrReport(store, self)) co_return;
   if (isSignedIn(store->config)) {
     const CloudSession::Call login = store->session().call();
@@ -521,14 +515,14 @@ QCoro::Task<void> ProfileDialog::_save() {
     if (!r.ok()) {
       // Saved here but not on the service: say so, and keep the edit from being reverted
       // by the next refresh.
-      noteProfileEditUnsent(token, true);
+      store->session().noteProfileEditUnsent(token, true);
       if (self && self->_shown()) {
         self->_busy = false;
         self->_setError(r.error);
       }
       co_return;
     }
-    noteProfileEditUnsent(token, false);
+    store->session().noteProfileEditUnsent(token, false);
     // A dialog closed meanwhile has given up on the answer: its review state waits for
     // the next account refresh.
     if (!self) co_return;

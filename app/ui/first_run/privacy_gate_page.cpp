@@ -9,13 +9,13 @@
 #include "theme/theme.h"
 #include "ui/first_run/glyph.h"
 #include "ui/first_run/privacy_policy_page.h"
-#include "ui/first_run/themed_check_box.h"
 #include "ui/widgets/accent_square.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/icon_view.h"
 #include "ui/widgets/page_scaffold.h"
 #include "ui/widgets/role_label.h"
+#include "ui/widgets/tick_box.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ QWidget* PrivacyGatePage::_consentRow(QWidget* column) {
   auto* rowLayout = new QHBoxLayout(row);
   rowLayout->setContentsMargins(8, 8, 8, 8);
   rowLayout->setSpacing(10);
-  _checkBox = new ThemedCheckBox(row);
+  _checkBox = new TickBox(row);
   _checkBox->setObjectName(QStringLiteral("consentCheckBox"));
   _checkBox->setAccessibleName(policyConsentText());
   rowLayout->addWidget(_checkBox, 0, Qt::AlignTop);

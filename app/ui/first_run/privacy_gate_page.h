@@ -8,7 +8,7 @@
 
 class AppButton;
 class QVBoxLayout;
-class ThemedCheckBox;
+class TickBox;
 
 class PrivacyGatePage : public QWidget {
   Q_OBJECT
@@ -33,6 +33,6 @@ class PrivacyGatePage : public QWidget {
   // Lives as long as the page; reading the policy on top keeps it.
   bool _agreed = false;
 
-  ThemedCheckBox* _checkBox = nullptr;
+  TickBox* _checkBox = nullptr;
   AppButton* _agreeButton = nullptr;
 };

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtMath>
+#include <chrono>
+#include <memory>
 
 #include "theme/theme.h"
 #include "ui/widgets/icon_view.h"
@@ -192,6 +194,21 @@ DialogLayer* layerOf(QWidget* dialog) {
   return nullptr;
 }
 
+// Held by a window whose snack bars run on a clock of their own.
+class SnackBarClock : public QObject {
+ public:
+  SnackBarClock(QWidget* window, DeadlineFactory deadlines)
+      : QObject(window), deadlines(std::move(deadlines)) {}
+  DeadlineFactory deadlines;
+
+  // Without a meta-object of its own, found by its C++ type.
+  static SnackBarClock* of(QWidget* window) {
+    for (QObject* child : window->children())
+      if (auto* clock = dynamic_cast<SnackBarClock*>(child)) return clock;
+    return nullptr;
+  }
+};
+
 class SnackBar : public QWidget {
  public:
   SnackBar(QWidget* window, const QString& text, int durationMs, const SnackBarLook& look)
@@ -218,7 +235,9 @@ class SnackBar : public QWidget {
     place();
     show();
     raise();
-    QTimer::singleShot(qMax(1, durationMs), this, [this] { close(); });
+    const SnackBarClock* clock = SnackBarClock::of(window);
+    _expiry = makeDeadline(clock ? clock->deadlines : DeadlineFactory{}, [this] { close(); });
+    _expiry->start(std::chrono::milliseconds(qMax(1, durationMs)));
   }
 
   QString text() const { return _label->text(); }
@@ -258,6 +277,7 @@ class SnackBar : public QWidget {
   int _width;
   IconView* _sign = nullptr;
   QLabel* _label;
+  std::unique_ptr<Deadline> _expiry;
 };
 
 QWidget* windowOf(QWidget* context) { return context ? context->window() : nullptr; }
@@ -306,6 +326,12 @@ void showSnackBar(QWidget* context, const QString& text, int durationMs, const S
     if (auto* old = dynamic_cast<SnackBar*>(child)) old->close();
   }
   new SnackBar(window, text, durationMs, look);
+}
+
+void setSnackBarDeadlines(QWidget* window, DeadlineFactory deadlines) {
+  if (!window) return;
+  delete SnackBarClock::of(window);
+  if (deadlines) new SnackBarClock(window, std::move(deadlines));
 }
 
 QString currentSnackBarText(QWidget* context) {

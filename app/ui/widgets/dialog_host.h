@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "data/deadline.h"
+
 namespace DialogHost {
 
 // Shows `dialog` centred over the top-level window that holds `context`; the host owns it
@@ -51,3 +53,8 @@ void showSnackBar(QWidget* context, const QString& text, int durationMs = 4000,
 QString currentSnackBarText(QWidget* context);
 // The snack bar shown now over the window of `context`, or null (for tests).
 QWidget* currentSnackBar(QWidget* context);
+
+// The clock on which the snack bars shown later over `window` run out; empty: real timers.
+// A test holds it so that a snack bar is still there when the test reads it, however long
+// the machine took to get there.
+void setSnackBarDeadlines(QWidget* window, DeadlineFactory deadlines);

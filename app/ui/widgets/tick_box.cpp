@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/widgets/control_accessible.h"
 #include "ui/widgets/focus_ring.h"
 
 namespace {
@@ -15,12 +16,21 @@ TickBox::TickBox(const QString& text, QWidget* parent) : QCheckBox(text, parent)
   connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
 }
 
+TickBox::TickBox(QWidget* parent) : QCheckBox(parent), _boxOnly(true) {
+  installControlAccessibility();
+  setFixedSize(sizeHint());
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  connect(&ThemeBus::instance(), &ThemeBus::changed, this, qOverload<>(&QWidget::update));
+}
+
 // The indicator stands clear of the edge by the focus ring's room.
 QRect TickBox::indicatorRect() const {
   return QRect(kRingRoom, (height() - kSide) / 2, kSide, kSide);
 }
 
 QSize TickBox::sizeHint() const {
+  if (_boxOnly) return QSize(22, 22);
   const QFontMetrics fm(font());
   return QSize(kRingRoom + kSide + kGap + fm.horizontalAdvance(text()) + 2,
                qMax(kSide + 2 * kRingRoom, fm.height()));
@@ -58,6 +68,12 @@ void paintCheckIndicator(QPainter& p, const QRectF& area, bool checked, bool rin
 }
 
 void TickBox::paintEvent(QPaintEvent*) {
+  if (_boxOnly) {
+    QPainter p(this);
+    const QRectF box = QRectF(rect()).adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom);
+    paintCheckIndicator(p, box, isChecked(), _keyboardFocus && hasFocus(), isEnabled());
+    return;
+  }
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);

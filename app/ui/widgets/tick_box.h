@@ -1,7 +1,8 @@
 // A check box drawn in the theme's colours: a rounded square outlined in the muted text
 // colour (at least 3:1 against the card in every colour set, where the stock indicator's
 // outline all but vanished on dark cards), filled with the accent and a white tick when
-// checked, the label in the muted colour after it.
+// checked, the label in the muted colour after it. Without a label it is the box alone, 22 px
+// square, for a row whose own text names it (the consent row).
 #pragma once
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@ class TickBox : public QCheckBox {
   Q_OBJECT
  public:
   explicit TickBox(const QString& text, QWidget* parent = nullptr);
+  explicit TickBox(QWidget* parent = nullptr);
 
   static constexpr int kSide = 16;
   // The indicator's outline while unchecked, in colour set c.
@@ -41,4 +43,5 @@ class TickBox : public QCheckBox {
 
  private:
   bool _keyboardFocus = false;
+  bool _boxOnly = false;
 };

@@ -16,6 +16,7 @@
 #include "data/backup.h"
 #include "data/json_util.h"
 #include "store/store_test_support.h"
+#include "support/config_door.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
@@ -79,8 +80,8 @@ TEST_F(BackupTest, TextHoldsConfigProfilesAndEveryRecordByOwnerAndDate) {
   put({.date = "2024-05-01", .cm = 1.5, .profileId = "p1", .ownerId = "u1"});
   put({.date = "2024-05-01", .cm = 2.0});
   put({.date = "2024-04-30", .cm = 4.0, .ownerId = "u2"});
-  store->config.cloudToken = "secret-token";
-  store->config.deviceId = "dev-1";
+  fixtureConfig(*store).cloudToken = "secret-token";
+  fixtureConfig(*store).deviceId = "dev-1";
 
   const std::string text = _snapshotContent(*store, now + microseconds{123456});
   const Json root = Json::parse(text);
@@ -291,9 +292,9 @@ TEST_F(BackupTest, RestoreOriginAdoptsOnlyWhatCannotMixTwoAccounts) {
       {"device id only", [](AppConfig&) {}, {"dev-old", "", ""}, {"device_id"}},
   };
   for (const Case& c : cases) {
-    store->config = AppConfig{};
-    store->config.deviceId = "dev-new";
-    c.before(store->config);
+    fixtureConfig(*store) = AppConfig{};
+    fixtureConfig(*store).deviceId = "dev-new";
+    c.before(fixtureConfig(*store));
     run(store->save());
     const AppConfig before = store->config;
     EXPECT_EQ(restoreOrigin(*store, c.origin), c.adopted) << c.name;
@@ -333,7 +334,7 @@ TEST_F(BackupTest, RecordsRoundTripThroughABackupIntoAnotherStore) {
                             .cpiY = 1590.5,
                             .source = ProfileSource::measured,
                             .samples = {{"X", 10.0, 6299.2, 1600.0}}});
-  store->config.deviceId = "dev-old";
+  fixtureConfig(*store).deviceId = "dev-old";
   const QString file = run(exportBackup(*store));
 
   // A fresh installation elsewhere restores it.

@@ -8,6 +8,7 @@
 #include "data/deadline_wait.h"
 #include "data/json.h"
 #include "support/clock_waits.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
@@ -35,7 +36,7 @@ class PersonaTest : public ::testing::Test {
     FakeCloudService::Account& a = service.addAccount("anna", "pw", kAccount);
     a.nickname = "安娜";
     a.frames = {"quillo"};
-    AppConfig& c = fix.store->config;
+    AppConfig& c = fixtureConfig(*fix.store);
     c.cloudEnabled = true;
     c.cloudToken = service.signIn(kAccount);
     c.cloudId = kAccount;
@@ -155,7 +156,7 @@ TEST_F(PersonaTest, AFrameNotUnlockedStaysLockedAndATapSendsNothing) {
 }
 
 TEST_F(PersonaTest, TheCloudSwitchOffMeansNoRequestAndEverythingLocked) {
-  fix.store->config.cloudEnabled = false;
+  fixtureConfig(*fix.store).cloudEnabled = false;
   page = new AboutPage(fix.store.get(), &window);
   window.show();
   spinRounds(20);
@@ -175,7 +176,7 @@ TEST_F(PersonaTest, AWearAnswerWithoutWearKeepsTheValueSent) {
 
 TEST_F(PersonaTest, AFailedWearFlashesItsReasonAndChangesNothing) {
   openLibrary();
-  fix.store->config.frame = "";
+  fixtureConfig(*fix.store).frame = "";
   const struct {
     FakeReply reply;
     const char* flash;

@@ -14,6 +14,7 @@
 #include "data/detached_task.h"
 #include "data/store.h"
 #include "support/cloud_probes.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/qt_print.h"
 #include "support/run_task.h"
@@ -38,7 +39,7 @@ class AccountDialogs : public ::testing::Test {
     auto opened = runTask(OdrixStore::open(_dir.path()));
     ASSERT_TRUE(opened.ok()) << opened.what();
     _store = std::move(*opened.value);
-    _store->config.deviceId = "dev-1";
+    fixtureConfig(*_store).deviceId = "dev-1";
     _hostWidget = std::make_unique<QWidget>();
     _hostWidget->resize(640, 900);
     _hostWidget->show();
@@ -100,7 +101,7 @@ class AccountDialogs : public ::testing::Test {
 TEST_F(AccountDialogs, SignInAdoptsTheAccountAndAsksToClaimLocalDays) {
   _cloud.addAccount("anna", "password1", kId).bio = "跑得快";
   addDays(3);
-  _store->config.bio = "old";
+  fixtureConfig(*_store).bio = "old";
   AuthDialog* d = openAuth();
   ASSERT_TRUE(d);
   EXPECT_EQ(d->titleText(), "登录 Nimbrel");
@@ -113,7 +114,7 @@ TEST_F(AccountDialogs, SignInAdoptsTheAccountAndAsksToClaimLocalDays) {
   ASSERT_TRUE(spinUntil([&] { return _result->has_value(); }));
   EXPECT_TRUE(**_result);
 
-  const AppConfig& c = _store->config;
+  const AppConfig& c = fixtureConfig(*_store);
   EXPECT_EQ(FakeCloudService::bodyOf(_cloud.requestsTo("/v1/login").front())["account"], "anna");
   EXPECT_FALSE(c.cloudToken.empty());
   EXPECT_EQ(c.cloudId, kId);
@@ -181,8 +182,8 @@ TEST_F(AccountDialogs, AFailedSaveStillClosesWithTheLoginKeptInMemory) {
 }
 
 TEST_F(AccountDialogs, TheExpiredPromptLocksOnlyARememberedAccount) {
-  _store->config.cloudAccount = "anna";
-  _store->config.rememberAccount = true;
+  fixtureConfig(*_store).cloudAccount = "anna";
+  fixtureConfig(*_store).rememberAccount = true;
   AuthDialog* d = openAuth(true);
   EXPECT_EQ(d->titleText(), "登录已过期");
   EXPECT_EQ(d->accountField()->text(), "anna");
@@ -193,8 +194,8 @@ TEST_F(AccountDialogs, TheExpiredPromptLocksOnlyARememberedAccount) {
   DialogHost::close(topFrame());
 
   // Signed in without "记住账号": nothing to show, so the field takes typing.
-  _store->config.cloudAccount = "";
-  _store->config.rememberAccount = false;
+  fixtureConfig(*_store).cloudAccount = "";
+  fixtureConfig(*_store).rememberAccount = false;
   d = openAuth(true);
   EXPECT_TRUE(d->accountField()->edit()->isEnabled());
   EXPECT_EQ(d->accountField()->text(), "");
@@ -332,7 +333,7 @@ TEST_F(AccountDialogs, TheRecoveryResetTellsHowManyCodesAreLeft) {
 
 TEST_F(AccountDialogs, BindingStoresTheAddressAndLeavingGivesFalse) {
   _cloud.addAccount("anna", "pw", kId);
-  _store->config.cloudToken = _cloud.signIn(kId);
+  fixtureConfig(*_store).cloudToken = _cloud.signIn(kId);
   auto bound = std::make_shared<std::optional<bool>>();
   auto open = [&] {
     runDetached(

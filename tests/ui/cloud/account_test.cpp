@@ -23,6 +23,7 @@
 #include "data/secure_store.h"
 #include "data/store.h"
 #include "support/cloud_probes.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
@@ -94,7 +95,7 @@ class AccountTest : public ::testing::Test {
     win->show();
     dir = tmp.filePath("data");
     store = open();
-    AppConfig& c = store->config;
+    AppConfig& c = fixtureConfig(*store);
     c.cloudEnabled = true;
     c.cloudToken = service.signIn(kId, "dev-me");
     c.cloudId = kId;
@@ -268,8 +269,8 @@ TEST_F(AccountTest, RefusedProfileUpdateStaysOpenAndIsNotRevertedByARefresh) {
 }
 
 TEST_F(AccountTest, SignOutWithTheServiceDownLeavesNoCredentialMirrorOrCursor) {
-  store->config.syncSince = 12345;
-  store->config.reportedUpTo = "2026-03-14";
+  fixtureConfig(*store).syncSince = 12345;
+  fixtureConfig(*store).reportedUpTo = "2026-03-14";
   store->markConfigDirty();
   save();
   {
@@ -625,7 +626,7 @@ TEST_F(AccountTest, APickedSidewaysPhotoArrivesUprightAndStaysPendingThroughTheO
 // leaves no token behind without its account.
 TEST_F(AccountTest, AQuitAtTheClaimQuestionStoresNoHalfLogin) {
   store->session().end(CloudSession::Ending::signedOut);
-  store->config.dataOwnerId.clear();
+  fixtureConfig(*store).dataOwnerId.clear();
   addDay("2026-03-10", "", 10);
   save();
   ASSERT_FALSE(fileExists("credential.enc"));
@@ -652,15 +653,15 @@ TEST_F(AccountTest, AQuitAtTheClaimQuestionStoresNoHalfLogin) {
 }
 
 TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {
-  store->config.dataOwnerId.clear();
+  fixtureConfig(*store).dataOwnerId.clear();
   addDay("2026-03-10", "", 10);
   addDay("2026-03-11", "", 20);
   addDay("2026-03-12", "", 30);
   addDay("2026-03-12", kId, 5);
   save();
 
-  CloudBookkeeping book;
-  CloudSync sync(book.fields());
+  CloudSync sync;
+  const CloudBookkeeping& book = sync.book();
   int startups = 0;
   QObject::connect(&store->revision, &ChangeCounter::changed, [&] {
     ++startups;
@@ -699,12 +700,12 @@ TEST_F(AccountTest, ClaimCardMovesUnownedDaysAndStartsOneBackfillWithThem) {
 }
 
 TEST_F(AccountTest, AClaimDuringARunningStartupGetsAFollowUpRun) {
-  store->config.dataOwnerId.clear();
-  store->config.deviceId = "dev-me";
+  fixtureConfig(*store).dataOwnerId.clear();
+  fixtureConfig(*store).deviceId = "dev-me";
   addDay("2026-03-10", "", 10);
   save();
-  CloudBookkeeping book;
-  CloudSync sync(book.fields());
+  CloudSync sync;
+  const CloudBookkeeping& book = sync.book();
   FakeReply slowPull = FakeReply::json(200, R"({"days":[],"server_time":2000})");
   slowPull.headDelayMs = 300;
   service.script("GET", "/v1/sync", slowPull);
@@ -712,7 +713,7 @@ TEST_F(AccountTest, AClaimDuringARunningStartupGetsAFollowUpRun) {
   ASSERT_TRUE(spinUntil([&] { return book.cloudStartupRunning; }));
   // The claim lands while the pull is under way; its start-up request is dropped.
   store->claimAnonymousDays(kId);
-  store->config.dataOwnerId = kId;
+  fixtureConfig(*store).dataOwnerId = kId;
   store->revision.raise();
   CloudSync::detach(sync.cloudStartup(*store));
   ASSERT_TRUE(spinUntil([&] { return !book.cloudStartupRunning; }));

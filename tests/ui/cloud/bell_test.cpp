@@ -1,9 +1,9 @@
 // The sidebar's bell in the running application against the fake service: the panel, its
-// mark-read and the badge after it, and an expired login. A program of its own: an
-// application state made after another test's state does not get the expired-login prompt
-// (a leftover of the state's cloud bookkeeping between tests), so these run first.
+// mark-read and the badge after it, and an expired login. The tests run in any order.
 #include "board_fixture.h"
 #include "data/store.h"
+#include "support/config_door.h"
+#include "support/manual_clock.h"
 #include "ui/app_root/app_root.h"
 #include "ui/app_root/cloud_shell_hooks.h"
 #include "ui/app_root/state_presenter.h"
@@ -25,9 +25,12 @@ class Bell : public UiStateTest {
     installCloudShellHooks();
     writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_enabled": true)"));
     start();
-    _state->store()->config.cloudToken = _token;
+    fixtureConfig(*_state->store()).cloudToken = _token;
     _shell = std::make_unique<AppShell>(shellArgsFor(*_state));
     _shell->resize(1100, 720);
+    // The snack bars stay until the test reads them: the expired login's prompt comes only
+    // after a durable save, which a busy machine may take seconds over.
+    setSnackBarDeadlines(_shell.get(), _snackClock.deadlines());
     _shell->show();
     // The shell is the window here.
     _shell->setDialogs((new StatePresenter(*_state, _shell.get()))->guard());
@@ -43,6 +46,7 @@ class Bell : public UiStateTest {
 
   FakeCloudService _cloud;
   std::string _token;
+  ManualClock _snackClock;
   std::unique_ptr<AppShell> _shell;
 };
 

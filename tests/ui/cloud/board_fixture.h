@@ -10,6 +10,7 @@
 
 #include "core/format.h"
 #include "data/json.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/ui_fixture.h"
 #include "ui/pages/pages_fixture.h"
@@ -29,7 +30,7 @@ class BoardTest : public PagesTest {
     _host = std::make_unique<QWidget>();
     _host->resize(1000, 720);
     new QVBoxLayout(_host.get());
-    store->config.cloudPromptDismissed = true;  // the question has its own test
+    fixtureConfig(*store).cloudPromptDismissed = true;  // the question has its own test
   }
   void TearDown() override {
     _host.reset();
@@ -41,10 +42,10 @@ class BoardTest : public PagesTest {
   // Signs the store in as ANNA-2345 with the cloud switch as given.
   void signIn(bool cloudOn = true) {
     _token = _cloud.signIn("ANNA-2345");
-    store->config.cloudToken = _token;
-    store->config.cloudId = "ANNA-2345";
-    store->config.nickname = "安娜";
-    store->config.cloudEnabled = cloudOn;
+    fixtureConfig(*store).cloudToken = _token;
+    fixtureConfig(*store).cloudId = "ANNA-2345";
+    fixtureConfig(*store).nickname = "安娜";
+    fixtureConfig(*store).cloudEnabled = cloudOn;
   }
   // A day of cm reported by the account, daysBack UTC+8 days before now.
   void report(const std::string& id, int daysBack, double cm,

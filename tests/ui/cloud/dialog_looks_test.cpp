@@ -16,6 +16,7 @@
 
 #include "data/detached_task.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
 #include "ui/cloud/auth_dialog.h"
@@ -45,7 +46,7 @@ class DialogLooks : public ::testing::Test {
     auto out = runTask(OdrixStore::open(tmp.filePath("data"), {}));
     ASSERT_TRUE(out.ok()) << out.what();
     store = std::move(*out.value);
-    AppConfig& c = store->config;
+    AppConfig& c = fixtureConfig(*store);
     c.cloudEnabled = false;  // nothing to ask the service
     c.cloudToken = "token";
     c.cloudId = "K7QM-4XPA";

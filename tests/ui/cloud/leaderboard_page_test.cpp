@@ -10,6 +10,7 @@
 #include "data/cloud_session.h"
 #include "leaderboard_view.h"
 #include "support/cloud_probes.h"
+#include "support/config_door.h"
 #include "support/fake_dialogs.h"
 #include "support/time_zone.h"
 #include "ui/app_root/app_root.h"
@@ -353,9 +354,9 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
     ++dialogsShown;
     EXPECT_FALSE(expired);
     if (!signInWorks) co_return false;
-    s->config.cloudToken = _token = _cloud.signIn("ANNA-2345");
-    s->config.cloudId = "ANNA-2345";
-    s->config.cloudEnabled = true;
+    fixtureConfig(*s).cloudToken = _token = _cloud.signIn("ANNA-2345");
+    fixtureConfig(*s).cloudId = "ANNA-2345";
+    fixtureConfig(*s).cloudEnabled = true;
     co_return true;
   };
   open();
@@ -368,7 +369,7 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
   EXPECT_EQ(settles(), 0);
 
   signInWorks = true;
-  store->config.cloudPromptDismissed = true;
+  fixtureConfig(*store).cloudPromptDismissed = true;
   page.enableButton()->click();
   ASSERT_TRUE(spinUntil([&] { return boardRequests().size() == 2 && !page.loading(); }));
   EXPECT_TRUE(store->config.cloudEnabled);
@@ -406,7 +407,7 @@ TEST_F(Leaderboard, TheOneTimeQuestionAfterTheFirstFrame) {
   for (const Case c : {Case{"tap outside", false}, Case{"开启云功能", true}}) {
     SCOPED_TRACE(c.name);
     signIn(/*cloudOn=*/false);
-    store->config.cloudPromptDismissed = false;
+    fixtureConfig(*store).cloudPromptDismissed = false;
     open();
     const BoardView page = view();
     ASSERT_TRUE(spinUntil([&] { return dialogs().size() == 1; }));
@@ -433,7 +434,7 @@ TEST_F(Leaderboard, TheOneTimeQuestionAfterTheFirstFrame) {
     EXPECT_TRUE(dialogs().isEmpty());
     (void)again;
     delete _page;
-    store->config = AppConfig{};
+    fixtureConfig(*store) = AppConfig{};
   }
 }
 
@@ -456,7 +457,7 @@ TEST_F(LeaderboardInTheApp, EnablingTheCloudStoresTheSwitchAndAPullFollows) {
   const std::string token = _cloud.signIn("ANNA-2345");
   writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_prompt_dismissed": true)"));
   NimbrelAppState& s = start();
-  s.store()->config.cloudToken = token;
+  fixtureConfig(*s.store()).cloudToken = token;
   ShellArgs args = shellArgsFor(s);
   args.initialSection = NavSection::leaderboard;
   _shell = std::make_unique<AppShell>(args);

@@ -21,6 +21,7 @@
 #include "data/store.h"
 #include "state/nimbrel_app.h"
 #include "support/cloud_probes.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
@@ -127,7 +128,7 @@ class PendingCalls : public ::testing::TestWithParam<std::tuple<int, Gone>> {
   }
 
   void signIn() {
-    AppConfig& c = store->config;
+    AppConfig& c = fixtureConfig(*store);
     c.deviceId = "dev-me";
     c.cloudEnabled = true;
     c.cloudToken = service.signIn(kId, "dev-me");

@@ -9,6 +9,7 @@
 
 #include "core/format.h"
 #include "first_run_fixture.h"
+#include "support/config_door.h"
 #include "ui/first_run/onboarding_page.h"
 #include "ui/first_run/step_dots.h"
 #include "ui/widgets/choice_chip.h"
@@ -275,7 +276,7 @@ TEST(Onboarding, EachPathOfChoicesLeavesItsConfigurationAndProfile) {
     const Outcome& want = path.expected;
     EXPECT_EQ(g.doneCount, 1);
     EXPECT_EQ(g.goCalibrate, want.goCalibrate);
-    const AppConfig& c = g.store->config;
+    const AppConfig& c = fixtureConfig(*g.store);
     EXPECT_TRUE(c.onboarded);
     EXPECT_TRUE(g.store->configDirty());
     EXPECT_EQ(c.goalCm, want.goalCm);
@@ -303,9 +304,9 @@ TEST(Onboarding, RestartedGuideRenamesAMeasuredProfileAndKeepsItsSamplesAndTheCl
     p.source = ProfileSource::measured;
     p.device = "USB Optical Mouse";
     p.samples = {CalibrationSample{"X", 10.0}, CalibrationSample{"Y", 12.0}};
-    s.config.onboarded = true;
-    s.config.cloudEnabled = true;
-    s.config.goalCm = 123456;
+    fixtureConfig(s).onboarded = true;
+    fixtureConfig(s).cloudEnabled = true;
+    fixtureConfig(s).goalCm = 123456;
     s.markProfilesDirty();
     s.markConfigDirty();
   });
@@ -334,7 +335,7 @@ TEST(Onboarding, RestartedGuideRenamesAMeasuredProfileAndKeepsItsSamplesAndTheCl
 
 TEST(Onboarding, WithoutAnActiveProfileTheMouseChoicesChangeNothingAndTheGuideMovesOn) {
   ensureWidgetApp();
-  Guide g([](OdrixStore& s) { s.config.activeProfileId = "gone"; });
+  Guide g([](OdrixStore& s) { fixtureConfig(s).activeProfileId = "gone"; });
   const auto before = g.store->profiles;
   g.tap("下一步");
   g.tap("游戏鼠标");
@@ -412,7 +413,7 @@ TEST(Onboarding, GoalChipsFollowTheConfiguredGoal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tap ? c.tap : "no tap");
-    Guide g([&](OdrixStore& s) { s.config.goalCm = c.initialGoal; });
+    Guide g([&](OdrixStore& s) { fixtureConfig(s).goalCm = c.initialGoal; });
     g.tap("下一步");
     g.tap("下一步");
     if (c.tap) g.tap(c.tap);

@@ -5,6 +5,7 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/spin_until.h"
 #include "support/ui_fixture.h"
@@ -30,7 +31,7 @@ class FriendsIme : public UiStateTest {
     installCloudShellHooks();
     writeConfig(doneConfig(R"("cloud_id": "ANNA-2345", "cloud_enabled": true)"));
     start();
-    _state->store()->config.cloudToken = _cloud.signIn("ANNA-2345");
+    fixtureConfig(*_state->store()).cloudToken = _cloud.signIn("ANNA-2345");
     _shell = std::make_unique<AppShell>(shellArgsFor(*_state));
     _shell->resize(1100, 720);
     _shell->show();

@@ -15,8 +15,9 @@
 #include <memory>
 
 #include "data/store.h"
-#include "manual_timers.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
+#include "support/manual_timers.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
 #include "ui/cloud/chat_view.h"
@@ -46,9 +47,9 @@ class FriendsPageTest : public ::testing::Test {
     cloud.addAccount("ann", "pw", kAnn).nickname = "Ann";
     cloud.addAccount("bob", "pw", kBob).nickname = "Bob";
     token = cloud.signIn(kMe);
-    store->config.cloudEnabled = true;
-    store->config.cloudToken = token;
-    store->config.cloudId = kMe;
+    fixtureConfig(*store).cloudEnabled = true;
+    fixtureConfig(*store).cloudToken = token;
+    fixtureConfig(*store).cloudId = kMe;
     window = std::make_unique<QWidget>();
     window->resize(1000, 700);
   }

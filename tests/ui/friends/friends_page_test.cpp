@@ -10,6 +10,7 @@
 
 #include "friends_page_fixture.h"
 #include "support/cloud_probes.h"
+#include "support/config_door.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friend_list.h"
 #include "ui/cloud/friends_rows.h"
@@ -28,13 +29,13 @@ FakeReply slowly(const QByteArray& body, int ms = 300) {
 }
 
 TEST_F(FriendsPageTest, WithoutAnActiveCloudOnlyTheCardAndNoRequests) {
-  store->config.cloudEnabled = false;
+  fixtureConfig(*store).cloudEnabled = false;
   FriendsPage& p = makePage();
   ASSERT_TRUE(settle());
   EXPECT_TRUE(showsInactiveCard());
   EXPECT_TRUE(shows("云功能未开启，开启后才能使用好友、私信功能。"));
   EXPECT_TRUE(shows("在设置里打开「云功能」即可。"));
-  store->config.cloudToken.clear();
+  fixtureConfig(*store).cloudToken.clear();
   p.refresh();
   EXPECT_TRUE(shows("登录云账号后才能使用好友、私信功能。"));
   EXPECT_TRUE(shows("在左下角用户卡片登录即可。"));
@@ -414,8 +415,8 @@ TEST_F(FriendsPageTest, AnotherAccountEmptiesTheListsAndLateAnswersAreDropped) {
   p.poller().refresh();
   ASSERT_TRUE(
       spinUntil([&] { return requestsTo("/v1/friends") == asked + 1 && p.poller().running(); }));
-  store->config.cloudToken = cloud.signIn(kBob);
-  store->config.cloudId = kBob;
+  fixtureConfig(*store).cloudToken = cloud.signIn(kBob);
+  fixtureConfig(*store).cloudId = kBob;
   p.refresh();
   EXPECT_EQ(friendCount(), 0);
   EXPECT_EQ(chatName(), "");

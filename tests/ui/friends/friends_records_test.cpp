@@ -6,10 +6,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "data/friends_records.h"
 #include "data/json.h"
 #include "support/spin_until.h"
 #include "ui/cloud/chat_view.h"
-#include "ui/cloud/friends_records.h"
 #include "ui/widgets/widget_test_app.h"
 
 namespace {

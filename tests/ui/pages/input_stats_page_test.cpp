@@ -3,6 +3,7 @@
 
 #include "core/format.h"
 #include "stats_pages_fixture.h"
+#include "support/config_door.h"
 #include "ui/pages/input_stats_page.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/stat_card.h"
@@ -19,7 +20,7 @@ class InputStatsTest : public StatsPageTest {
 };
 
 TEST_F(InputStatsTest, RankingMergesKeypadAndDigitRowLabels) {
-  _store->config.keyStatsEnabled = true;
+  fixtureConfig(*_store).keyStatsEnabled = true;
   putKeys(2025, 3, 14, {{0x61, 3}, {'A', 5}});  // keypad 1, A
   putKeys(2025, 3, 16, {{'1', 4}, {'B', 1}});   // digit-row 1
   putKeys(2025, 1, 2, {{'Z', 99}});             // outside 30 days
@@ -44,7 +45,7 @@ TEST_F(InputStatsTest, RankingMergesKeypadAndDigitRowLabels) {
 }
 
 TEST_F(InputStatsTest, TenRowsAtMostAndEveryTopKeyInAccent) {
-  _store->config.keyStatsEnabled = true;
+  fixtureConfig(*_store).keyStatsEnabled = true;
   const char keys[] = "ABCDEFGHIJKL";
   for (int i = 0; i < 12; ++i) putKeys(2025, 3, 15, {{keys[i], i < 2 ? 50 : 20 - i}});
   InputStatsPage page(_store.get());
@@ -98,7 +99,7 @@ TEST_F(InputStatsTest, TodaysHoursOnlyForTodayWithMovement) {
   // 全部 with nothing stored: zero totals.
   TearDown();
   SetUp();
-  _store->config.keyStatsEnabled = true;
+  fixtureConfig(*_store).keyStatsEnabled = true;
   InputStatsPage empty(_store.get(), {});
   empty.selector()->segment(4)->click();
   EXPECT_EQ(empty.scrollTile()->label(), QStringLiteral("全部滚动距离"));

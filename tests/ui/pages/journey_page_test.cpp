@@ -8,6 +8,7 @@
 
 #include "data/geocode.h"
 #include "pages_fixture.h"
+#include "support/config_door.h"
 #include "support/fake_http_server.h"
 #include "support/spin_until.h"
 #include "ui/pages/journey_leg_dialog.h"
@@ -104,7 +105,7 @@ TEST_F(JourneyPageTest, RouteTextsAtTheStartInTheMiddleAndAtTheEnd) {
     EXPECT_EQ(page.percent()->text(), QStringLiteral("62%"));
   }
   addDay(2, 50000 * 100000.0);
-  store->config.customLegs = {leg("c_1", "甲", 5), leg("c_2", "乙", 6)};
+  fixtureConfig(*store).customLegs = {leg("c_1", "甲", 5), leg("c_2", "乙", 6)};
   {
     JourneyPage page(store.get(), nullptr);
     const QStringList texts = spokenTexts(&page);
@@ -239,7 +240,7 @@ TEST_F(LegDialogTest, AddingAndRemovingGoThroughTheStore) {
 
   // Twenty stored: the twenty-first is refused.
   for (int i = 1; i < 20; ++i)
-    store->config.customLegs.push_back(leg("c_x" + std::to_string(i), "某地", i));
+    fixtureConfig(*store).customLegs.push_back(leg("c_x" + std::to_string(i), "某地", i));
   d = open();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->listedNames().size(), 20);

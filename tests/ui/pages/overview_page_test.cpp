@@ -3,6 +3,7 @@
 
 #include "core/format.h"
 #include "pages_fixture.h"
+#include "support/config_door.h"
 #include "ui/pages/overview_page.h"
 #include "ui/widgets/confetti_burst.h"
 #include "ui/widgets/elided_label.h"
@@ -15,7 +16,7 @@ namespace {
 class OverviewTest : public PagesTest {};
 
 TEST_F(OverviewTest, BannerOnlyWhenTheCountRisesWhileShown) {
-  store->config.goalCm = 1000;
+  fixtureConfig(*store).goalCm = 1000;
   addDay(0, 1200);
   OverviewPage page(store.get(), nullptr, {}, 2);
   page.resize(1000, 800);
@@ -67,7 +68,7 @@ TEST_F(OverviewTest, PercentLineAndRingAroundTheGoal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.percent.toStdString());
     store = openStore();
-    store->config.goalCm = c.goal;
+    fixtureConfig(*store).goalCm = c.goal;
     store->today()->cm = c.today;
     OverviewPage page(store.get(), nullptr, {}, 0);
     EXPECT_EQ(page.percentText(), c.percent);
@@ -127,9 +128,9 @@ TEST_F(OverviewTest, TilesStatusAndLayout) {
 // record): the tile, the ring, the goal share, the hours and the chart all show the
 // date's records together, as one reading.
 TEST_F(OverviewTest, EveryFigureOfTodayShowsTheDatesRecordsTogether) {
-  store->config.goalCm = 181;
+  fixtureConfig(*store).goalCm = 181;
   store->ingest(30.2, 400, {.at = now});
-  store->config.dataOwnerId = "acc1";
+  fixtureConfig(*store).dataOwnerId = "acc1";
   store->ingest(60.3, 800, {.at = now});
   OverviewPage page(store.get(), nullptr, {}, 0);
   page.resize(1100, 900);

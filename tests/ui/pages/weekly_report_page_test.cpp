@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "data/json.h"
 #include "stats_pages_fixture.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "ui/pages/weekly_report_page.h"
 #include "ui/widgets/visible_texts.h"
@@ -22,8 +23,8 @@ class WeeklyPageTest : public StatsPageTest {
     _token = _cloud.signIn("AAAA-BBBB");
   }
   void signIn() {
-    _store->config.cloudEnabled = true;
-    _store->config.cloudToken = _token;
+    fixtureConfig(*_store).cloudEnabled = true;
+    fixtureConfig(*_store).cloudToken = _token;
   }
   bool loaded(WeeklyReportPage& page) {
     for (int i = 0; i < 500 && page.loading(); ++i) QTest::qWait(10);
@@ -139,7 +140,7 @@ TEST_F(WeeklyPageTest, NotEnoughRecords) {
       (QStringList{QStringLiteral("本周小结"),
                    QStringLiteral("最近 7 天的变化与活跃模式（由你的记录自动统计）"), kNotEnough}));
   // Local streak 0 reads "今天还没开始".
-  _store->config.cloudEnabled = false;
+  fixtureConfig(*_store).cloudEnabled = false;
   put(2025, 3, 12, 20, 5000);
   WeeklyReportPage local(_store.get(), true);
   ASSERT_TRUE(loaded(local));

@@ -11,6 +11,7 @@
 #include "data/detached_task.h"
 #include "data/store.h"
 #include "screen_registry.h"
+#include "support/config_door.h"
 #include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/bind_email_dialog.h"
 #include "ui/cloud/recovery_reset_dialog.h"
@@ -119,9 +120,10 @@ NIMBREL_DIALOG_SCREEN("auth-register", [](ScreenContext& ctx) {
   });
 });
 NIMBREL_DIALOG_SCREEN("auth-expired", [](ScreenContext& ctx) {
-  ctx.store->config.cloudAccount = "anna_01";
+  fixtureConfig(*ctx.store).cloudAccount = "anna_01";
   auto* w = over<AuthDialog>(signIn(ctx.store, true));
-  QObject::connect(w, &QObject::destroyed, [s = ctx.store] { s->config.cloudAccount.clear(); });
+  QObject::connect(w, &QObject::destroyed,
+                   [s = ctx.store] { fixtureConfig(*s).cloudAccount.clear(); });
   return w;
 });
 NIMBREL_DIALOG_SCREEN("auth-reset-email", [](ScreenContext&) {

@@ -20,6 +20,7 @@
 #include "data/store.h"
 #include "screen_registry.h"
 #include "support/cloud_probes.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/profile_dialog.h"
@@ -84,7 +85,7 @@ QWidget* accountWindow(ScreenContext& ctx, std::function<void(AppConfig&)> setup
                        std::function<void(QWidget*, OdrixStore*)> then) {
   OdrixStore* store = ctx.store;
   const AppConfig saved = store->config;
-  AppConfig& c = store->config;
+  AppConfig& c = fixtureConfig(*store);
   c.cloudEnabled = false;  // the opening refresh would replace the shot's values
   c.cloudToken = token();
   c.cloudId = "K7QM-4XPA";
@@ -94,7 +95,7 @@ QWidget* accountWindow(ScreenContext& ctx, std::function<void(AppConfig&)> setup
   c.dataOwnerId = "K7QM-4XPA";
   if (setup) setup(c);
   auto* window = new QWidget;
-  QObject::connect(window, &QObject::destroyed, [store, saved] { store->config = saved; });
+  QObject::connect(window, &QObject::destroyed, [store, saved] { fixtureConfig(*store) = saved; });
   QTimer::singleShot(0, window, [window, store, then] { then(window, store); });
   return window;
 }
@@ -271,12 +272,12 @@ NIMBREL_DIALOG_SCREEN("auth-claim-question", [](ScreenContext& ctx) {
   OdrixStore* store = ctx.store;
   // Signed out, the records owned by nobody: the login asks before it takes them.
   const AppConfig saved = store->config;
-  store->config.cloudToken.clear();
-  store->config.cloudId.clear();
-  store->config.cloudAccount.clear();
-  store->config.dataOwnerId.clear();
+  fixtureConfig(*store).cloudToken.clear();
+  fixtureConfig(*store).cloudId.clear();
+  fixtureConfig(*store).cloudAccount.clear();
+  fixtureConfig(*store).dataOwnerId.clear();
   auto* window = new QWidget;
-  QObject::connect(window, &QObject::destroyed, [store, saved] { store->config = saved; });
+  QObject::connect(window, &QObject::destroyed, [store, saved] { fixtureConfig(*store) = saved; });
   QTimer::singleShot(0, window, [window, store] {
     runDetached(
         [](QWidget* h, OdrixStore* s) -> QCoro::Task<void> {

@@ -9,6 +9,7 @@
 #include "data/json.h"
 #include "data/store.h"
 #include "screen_registry.h"
+#include "support/config_door.h"
 #include "ui/cloud/leaderboard_page.h"
 #include "ui/cloud/notifications_panel.h"
 #include "ui/cloud/user_profile_card.h"
@@ -51,9 +52,9 @@ Json boardAnswer(int rows, bool withMe) {
 }
 
 void activeCloud(OdrixStore* store, bool on) {
-  store->config.cloudEnabled = on;
-  store->config.cloudToken = on ? "tok" : "";
-  store->config.cloudPromptDismissed = true;
+  fixtureConfig(*store).cloudEnabled = on;
+  fixtureConfig(*store).cloudToken = on ? "tok" : "";
+  fixtureConfig(*store).cloudPromptDismissed = true;
 }
 
 QWidget* boardScreen(ScreenContext& ctx, LeaderboardPage::Fetch fetch, bool cloudOn) {
@@ -123,7 +124,7 @@ NIMBREL_DIALOG_SCREEN("leaderboard-question", [](ScreenContext& ctx) -> QWidget*
         return ready(CloudResult::success(boardAnswer(12, false)));
       },
       false);
-  ctx.store->config.cloudPromptDismissed = false;
+  fixtureConfig(*ctx.store).cloudPromptDismissed = false;
   return page;
 });
 

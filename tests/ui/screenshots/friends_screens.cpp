@@ -5,6 +5,7 @@
 #include "data/store.h"
 #include "screen_registry.h"
 #include "support/cloud_probes.h"
+#include "support/config_door.h"
 #include "ui/cloud/friends_page.h"
 
 namespace {
@@ -15,11 +16,11 @@ using Json = jsonio::Json;
 struct SignedIn : QObject {
   SignedIn(OdrixStore* s, QObject* owner, bool cloudOn) : store(s), saved(s->config) {
     setParent(owner);
-    s->config.cloudToken = "screens";
-    s->config.cloudId = "MMMM-2345";
-    s->config.cloudEnabled = cloudOn;
+    fixtureConfig(*s).cloudToken = "screens";
+    fixtureConfig(*s).cloudId = "MMMM-2345";
+    fixtureConfig(*s).cloudEnabled = cloudOn;
   }
-  ~SignedIn() override { store->config = saved; }
+  ~SignedIn() override { fixtureConfig(*store) = saved; }
   OdrixStore* store;
   AppConfig saved;
 };

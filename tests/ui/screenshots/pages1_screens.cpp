@@ -10,6 +10,7 @@
 
 #include "data/store.h"
 #include "screen_registry.h"
+#include "support/config_door.h"
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/pages/journey_page.h"
 #include "ui/pages/overview_page.h"
@@ -18,7 +19,7 @@ namespace {
 // Puts the shared fixture's configuration back when the screen goes, for the next screens.
 struct RestoreConfig : QObject {
   RestoreConfig(OdrixStore* s, QObject* owner) : store(s), saved(s->config) { setParent(owner); }
-  ~RestoreConfig() override { store->config = saved; }
+  ~RestoreConfig() override { fixtureConfig(*store) = saved; }
   OdrixStore* store;
   AppConfig saved;
 };
@@ -31,7 +32,7 @@ OdrixStore* emptyStore(const OdrixStore& fixture) {
     OdrixStore::Options options;
     options.clock = [t = fixture.now()] { return t; };
     store = QCoro::waitFor(OdrixStore::open(dir.path(), options));
-    store->config.goalCm = fixture.config.goalCm;
+    fixtureConfig(*store).goalCm = fixture.config.goalCm;
   }
   return store.get();
 }
@@ -42,7 +43,7 @@ NIMBREL_SCREEN("overview", QSize(1100, 900), [](ScreenContext& ctx) -> QWidget* 
 NIMBREL_SCREEN("overview-narrow", QSize(700, 1250), [](ScreenContext& ctx) -> QWidget* {
   auto* w = new OverviewPage(ctx.store, nullptr, {}, 0);
   new RestoreConfig(ctx.store, w);
-  ctx.store->config.rangeDays = 30;
+  fixtureConfig(*ctx.store).rangeDays = 30;
   w->refresh();
   return w;
 });
@@ -54,7 +55,7 @@ NIMBREL_SCREEN("journey", QSize(1000, 720),
 NIMBREL_DIALOG_SCREEN("journey-custom", [](ScreenContext& ctx) -> QWidget* {
   auto* w = new JourneyPage(ctx.store, nullptr);
   new RestoreConfig(ctx.store, w);
-  ctx.store->config.customLegs = {
+  fixtureConfig(*ctx.store).customLegs = {
       CustomLeg{.id = "c_1", .name = "北京→上海", .km = 1068},
       CustomLeg{.id = "c_2", .name = "楼下便利店", .km = 0.2},
       CustomLeg{.id = "c_3", .name = "公司", .km = 12.5},
@@ -72,8 +73,8 @@ NIMBREL_DIALOG_SCREEN("journey-custom", [](ScreenContext& ctx) -> QWidget* {
 NIMBREL_DIALOG_SCREEN("journey-custom-error", [](ScreenContext& ctx) -> QWidget* {
   auto* w = new JourneyPage(ctx.store, nullptr);
   new RestoreConfig(ctx.store, w);
-  ctx.store->config.customLegs = {CustomLeg{.id = "c_1", .name = "北京→上海", .km = 1068},
-                                  CustomLeg{.id = "c_2", .name = "公司", .km = 12.5}};
+  fixtureConfig(*ctx.store).customLegs = {CustomLeg{.id = "c_1", .name = "北京→上海", .km = 1068},
+                                          CustomLeg{.id = "c_2", .name = "公司", .km = 12.5}};
   w->refresh();
   QTimer::singleShot(0, w, [w] {
     for (QPushButton* b : w->findChildren<QPushButton*>())

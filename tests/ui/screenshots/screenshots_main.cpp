@@ -12,6 +12,7 @@
 
 #include "data/store.h"
 #include "screen_registry.h"
+#include "support/config_door.h"
 #include "theme/theme.h"
 #include "ui/qt_translations.h"
 #include "ui/widgets/grow_bar.h"
@@ -63,9 +64,9 @@ void fillFixture(OdrixStore& store) {
       store.ingest(cm, cm * 400 / 2.54, extras);
     }
   }
-  store.config.goalCm = 300000;
-  store.config.nickname = "小明";
-  store.config.cloudId = "a1b2c3";
+  fixtureConfig(store).goalCm = 300000;
+  fixtureConfig(store).nickname = "小明";
+  fixtureConfig(store).cloudId = "a1b2c3";
 }
 
 void finishAnimations(QWidget* root) {

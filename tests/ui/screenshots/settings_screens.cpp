@@ -10,6 +10,7 @@
 #include "data/backup.h"
 #include "data/store.h"
 #include "screen_registry.h"
+#include "support/config_door.h"
 #include "ui/settings/settings_page.h"
 #include "ui/settings/settings_platform.h"
 
@@ -21,7 +22,7 @@ QWidget* settingsPage(ScreenContext& ctx, std::function<void(AppConfig&)> setup 
                       std::function<void(SettingsPage*)> then = {}) {
   OdrixStore* store = ctx.store;
   const AppConfig saved = store->config;
-  if (setup) setup(store->config);
+  if (setup) setup(fixtureConfig(*store));
   SettingsActions actions;
   actions.setThemeMode = [](ThemeMode) {};
   actions.setPalette = [](AppPalette) {};
@@ -39,7 +40,7 @@ QWidget* settingsPage(ScreenContext& ctx, std::function<void(AppConfig&)> setup 
       store, ctx.brightness == AppBrightness::dark ? ThemeMode::dark : ThemeMode::light,
       ctx.palette, std::move(actions));
   QObject::connect(page, &QObject::destroyed, [store, saved] {
-    store->config = saved;
+    fixtureConfig(*store) = saved;
     SettingsPlatform::current() = SettingsPlatform::defaults();
   });
   if (then) QTimer::singleShot(0, page, [page, then] { then(page); });

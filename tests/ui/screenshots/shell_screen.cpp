@@ -4,6 +4,7 @@
 
 #include "data/store.h"
 #include "screen_registry.h"
+#include "support/config_door.h"
 #include "ui/app_root/page_factory.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
@@ -12,7 +13,7 @@
 namespace {
 
 QWidget* shell(ScreenContext& ctx, bool signedIn, NavSection section) {
-  AppConfig& cfg = ctx.store->config;
+  AppConfig& cfg = fixtureConfig(*ctx.store);
   cfg.cloudEnabled = signedIn;
   cfg.cloudToken = signedIn ? "fixture-token" : "";
   cfg.weeklyNoticeSunday = "";

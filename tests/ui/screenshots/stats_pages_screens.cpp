@@ -7,6 +7,7 @@
 
 #include "data/store.h"
 #include "screen_registry.h"
+#include "support/config_door.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/hours_page.h"
 #include "ui/pages/input_stats_page.h"
@@ -29,8 +30,8 @@ OdrixStore* emptyStore() {
 }
 
 OdrixStore* withKeys(OdrixStore* store) {
-  store->config.keyStatsEnabled = true;
-  store->config.cloudEnabled = false;
+  fixtureConfig(*store).keyStatsEnabled = true;
+  fixtureConfig(*store).cloudEnabled = false;
   return store;
 }
 
@@ -68,11 +69,11 @@ NIMBREL_SCREEN("input-stats", QSize(900, 900), [](ScreenContext& ctx) -> QWidget
   return new InputStatsPage(withKeys(ctx.store), {});
 });
 NIMBREL_SCREEN("input-stats-empty", QSize(900, 700), [](ScreenContext&) -> QWidget* {
-  emptyStore()->config.keyStatsEnabled = false;
+  fixtureConfig(*emptyStore()).keyStatsEnabled = false;
   return new InputStatsPage(emptyStore(), {});
 });
 NIMBREL_SCREEN("weekly", QSize(900, 1000), [](ScreenContext& ctx) -> QWidget* {
-  ctx.store->config.cloudEnabled = false;
+  fixtureConfig(*ctx.store).cloudEnabled = false;
   return new WeeklyReportPage(ctx.store, true);
 });
 NIMBREL_SCREEN("weekly-empty", QSize(900, 600),

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "settings_fixture.h"
+#include "support/config_door.h"
 #include "ui/settings/settings_page.h"
 
 struct SettingsPageProbe {
@@ -16,10 +17,10 @@ namespace {
 class SettingsCloudCleanupTest : public SettingsPageTest {
  protected:
   void signIn() {
-    store->config.cloudEnabled = true;
-    store->config.cloudToken = "tok";
-    store->config.cloudId = "acc-1";
-    store->config.dataOwnerId = "acc-1";
+    fixtureConfig(*store).cloudEnabled = true;
+    fixtureConfig(*store).cloudToken = "tok";
+    fixtureConfig(*store).cloudId = "acc-1";
+    fixtureConfig(*store).dataOwnerId = "acc-1";
   }
   std::vector<std::string> dates(int from, int to) {
     std::vector<std::string> out;
@@ -49,10 +50,10 @@ TEST_F(SettingsCloudCleanupTest, CloudSyncBlockShowsOnlyWhenTheActiveAccountOwns
   showPage();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    store->config.cloudEnabled = k.enabled;
-    store->config.cloudToken = k.token;
-    store->config.dataOwnerId = k.owner;
-    store->config.cloudId = k.account;
+    fixtureConfig(*store).cloudEnabled = k.enabled;
+    fixtureConfig(*store).cloudToken = k.token;
+    fixtureConfig(*store).dataOwnerId = k.owner;
+    fixtureConfig(*store).cloudId = k.account;
     page->refresh();
     EXPECT_EQ(
         page->findChild<QWidget*>(QStringLiteral("cloudSyncBlock"))->isVisibleTo(window.get()),
@@ -155,7 +156,7 @@ TEST_F(SettingsCloudCleanupTest, FailedCheckAndRefusedResendAreToldByText) {
   EXPECT_EQ(calls.configChanged, 1);
 
   // The login expired while the check ran: the callback signed out before it answered.
-  duringReconcile = [this] { store->config.cloudToken.clear(); };
+  duringReconcile = [this] { fixtureConfig(*store).cloudToken.clear(); };
   click(QStringLiteral("检查云端是否缺天"));
   EXPECT_TRUE(waitForSnack(QStringLiteral(
       "查不了：云功能没开或未登录。如果刚才还登着，可能是登录已过期——重新登录即可。")));
@@ -276,7 +277,7 @@ TEST_F(SettingsCloudCleanupTest, AccountButtonOpensTheDialogThatFitsAndHandlesAC
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     calls = {};
-    store->config.cloudToken = k.signedIn ? "tok" : "";
+    fixtureConfig(*store).cloudToken = k.signedIn ? "tok" : "";
     authSignsIn = k.result;
     profileAnswer = k.result;
     click(QStringLiteral("账号与注销"));

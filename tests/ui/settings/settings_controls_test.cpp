@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "settings_fixture.h"
+#include "support/config_door.h"
 #include "ui/widgets/elided_label.h"
 
 namespace settingstest {
@@ -62,7 +63,7 @@ TEST_F(SettingsControlsTest, EachControlWritesItsFieldMarksTheConfigurationAndAn
   // Every change survives a restart.
   run(store->save());
   const auto reopened = run(OdrixStore::open(dataDir));
-  const AppConfig& c = reopened->config;
+  const AppConfig& c = fixtureConfig(*reopened);
   EXPECT_EQ(c.goalCm, 0);
   EXPECT_EQ(c.rangeDays, 30);
   EXPECT_TRUE(c.micaEnabled);
@@ -104,7 +105,7 @@ TEST_F(SettingsControlsTest, CustomGoalTakesFiniteNonNegativeNumbersAndIgnoresTh
   showPage();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
-    store->config.goalCm = 70000;
+    fixtureConfig(*store).goalCm = 70000;
     page->refresh();
     calls.announced.clear();
     typeAndEnter(field("goalField"), QString::fromLatin1(k.text));
@@ -167,8 +168,8 @@ TEST_F(SettingsControlsTest, ThemeAndPaletteChipsCallTheirOwnCallbacksOnly) {
 
 TEST_F(SettingsControlsTest, ClickThroughRowShowsOnlyWithTheOverlayAndKeepsItsValue) {
   openStore();
-  store->config.overlayEnabled = true;
-  store->config.overlayClickThrough = true;
+  fixtureConfig(*store).overlayEnabled = true;
+  fixtureConfig(*store).overlayClickThrough = true;
   showPage();
   ASSERT_TRUE(switchRow(QStringLiteral("鼠标穿透"))->isVisibleTo(window.get()));
   flip(QStringLiteral("桌面悬浮窗"));
@@ -193,7 +194,7 @@ TEST_F(SettingsControlsTest, CloudSwitchAsksForASignInOnlyWithoutAStoredLogin) {
 
   // The dialog signs in: on, the invitation reset.
   authSignsIn = true;
-  store->config.cloudPromptDismissed = true;
+  fixtureConfig(*store).cloudPromptDismissed = true;
   flip(QStringLiteral("云功能"));
   EXPECT_TRUE(store->config.cloudEnabled);
   EXPECT_FALSE(store->config.cloudPromptDismissed);
@@ -232,7 +233,7 @@ TEST_F(SettingsControlsTest, PresetChipSetsBothAxesOfTheActiveProfileAsTypedIn) 
 
 TEST_F(SettingsControlsTest, ChipWithoutAnActiveProfileSaysNothingChanged) {
   openStore();
-  store->config.activeProfileId = "gone";
+  fixtureConfig(*store).activeProfileId = "gone";
   run(store->save());
   showPage();
   EXPECT_TRUE(chip(QStringLiteral("普通办公鼠标"))->isSelected());
@@ -280,7 +281,7 @@ QStringList quickChipTexts(QWidget* page) {
 
 TEST_F(SettingsControlsTest, QuickValuesHidePresetsAndTheInlineInputRefusesWithAReason) {
   openStore();
-  store->config.quickCpis = {600, 800};
+  fixtureConfig(*store).quickCpis = {600, 800};
   showPage();
   EXPECT_EQ(quickChipTexts(page.get()), QStringList{QStringLiteral("600")});
 
@@ -353,7 +354,7 @@ TEST_F(SettingsControlsTest, InlineInputCommitsOnClickElsewhereAndEscDiscards) {
 
 TEST_F(SettingsControlsTest, RemovingTheQuickValueInUseKeepsTheProfile) {
   openStore();
-  store->config.quickCpis = {600};
+  fixtureConfig(*store).quickCpis = {600};
   showPage();
   click(QStringLiteral("600"));
   ASSERT_EQ(store->activeProfile()->cpiX, 600);
@@ -377,7 +378,7 @@ TEST_F(SettingsControlsTest, RemovingTheQuickValueInUseKeepsTheProfile) {
 
 TEST_F(SettingsControlsTest, ClosingTheQuickMenuOtherwiseRemovesNothing) {
   openStore();
-  store->config.quickCpis = {600};
+  fixtureConfig(*store).quickCpis = {600};
   showPage();
   QTest::mousePress(chip(QStringLiteral("600")), Qt::RightButton);
   QMenu* menu = nullptr;
@@ -449,7 +450,7 @@ TEST_F(SettingsControlsTest, TheCardsBelowTheFirstFrameFollowItInOrderAndFocusCh
 
 TEST_F(SettingsControlsTest, FieldsAreReadAgainWhenTheSectionIsEnteredAgain) {
   showPage();
-  store->config.goalCm = 250000;
+  fixtureConfig(*store).goalCm = 250000;
   store->profiles.front().cpiX = 1234;
   page->refresh();
   EXPECT_EQ(field("goalField")->text(), QStringLiteral("1000")) << "not rewritten while shown";

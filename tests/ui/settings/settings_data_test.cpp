@@ -17,6 +17,7 @@
 #include "data/backup.h"
 #include "data/data_location.h"
 #include "settings_fixture.h"
+#include "support/config_door.h"
 
 namespace settingstest {
 namespace {
@@ -47,7 +48,7 @@ class SettingsDataTest : public SettingsPageTest {
     addDay("2026-02-20", 1200);
     addDay("2026-03-14", 800);
     addDay("2026-03-14", 300, "acc-1");
-    store->config.cloudToken = "token-old";
+    fixtureConfig(*store).cloudToken = "token-old";
     store->markTokenDirty();
     run(store->save());
   }
@@ -121,7 +122,7 @@ TEST_F(SettingsDataTest, DayCountCountsDatesNotRecords) {
 TEST_F(SettingsDataTest, MoveCopiesSwitchesWritesThePointerAndTheTokenInUse) {
   openFilledStore();
   // The token in use changed since credential.enc was written.
-  store->config.cloudToken = "token-new";
+  fixtureConfig(*store).cloudToken = "token-new";
   const QMap<QString, QByteArray> before = snapshotOf(dataDir);
   temp.write(QStringLiteral("data/config.json.tmp"), "half-written");
   const QString target = temp.file(QStringLiteral("moved/here"));
@@ -152,7 +153,7 @@ TEST_F(SettingsDataTest, MoveCopiesSwitchesWritesThePointerAndTheTokenInUse) {
   after.remove(QStringLiteral("config.json.tmp"));
   EXPECT_EQ(after, before);
   // The next save goes to the new place.
-  store->config.goalCm = 123400;
+  fixtureConfig(*store).goalCm = 123400;
   store->markConfigDirty();
   run(store->save());
   EXPECT_TRUE(readFile(target + "/config.json").contains("123400"));
@@ -237,7 +238,7 @@ TEST_F(SettingsDataTest, FailureAfterTheCopyKeepsTheOldFolderInUse) {
   EXPECT_EQ(labelText("dataDirPath"), dataDir);
   EXPECT_EQ(calls.configChanged, 0);
   // Recording goes on in the old folder.
-  store->config.goalCm = 55500;
+  fixtureConfig(*store).goalCm = 55500;
   store->markConfigDirty();
   run(store->save());
   EXPECT_TRUE(readFile(dataDir + "/config.json").contains("55500"));
@@ -248,7 +249,7 @@ TEST_F(SettingsDataTest, FailureAfterTheCopyKeepsTheOldFolderInUse) {
 
 TEST_F(SettingsDataTest, ExportThenRestoreFromTheDataFolderBringsTheDaysBack) {
   openFilledStore();
-  store->config.cloudId = "acc-1";  // nothing of the origin is adopted
+  fixtureConfig(*store).cloudId = "acc-1";  // nothing of the origin is adopted
   showPage();
   click(QStringLiteral("导出备份"));
   ASSERT_TRUE(waitForSnack(QStringLiteral("已备份：backup_2026-03-15_1000.json")));
@@ -335,7 +336,7 @@ TEST_F(SettingsDataTest, RestoreFromAFileReportsWhatItTook) {
     dataDir =
         temp.mkdir(QString::fromLatin1("data_") + QString::fromLatin1(k.name).replace(' ', '_'));
     openStore();
-    k.local(store->config);
+    k.local(fixtureConfig(*store));
     showPage();
     openAnswer = k.file;
     click(QStringLiteral("从文件恢复"));
@@ -380,7 +381,7 @@ TEST_F(SettingsDataTest, RestoreWhoseSaveFailsSaysSavingFailed) {
     OdrixStore::atomicWriteFile(path, text);
   };
   openStore(options);
-  store->config.cloudId = "acc-1";
+  fixtureConfig(*store).cloudId = "acc-1";
   showPage();
   openAnswer =
       temp.write(QStringLiteral("good.json"),

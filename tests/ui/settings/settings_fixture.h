@@ -26,6 +26,7 @@
 #include "data/models.h"
 #include "data/secure_store.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "support/fake_dialogs.h"
 #include "support/run_task.h"
 #include "support/spin_until.h"
@@ -120,7 +121,7 @@ class SettingsPageTest : public ::testing::Test {
     p.shareFile = [](const QString&, const QString&, const QString&) { return false; };
     dialogs.onSignIn = [this](bool) -> QCoro::Task<bool> {
       ++calls.authDialog;
-      if (authSignsIn) store->config.cloudToken = "token-from-dialog";
+      if (authSignsIn) fixtureConfig(*store).cloudToken = "token-from-dialog";
       co_return authSignsIn;
     };
     dialogs.onProfile = [this]() -> QCoro::Task<bool> {

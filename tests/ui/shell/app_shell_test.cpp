@@ -19,6 +19,7 @@
 #include "data/deadline_wait.h"
 #include "data/store.h"
 #include "support/clock_waits.h"
+#include "support/config_door.h"
 #include "support/fake_dialogs.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
@@ -68,10 +69,10 @@ class Shell : public ::testing::Test {
   void TearDown() override { shellCloudHooks() = placeholderCloudHooks(); }
 
   void signIn(bool cloudOn = true, std::string nickname = "小明") {
-    _store->config.cloudToken = "tok-1";
-    _store->config.cloudEnabled = cloudOn;
-    _store->config.cloudId = "a1b2c3";
-    _store->config.nickname = std::move(nickname);
+    fixtureConfig(*_store).cloudToken = "tok-1";
+    fixtureConfig(*_store).cloudEnabled = cloudOn;
+    fixtureConfig(*_store).cloudId = "a1b2c3";
+    fixtureConfig(*_store).nickname = std::move(nickname);
   }
 
   std::unique_ptr<AppShell> makeShell(NavSection initial = NavSection::overview) {
@@ -195,7 +196,7 @@ TEST_F(Shell, CloudOffHidesFriendsAndBellAndZeroesTheCounters) {
   auto shell = makeShell(NavSection::friends);
   EXPECT_TRUE(shell->friendsButton()->isVisibleTo(shell.get()));
   EXPECT_TRUE(shell->bellButton()->isVisibleTo(shell.get()));
-  _store->config.cloudEnabled = false;
+  fixtureConfig(*_store).cloudEnabled = false;
   shell->refresh();
   EXPECT_FALSE(shell->friendsButton()->isVisibleTo(shell.get()));
   EXPECT_FALSE(shell->bellButton()->isVisibleTo(shell.get()));
@@ -220,13 +221,13 @@ TEST_F(Shell, WeeklyBannerConditions) {
       {"tapped today", true, true, true, true, false},
   };
   for (const Case& c : cases) {
-    _store->config = AppConfig{};
+    fixtureConfig(*_store) = AppConfig{};
     if (c.signedIn)
       signIn(c.cloudOn);
     else
-      _store->config.cloudEnabled = c.cloudOn;
+      fixtureConfig(*_store).cloudEnabled = c.cloudOn;
     _now = c.sunday ? kSunday : kMonday;
-    _store->config.weeklyNoticeSunday = c.seenToday ? dateKey(_now) : "2025-03-09";
+    fixtureConfig(*_store).weeklyNoticeSunday = c.seenToday ? dateKey(_now) : "2025-03-09";
     auto shell = makeShell();
     EXPECT_EQ(shell->bannerShown(), c.shown) << c.what;
   }
@@ -295,14 +296,14 @@ TEST_F(Shell, AccountCardLooks) {
     signIn(true, "alice");
     auto shell = makeShell();
     EXPECT_EQ(shell->accountCard()->discText(), "a");  // not changed in case
-    _store->config.nickname = "<b>黑体</b>";
+    fixtureConfig(*_store).nickname = "<b>黑体</b>";
     shell->refresh();
     EXPECT_EQ(shell->accountCard()->titleText(), "<b>黑体</b>");  // plain text
     QTest::mouseClick(shell->collapseButton(), Qt::LeftButton);
     // The tooltip shows the nickname as written, not as markup.
     EXPECT_EQ(shownToolTip(shell->accountCard()), "<b>黑体</b>");
-    _store->config.avatarVersion = 2;
-    _store->config.frame = "quillo";
+    fixtureConfig(*_store).avatarVersion = 2;
+    fixtureConfig(*_store).frame = "quillo";
     shell->refresh();
     EXPECT_EQ(shell->accountCard()->look(), AccountCard::Look::picture);
     ASSERT_TRUE(shell->accountCard()->avatar()->isVisibleTo(shell.get()));
@@ -375,7 +376,7 @@ TEST_F(Shell, AccountDialogsAndTheirAftermath) {
 TEST_F(Shell, AccountRefreshSavesAndShowsTheNewProfile) {
   signIn(true, "旧名字");
   shellCloudHooks().syncAccountFromCloud = [](Guarded<OdrixStore> s) -> QCoro::Task<bool> {
-    s->config.nickname = "新名字";
+    fixtureConfig(*s).nickname = "新名字";
     s->markConfigDirty();
     co_return true;
   };

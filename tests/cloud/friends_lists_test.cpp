@@ -4,8 +4,8 @@
 // list closes (but not while the conversations could not be asked).
 #include <gtest/gtest.h>
 
+#include "data/friends_lists.h"
 #include "data/json.h"
-#include "ui/cloud/friends_lists.h"
 
 namespace {
 

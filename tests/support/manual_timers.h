@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/cloud/friends_poller.h"
+#include "data/friends_poller.h"
 
 class ManualTimers : public PollerTimers {
  public:

@@ -1,4 +1,4 @@
-#include "ui/cloud/friends_feed.h"
+#include "data/friends_feed.h"
 
 namespace friends {
 

@@ -6,9 +6,9 @@
 #include <deque>
 #include <stdexcept>
 
-#include "manual_timers.h"
-#include "ui/cloud/friends_poller.h"
-#include "ui/widgets/widget_test_app.h"
+#include "data/friends_poller.h"
+#include "support/manual_timers.h"
+#include "support/qt_app.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 class PollerTest : public ::testing::Test {
  protected:
-  void SetUp() override { ensureWidgetApp(); }
+  void SetUp() override { ensureQtApp(); }
   // A fetch still waiting ends here, so that no tick outlives its test.
   void TearDown() override {
     for (size_t i = 0; i < gates.size(); ++i)

@@ -4,11 +4,11 @@
 
 #include <QCoreApplication>
 
+#include "data/friends_feed.h"
+#include "data/friends_records.h"
 #include "support/fake_cloud_service.h"
+#include "support/qt_app.h"
 #include "support/run_task.h"
-#include "ui/cloud/friends_feed.h"
-#include "ui/cloud/friends_records.h"
-#include "ui/widgets/widget_test_app.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using namespace friends;
 class FriendsFeed : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureWidgetApp();  // the test program's other cases show the page
+    ensureQtApp();
     ASSERT_TRUE(cloud.start());
     cloud.addAccount("me", "pw", kMe);
     cloud.addAccount("ann", "pw", kAnn).nickname = "Ann";

@@ -1,4 +1,4 @@
-#include "ui/cloud/friends_lists.h"
+#include "data/friends_lists.h"
 
 #include <algorithm>
 

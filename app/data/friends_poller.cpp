@@ -1,4 +1,4 @@
-#include "ui/cloud/friends_poller.h"
+#include "data/friends_poller.h"
 
 #include <QDebug>
 #include <QTimer>

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/cloud.h"
-#include "ui/cloud/friends_records.h"
+#include "data/friends_records.h"
 
 namespace friends {
 

@@ -1,4 +1,4 @@
-#include "ui/cloud/friends_records.h"
+#include "data/friends_records.h"
 
 #include <QDateTime>
 #include <algorithm>
