@@ -1128,7 +1128,7 @@ TEST_F(Settings, AnyChangeAppliesTheWholeConfigurationOncePerTurn) {
   EXPECT_DOUBLE_EQ(e.cpiY, store.sensitivityY());
 
   // Switched off, the entry is deleted at the next change of anything.
-  store.config.autostart = false;
+  fixtureConfig(store).autostart = false;
   store.setConfig(&AppConfig::rangeDays, 30);
   QCoreApplication::processEvents();
   EXPECT_EQ(e.autostart, 0);

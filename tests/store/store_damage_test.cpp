@@ -12,6 +12,7 @@
 #include "data/json.h"
 #include "data/json_util.h"
 #include "store_test_support.h"
+#include "support/config_door.h"
 
 using namespace storetest;
 using Json = jsonio::Json;
@@ -171,7 +172,7 @@ TEST_F(DamagedFolder, AFolderNamedConfigJsonIsMovedAsideAndTheSettingsSaved) {
   QDir().mkpath(path("config.json/inner"));
   {
     auto store = open();
-    store->config.onboarded = true;
+    fixtureConfig(*store).onboarded = true;
     store->markConfigDirty();
     run(store->save());
   }

@@ -505,10 +505,10 @@ TEST_F(AccountTest, AHundredThousandRecoveryCodesShowTheFirstWithinTheBound) {
 // While an upload runs nothing in the dialog can be pressed or edited: the avatar shows its
 // spinner and "保存" a spinner in place of its text.
 TEST_F(AccountTest, EveryActionOfTheProfileDialogIsDisabledWhileItIsBusy) {
-  store->config.dataOwnerId.clear();  // the claim card shows with its button
+  fixtureConfig(*store).dataOwnerId.clear();  // the claim card shows with its button
   addDay("2026-03-11", "", 50);
   save();
-  store->config.statusMode = 2;  // the preset chips and the status text show
+  fixtureConfig(*store).statusMode = 2;  // the preset chips and the status text show
   picked = tmp.filePath("me.png");
   {
     QFile f(*picked);

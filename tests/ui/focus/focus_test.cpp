@@ -25,6 +25,7 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/fake_dialogs.h"
 #include "support/qt_print.h"
@@ -158,7 +159,7 @@ class Focus : public ::testing::Test {
     auto opened = runTask(OdrixStore::open(_dir.path()));
     ASSERT_TRUE(opened.ok()) << opened.what();
     _store = std::move(*opened.value);
-    _store->config.deviceId = "dev-1";
+    fixtureConfig(*_store).deviceId = "dev-1";
     _cloud.addAccount("anna", "password1", "ANNA-2345");
     shellCloudHooks() = placeholderCloudHooks();
     SettingsPlatform& p = SettingsPlatform::current();
@@ -176,11 +177,11 @@ class Focus : public ::testing::Test {
     ThemeBus::instance().setColors(AppColors::classicLight);
   }
   void signIn() {
-    _store->config.cloudToken = _cloud.signIn("ANNA-2345", "dev-1");
-    _store->config.cloudEnabled = true;
-    _store->config.cloudId = "ANNA-2345";
-    _store->config.cloudAccount = "anna";
-    _store->config.nickname = "小明";
+    fixtureConfig(*_store).cloudToken = _cloud.signIn("ANNA-2345", "dev-1");
+    fixtureConfig(*_store).cloudEnabled = true;
+    fixtureConfig(*_store).cloudId = "ANNA-2345";
+    fixtureConfig(*_store).cloudAccount = "anna";
+    fixtureConfig(*_store).nickname = "小明";
   }
   QWidget* show(QWidget* w, QSize size = {900, 760}) {
     _screen.reset(w);
