@@ -190,6 +190,8 @@ DialogLayer* layerOf(QWidget* dialog) {
   return nullptr;
 }
 
+bool gSnackBarsHeld = false;
+
 class SnackBar : public QWidget {
  public:
   SnackBar(QWidget* window, const QString& text, int durationMs) : QWidget(window) {
@@ -207,7 +209,7 @@ class SnackBar : public QWidget {
     place();
     show();
     raise();
-    QTimer::singleShot(qMax(1, durationMs), this, [this] { close(); });
+    if (!gSnackBarsHeld) QTimer::singleShot(qMax(1, durationMs), this, [this] { close(); });
   }
 
   QString text() const { return _label->text(); }
@@ -289,6 +291,8 @@ void showSnackBar(QWidget* context, const QString& text, int durationMs) {
   }
   new SnackBar(window, text, durationMs);
 }
+
+void holdSnackBars(bool hold) { gSnackBarsHeld = hold; }
 
 QString currentSnackBarText(QWidget* context) {
   QWidget* window = windowOf(context);

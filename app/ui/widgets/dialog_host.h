@@ -34,3 +34,7 @@ void showSnackBar(QWidget* context, const QString& text, int durationMs = 4000);
 
 // The text of the snack bar shown now over the window of `context`, or "" (for tests).
 QString currentSnackBarText(QWidget* context);
+
+// While held (by tests), a snack bar stays until a newer one replaces it or its window goes,
+// whatever its duration: how busy the machine is must not decide what a test reads.
+void holdSnackBars(bool hold);
