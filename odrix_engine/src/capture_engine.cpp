@@ -127,10 +127,13 @@ bool CaptureEngine::start() {
   return false;
 }
 
-void CaptureEngine::stop() { (void)shutdown(); }
+void CaptureEngine::stop() {
+  (void)_owner.stop();
+  sinkWindow.store(0);
+}
 
 bool CaptureEngine::shutdown() {
-  const bool done = _owner.stop();
+  const bool done = _owner.stop(kWaitForever);
   sinkWindow.store(0);
   return done;
 }

@@ -102,7 +102,8 @@ class CaptureEngine {
   int32_t deviceCount();
   std::u16string deviceName(int32_t index);
 
-  // Shut down at unload: like stop; true when no thread can touch the engine any more.
+  // Shut down at unload: like stop, but waits for every capture thread it ever started to
+  // end, however long that takes; true when none can touch the engine any more.
   bool shutdown();
 
   // Shared with the capture thread without the lock.

@@ -7,8 +7,7 @@ namespace odrix {
 
 constinit BackendSlot<ThreadSystem> threadSystemSlot;
 
-// One start's thread. Freed by the owner once the thread has been joined; a thread that
-// is let go keeps it.
+// One start's thread. Freed by the owner once the thread has been joined.
 struct ThreadOwner::Run {
   ThreadOwner* owner;
   uint64_t generation;
@@ -61,6 +60,11 @@ bool ThreadOwner::holdsThread() const {
   return _thread != 0;
 }
 
+size_t ThreadOwner::lateThreads() const {
+  std::lock_guard guard(_callerMutex);
+  return _late.size();
+}
+
 void ThreadOwner::entry(void* arg) {
   auto* run = static_cast<Run*>(arg);
   ThreadOwner& owner = *run->owner;
@@ -74,6 +78,7 @@ void ThreadOwner::entry(void* arg) {
 bool ThreadOwner::start(Failure* failure) {
   std::lock_guard caller(_callerMutex);
   if (running()) return true;
+  joinLateLocked(0);
   if (_thread != 0) {
     if (_limits.keepEndedUntilStop) return false;
     // A start that never became ready, or a thread that ended on its own: its generation
@@ -114,14 +119,30 @@ bool ThreadOwner::stop(uint32_t waitMs) {
 
 bool ThreadOwner::stopLocked(uint32_t waitMs) {
   (void)nextGeneration();
-  if (_thread == 0) return true;
-  if (_job.wake != nullptr) _job.wake(_job.context);
+  bool ended = true;
+  if (_thread != 0) {
+    if (_job.wake != nullptr) _job.wake(_job.context);
+    const ThreadSystem* threads = system();
+    ended = threads != nullptr && threads->join(_thread, waitMs);
+    if (ended)
+      delete _run;
+    else
+      _late.push_back({_thread, _run});  // its generation is over: it only has to end
+    _thread = 0;
+    _run = nullptr;
+  }
+  joinLateLocked(waitMs == kWaitForever ? kWaitForever : 0);
+  return ended && _late.empty();
+}
+
+void ThreadOwner::joinLateLocked(uint32_t waitMs) {
   const ThreadSystem* threads = system();
-  const bool ended = threads != nullptr && threads->join(_thread, waitMs);
-  if (ended) delete _run;
-  _thread = 0;
-  _run = nullptr;
-  return ended;
+  if (threads == nullptr) return;
+  std::erase_if(_late, [&](const Late& late) {
+    if (!threads->join(late.thread, waitMs)) return false;
+    delete late.run;
+    return true;
+  });
 }
 
 }  // namespace odrix

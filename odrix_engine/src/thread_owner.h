@@ -1,6 +1,8 @@
 // The one way the library runs a thread of its own (capture, tray, capsule): start it,
-// wait a bounded time until it is ready or has ended, stop it with a bounded wait, and let
-// go of a thread that outlives that wait rather than free what it still uses.
+// wait a bounded time until it is ready or has ended, stop it with a bounded wait, and
+// keep a thread that outlives that wait until it has ended: the owner joins it at a later
+// start or stop, and at unload waits for it, so that no thread runs the library's code
+// once it is unmapped.
 //
 // Every start and every stop takes a new generation. A thread marks itself ready with the
 // generation it was started with, so one that outlived its stop's wait can neither pass
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "backend_slot.h"
 
@@ -20,10 +23,13 @@ struct ThreadSystem {
   // Runs entry(arg) on a new thread. On failure answers 0 and names the failing function
   // and its error code.
   uintptr_t (*create)(void (*entry)(void*), void* arg, const char16_t** function, uint32_t* code);
-  // Waits at most timeoutMs for entry to have returned; true then, and the handle is
-  // released. Otherwise the thread is let go and keeps whatever it uses.
+  // Waits at most timeoutMs (kWaitForever: without limit) for the thread to be done with
+  // the library's code; true then, and the handle is released. Otherwise the handle stays
+  // valid for a later join.
   bool (*join)(uintptr_t thread, uint32_t timeoutMs);
 };
+
+inline constexpr uint32_t kWaitForever = UINT32_MAX;
 
 extern BackendSlot<ThreadSystem> threadSystemSlot;
 
@@ -77,8 +83,9 @@ class ThreadOwner {
       : _job(job), _limits(limits), _fixedSystem(system) {}
   ThreadOwner(const ThreadOwner&) = delete;
   ThreadOwner& operator=(const ThreadOwner&) = delete;
-  // At unload: a thread still running is asked to end, and let go if it does not.
-  ~ThreadOwner() { (void)stop(kUnloadWaitMs); }
+  // At unload: a thread still running is asked to end, and waited for, as is every
+  // thread that outlived an earlier stop.
+  ~ThreadOwner() { (void)stop(kWaitForever); }
 
   struct Failure {
     const char16_t* function = nullptr;  // null: no thread could be made, for no named reason
@@ -89,15 +96,16 @@ class ThreadOwner {
   // it to be ready or to end. True when it runs; `failure` is set when no thread was made.
   bool start(Failure* failure = nullptr);
   // Moves the generation on, wakes the thread and waits up to the stop limit (or
-  // `waitMs`). True when no thread of this owner can run any more.
+  // `waitMs`). True when no thread of this owner can run any more: with kWaitForever,
+  // once every thread it ever made has been joined.
   bool stop();
   bool stop(uint32_t waitMs);
   // Whether the thread of the latest start is ready and has not ended.
   bool running() const;
   // Whether a thread is held (running, starting, or ended but not yet stopped).
   bool holdsThread() const;
-
-  static constexpr uint32_t kUnloadWaitMs = 500;
+  // Threads that outlived their stop's wait and have not been joined yet.
+  size_t lateThreads() const;
 
  private:
   friend class RunToken;
@@ -105,6 +113,8 @@ class ThreadOwner {
   static void entry(void* run);
   const ThreadSystem* system() const;
   bool stopLocked(uint32_t waitMs);
+  // Joins the late threads that have ended (every one, with kWaitForever).
+  void joinLateLocked(uint32_t waitMs);
   uint64_t nextGeneration(bool starting = false);
   void clearRunning(uint64_t generation);
 
@@ -119,6 +129,11 @@ class ThreadOwner {
   // Under _callerMutex.
   uintptr_t _thread = 0;
   Run* _run = nullptr;
+  struct Late {
+    uintptr_t thread;
+    Run* run;
+  };
+  std::vector<Late> _late;
 };
 
 }  // namespace odrix

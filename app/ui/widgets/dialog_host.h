@@ -58,3 +58,7 @@ QWidget* currentSnackBar(QWidget* context);
 // A test holds it so that a snack bar is still there when the test reads it, however long
 // the machine took to get there.
 void setSnackBarDeadlines(QWidget* window, DeadlineFactory deadlines);
+
+// While held (by tests), a snack bar stays until a newer one replaces it or its window goes,
+// whatever its duration: how busy the machine is must not decide what a test reads.
+void holdSnackBars(bool hold);

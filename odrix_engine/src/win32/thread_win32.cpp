@@ -73,15 +73,14 @@ uintptr_t create(void (*entry)(void*), void* arg, const char16_t** function, uin
 bool join(uintptr_t thread, uint32_t timeoutMs) {
   auto* t = reinterpret_cast<Win32Thread*>(thread);
   const HANDLE objects[2] = {t->done, t->thread};
-  const DWORD r = WaitForMultipleObjects(2, objects, FALSE, timeoutMs);
-  const bool ended = r == WAIT_OBJECT_0 || r == WAIT_OBJECT_0 + 1;
+  const DWORD wait = timeoutMs == kWaitForever ? INFINITE : timeoutMs;
+  const DWORD r = WaitForMultipleObjects(2, objects, FALSE, wait);
+  // A thread still running keeps its handles for the owner's later join.
+  if (r != WAIT_OBJECT_0 && r != WAIT_OBJECT_0 + 1) return false;
   CloseHandle(t->thread);
-  // A thread still running keeps its block and its event.
-  if (ended) {
-    CloseHandle(t->done);
-    delete t;
-  }
-  return ended;
+  CloseHandle(t->done);
+  delete t;
+  return true;
 }
 
 constexpr ThreadSystem kThreads{&create, &join};

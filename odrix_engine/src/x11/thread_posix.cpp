@@ -46,16 +46,21 @@ uintptr_t create(void (*entry)(void*), void* arg, const char16_t** function, uin
 
 bool join(uintptr_t thread, uint32_t timeoutMs) {
   auto* t = reinterpret_cast<PosixThread*>(thread);
-  timespec deadline{};
-  clock_gettime(CLOCK_REALTIME, &deadline);
-  deadline.tv_sec += timeoutMs / 1000;
-  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-  if (deadline.tv_nsec >= 1000000000L) deadline.tv_sec += 1, deadline.tv_nsec -= 1000000000L;
-  const bool ended = pthread_timedjoin_np(t->id, nullptr, &deadline) == 0;
-  if (!ended) {
-    pthread_detach(t->id);
-    return false;  // the block stays with the thread
+  int rc = 0;
+  if (timeoutMs == kWaitForever) {
+    rc = pthread_join(t->id, nullptr);
+  } else if (timeoutMs == 0) {
+    rc = pthread_tryjoin_np(t->id, nullptr);
+  } else {
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += timeoutMs / 1000;
+    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) deadline.tv_sec += 1, deadline.tv_nsec -= 1000000000L;
+    rc = pthread_timedjoin_np(t->id, nullptr, &deadline);
   }
+  // Not detached when the wait runs out: the owner joins it later, and before an unload.
+  if (rc != 0) return false;
   delete t;
   return true;
 }

@@ -385,7 +385,7 @@ TEST_F(CaptureStartStop, AThreadThatOutlivedItsStopLeavesANewerStartAlone) {
   setScript(Script::kRun);
   ASSERT_TRUE(e.start());
   gRelease = true;  // the old thread ends now, with a window of the same id
-  for (std::thread& t : ScriptedThreads::script().lettingGo) t.join();
+  ScriptedThreads::script().waitForLingering();
   EXPECT_TRUE(e.isRunning());
   EXPECT_EQ(e.sinkWindow.load(), 42u);
   e.stop();

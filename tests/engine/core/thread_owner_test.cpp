@@ -21,12 +21,19 @@ using odrix::ThreadOwner;
 
 // What the owned thread does, and what callers can see of it.
 struct Service {
-  enum class Body { kServe, kEndOnItsOwn, kReadyLate, kPublishLate } body = Body::kServe;
+  enum class Body {
+    kServe,
+    kEndOnItsOwn,
+    kReadyLate,
+    kPublishLate,
+    kSlowToEnd
+  } body = Body::kServe;
   std::atomic<uintptr_t> window{0};
   std::atomic<int> runs{0};
   std::atomic<int> wakes{0};
   std::atomic<bool> mayPublish{true};
   std::atomic<bool> published{false};
+  std::atomic<bool> mayEnd{false};
 
   static void run(const RunToken& run, void* self) {
     auto& s = *static_cast<Service*>(self);
@@ -44,6 +51,11 @@ struct Service {
       case Body::kReadyLate:  // comes up after its start stopped waiting
         while (run.current()) pause();
         run.markRunning();
+        return;
+      case Body::kSlowToEnd:  // still busy well after its stop
+        run.markRunning();
+        while (run.current()) pause();
+        while (!s.mayEnd) pause();
         return;
       case Body::kPublishLate:  // a stop comes before its window exists
         while (!s.mayPublish) pause();
@@ -119,11 +131,50 @@ TEST_F(ThreadOwnerTest, AThreadReadyAfterItsStartGaveUpNeverPassesForRunning) {
   service.body = Service::Body::kServe;
   threads.letGo = false;
   ASSERT_TRUE(o.start());  // the late thread's generation ended: it marks itself in vain
-  ASSERT_EQ(threads.lettingGo.size(), 1u);
-  threads.lettingGo[0].join();
+  threads.waitForLingering();
   EXPECT_TRUE(o.running());
   EXPECT_TRUE(o.stop());
   EXPECT_FALSE(o.running());
+  EXPECT_EQ(o.lateThreads(), 0u);  // joined by that stop, now that it has ended
+}
+
+// A thread that outlives its stop's wait runs the library's code until it ends: the owner
+// keeps it, joins it once it has ended, and at unload waits for it however long it takes.
+TEST_F(ThreadOwnerTest, AThreadThatOutlivesItsStopIsJoinedLaterAndAwaitedAtUnload) {
+  ThreadOwner& o = owner();
+  service.body = Service::Body::kSlowToEnd;
+  threads.letGo = true;
+  ASSERT_TRUE(o.start());
+  EXPECT_FALSE(o.stop());  // its wait ran out
+  EXPECT_FALSE(o.running());
+  EXPECT_FALSE(o.holdsThread());
+  EXPECT_EQ(o.lateThreads(), 1u);
+
+  // A newer start runs beside it; a stop after the late one ended joins both.
+  threads.letGo = false;
+  service.body = Service::Body::kServe;
+  ASSERT_TRUE(o.start());
+  EXPECT_EQ(o.lateThreads(), 1u);
+  service.mayEnd = true;
+  threads.waitForLingering();
+  EXPECT_TRUE(o.stop());
+  EXPECT_EQ(o.lateThreads(), 0u);
+  EXPECT_EQ(threads.joined, 2);
+
+  // Once more, and the owner goes (as at unload) while the late thread still runs.
+  service.mayEnd = false;
+  service.body = Service::Body::kSlowToEnd;
+  threads.letGo = true;
+  ASSERT_TRUE(o.start());
+  EXPECT_FALSE(o.stop());
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    service.mayEnd = true;
+  });
+  _made.reset();
+  EXPECT_EQ(threads.lingering, 0) << "the owner went while its thread still ran";
+  EXPECT_EQ(threads.joined, 3);
+  later.join();
 }
 
 TEST_F(ThreadOwnerTest, AStopBeforeTheWindowIsPublishedEndsTheThread) {
@@ -163,7 +214,7 @@ TEST_F(ThreadOwnerTest, ReleasingTheOwnerStopsItsThread) {
   _made.reset();  // as at unload
   EXPECT_EQ(service.wakes, 1);
   EXPECT_EQ(service.window.load(), 0u);
-  EXPECT_TRUE(threads.lettingGo.empty());
+  EXPECT_EQ(threads.joined, 1);
 }
 
 }  // namespace

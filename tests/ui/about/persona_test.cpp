@@ -12,6 +12,7 @@
 #include "support/fake_cloud_service.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
+#include "support/wait_for.h"
 #include "ui/about/about_log.h"
 #include "ui/about/about_page.h"
 #include "ui/about/frame_card.h"
@@ -25,8 +26,11 @@ namespace {
 
 const std::string kAccount = "ANNA-2345";
 
-// Network answers take real time: wait on the event loop, with a generous limit.
-bool until(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+// Network answers take real time: wait on the event loop, with a limit that a busy machine
+// under the sanitizers does not reach (5 s did).
+bool until(const std::function<bool()>& done, int ms = 15000 * nimbrel::test::kDefaultWaitScale) {
+  return QTest::qWaitFor(done, ms);
+}
 
 class PersonaTest : public ::testing::Test {
  protected:

@@ -74,8 +74,8 @@ class FriendsPageTest : public ::testing::Test {
   }
 
   // Until no refresh and no action runs.
-  bool settle() {
-    return spinUntil([this] { return page && !page->poller().running() && !busy(); });
+  bool settle(int ms = 10000 * nimbrel::test::kDefaultWaitScale) {
+    return spinUntil([this] { return page && !page->poller().running() && !busy(); }, ms);
   }
   // An action runs: the page's action buttons are off meanwhile.
   bool busy() const { return !button("发送请求", false)->isEnabled(); }

@@ -454,7 +454,8 @@ TEST_F(FriendsPageTest, HugeListsKeepTheFirstRowsAndTheFriendsListKeepsAll) {
                                         "{\"conversations\":" + many(100'000, kAnn) + "}")),
                -1);
   FriendsPage& p = makePage();
-  ASSERT_TRUE(settle());
+  // Reading 400,000 members under the sanitizers on two busy cores took over a minute.
+  ASSERT_TRUE(settle(30000 * nimbrel::test::kDefaultWaitScale));
   EXPECT_FALSE(button("重试", false)->isVisibleTo(&p));
   EXPECT_EQ(friendCount(), 100'000);
   EXPECT_EQ(countAfter("我的好友"), "100000");
