@@ -21,6 +21,7 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
+#include "support/config_door.h"
 #include "support/fake_cloud_service.h"
 #include "support/fake_dialogs.h"
 #include "support/run_task.h"
@@ -341,7 +342,7 @@ class Accessibility : public ::testing::Test {
     auto opened = runTask(OdrixStore::open(_dir.path()));
     ASSERT_TRUE(opened.ok()) << opened.what();
     _store = std::move(*opened.value);
-    _store->config.deviceId = "dev-1";
+    fixtureConfig(*_store).deviceId = "dev-1";
     _cloud.addAccount("anna", "password1", "ANNA-2345");
     _cloud.addNotification("ANNA-2345", "欢迎来到排行榜");
     shellCloudHooks() = placeholderCloudHooks();
@@ -373,11 +374,11 @@ class Accessibility : public ::testing::Test {
     CloudApi::resetEndpoint();
   }
   void signIn() {
-    _store->config.cloudToken = _cloud.signIn("ANNA-2345", "dev-1");
-    _store->config.cloudEnabled = true;
-    _store->config.cloudId = "ANNA-2345";
-    _store->config.cloudAccount = "anna";
-    _store->config.nickname = "小明";
+    fixtureConfig(*_store).cloudToken = _cloud.signIn("ANNA-2345", "dev-1");
+    fixtureConfig(*_store).cloudEnabled = true;
+    fixtureConfig(*_store).cloudId = "ANNA-2345";
+    fixtureConfig(*_store).cloudAccount = "anna";
+    fixtureConfig(*_store).nickname = "小明";
   }
   // Shows body as a window of its own.
   static void showWindow(QWidget* body, QSize size = {900, 760}) {
