@@ -220,7 +220,7 @@ class SignInRun : public nimbrel::test::ProgramRun {
   // a first stop that shows nothing and the ten entries.
   bool openAuthFromCard() {
     if (!waitForShell()) return false;
-    for (int i = 0; i < 12; ++i) pressKey(_display, XK_Tab);
+    for (int i = 0; i < 11; ++i) pressKey(_display, XK_Tab);
     pressKey(_display, XK_space);
     return waitForLayers(1);
   }

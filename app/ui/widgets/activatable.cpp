@@ -92,9 +92,11 @@ QAccessibleInterface* activatableFactory(const QString& cls, QObject* o) {
 }  // namespace
 
 void makeActivatable(QWidget* widget, std::function<void()> activate, QAccessible::Role role) {
+  // Factories are asked newest first: this one must come after the controls' own, which
+  // would take a top-level activatable widget for a window.
+  installControlAccessibility();
   static const bool installed = (QAccessible::installFactory(activatableFactory), true);
   (void)installed;
-  installControlAccessibility();
   widget->setFocusPolicy(Qt::StrongFocus);
   keepFocusRing(widget, 8);
   new Activation(widget, std::move(activate), role);
