@@ -7,10 +7,12 @@
 
 #include "data/account_fields.h"
 #include "data/cloud.h"
+#include "data/fs_path.h"
 #include "data/json.h"
 #include "data/json_util.h"
 #include "data/owner.h"
 #include "data/store.h"
+#include "data/store_parts.h"
 
 namespace {
 // Every session alive: a store may be opened on a worker thread, so the list is locked, and
@@ -91,6 +93,7 @@ void CloudSession::adopt(const Login& login, std::optional<bool> claim) {
   const bool anotherAccount = replacesAccount(login);
   const int64_t localDays = static_cast<int64_t>(_store.dayBuckets().size());
   const std::string currentOwner = c.dataOwnerId;
+  if (anotherAccount) _clearMirror();
 
   // The account's part replaced as a whole, with no wait in between: written and marked.
   c.cloudToken = login.token;
@@ -130,6 +133,7 @@ void CloudSession::end(Ending why) {
   AppConfig& c = _store._config;
   const bool wasSignedIn = !c.cloudToken.empty();
   if (why == Ending::deleted) _store.pruneOlderThan(999);
+  if (why == Ending::signedOut) _clearMirror();
   c.cloudToken.clear();
   c.autoLogin = false;
   c.cloudEnabled = false;
@@ -147,6 +151,11 @@ void CloudSession::end(Ending why) {
   if (!wasSignedIn) return;
   ++_generation;
   emit accountChanged();
+}
+
+void CloudSession::_clearMirror() {
+  store_parts::removeFile(joinPath(_store.dir(), "cloud_mirror.json"));
+  emit mirrorCleared();
 }
 
 void CloudSession::noteRefused(const std::string& token) {

@@ -63,9 +63,10 @@ class CloudSession : public QObject {
   // The number of local days the claim question asks about for this login; 0: not asked.
   int64_t claimQuestionDays(const Login& login) const;
   // Adopts the login whole: the account's fields, the sync marks of another account, the
-  // data owner and, when the user said yes, the unowned days; cloud switch on. Marks the
-  // configuration and the token; announces accountChanged. claim: the answer to the claim
-  // question, none when it was not asked.
+  // data owner and, when the user said yes, the unowned days; cloud switch on. Another
+  // account's pulled days (cloud_mirror.json) go first. Marks the configuration and the
+  // token; announces accountChanged. claim: the answer to the claim question, none when it
+  // was not asked.
   void adopt(const Login& login, std::optional<bool> claim);
 
   // How a login ends here.
@@ -76,7 +77,8 @@ class CloudSession : public QObject {
     deleted,      // the account was deleted (the days recorded become nobody's)
   };
   // Ends the login in use (nothing when signed out): token "", automatic login and cloud
-  // switch off; marked, not saved; announces accountChanged.
+  // switch off; a sign-out drops the pulled days too. Marked, not saved; announces
+  // accountChanged.
   void end(Ending why);
   // ---- the account's fields ----
   // The account's answer (its profile, review states, status and worn frame) copied in,
@@ -116,8 +118,12 @@ class CloudSession : public QObject {
   void accountChanged();
   // The service refused the login in use: whoever offers the login again listens.
   void authExpired();
+  // cloud_mirror.json was deleted: whoever holds its days in memory drops them too.
+  void mirrorCleared();
 
  private:
+  void _clearMirror();
+
   OdrixStore& _store;
   uint64_t _generation = 0;
   uint64_t _refusedGeneration = UINT64_MAX;

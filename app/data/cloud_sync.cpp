@@ -412,6 +412,10 @@ QCoro::Task<void> CloudSync::authExpired(StoreGuard store) {
 }
 
 void CloudSync::followSession(OdrixStore& store) {
+  QObject::connect(&store.session(), &CloudSession::mirrorCleared, &store.session(),
+                   [self = _self()] {
+                     if (self && self->_book.cloudMirror) self->_book.cloudMirror->clear();
+                   });
   QObject::connect(&store.session(), &CloudSession::authExpired, &store.session(),
                    [self = _self(), s = store.guard()] {
                      if (!self || !s || self->_expiring) return;

@@ -8,11 +8,14 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "core/format.h"
 #include "data/account_fields.h"
+#include "data/cloud_session.h"
 #include "data/cloud_sync.h"
 #include "data/json.h"
 #include "data/owner.h"
@@ -512,6 +515,44 @@ TEST_F(CloudSyncTest, AnotherAccountsMirroredDaysNeverReachTheNextAccount) {
   run(sync->clearCloudMirror(*store));
   EXPECT_TRUE(book().cloudMirror->empty());
   EXPECT_FALSE(dir.exists("cloud_mirror.json"));
+}
+
+TEST_F(CloudSyncTest, TheSessionDropsThePulledDaysOnASignOutOrAnotherAccountOnly) {
+  Json rec = Json::object();
+  rec["cm"] = 1.0;
+  service.putDay(kAccount, "2024-05-01", "dev-phone", rec);
+  sync->followSession(*store);
+  const auto login = [](const char* id) {
+    CloudSession::Login l;
+    l.token = std::string("t-") + id;
+    l.accountId = id;
+    l.nickname = id;
+    return l;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(CloudSession&)> act;
+    bool dropped;
+  };
+  const std::vector<Case> cases{
+      {"the same account again", [&](CloudSession& s) { s.adopt(login(kAccount), false); }, false},
+      {"an expired login", [](CloudSession& s) { s.end(CloudSession::Ending::expired); }, false},
+      {"a sign-out", [](CloudSession& s) { s.end(CloudSession::Ending::signedOut); }, true},
+      {"another account", [&](CloudSession& s) { s.adopt(login("BOBB-2345"), false); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtureConfig(*store).cloudToken = token;
+    fixtureConfig(*store).cloudId = kAccount;
+    fixtureConfig(*store).cloudEnabled = true;
+    fixtureConfig(*store).syncSince = 0;
+    run(sync->cloudStartup(*store));
+    ASSERT_FALSE(book().cloudMirror->empty());
+    ASSERT_TRUE(dir.exists("cloud_mirror.json"));
+    c.act(store->session());
+    EXPECT_EQ(book().cloudMirror->empty(), c.dropped);
+    EXPECT_EQ(dir.exists("cloud_mirror.json"), !c.dropped);
+  }
 }
 
 TEST_F(CloudSyncTest, BindPromptAfterAStartUpUntilBoundOrDeclined) {

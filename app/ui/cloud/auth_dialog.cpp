@@ -254,14 +254,6 @@ QCoro::Task<bool> AuthDialog::_adoptLogin(CloudSession::Login login) {
     claim = co_await ask(this, title, text, no, yes);
     if (!self || !store) co_return false;
   }
-  // Another account's pulled days go before its login is taken.
-  if (store->session().replacesAccount(login)) {
-    try {
-      co_await store->clearCloudMirror();
-    } catch (...) {
-    }
-    if (!self || !store) co_return false;
-  }
   store->session().adopt(login, claim);
 
   // A failed save keeps the login in memory; the periodic save writes it later.

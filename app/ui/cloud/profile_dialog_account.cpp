@@ -43,11 +43,6 @@ QCoro::Task<void> ProfileDialog::_signOut() {
   if (!store) co_return;
   // Signed out here whatever the service said (unless another login came meanwhile).
   if (store->session().isCurrent(login)) store->session().end(CloudSession::Ending::signedOut);
-  try {
-    co_await store->clearCloudMirror();
-  } catch (...) {
-  }
-  if (!store) co_return;
   if (!co_await _saveOrReport(store, self)) co_return;
   if (!self || !self->_shown()) co_return;
   if (!ok)
