@@ -1022,6 +1022,24 @@ TEST_F(Settings, CloudStartUpRunsForANewSignInOrTheSwitchTurningOn) {
   }
 }
 
+TEST_F(Settings, ASignInStartsTheCloudWithoutAnyScreenRelayingIt) {
+  auto& s = startDone();
+  ASSERT_EQ(s.home(), HomeScreen::shell);
+  int starts = 0;
+  probe(s).hooks().cloudStartup = [&](OdrixStore&) -> QCoro::Task<void> {
+    ++starts;
+    co_return;
+  };
+  CloudSession::Login login;
+  login.token = "new";
+  login.accountId = "ANNA-2345";
+  login.nickname = "anna";
+  s.store()->session().adopt(login, std::nullopt);
+  EXPECT_EQ(starts, 0) << "whoever signed in finishes its own writes first";
+  ASSERT_TRUE(spinUntil([&] { return starts == 1; }));
+  EXPECT_FALSE(probe(s).loginAdopted());
+}
+
 TEST_F(Settings, TrayOverlayAndAutostartFollowTheConfiguration) {
   auto& s = startDone(R"("tray_enabled": true)");
   auto& e = scriptedEngine();

@@ -425,17 +425,13 @@ QCoro::Task<void> LeaderboardPage::_enableCloud() {
       if (!ok || !self || !store) co_return;
     }
     // Turning the switch on is announced, and the application settles it (save, rebuild,
-    // cloud start-up). A sign-in that turned it on already announced nothing: the page
-    // asks for that settling itself, so it runs once either way.
-    const bool alreadyOn = store->config.cloudEnabled;
+    // cloud start-up). A sign-in turned it on already and settles by itself.
     store->changeConfig([](AppConfig& c) {
       c.cloudEnabled = true;
       c.cloudPromptDismissed = false;
     });
     // The own account now: its answer, with its own standing, is asked for here.
     refresh();
-    const auto changed = _onConfigChanged;
-    if (alreadyOn && changed) changed();
   } catch (const std::exception& e) {
     cloudLog(QStringLiteral("开启云功能失败：") + QString::fromUtf8(e.what()));
   } catch (...) {

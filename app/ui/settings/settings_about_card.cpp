@@ -52,11 +52,12 @@ QCoro::Task<void> SettingsAboutCard::_openAccount() {
     const StoreGuard store = guardOf(_store);
     const Guarded<AppDialogs> dialogs = _dialogs;
     if (!store || !dialogs) co_return;
+    // A sign-in settles by itself (the state follows the session); a profile change is told.
     bool changed = false;
     if (isSignedIn(store->config))
       changed = co_await dialogs->profile();
     else
-      changed = co_await dialogs->signIn(false);
+      co_await dialogs->signIn(false);
     if (!self || !store) co_return;
     _refreshPage();
     if (changed && _onConfigChanged) _onConfigChanged();

@@ -496,14 +496,16 @@ QCoro::Task<void> AppShell::_openAccount() {
     if (!store) co_return;
     const Guarded<AppDialogs> dialogs = _args.dialogs;
     if (!dialogs) co_return;
-    bool result = false;
-    if (isSignedIn(store->config))
-      result = co_await dialogs->profile();
+    // A sign-in settles by itself (the state follows the session); a profile change is told.
+    const bool signedIn = isSignedIn(store->config);
+    bool changed = false;
+    if (signedIn)
+      changed = co_await dialogs->profile();
     else
-      result = co_await dialogs->signIn(false);
+      co_await dialogs->signIn(false);
     if (!self || !store) co_return;
     refresh();
-    if (result && _args.onConfigChanged) _args.onConfigChanged();
+    if (changed && _args.onConfigChanged) _args.onConfigChanged();
     if (self) startUnreadRefresh();
   } catch (const std::exception& e) {
     qDebug().noquote() << "[云端]"

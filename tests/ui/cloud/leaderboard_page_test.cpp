@@ -37,6 +37,9 @@ class Leaderboard : public BoardTest {
   LeaderboardPage& open() {
     _page = new LeaderboardPage(
         store.get(), nullptr, [this] { ++_changed; }, _host.get());
+    // The application settles a sign-in on the session's announcement.
+    QObject::connect(&store->session(), &CloudSession::accountChanged, _page,
+                     [this] { ++_accountChanges; });
     QObject::connect(&store->configChanges, &ConfigChanges::changed, _page,
                      [this](std::string_view key) {
                        if (key == "cloud_enabled") ++_switchAnnounced;
@@ -66,7 +69,8 @@ class Leaderboard : public BoardTest {
   // The application saves and settles on either: the page's callback or the store
   // announcing the cloud switch.
   int _switchAnnounced = 0;
-  int settles() const { return _changed + _switchAnnounced; }
+  int _accountChanges = 0;
+  int settles() const { return _changed + _switchAnnounced + _accountChanges; }
 };
 
 TEST_F(Leaderboard, AnonymousBrowsingAsksTodaysAllBoardWithoutAToken) {
@@ -354,9 +358,11 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
     ++dialogsShown;
     EXPECT_FALSE(expired);
     if (!signInWorks) co_return false;
-    fixtureConfig(*s).cloudToken = _token = _cloud.signIn("ANNA-2345");
-    fixtureConfig(*s).cloudId = "ANNA-2345";
-    fixtureConfig(*s).cloudEnabled = true;
+    CloudSession::Login login;
+    login.token = _token = _cloud.signIn("ANNA-2345");
+    login.accountId = "ANNA-2345";
+    login.nickname = "anna";
+    s->session().adopt(login, std::nullopt);
     co_return true;
   };
   open();
@@ -375,6 +381,7 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
   EXPECT_TRUE(store->config.cloudEnabled);
   EXPECT_FALSE(store->config.cloudPromptDismissed);
   EXPECT_EQ(settles(), 1) << "the configuration is saved once";
+  EXPECT_EQ(_changed, 0) << "the sign-in settles without the page relaying it";
   EXPECT_EQ(boardRequests().back().header("authorization"),
             "Bearer " + QByteArray::fromStdString(_token));
   EXPECT_EQ(page.bottomText(), "本榜统计你所有设备的合计，你今日暂无")

@@ -268,7 +268,7 @@ TEST_F(SettingsCloudCleanupTest, AccountButtonOpensTheDialogThatFitsAndHandlesAC
   };
   const std::vector<Case> cases = {
       {"signed out, cancelled", false, false, 1, 0, 0},
-      {"signed out, signed in", false, true, 1, 0, 1},
+      {"signed out, signed in (settles through the session)", false, true, 1, 0, 0},
       {"signed in, closed", true, false, 0, 1, 0},
       {"signed in, saved or signed out", true, true, 0, 1, 1},
   };

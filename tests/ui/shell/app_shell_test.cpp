@@ -363,14 +363,17 @@ TEST_F(Shell, AccountDialogsAndTheirAftermath) {
   auto shell = makeShell();
   QTest::mouseClick(shell->accountCard(), Qt::LeftButton);
   EXPECT_EQ(auths, 1);
-  EXPECT_EQ(_configChanged, 1);
+  EXPECT_EQ(_configChanged, 0) << "a sign-in settles through the session, not the shell";
   signIn();
-  answer = false;
   const int calls = _noticeCalls;
   QTest::mouseClick(shell->accountCard(), Qt::LeftButton);
   EXPECT_EQ(profiles, 1);
-  EXPECT_EQ(_configChanged, 1);        // nothing saved
+  EXPECT_EQ(_configChanged, 1);        // the profile changed
   EXPECT_EQ(_noticeCalls, calls + 1);  // the counts after the dialog
+  answer = false;
+  QTest::mouseClick(shell->accountCard(), Qt::LeftButton);
+  EXPECT_EQ(profiles, 2);
+  EXPECT_EQ(_configChanged, 1);  // nothing saved
 }
 
 TEST_F(Shell, AccountRefreshSavesAndShowsTheNewProfile) {
