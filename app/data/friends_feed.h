@@ -36,4 +36,15 @@ QCoro::Task<std::optional<FullAnswers>> fetchFull(std::string token, std::option
 QCoro::Task<std::optional<CloudResult>> fetchConversation(std::string token, QString peer,
                                                           StillWanted current);
 
+// Where the page's answers come from: the service, unless the screenshots or a benchmark
+// give answers of their own.
+struct Feed {
+  std::function<QCoro::Task<std::optional<FullAnswers>>(
+      std::string token, std::optional<QString> peer, StillWanted current)>
+      full = fetchFull;
+  std::function<QCoro::Task<std::optional<CloudResult>>(std::string token, QString peer,
+                                                        StillWanted current)>
+      conversation = fetchConversation;
+};
+
 }  // namespace friends

@@ -15,6 +15,7 @@
 #include "data/store.h"
 #include "support/cloud_probes.h"
 #include "support/config_door.h"
+#include "support/given_friends_feed.h"
 #include "ui/bench_store.h"
 #include "ui/cloud/chat_view.h"
 #include "ui/cloud/friends_page.h"
@@ -37,9 +38,29 @@ OdrixStore* signedInStore() {
   return store.get();
 }
 
+// The answers the page's next poll takes; taking them moves them, so a benchmark gives them
+// again (outside the timing) before each poll.
+std::shared_ptr<GivenFriendsFeed>& given() {
+  static auto feed = std::make_shared<GivenFriendsFeed>();
+  return feed;
+}
+
+// One full refresh that brings these answers.
+void answerFull(FriendsPage& page, CloudResult friends, CloudResult convos) {
+  given()->full = friends::FullAnswers{std::move(friends), std::move(convos), std::nullopt};
+  page.pollNow(true);
+}
+
+// One light refresh of the open conversation that brings this answer.
+void answerLight(FriendsPage& page, CloudResult conversation) {
+  given()->conversation = std::move(conversation);
+  page.pollNow(false);
+}
+
 std::unique_ptr<FriendsPage> makePage() {
   FriendsPageOptions o;
   o.startPoller = false;
+  o.feed = feedOf(given());
   auto page = std::make_unique<FriendsPage>(signedInStore(), std::move(o));
   page->resize(1000, 700);
   page->show();
@@ -78,20 +99,19 @@ CloudResult chat(int n) {
 // A page with one friend and the 2,000-message conversation open and shown.
 std::unique_ptr<FriendsPage> chatPage() {
   auto page = makePage();
-  CloudResult friends = people(0);
-  FriendsPageProbe::applyFull(
+  answerFull(
       *page,
       CloudResult::success(Json{{"friends", Json::array({Json{{"id", kPeer.toStdString()}}})}}),
-      convos(), std::nullopt, std::nullopt);
+      convos());
   FriendsPageProbe::openChat(*page, kPeer);
-  FriendsPageProbe::applyLight(*page, chat(2000), kPeer);
+  answerLight(*page, chat(2000));
   QCoreApplication::processEvents();
   return page;
 }
 
 void BM_RefreshAtATick(benchmark::State& state) {
   auto page = makePage();
-  FriendsPageProbe::applyFull(*page, people(50), convos(), std::nullopt, std::nullopt);
+  answerFull(*page, people(50), convos());
   for (auto _ : state) page->refresh();
 }
 BENCHMARK(BM_RefreshAtATick)->Unit(benchmark::kMicrosecond);
@@ -99,7 +119,12 @@ BENCHMARK(BM_RefreshAtATick)->Unit(benchmark::kMicrosecond);
 void BM_PollNothingNew_2000(benchmark::State& state) {
   auto page = chatPage();
   const CloudResult same = chat(2000);
-  for (auto _ : state) benchmark::DoNotOptimize(FriendsPageProbe::applyLight(*page, same, kPeer));
+  for (auto _ : state) {
+    state.PauseTiming();
+    given()->conversation = same;
+    state.ResumeTiming();
+    page->pollNow(false);
+  }
 }
 BENCHMARK(BM_PollNothingNew_2000)->Unit(benchmark::kMicrosecond);
 
@@ -108,10 +133,11 @@ void BM_PollOneNewMessage_2000(benchmark::State& state) {
   const CloudResult before = chat(2000), after = chat(2001);
   for (auto _ : state) {
     state.PauseTiming();
-    FriendsPageProbe::applyLight(*page, before, kPeer);  // back to 2,000 (a reset)
+    answerLight(*page, before);  // back to 2,000 (a reset)
     QCoreApplication::processEvents();
+    given()->conversation = after;
     state.ResumeTiming();
-    FriendsPageProbe::applyLight(*page, after, kPeer);
+    page->pollNow(false);
   }
 }
 BENCHMARK(BM_PollOneNewMessage_2000)->Unit(benchmark::kMicrosecond);
@@ -137,10 +163,11 @@ void BM_ChatAnswerFrame_2000(benchmark::State& state) {
   QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     state.PauseTiming();
-    FriendsPageProbe::applyLight(*page, none, kPeer);
+    answerLight(*page, none);
     QCoreApplication::processEvents();
+    given()->conversation = all;
     state.ResumeTiming();
-    FriendsPageProbe::applyLight(*page, all, kPeer);
+    page->pollNow(false);
     QCoreApplication::processEvents();
     QPainter p(&image);
     page->render(&p);
@@ -153,10 +180,11 @@ void BM_FriendsTab_500(benchmark::State& state) {
   const CloudResult none = people(0), many = people(500);
   for (auto _ : state) {
     state.PauseTiming();
-    FriendsPageProbe::applyFull(*page, none, convos(), std::nullopt, std::nullopt);
+    answerFull(*page, none, convos());
     QCoreApplication::processEvents();
+    given()->full = friends::FullAnswers{many, convos(), std::nullopt};
     state.ResumeTiming();
-    FriendsPageProbe::applyFull(*page, many, convos(), std::nullopt, std::nullopt);
+    page->pollNow(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   }
 }
@@ -169,10 +197,11 @@ void BM_FriendsTabFirstFrame_500(benchmark::State& state) {
   QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     state.PauseTiming();
-    FriendsPageProbe::applyFull(*page, none, convos(), std::nullopt, std::nullopt);
+    answerFull(*page, none, convos());
     QCoreApplication::processEvents();
+    given()->full = friends::FullAnswers{many, convos(), std::nullopt};
     state.ResumeTiming();
-    FriendsPageProbe::applyFull(*page, many, convos(), std::nullopt, std::nullopt);
+    page->pollNow(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QPainter p(&image);
     page->render(&p);
@@ -192,10 +221,11 @@ void BM_HugeListsAnswer_100000(benchmark::State& state) {
   const CloudResult conversations = CloudResult::success(Json{{"conversations", many}});
   for (auto _ : state) {
     state.PauseTiming();
-    FriendsPageProbe::applyFull(*page, none, convos(), std::nullopt, std::nullopt);
+    answerFull(*page, none, convos());
     QCoreApplication::processEvents();
+    given()->full = friends::FullAnswers{requests, conversations, std::nullopt};
     state.ResumeTiming();
-    FriendsPageProbe::applyFull(*page, requests, conversations, std::nullopt, std::nullopt);
+    page->pollNow(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   }
 }

@@ -1,12 +1,11 @@
 // Forwarders to the private operations of the cloud pages and dialogs, for the tests, the
-// benchmarks and the screenshots: given answers without a service, a send while the
+// benchmarks and the screenshots: a fetch or a chat opened at once, a send while the
 // controls are disabled, the texts of the account cards.
 #pragma once
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <chrono>
-#include <optional>
 #include <string>
 
 #include "data/cloud.h"
@@ -22,18 +21,6 @@ struct AuthDialogProbe {
 };
 
 struct FriendsPageProbe {
-  static bool applyFull(FriendsPage& p, const CloudResult& friendsAnswer,
-                        const CloudResult& convosAnswer,
-                        const std::optional<CloudResult>& conversation,
-                        const std::optional<QString>& peer) {
-    return p._applyFull(friendsAnswer, convosAnswer, conversation, peer);
-  }
-  static void failFull(FriendsPage& p, const CloudResult& friendsAnswer) {
-    p._failFull(friendsAnswer);
-  }
-  static bool applyLight(FriendsPage& p, const CloudResult& conversation, const QString& peer) {
-    return p._applyLight(conversation, peer);
-  }
   static void openChat(FriendsPage& p, const QString& id) { p._openChat(id); }
   static QCoro::Task<void> sendMsg(FriendsPage& p) { return p._sendMsg(); }
 };

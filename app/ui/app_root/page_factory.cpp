@@ -69,7 +69,7 @@ ShellPage buildPage(NavSection section, const PageContext& context, QWidget* par
       return {page, [page] { page->refresh(); }, {}, {}};
     }
     case NavSection::leaderboard: {
-      auto* page = new LeaderboardPage(context.store, context.engine, context.onChanged, parent);
+      auto* page = new LeaderboardPage(context.store, context.engine, parent);
       page->setDialogs(context.dialogs);
       return {page, [page] { page->refresh(); }, {}, {}};
     }

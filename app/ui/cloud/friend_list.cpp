@@ -16,6 +16,7 @@
 #include "ui/cloud/friends_rows.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/avatar_url.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/network_image_cache.h"
 #include "ui/widgets/user_avatar.h"
 
@@ -128,7 +129,9 @@ class FriendDelegate : public QStyledItemDelegate {
     const int row = index.row();
     const Person& person = _list->_model->person(row);
     const QRect card = cardOf(option.rect, row == _list->_model->rowCount() - 1);
-    const bool focused = _list->hasFocus() && _list->currentIndex().row() == row;
+    // The current part shows the keyboard's focus: not after a click.
+    const bool focused =
+        _list->hasFocus() && _list->_keyboardFocus && _list->currentIndex().row() == row;
     const auto lit = [&](int part) {
       return (_list->_hoverRow == row && _list->_hoverPart == part) ||
              (focused && _list->_part == part);
@@ -141,11 +144,11 @@ class FriendDelegate : public QStyledItemDelegate {
 
     const QRectF left = partOf(card, FriendList::profile);
     if (lit(FriendList::profile)) {
-      p->setPen(focused && _list->_part == FriendList::profile ? QPen(role(&AppColors::accent), 1)
-                                                               : QPen(Qt::NoPen));
+      p->setPen(Qt::NoPen);
       p->setBrush(role(&AppColors::hover));
       p->drawRoundedRect(left.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
+    if (focused && _list->_part == FriendList::profile) paintFocusRing(*p, left, 10);
 
     const double side = avatarSide(person);
     const QRectF box(left.x() + 8, left.y() + (left.height() - side) / 2.0, side, side);
@@ -179,9 +182,8 @@ class FriendDelegate : public QStyledItemDelegate {
         p->drawEllipse(r.adjusted(1, 1, -1, -1));
       }
       if (focused && _list->_part == part) {
-        p->setPen(QPen(role(&AppColors::accent), 1.5));
-        p->setBrush(Qt::NoBrush);
-        p->drawEllipse(r.adjusted(1, 1, -1, -1));
+        const QRectF edge = r.adjusted(1, 1, -1, -1);
+        paintFocusRing(*p, edge, edge.width() / 2);
       }
       QColor c = role(&AppColors::textMuted);
       if (!enabled) c.setAlphaF(0.4);
@@ -427,6 +429,7 @@ QString FriendList::rowStatus(int row) const { return statusLine(_model->person(
 bool FriendList::rowStatusGreen(int row) const { return statusLine(_model->person(row)).green; }
 
 void FriendList::keyPressEvent(QKeyEvent* e) {
+  showKeyboardFocus();
   const QModelIndex cur = currentIndex();
   const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
   if (cur.isValid() && plain) {
@@ -452,6 +455,7 @@ void FriendList::keyPressEvent(QKeyEvent* e) {
 bool FriendList::focusNextPrevChild(bool next) {
   const int last = _busy ? chat : remove;
   if (hasFocus() && currentIndex().isValid()) {
+    showKeyboardFocus();
     if (next && _part < last) {
       setCurrentPart(_part + 1);
       return true;
@@ -465,12 +469,24 @@ bool FriendList::focusNextPrevChild(bool next) {
 }
 
 void FriendList::focusInEvent(QFocusEvent* e) {
+  _keyboardFocus = showsFocusRing(e->reason());
   // Coming back with Shift+Tab lands on the row's last action, as between buttons.
   if (e->reason() == Qt::TabFocusReason) _part = profile;
   if (e->reason() == Qt::BacktabFocusReason) _part = _busy ? chat : remove;
   QListView::focusInEvent(e);
   revealCurrent();
   announceFocus();
+}
+
+void FriendList::focusOutEvent(QFocusEvent* e) {
+  _keyboardFocus = false;
+  QListView::focusOutEvent(e);
+}
+
+void FriendList::showKeyboardFocus() {
+  if (_keyboardFocus) return;
+  _keyboardFocus = true;
+  viewport()->update();
 }
 
 void FriendList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -520,6 +536,7 @@ void FriendList::setHover(int row, int part) {
 }
 
 void FriendList::mousePressEvent(QMouseEvent* e) {
+  _keyboardFocus = false;
   _pressPart = partAt(e->position().toPoint(), &_pressRow);
   QListView::mousePressEvent(e);
   if (e->button() == Qt::LeftButton && _pressPart >= 0) setCurrentPart(_pressPart);

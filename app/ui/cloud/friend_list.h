@@ -77,6 +77,7 @@ class FriendList : public QListView {
   bool viewportEvent(QEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   friend class FriendDelegate;
@@ -85,11 +86,15 @@ class FriendList : public QListView {
   void dropAccessibles();
   void fitHeight();
   void revealCurrent();
+  // A key used in the list shows where its focus is, also after a click brought it.
+  void showKeyboardFocus();
 
   FriendListModel* _model;
   QScrollArea* _scroll = nullptr;
   bool _busy = false;
   int _part = profile;
+  // The focus came by Tab or a key moved it: only then the current part shows its ring.
+  bool _keyboardFocus = false;
   int _hoverRow = -1, _hoverPart = -1;
   int _pressRow = -1, _pressPart = -1;
   mutable std::map<std::pair<int, int>, QAccessible::Id> _accessibles;

@@ -104,32 +104,18 @@ QCoro::Task<bool> FriendsPage::_fetch(bool forceFull) {
   const friends::StillWanted current = [self, tok] { return stillCurrent(self, tok); };
   if (!forceFull) {
     if (!peer) co_return true;
-    const std::optional<CloudResult> r = co_await friends::fetchConversation(tok, *peer, current);
+    const std::optional<CloudResult> r = co_await _options.feed.conversation(tok, *peer, current);
     if (!r || !stillCurrent(self, tok) || !r->ok()) co_return false;
-    co_return _applyLight(*r, *peer);
+    co_return redraw(_lists.applyLight(*r, *peer));
   }
 
-  const std::optional<friends::FullAnswers> got = co_await friends::fetchFull(tok, peer, current);
+  const std::optional<friends::FullAnswers> got = co_await _options.feed.full(tok, peer, current);
   if (!got || !stillCurrent(self, tok)) co_return false;
   if (!got->friends.ok()) {
-    _failFull(got->friends);
+    redraw(_lists.failFull(got->friends));
     co_return false;
   }
-  co_return _applyFull(got->friends, *got->convos, got->conversation, peer);
-}
-
-bool FriendsPage::_applyFull(const CloudResult& friendsAnswer, const CloudResult& convosAnswer,
-                             const std::optional<CloudResult>& conversation,
-                             const std::optional<QString>& peer) {
-  return redraw(_lists.applyFull(friendsAnswer, convosAnswer, conversation, peer));
-}
-
-void FriendsPage::_failFull(const CloudResult& friendsAnswer) {
-  redraw(_lists.failFull(friendsAnswer));
-}
-
-bool FriendsPage::_applyLight(const CloudResult& conversation, const QString& peer) {
-  return redraw(_lists.applyLight(conversation, peer));
+  co_return redraw(_lists.applyFull(got->friends, *got->convos, got->conversation, peer));
 }
 
 bool FriendsPage::redraw(const friends::Applied& a) {

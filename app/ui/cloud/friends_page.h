@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/lifetime.h"
+#include "data/friends_feed.h"
 #include "data/friends_lists.h"
 #include "data/friends_poller.h"
 #include "data/friends_records.h"
@@ -55,7 +56,8 @@ struct FriendsPageOptions {
   OdrixEngine* engine = nullptr;  // the input method is turned on while the page is shown
   VisibilityWatch watchVisibility{};
   std::shared_ptr<PollerTimers> timers{};  // none: the event loop's
-  bool startPoller = true;                 // screenshots show given answers without fetching
+  bool startPoller = true;                 // false: only pollNow refreshes
+  friends::Feed feed{};                    // where the answers come from
 };
 
 class FriendsPage : public QWidget {
@@ -71,6 +73,10 @@ class FriendsPage : public QWidget {
   // Whether a refresh runs: nothing on screen says so (an answer that brings nothing new
   // changes nothing), so tests wait on it.
   FriendsPoller& poller() { return *_poller; }
+  // One refresh now, outside the poller's cadence: a full one, or a light one of the open
+  // conversation. For the screenshots and benchmarks, which give the page a feed of their
+  // own and no poller; true when it worked.
+  QCoro::Task<bool> pollNow(bool full) { return _fetch(full); }
 
   // ---- operations ----
   void setTab(int tab);
@@ -81,19 +87,12 @@ class FriendsPage : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  // Tests, benchmarks and screenshots feed given answers and open a chat directly.
+  // Tests, benchmarks and screenshots open a chat and send directly.
   friend struct FriendsPageProbe;
 
+  // One refresh from the feed; an answer of the wrong shape changes nothing, and a failed
+  // friends request shows the error view on the first load and nothing later.
   QCoro::Task<bool> _fetch(bool forceFull);
-  // Applies one full refresh's answers (steps after the requests); false when an answer
-  // has the wrong shape, and then nothing changes.
-  bool _applyFull(const CloudResult& friendsAnswer, const CloudResult& convosAnswer,
-                  const std::optional<CloudResult>& conversation,
-                  const std::optional<QString>& peer);
-  // A failed friends request: the error view on the first load, nothing later.
-  void _failFull(const CloudResult& friendsAnswer);
-  // Applies a light refresh's answer for peer.
-  bool _applyLight(const CloudResult& conversation, const QString& peer);
   void _openChat(const QString& id);
   QCoro::Task<void> _act(std::function<QCoro::Task<CloudResult>()> action, QString successText);
   QCoro::Task<void> _addFriend();

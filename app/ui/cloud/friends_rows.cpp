@@ -1,5 +1,6 @@
 #include "ui/cloud/friends_rows.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,7 @@
 #include "theme/theme.h"
 #include "ui/widgets/app_button.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/focus_ring.h"
 
 namespace friends {
 namespace {
@@ -77,15 +79,28 @@ void RowCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const bool ring = _clickable && _keyboardFocus && hasFocus();
   QColor fill = role(&AppColors::card);
   if (_selected)
     fill = role(&AppColors::accentSoft);
-  else if (_clickable && (_hover || hasFocus()))
+  else if (_clickable && (_hover || ring))
     fill = role(&AppColors::hover);
   p.setBrush(fill);
-  p.setPen(_framed ? QPen(hasFocus() ? role(&AppColors::accent) : role(&AppColors::border), 1)
-                   : QPen(Qt::NoPen));
+  p.setPen(_framed ? QPen(role(&AppColors::border), 1) : QPen(Qt::NoPen));
   p.drawRoundedRect(r, 10, 10);
+  if (ring) paintFocusRing(p, QRectF(rect()), 10);
+}
+
+void RowCard::focusInEvent(QFocusEvent* e) {
+  _keyboardFocus = showsFocusRing(e->reason());
+  update();
+  QAbstractButton::focusInEvent(e);
+}
+
+void RowCard::focusOutEvent(QFocusEvent* e) {
+  _keyboardFocus = false;
+  update();
+  QAbstractButton::focusOutEvent(e);
 }
 
 void RowCard::enterEvent(QEnterEvent*) {

@@ -34,7 +34,7 @@ class DotAvatar : public UserAvatar {
 };
 
 // A card-coloured row with a 1 px border and corner radius 10; a clickable one lights up
-// under the pointer and takes the keyboard focus.
+// under the pointer and takes the keyboard focus, with the focus ring when Tab brought it.
 class RowCard : public QAbstractButton {
   Q_OBJECT
  public:
@@ -46,8 +46,12 @@ class RowCard : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
   bool _clickable;
   bool _hover = false;
+  // The focus came by Tab: only then the ring shows.
+  bool _keyboardFocus = false;
   bool _selected = false;
   bool _framed = true;
 };

@@ -142,13 +142,8 @@ QString LeaderboardPage::_subtitleFor(const QString& key) {
   return QString::fromUtf8(kBoards[0].subtitle);
 }
 
-LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine,
-                                 std::function<void()> onConfigChanged, QWidget* parent)
-    : QWidget(parent),
-      _store(guardOf(store)),
-      _engine(guardOf(engine)),
-      _onConfigChanged(std::move(onConfigChanged)),
-      _feed(store) {
+LeaderboardPage::LeaderboardPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent)
+    : QWidget(parent), _store(guardOf(store)), _engine(guardOf(engine)), _feed(store) {
   setObjectName(QStringLiteral("leaderboardPage"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -7,7 +7,7 @@
 // life. An answer is applied only while its date and board are still the ones shown, so a
 // late answer for an earlier choice never replaces the rows on screen.
 //
-//   auto* page = new LeaderboardPage(store, engine, onConfigChanged, parent);
+//   auto* page = new LeaderboardPage(store, engine, parent);
 //   page->refresh();   // a shell rebuild: re-reads the configuration, keeps the list
 #pragma once
 
@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,11 +43,7 @@ class LeaderboardPage : public QWidget {
  public:
   using Fetch = LeaderboardFeed::Fetch;
 
-  // onConfigChanged: the shell's settings-changed handler (rebuild, then the application's
-  // handling: save, cloud start-up), run after "去开启" signed in, which turns the cloud on
-  // unannounced; the switch the page turns itself is announced by the store.
-  LeaderboardPage(OdrixStore* store, OdrixEngine* engine, std::function<void()> onConfigChanged,
-                  QWidget* parent = nullptr);
+  LeaderboardPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent = nullptr);
   ~LeaderboardPage() override;
 
   // The account dialogs: "去开启" signs in through them first when needed.
@@ -104,7 +99,6 @@ class LeaderboardPage : public QWidget {
   Guarded<OdrixStore> _store;
   Guarded<OdrixEngine> _engine;
   Guarded<AppDialogs> _dialogs;
-  std::function<void()> _onConfigChanged;
   LeaderboardFeed _feed;
 
   int _dayOffset = 0;

@@ -11,6 +11,7 @@
 #include "theme/theme.h"
 #include "ui/widgets/app_icon.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/user_avatar.h"
 
 namespace {
@@ -65,6 +66,7 @@ AccountCard::AccountCard(QWidget* parent) : QAbstractButton(parent) {
   setObjectName(QStringLiteral("accountCard"));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
+  keepFocusRing(this, 8);
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   _row = new QHBoxLayout(this);
@@ -162,8 +164,4 @@ void AccountCard::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), 8, 8);
   if (_hovered || isDown()) p.fillPath(path, QColor::fromRgba(c.hover));
-  if (hasFocus()) {
-    p.setPen(QPen(QColor::fromRgba(c.accent), 1));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  }
 }

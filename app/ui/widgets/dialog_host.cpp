@@ -194,8 +194,6 @@ DialogLayer* layerOf(QWidget* dialog) {
   return nullptr;
 }
 
-bool gSnackBarsHeld = false;
-
 // Held by a window whose snack bars run on a clock of their own.
 class SnackBarClock : public QObject {
  public:
@@ -237,11 +235,9 @@ class SnackBar : public QWidget {
     place();
     show();
     raise();
-    if (!gSnackBarsHeld) {
-      const SnackBarClock* clock = SnackBarClock::of(window);
-      _expiry = makeDeadline(clock ? clock->deadlines : DeadlineFactory{}, [this] { close(); });
-      _expiry->start(std::chrono::milliseconds(qMax(1, durationMs)));
-    }
+    const SnackBarClock* clock = SnackBarClock::of(window);
+    _expiry = makeDeadline(clock ? clock->deadlines : DeadlineFactory{}, [this] { close(); });
+    _expiry->start(std::chrono::milliseconds(qMax(1, durationMs)));
   }
 
   QString text() const { return _label->text(); }
@@ -337,8 +333,6 @@ void setSnackBarDeadlines(QWidget* window, DeadlineFactory deadlines) {
   delete SnackBarClock::of(window);
   if (deadlines) new SnackBarClock(window, std::move(deadlines));
 }
-
-void holdSnackBars(bool hold) { gSnackBarsHeld = hold; }
 
 QString currentSnackBarText(QWidget* context) {
   const auto* bar = static_cast<SnackBar*>(currentSnackBar(context));

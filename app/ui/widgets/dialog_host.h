@@ -56,9 +56,5 @@ QWidget* currentSnackBar(QWidget* context);
 
 // The clock on which the snack bars shown later over `window` run out; empty: real timers.
 // A test holds it so that a snack bar is still there when the test reads it, however long
-// the machine took to get there.
+// the machine took to get there, and runs it on to see the bar go.
 void setSnackBarDeadlines(QWidget* window, DeadlineFactory deadlines);
-
-// While held (by tests), a snack bar stays until a newer one replaces it or its window goes,
-// whatever its duration: how busy the machine is must not decide what a test reads.
-void holdSnackBars(bool hold);

@@ -1,8 +1,11 @@
 #include "ui/widgets/link_button.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+
+#include "ui/widgets/focus_ring.h"
 
 LinkButton::LinkButton(const QString& text, const Look& look, QWidget* parent)
     : QPushButton(text, parent), _look(look) {
@@ -15,8 +18,10 @@ LinkButton::LinkButton(const QString& text, const Look& look, QWidget* parent)
 }
 
 bool LinkButton::isUnderlined() const {
-  return _look.underline == Look::Underline::always || hasFocus() || _hovered;
+  return _look.underline == Look::Underline::always || focusShown() || _hovered;
 }
+
+bool LinkButton::focusShown() const { return _keyboardFocus && hasFocus(); }
 
 QSize LinkButton::sizeHint() const {
   if (_look.size == Look::Size::style) return QPushButton::sizeHint();
@@ -29,7 +34,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
   QRgb AppColors::*role = _look.role;
   if (!isEnabled())
     role = _look.disabledRole;
-  else if (hasFocus() && _look.focusRole)
+  else if (focusShown() && _look.focusRole)
     role = _look.focusRole;
   QPainter p(this);
   p.setPen(QColor::fromRgba(c.*role));
@@ -37,6 +42,19 @@ void LinkButton::paintEvent(QPaintEvent*) {
   f.setUnderline(isUnderlined());
   p.setFont(f);
   p.drawText(rect(), _look.align | Qt::TextSingleLine, text());
+  if (focusShown()) paintFocusRing(p, QRectF(rect()), 4);
+}
+
+void LinkButton::focusInEvent(QFocusEvent* e) {
+  _keyboardFocus = showsFocusRing(e->reason());
+  update();
+  QPushButton::focusInEvent(e);
+}
+
+void LinkButton::focusOutEvent(QFocusEvent* e) {
+  _keyboardFocus = false;
+  update();
+  QPushButton::focusOutEvent(e);
 }
 
 void LinkButton::enterEvent(QEnterEvent* e) {

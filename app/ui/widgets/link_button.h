@@ -1,6 +1,6 @@
 // A push button painted as a text link: its text alone in a colour role, underlined always
-// or only under the mouse and with focus. It stays a push button to assistive tools (its
-// text is its name) and clicks on Space, Enter and Return.
+// or only under the mouse and with the keyboard's focus, which also shows the focus ring. It stays
+// a push button to assistive tools (its text is its name) and clicks on Space, Enter and Return.
 //
 //   auto* forgot = new LinkButton("忘记密码？", LinkButton::Look::accent(12));
 //   auto* source = new LinkButton("查看来源网络", LinkButton::Look::muted(11.5));
@@ -45,6 +45,8 @@ class LinkButton : public QPushButton {
   const Look& look() const { return _look; }
   // Whether the text is drawn underlined now.
   bool isUnderlined() const;
+  // Whether it shows the keyboard's focus: focus that came by Tab, not by a click.
+  bool focusShown() const;
   QSize sizeHint() const override;
 
  protected:
@@ -52,8 +54,11 @@ class LinkButton : public QPushButton {
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
 
  private:
   Look _look;
   bool _hovered = false;
+  bool _keyboardFocus = false;
 };

@@ -35,8 +35,7 @@ class Leaderboard : public BoardTest {
     BoardTest::TearDown();
   }
   LeaderboardPage& open() {
-    _page = new LeaderboardPage(
-        store.get(), nullptr, [this] { ++_changed; }, _host.get());
+    _page = new LeaderboardPage(store.get(), nullptr, _host.get());
     // The application settles a sign-in on the session's announcement.
     QObject::connect(&store->session(), &CloudSession::accountChanged, _page,
                      [this] { ++_accountChanges; });
@@ -65,12 +64,11 @@ class Leaderboard : public BoardTest {
 
   LeaderboardPage* _page = nullptr;
   FakeDialogs _accountDialogs;
-  int _changed = 0;
-  // The application saves and settles on either: the page's callback or the store
-  // announcing the cloud switch.
+  // The application saves and settles on either: the store announcing the cloud switch or
+  // the session announcing the account.
   int _switchAnnounced = 0;
   int _accountChanges = 0;
-  int settles() const { return _changed + _switchAnnounced + _accountChanges; }
+  int settles() const { return _switchAnnounced + _accountChanges; }
 };
 
 TEST_F(Leaderboard, AnonymousBrowsingAsksTodaysAllBoardWithoutAToken) {
@@ -162,7 +160,7 @@ TEST_F(Leaderboard, ALateAnswerForAnEarlierChoiceIsCachedButNotShown) {
   slow.headDelayMs = 400;
   _cloud.script("GET", "/v1/leaderboard", slow);
 
-  _page = new LeaderboardPage(store.get(), nullptr, {}, _host.get());
+  _page = new LeaderboardPage(store.get(), nullptr, _host.get());
   _host->layout()->addWidget(_page);
   _host->show();
   ASSERT_TRUE(spinUntil([&] { return boardRequests().size() == 1; }));
@@ -381,7 +379,6 @@ TEST_F(Leaderboard, TurningTheCloudOnSignsInFirstWhenNeededAndAsksAgainWithTheTo
   EXPECT_TRUE(store->config.cloudEnabled);
   EXPECT_FALSE(store->config.cloudPromptDismissed);
   EXPECT_EQ(settles(), 1) << "the configuration is saved once";
-  EXPECT_EQ(_changed, 0) << "the sign-in settles without the page relaying it";
   EXPECT_EQ(boardRequests().back().header("authorization"),
             "Bearer " + QByteArray::fromStdString(_token));
   EXPECT_EQ(page.bottomText(), "本榜统计你所有设备的合计，你今日暂无")

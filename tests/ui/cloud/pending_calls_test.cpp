@@ -223,7 +223,7 @@ const std::vector<CallKind>& kinds() {
        }},
       {"leaderboard", "GET", "/v1/leaderboard",
        [](PendingCalls& t) -> QWidget* {
-         auto* page = new LeaderboardPage(t.store, nullptr, {}, t.win.get());
+         auto* page = new LeaderboardPage(t.store, nullptr, t.win.get());
          page->show();
          return page;
        },

@@ -36,6 +36,8 @@
 #include "ui/app_root/page_factory.h"
 #include "ui/cloud/auth_dialog.h"
 #include "ui/cloud/auth_form.h"
+#include "ui/cloud/friend_list.h"
+#include "ui/cloud/friends_rows.h"
 #include "ui/cloud/profile_dialog.h"
 #include "ui/first_run/big_choice.h"
 #include "ui/first_run/onboarding_page.h"
@@ -44,6 +46,7 @@
 #include "ui/pages/history_date_picker.h"
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/settings/settings_platform.h"
+#include "ui/shell/account_card.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
 #include "ui/shell/nav_entries.h"
@@ -54,6 +57,7 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/focus_ring.h"
 #include "ui/widgets/full_window_route.h"
+#include "ui/widgets/link_button.h"
 #include "ui/widgets/round_icon_button.h"
 #include "ui/widgets/safe_alert_dialog.h"
 #include "ui/widgets/segmented_selector_base.h"
@@ -590,6 +594,30 @@ TEST_F(Focus, TheRingShowsForTheKeyboardOnlyOnEveryKindOfControl) {
        [](QWidget* p) {
          return new RoundIconButton("refresh", "刷新", {.side = 34, .iconSize = 19}, p);
        }},
+      {"account card",
+       [](QWidget* p) {
+         auto* card = new AccountCard(p);
+         card->refresh(AppConfig{}, false);
+         return card;
+       }},
+      {"accent link",
+       [](QWidget* p) { return new LinkButton("忘记密码？", LinkButton::Look::accent(12), p); }},
+      {"muted link",
+       [](QWidget* p) { return new LinkButton("查看来源网络", LinkButton::Look::muted(11.5), p); }},
+      {"conversation row",
+       [](QWidget* p) {
+         auto* row = new friends::ConvoRow([](const QString&) {}, p);
+         row->setData({.id = "ABCD-2345", .nickname = "小鹿", .last = "明天见"}, false);
+         row->setMinimumHeight(60);
+         return row;
+       }},
+      {"friend row",
+       [](QWidget* p) {
+         auto* list = new friends::FriendList(p);
+         list->setPeople({{.id = "ABCD-2345", .nickname = "小鹿", .online = true}}, false);
+         list->setCurrentIndex(list->model()->index(0, 0));
+         return list;
+       }},
   };
   for (const AppColors* colours : kColourSets) {
     ThemeBus::instance().setColors(*colours);
@@ -600,6 +628,8 @@ TEST_F(Focus, TheRingShowsForTheKeyboardOnlyOnEveryKindOfControl) {
       column->addWidget(control);
       column->addStretch(1);
       show(window, {360, 200});
+      // The window gives its lone stop the focus when it opens: the rest is without it.
+      control->clearFocus();
       const QImage rest = around(control);
       control->setFocus(Qt::MouseFocusReason);
       EXPECT_EQ(around(control), rest) << k.name << ": a ring after a click";
@@ -608,6 +638,26 @@ TEST_F(Focus, TheRingShowsForTheKeyboardOnlyOnEveryKindOfControl) {
       EXPECT_NE(around(control), rest) << k.name << ": no ring by Tab";
     }
   }
+}
+
+// A click leaves the friend list without a ring; the first key used in it then shows where
+// the focus went.
+TEST_F(Focus, AKeyInTheFriendListAfterAClickShowsTheRing) {
+  auto* window = new QWidget;
+  auto* column = new QVBoxLayout(window);
+  auto* list = new friends::FriendList(window);
+  list->setPeople({{.id = "ABCD-2345", .nickname = "小鹿", .online = true}}, false);
+  list->setCurrentIndex(list->model()->index(0, 0));
+  column->addWidget(list);
+  column->addStretch(1);
+  show(window, {360, 200});
+  list->clearFocus();
+  const QImage rest = around(list);
+  list->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(around(list), rest) << "a ring after a click";
+  QTest::keyClick(list, Qt::Key_Right);
+  EXPECT_EQ(list->currentPart(), friends::FriendList::chat);
+  EXPECT_NE(around(list), rest) << "no ring after a key";
 }
 
 }  // namespace

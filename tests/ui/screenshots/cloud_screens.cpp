@@ -60,7 +60,7 @@ void activeCloud(OdrixStore* store, bool on) {
 QWidget* boardScreen(ScreenContext& ctx, LeaderboardPage::Fetch fetch, bool cloudOn) {
   activeCloud(ctx.store, cloudOn);
   LeaderboardPage::setFetchOverride(std::move(fetch));
-  auto* page = new LeaderboardPage(ctx.store, nullptr, {});
+  auto* page = new LeaderboardPage(ctx.store, nullptr);
   LeaderboardPage::setFetchOverride({});
   return page;
 }

@@ -6,6 +6,7 @@
 #include "screen_registry.h"
 #include "support/cloud_probes.h"
 #include "support/config_door.h"
+#include "support/given_friends_feed.h"
 #include "ui/cloud/friends_page.h"
 
 namespace {
@@ -25,12 +26,24 @@ struct SignedIn : QObject {
   AppConfig saved;
 };
 
-FriendsPage* page(ScreenContext& ctx, bool cloudOn = true) {
+// The page without a poller: each screen gives it its answers and polls once.
+FriendsPage* page(ScreenContext& ctx, std::shared_ptr<GivenFriendsFeed> given = nullptr,
+                  bool cloudOn = true) {
   FriendsPageOptions o;
   o.startPoller = false;
+  if (given) o.feed = feedOf(given);
   auto* p = new FriendsPage(ctx.store, std::move(o));
   new SignedIn(ctx.store, p, cloudOn);
   p->refresh();
+  return p;
+}
+
+// The page after one full refresh that brought these answers.
+FriendsPage* answered(ScreenContext& ctx, CloudResult friends, CloudResult convos) {
+  auto given = std::make_shared<GivenFriendsFeed>();
+  given->full = friends::FullAnswers{std::move(friends), std::move(convos), std::nullopt};
+  FriendsPage* p = page(ctx, given);
+  p->pollNow(true);
   return p;
 }
 
@@ -100,42 +113,41 @@ CloudResult chatAnswer() {
 const QSize kSize(1000, 680);
 
 NIMBREL_SCREEN("friends-inactive", kSize,
-               [](ScreenContext& ctx) -> QWidget* { return page(ctx, false); });
+               [](ScreenContext& ctx) -> QWidget* { return page(ctx, nullptr, false); });
 NIMBREL_SCREEN("friends-loading", kSize, [](ScreenContext& ctx) -> QWidget* { return page(ctx); });
 NIMBREL_SCREEN("friends-error", kSize, [](ScreenContext& ctx) -> QWidget* {
-  auto* p = page(ctx);
-  FriendsPageProbe::failFull(*p,
-                             CloudResult::failure(QStringLiteral("连不上服务器，请检查网络"), 0));
+  auto given = std::make_shared<GivenFriendsFeed>();
+  given->full =
+      friends::FullAnswers{CloudResult::failure(QStringLiteral("连不上服务器，请检查网络"), 0),
+                           std::nullopt, std::nullopt};
+  FriendsPage* p = page(ctx, given);
+  p->pollNow(true);
   return p;
 });
 NIMBREL_SCREEN("friends-empty", kSize, [](ScreenContext& ctx) -> QWidget* {
-  auto* p = page(ctx);
-  FriendsPageProbe::applyFull(*p, CloudResult::success(Json::object()),
-                              CloudResult::success(Json::object()), std::nullopt, std::nullopt);
-  return p;
+  return answered(ctx, CloudResult::success(Json::object()), CloudResult::success(Json::object()));
 });
 NIMBREL_SCREEN("friends-list", kSize, [](ScreenContext& ctx) -> QWidget* {
-  auto* p = page(ctx);
-  FriendsPageProbe::applyFull(*p, friendsAnswer(true), convosAnswer(), std::nullopt, std::nullopt);
-  return p;
+  return answered(ctx, friendsAnswer(true), convosAnswer());
 });
 NIMBREL_SCREEN("friends-add", kSize, [](ScreenContext& ctx) -> QWidget* {
-  auto* p = page(ctx);
-  FriendsPageProbe::applyFull(*p, friendsAnswer(false), convosAnswer(), std::nullopt, std::nullopt);
+  FriendsPage* p = answered(ctx, friendsAnswer(false), convosAnswer());
   p->setTab(2);
   return p;
 });
 NIMBREL_SCREEN("friends-messages", kSize, [](ScreenContext& ctx) -> QWidget* {
-  auto* p = page(ctx);
-  FriendsPageProbe::applyFull(*p, friendsAnswer(false), convosAnswer(), std::nullopt, std::nullopt);
+  FriendsPage* p = answered(ctx, friendsAnswer(false), convosAnswer());
   p->setTab(1);
   return p;
 });
 NIMBREL_SCREEN("friends-chat", kSize, [](ScreenContext& ctx) -> QWidget* {
-  auto* p = page(ctx);
-  FriendsPageProbe::applyFull(*p, friendsAnswer(false), convosAnswer(), std::nullopt, std::nullopt);
+  auto given = std::make_shared<GivenFriendsFeed>();
+  given->full = friends::FullAnswers{friendsAnswer(false), convosAnswer(), std::nullopt};
+  FriendsPage* p = page(ctx, given);
+  p->pollNow(true);
   FriendsPageProbe::openChat(*p, QStringLiteral("ABCD-2345"));
-  FriendsPageProbe::applyLight(*p, chatAnswer(), QStringLiteral("ABCD-2345"));
+  given->conversation = chatAnswer();
+  p->pollNow(false);
   return p;
 });
 

@@ -90,55 +90,49 @@ TEST_F(Dialog, ParagraphsTakeTheWindowsWidthAlsoOverAnotherDialog) {
 }
 
 // Content that scrolls keeps its right edge in view: the scroll bar takes its room from
-// the dialog, not from under the content.
-TEST_F(Dialog, ScrollingContentStaysInsideItsViewport) {
-  QWidget window;
-  window.resize(1100, 400);
-  window.show();
-  auto* form = tall(30);
-  auto* field = new QLineEdit;
-  field->setMinimumWidth(300);
-  form->layout()->addWidget(field);
-  auto* d = new SafeAlertDialog(QStringLiteral("表单"), form, {new AppButton("好")});
-  DialogHost::show(&window, d);
-  QCoreApplication::processEvents();
-  QScrollArea* scroll = d->contentScroll();
-  ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
-  const int viewport = scroll->viewport()->width();
-  EXPECT_LE(form->width(), viewport);
-  EXPECT_LE(field->mapTo(form, QPoint(field->width(), 0)).x(), viewport);
-  EXPECT_EQ(d->contentWidthFor(d->width()), viewport);
-}
-
-// Content that grows until it scrolls (a section opened inside the dialog) leaves the
-// dialog where it was: the scroll bar takes the right padding, the content its width.
-TEST_F(Dialog, ContentThatStartsToScrollKeepsTheDialogInPlace) {
-  QWidget window;
-  window.resize(1100, 400);
-  window.show();
-  auto* form = tall(3);
-  auto* field = new QLineEdit;
-  field->setMinimumWidth(300);
-  form->layout()->addWidget(field);
-  auto* d = new SafeAlertDialog(QStringLiteral("表单"), form, {new AppButton("好")});
-  DialogHost::show(&window, d);
-  QCoreApplication::processEvents();
-  QScrollArea* scroll = d->contentScroll();
-  ASSERT_FALSE(scroll->verticalScrollBar()->isVisible());
-  const QRect before = d->geometry();
-  const int contentWidth = form->width();
-
-  for (int i = 0; i < 30; ++i) form->layout()->addWidget(new QLabel(QStringLiteral("新的一行")));
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
-  EXPECT_EQ(d->geometry().left(), before.left());
-  EXPECT_EQ(d->width(), before.width());
-  EXPECT_EQ(form->width(), contentWidth);
-  EXPECT_LE(form->width(), scroll->viewport()->width());
-  // The bar stays inside the dialog.
-  const QScrollBar* bar = scroll->verticalScrollBar();
-  EXPECT_LE(bar->mapTo(d, QPoint(bar->width(), 0)).x(), d->width());
+// the dialog's right padding, not from under the content. Content that grows until it
+// scrolls (a section opened inside the dialog) also leaves the dialog where it was.
+TEST_F(Dialog, ScrollingContentStaysInsideItsViewportAndTheDialogInPlace) {
+  struct Case {
+    const char* name;
+    int linesAtOpen;
+    int linesAddedLater;
+  };
+  for (const Case& c :
+       {Case{"tall from the start", 30, 0}, Case{"grows until it scrolls", 3, 30}}) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(1100, 400);
+    window.show();
+    auto* form = tall(c.linesAtOpen);
+    auto* field = new QLineEdit;
+    field->setMinimumWidth(300);
+    form->layout()->addWidget(field);
+    auto* d = new SafeAlertDialog(QStringLiteral("表单"), form, {new AppButton("好")});
+    DialogHost::show(&window, d);
+    QCoreApplication::processEvents();
+    QScrollArea* scroll = d->contentScroll();
+    const QRect before = d->geometry();
+    const int contentWidth = form->width();
+    if (c.linesAddedLater > 0) {
+      ASSERT_FALSE(scroll->verticalScrollBar()->isVisible());
+      for (int i = 0; i < c.linesAddedLater; ++i)
+        form->layout()->addWidget(new QLabel(QStringLiteral("新的一行")));
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(d->geometry().left(), before.left());
+      EXPECT_EQ(d->width(), before.width());
+      EXPECT_EQ(form->width(), contentWidth);
+    }
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+    const int viewport = scroll->viewport()->width();
+    EXPECT_LE(form->width(), viewport);
+    EXPECT_LE(field->mapTo(form, QPoint(field->width(), 0)).x(), viewport);
+    EXPECT_EQ(d->contentWidthFor(d->width()), viewport);
+    // The bar stays inside the dialog.
+    const QScrollBar* bar = scroll->verticalScrollBar();
+    EXPECT_LE(bar->mapTo(d, QPoint(bar->width(), 0)).x(), d->width());
+  }
 }
 
 TEST_F(Dialog, TallContentScrollsAndAnInputPanelShrinksTheVerticalMargins) {
