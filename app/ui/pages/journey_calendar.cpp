@@ -54,11 +54,9 @@ QString _shortDate(const QString& key) {
 
 CalendarData calendarData(const OdrixStore& store) {
   CalendarData out;
-  for (const auto& [key, owners] : store.dayBuckets()) {
-    const double cm = OdrixStore::dateCm(owners);
-    if (cm > out.max) out.max = cm;
-    if (cm > 0) ++out.count;
-  }
+  // Kept with the store's statistics: no walk over every date of all the years.
+  out.max = store.maxDayCm();
+  out.count = store.activeDayCount();
   if (const auto best = store.bestDay()) {
     out.bestKey = best->date;
     out.bestCm = best->cm;
