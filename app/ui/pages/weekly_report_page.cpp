@@ -277,7 +277,9 @@ QCoro::Task<void> WeeklyReportPage::_load() {
         _notice = QStringLiteral("登录已过期，已退出登录。下面是本机记录统计的结果。");
       }
     }
-    // The records the report reads, kept alive while it reads them.
+    // The records the report reads, kept alive while it reads them: the week's seven. The
+    // streak and the totals ask the distance alone, which makes no merged record for each
+    // day of a streak years long.
     std::vector<OdrixStore::DayRef> looked;
     Json local = computeWeeklyReport(
         [this, &looked](const std::string& date) -> const DayRecord* {
@@ -286,7 +288,7 @@ QCoro::Task<void> WeeklyReportPage::_load() {
           looked.push_back(std::move(ref));
           return looked.back().get();
         },
-        dateKey(_store->now()));
+        [this](const std::string& date) { return _store->dayCm(date); }, dateKey(_store->now()));
     if (!self) co_return;
     _report = std::make_shared<Json>(std::move(local));
     _isLocal = true;
