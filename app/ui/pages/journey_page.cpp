@@ -3,6 +3,7 @@
 #include <QCoroTimer>
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -366,6 +367,15 @@ AppCard* JourneyPage::_buildCalendarCard(QWidget* column) {
 }
 
 JourneyPage::~JourneyPage() = default;
+
+void JourneyPage::paintAhead(OdrixStore* store, QSize size, qreal devicePixelRatio) {
+  JourneyPage page(store, nullptr);
+  page.resize(size);
+  QImage frame(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+  frame.setDevicePixelRatio(devicePixelRatio);
+  frame.fill(Qt::transparent);
+  page.render(&frame);
+}
 
 void JourneyPage::refresh() {
   const double total = _store->totalCm();

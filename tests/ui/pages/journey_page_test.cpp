@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -157,6 +158,15 @@ TEST_F(JourneyPageTest, APulseFrameRepaintsOnlyTheCurrentGlow) {
   pulse.setCurrentTime(700);
   QCoreApplication::processEvents();
   EXPECT_EQ(painted.region, QRegion(strip.glowRect(2) & strip.rect()));
+}
+
+// Painting a page ahead, as the program does after start-up, leaves no widget and no
+// animation behind.
+TEST_F(JourneyPageTest, PaintingAheadLeavesNothingBehind) {
+  const qsizetype widgets = QApplication::allWidgets().size();
+  JourneyPage::paintAhead(store.get(), QSize(860, 700), 2.0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::allWidgets().size(), widgets);
 }
 
 // The dialog of a page shown in a window, opened by its chip.
