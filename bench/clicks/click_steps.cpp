@@ -6,7 +6,7 @@
 //   click_steps YEARS STEP...   e.g. click_steps 10 weekly weekly journey journey
 //
 // A step is a section's name, or "ahead": the journey and weekly pages painted ahead, as
-// the program does a while after start-up (not counted).
+// the program does a while after start-up (timed and dumped on its own).
 //
 // Under valgrind --tool=callgrind --collect-atstart=no each click is one dump, named after
 // its section and its place in the run.
@@ -22,9 +22,9 @@
 #define CALLGRIND_DUMP_STATS_AT(x)
 #endif
 
-#include "ui/bench_store.h"
 #include "theme/theme.h"
 #include "ui/app_root/page_factory.h"
+#include "ui/bench_store.h"
 #include "ui/pages/journey_page.h"
 #include "ui/pages/weekly_report_page.h"
 #include "ui/shell/app_shell.h"
@@ -55,8 +55,16 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "ahead") == 0) {
+      const auto t0 = std::chrono::steady_clock::now();
+      CALLGRIND_TOGGLE_COLLECT;
       JourneyPage::paintAhead(store.get(), shell.size(), 1.0);
       WeeklyReportPage::paintAhead(store.get(), shell.size(), 1.0);
+      CALLGRIND_TOGGLE_COLLECT;
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const QByteArray name = "ahead-" + QByteArray::number(i - 1);
+      CALLGRIND_DUMP_STATS_AT(name.constData());
+      std::printf("%s %.2f ms\n", name.constData(), ms);
       continue;
     }
     int s = -1;
@@ -64,9 +72,8 @@ int main(int argc, char** argv) {
       if (std::strcmp(argv[i], kNames[k]) == 0) s = k;
     if (s < 0) qFatal("no section %s", argv[i]);
     SidebarButton* target = shell.navRow(NavSection(s));
-    SidebarButton* away =
-        shell.navRow(NavSection(s) == NavSection::overview ? NavSection::history
-                                                           : NavSection::overview);
+    SidebarButton* away = shell.navRow(
+        NavSection(s) == NavSection::overview ? NavSection::history : NavSection::overview);
     if (!target) {
       std::printf("%s: no row\n", argv[i]);
       continue;
