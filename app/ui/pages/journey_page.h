@@ -100,6 +100,8 @@ class JourneyStrip : public QWidget {
   QRect nodeRect(int i) const;
   // What a pulse frame repaints: the glow around node i's circle.
   QRect glowRect(int i) const;
+  // The link bar before node i, antialiased edge included: all a new fraction changes.
+  QRect linkRect(int i) const;
   int count() const { return int(_legs.size()); }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
