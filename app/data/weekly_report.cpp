@@ -52,12 +52,7 @@ std::string _key(qint64 msSinceEpoch) {
 
 double _round2(double x) { return std::round(x * 100) / 100; }
 
-double cmOf(const DayLookup& days, const std::string& key) {
-  const DayRecord* r = days(key);
-  return r ? r->cm : 0.0;
-}
-
-bool _active(const DayLookup& days, const std::string& key) { return cmOf(days, key) > 0; }
+bool _active(const CmLookup& cmOf, const std::string& key) { return cmOf(key) > 0; }
 
 Json range(const std::string& from, const std::string& to) {
   return Json{{"from", from}, {"to", to}};
@@ -95,6 +90,16 @@ Json _emptyReport(const std::string& endDate) {
 }  // namespace
 
 Json computeWeeklyReport(const DayLookup& days, const std::string& endDate) {
+  return computeWeeklyReport(
+      days,
+      [&days](const std::string& key) {
+        const DayRecord* r = days(key);
+        return r ? r->cm : 0.0;
+      },
+      endDate);
+}
+
+Json computeWeeklyReport(const DayLookup& days, const CmLookup& cmOf, const std::string& endDate) {
   const std::optional<qint64> parsed = _parseDay(endDate);
   if (!parsed) return _emptyReport(endDate);
   const qint64 d = *parsed;
@@ -113,8 +118,8 @@ Json computeWeeklyReport(const DayLookup& days, const std::string& endDate) {
   const std::vector<std::string> prevWeek = weekFrom(7);
 
   double sum = 0, prevSum = 0;
-  for (const auto& k : week) sum += cmOf(days, k);
-  for (const auto& k : prevWeek) prevSum += cmOf(days, k);
+  for (const auto& k : week) sum += cmOf(k);
+  for (const auto& k : prevWeek) prevSum += cmOf(k);
   const double totalCm = _round2(sum);
   const double prevTotalCm = _round2(prevSum);
 
@@ -139,7 +144,7 @@ Json computeWeeklyReport(const DayLookup& days, const std::string& endDate) {
   }
 
   int streakDays = 0;
-  for (qint64 t = _active(days, endDate) ? d : d - kDayMs; _active(days, _key(t)); t -= kDayMs)
+  for (qint64 t = _active(cmOf, endDate) ? d : d - kDayMs; _active(cmOf, _key(t)); t -= kDayMs)
     ++streakDays;
 
   Json lowDay = nullptr;
@@ -147,7 +152,7 @@ Json computeWeeklyReport(const DayLookup& days, const std::string& endDate) {
     const double threshold = 0.3 * (sum / activeDays);
     std::string lowKey;
     for (const auto& k : week) {
-      const double cm = cmOf(days, k);
+      const double cm = cmOf(k);
       if (cm > 0 && cm < threshold && (lowKey.empty() || k > lowKey)) {
         lowKey = k;
         lowDay = Json{{"date", k}, {"cm", _round2(cm)}};

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "ui/app_root/app_root.h"
+#include "ui/pages/journey_page.h"
+#include "ui/pages/weekly_report_page.h"
 
 MainWindow::MainWindow(NimbrelAppState& state, QWidget* parent) : QWidget(parent), _state(state) {
   setWindowTitle(QStringLiteral("Nimbrel"));
@@ -17,6 +19,19 @@ MainWindow::MainWindow(NimbrelAppState& state, QWidget* parent) : QWidget(parent
   _root = new AppRoot(_state, this);
   layout->addWidget(_root);
   _root->installEventFilter(this);
+  // Once start-up is over: what the first visit of the journey and weekly pages would
+  // otherwise pay inside its click (the glyphs of their texts, their icons), one page per
+  // turn of the event loop.
+  connect(this, &MainWindow::firstFramePainted, this, [this] {
+    QTimer::singleShot(4000, this, [this] {
+      if (!_state.store() || !isVisible()) return;
+      JourneyPage::paintAhead(_state.store(), _root->size(), devicePixelRatioF());
+      QTimer::singleShot(0, this, [this] {
+        if (_state.store() && isVisible())
+          WeeklyReportPage::paintAhead(_state.store(), _root->size(), devicePixelRatioF());
+      });
+    });
+  });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {

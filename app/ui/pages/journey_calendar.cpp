@@ -54,11 +54,9 @@ QString _shortDate(const QString& key) {
 
 CalendarData calendarData(const OdrixStore& store) {
   CalendarData out;
-  for (const auto& [key, owners] : store.dayBuckets()) {
-    const double cm = OdrixStore::dateCm(owners);
-    if (cm > out.max) out.max = cm;
-    if (cm > 0) ++out.count;
-  }
+  // Kept with the store's statistics: no walk over every date of all the years.
+  out.max = store.maxDayCm();
+  out.count = store.activeDayCount();
   if (const auto best = store.bestDay()) {
     out.bestKey = best->date;
     out.bestCm = best->cm;
@@ -111,10 +109,27 @@ JourneyCalendarGrid::JourneyCalendarGrid(QWidget* parent)
 
 void JourneyCalendarGrid::setData(CalendarData data) {
   const bool resized = data.columns.size() != _data.columns.size();
+  // The same weeks again (a refresh for new movement): only the squares whose tint or
+  // ring changed are painted again.
+  QRegion changed;
+  const bool sameWeeks = !resized && data.start == _data.start;
+  if (sameWeeks) {
+    for (int w = 0; w < int(data.columns.size()); ++w) {
+      for (int d = 0; d < 7; ++d) {
+        const CalendarCell &a = data.columns[size_t(w)].cells[d],
+                           &b = _data.columns[size_t(w)].cells[d];
+        if (a.key != b.key || a.level != b.level || a.ring != b.ring) changed |= cellRect(w, d);
+      }
+    }
+  }
   _data = std::move(data);
   _fade->setDuration(kFadeMs + kStaggerMs * std::max(0, int(_data.columns.size()) - 1));
   if (resized) updateGeometry();
-  update();
+  if (!sameWeeks) {
+    update();
+  } else if (!changed.isEmpty()) {
+    update(changed);
+  }
 }
 
 void JourneyCalendarGrid::showEvent(QShowEvent*) {

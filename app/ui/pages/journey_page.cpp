@@ -3,6 +3,7 @@
 #include <QCoroTimer>
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -87,6 +88,11 @@ JourneyStrip::JourneyStrip(QVariantAnimation* pulse, QWidget* parent)
 }
 
 void JourneyStrip::setData(const std::vector<Leg>& legs, LegPosition pos) {
+  const auto same = [](const Leg& a, const Leg& b) {
+    return a.name == b.name && a.icon == b.icon && a.km == b.km && a.id == b.id;
+  };
+  const bool sameLegs = std::equal(legs.begin(), legs.end(), _legs.begin(), _legs.end(), same);
+  const LegPosition before = _pos;
   const bool resized = legs.size() != _legs.size();
   _legs = legs;
   _pos = pos;
@@ -94,7 +100,17 @@ void JourneyStrip::setData(const std::vector<Leg>& legs, LegPosition pos) {
     setFixedWidth(sizeHint().width());
     updateGeometry();
   }
-  update();
+  if (!sameLegs || pos.index != before.index) {
+    update();
+  } else if (pos.fraction != before.fraction) {
+    // Movement within the stretch: only the link into the current node fills further.
+    update(linkRect(pos.index));
+  }
+}
+
+QRect JourneyStrip::linkRect(int i) const {
+  const int cy = int(kTop + kCircle / 2);
+  return {nodeRect(i).left() - kLink, cy - 3, kLink, 6};
 }
 
 QSize JourneyStrip::sizeHint() const {
@@ -366,6 +382,15 @@ AppCard* JourneyPage::_buildCalendarCard(QWidget* column) {
 }
 
 JourneyPage::~JourneyPage() = default;
+
+void JourneyPage::paintAhead(OdrixStore* store, QSize size, qreal devicePixelRatio) {
+  JourneyPage page(store, nullptr);
+  page.resize(size);
+  QImage frame(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+  frame.setDevicePixelRatio(devicePixelRatio);
+  frame.fill(Qt::transparent);
+  page.render(&frame);
+}
 
 void JourneyPage::refresh() {
   const double total = _store->totalCm();

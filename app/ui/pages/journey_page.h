@@ -29,6 +29,9 @@ class JourneyPage : public QWidget {
   JourneyPage(OdrixStore* store, OdrixEngine* engine, QWidget* parent = nullptr);
   ~JourneyPage() override;
   void refresh();
+  // Paints a page once into an image of `size` and lets it go, so that the glyphs of its
+  // texts and its icons are ready before the first visit's click.
+  static void paintAhead(OdrixStore* store, QSize size, qreal devicePixelRatio);
 
   // The figure glides to its value: tests end its animation to read what it settles on.
   AnimatedNumber* percent() const { return _percent; }
@@ -97,6 +100,8 @@ class JourneyStrip : public QWidget {
   QRect nodeRect(int i) const;
   // What a pulse frame repaints: the glow around node i's circle.
   QRect glowRect(int i) const;
+  // The link bar before node i, antialiased edge included: all a new fraction changes.
+  QRect linkRect(int i) const;
   int count() const { return int(_legs.size()); }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }

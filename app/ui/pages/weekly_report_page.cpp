@@ -1,6 +1,7 @@
 #include "ui/pages/weekly_report_page.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
@@ -124,6 +125,30 @@ QString WeeklyReportPage::dayLabel(const QString& date) {
 
 WeeklyReportPage::WeeklyReportPage(OdrixStore* store, bool embedded, QWidget* parent)
     : QWidget(parent), _store(store), _embedded(embedded) {
+  _build();
+  // Started once, not awaited; it catches everything itself.
+  _load();
+}
+
+WeeklyReportPage::WeeklyReportPage(OdrixStore* store, Ahead, QWidget* parent)
+    : QWidget(parent), _store(store), _embedded(true) {
+  _build();
+  _report = std::make_shared<Json>(_localReport());
+  _isLocal = true;
+  _loading = false;
+  showReport();
+}
+
+void WeeklyReportPage::paintAhead(OdrixStore* store, QSize size, qreal devicePixelRatio) {
+  WeeklyReportPage page(store, Ahead{});
+  page.resize(size);
+  QImage frame(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+  frame.setDevicePixelRatio(devicePixelRatio);
+  frame.fill(Qt::transparent);
+  page.render(&frame);
+}
+
+void WeeklyReportPage::_build() {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 20, 24, 0);
   outer->setSpacing(4);
@@ -139,9 +164,6 @@ WeeklyReportPage::WeeklyReportPage(OdrixStore* store, bool embedded, QWidget* pa
   _stack->addWidget(_buildReportView(stackHost));
   _stack->addWidget(_buildNotEnough(stackHost));
   _stack->setCurrentWidget(_spinner);
-
-  // Started once, not awaited; it catches everything itself.
-  _load();
 }
 
 // The report view: a scrolling column of cards.
@@ -277,16 +299,7 @@ QCoro::Task<void> WeeklyReportPage::_load() {
         _notice = QStringLiteral("登录已过期，已退出登录。下面是本机记录统计的结果。");
       }
     }
-    // The records the report reads, kept alive while it reads them.
-    std::vector<OdrixStore::DayRef> looked;
-    Json local = computeWeeklyReport(
-        [this, &looked](const std::string& date) -> const DayRecord* {
-          OdrixStore::DayRef ref = _store->dayView(date);
-          if (!ref) return nullptr;
-          looked.push_back(std::move(ref));
-          return looked.back().get();
-        },
-        dateKey(_store->now()));
+    Json local = _localReport();
     if (!self) co_return;
     _report = std::make_shared<Json>(std::move(local));
     _isLocal = true;
@@ -301,6 +314,21 @@ QCoro::Task<void> WeeklyReportPage::_load() {
       showReport();
     }
   }
+}
+
+Json WeeklyReportPage::_localReport() const {
+  // The records the report reads, kept alive while it reads them: the week's seven. The
+  // streak and the totals ask the distance alone, which makes no merged record for each
+  // day of a streak years long.
+  std::vector<OdrixStore::DayRef> looked;
+  return computeWeeklyReport(
+      [this, &looked](const std::string& date) -> const DayRecord* {
+        OdrixStore::DayRef ref = _store->dayView(date);
+        if (!ref) return nullptr;
+        looked.push_back(std::move(ref));
+        return looked.back().get();
+      },
+      [this](const std::string& date) { return _store->dayCm(date); }, dateKey(_store->now()));
 }
 
 void WeeklyReportPage::refresh() {

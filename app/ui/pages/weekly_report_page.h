@@ -28,6 +28,11 @@ class WeeklyReportPage : public QWidget {
   // Shows the report again in the current colours; the report itself is loaded once.
   void refresh();
 
+  // Paints a page of the local report once into an image of `size` and lets it go: what
+  // a first visit pays before its frame (the glyphs of its texts at their sizes, its icons
+  // in the current colours) is then paid already. Asks the service nothing.
+  static void paintAhead(OdrixStore* store, QSize size, qreal devicePixelRatio);
+
   // The label of a report date: "5 月 6 日 · 周一", or the text itself when it is no date.
   static QString dayLabel(const QString& date);
 
@@ -47,6 +52,10 @@ class WeeklyReportPage : public QWidget {
   AppCard* _buildPatternCard();
   AppCard* _buildSourceCard();
   QWidget* _buildNotEnough(QWidget* host);
+  struct Ahead {};
+  WeeklyReportPage(OdrixStore* store, Ahead, QWidget* parent = nullptr);
+  void _build();
+  jsonio::Json _localReport() const;
   QCoro::Task<void> _load();
   void showReport();
 

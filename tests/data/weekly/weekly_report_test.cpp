@@ -1,9 +1,12 @@
 // The weekly report against hand-computed tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "data/json.h"
 #include "data/models.h"
@@ -176,6 +179,36 @@ TEST(WeeklyReportTest, StreakCountsBackFromTheEndOrTheDayBefore) {
   for (int i = 1; i <= 10; ++i) put(longRun, may(i), 1.0);
   EXPECT_EQ(computeWeeklyReport(longRun, "2024-05-10")["streakDays"], 40);
   EXPECT_EQ(computeWeeklyReport(longRun, "2024-05-10")["activeDays"], 7);
+}
+
+// With the distance asked apart, the records are asked for the week's seven dates only,
+// however long the streak, and the report is the one the records alone give.
+TEST(WeeklyReportTest, ADistanceLookupSparesTheRecordsOfTheStreak) {
+  Days days;
+  for (int i = 1; i <= 30; ++i) {
+    char key[11];
+    std::snprintf(key, sizeof key, "2024-04-%02d", i);
+    put(days, key, 2.0 + i);
+  }
+  for (int i = 1; i <= 10; ++i) putHours(days, may(i), {{9, 1.0 + i}, {22, 0.5}});
+  std::vector<std::string> asked;
+  const Json r = computeWeeklyReport(
+      [&](const std::string& key) -> const DayRecord* {
+        asked.push_back(key);
+        const auto it = days.find(key);
+        return it == days.end() ? nullptr : &it->second;
+      },
+      [&](const std::string& key) {
+        const auto it = days.find(key);
+        return it == days.end() ? 0.0 : it->second.cm;
+      },
+      "2024-05-10");
+  EXPECT_EQ(r.dump(), computeWeeklyReport(days, "2024-05-10").dump());
+  EXPECT_EQ(r["streakDays"], 40);
+  std::sort(asked.begin(), asked.end());
+  asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{may(4), may(5), may(6), may(7), may(8), may(9), may(10)}));
 }
 
 TEST(WeeklyReportTest, LowDayNeedsThreeActiveDaysAndStaysBelowThreshold) {

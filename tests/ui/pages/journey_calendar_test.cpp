@@ -90,6 +90,32 @@ TEST_F(CalendarTest, TodayAsBestDayAndMondayAndMonthLabels) {
   EXPECT_TRUE(texts.contains(QStringLiteral("历史最佳")));  // the legend's ring
 }
 
+// The count and the scale come from the store's kept statistics: new movement after a
+// first look, today's or a past day's, moves them, and a date ahead of the clock (one set
+// back) counts as any other.
+TEST_F(CalendarTest, CountAndScaleFollowNewRecords) {
+  addDay(1, 100);
+  CalendarData data = calendarData(*store);
+  EXPECT_EQ(data.count, 1);
+  EXPECT_EQ(data.max, 100);
+  addDay(0, 40);
+  data = calendarData(*store);
+  EXPECT_EQ(data.count, 2);
+  EXPECT_EQ(cellOf(data, "2024-05-15")->level, 2);
+  addDay(0, 160);  // today is now the best day
+  addDay(5, 20);
+  data = calendarData(*store);
+  EXPECT_EQ(data.count, 3);
+  EXPECT_EQ(data.max, 200);
+  EXPECT_EQ(cellOf(data, "2024-05-14")->level, 3);  // half the best
+  addDay(-3, 400);                                  // 2024-05-18, ahead of today
+  data = calendarData(*store);
+  EXPECT_EQ(data.count, 4);
+  EXPECT_EQ(data.max, 400);
+  EXPECT_EQ(cellOf(data, "2024-05-15")->level, 3);
+  EXPECT_EQ(cellOf(data, "2024-05-18"), nullptr);
+}
+
 TEST_F(CalendarTest, EmptyStore) {
   JourneyPage page(store.get(), nullptr);
   const QStringList texts = spokenTexts(&page);

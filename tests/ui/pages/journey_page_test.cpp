@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include "support/config_door.h"
 #include "support/fake_http_server.h"
 #include "support/spin_until.h"
+#include "ui/pages/journey_calendar.h"
 #include "ui/pages/journey_leg_dialog.h"
 #include "ui/pages/journey_page.h"
 #include "ui/pages/journey_route.h"
@@ -157,6 +159,103 @@ TEST_F(JourneyPageTest, APulseFrameRepaintsOnlyTheCurrentGlow) {
   pulse.setCurrentTime(700);
   QCoreApplication::processEvents();
   EXPECT_EQ(painted.region, QRegion(strip.glowRect(2) & strip.rect()));
+}
+
+struct PaintedRegion : QObject {
+  QRegion region;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) region |= static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
+QRect changedBetween(const QImage& a, const QImage& b) {
+  QRect changed;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+  return changed;
+}
+
+// New movement within a stretch (a tick's refresh) paints the link into the current node
+// again and nothing else, and all it changes lies inside; the same data paints nothing, a
+// milestone reached paints the strip whole.
+TEST_F(JourneyPageTest, NewMovementRepaintsOnlyTheCurrentLink) {
+  QVariantAnimation pulse;
+  pulse.setStartValue(0.0);
+  pulse.setEndValue(1.0);
+  pulse.setDuration(2800);
+  JourneyStrip strip(&pulse);
+  const auto shot = [&] {
+    QImage img(strip.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    strip.render(&img);
+    return img;
+  };
+  strip.setData(builtInLegs(), {.index = 5, .fraction = 0.2});
+  strip.show();
+  QCoreApplication::processEvents();
+  const QImage before = shot();
+  PaintedRegion painted;
+  strip.installEventFilter(&painted);
+  strip.setData(builtInLegs(), {.index = 5, .fraction = 0.6});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.region, QRegion(strip.linkRect(5)));
+  const QRect changed = changedBetween(before, shot());
+  ASSERT_FALSE(changed.isEmpty());
+  EXPECT_TRUE(strip.linkRect(5).contains(changed));
+
+  painted.region = {};
+  strip.setData(builtInLegs(), {.index = 5, .fraction = 0.6});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(painted.region.isEmpty());
+  strip.setData(builtInLegs(), {.index = 6, .fraction = 0.0});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.region, QRegion(strip.rect()));
+}
+
+// The heat calendar refreshed for new movement paints again the squares whose tint or
+// ring changed, and only them; other weeks paint it whole.
+TEST_F(JourneyPageTest, NewMovementRepaintsOnlyTheChangedSquares) {
+  addDay(1, 1000);
+  JourneyCalendarGrid grid;
+  grid.setData(calendarData(*store));
+  grid.resize(grid.sizeHint());
+  grid.show();
+  QCoreApplication::processEvents();
+  grid.fadeAnimation()->setCurrentTime(grid.fadeAnimation()->duration());
+  QCoreApplication::processEvents();
+  PaintedRegion painted;
+  grid.installEventFilter(&painted);
+  addDay(0, 300);  // today, 2024-05-15: a Wednesday in the last week
+  grid.setData(calendarData(*store));
+  QCoreApplication::processEvents();
+  // The week of today, the one before the empty column past it.
+  const int last = int(grid.data().columns.size()) - 2;
+  ASSERT_EQ(grid.data().columns[size_t(last)].cells[2].key, "2024-05-15");
+  EXPECT_EQ(painted.region, QRegion(grid.cellRect(last, 2)));
+
+  // The day turns: the ring moves to the new today, in the same weeks.
+  painted.region = {};
+  now += std::chrono::hours{24};
+  grid.setData(calendarData(*store));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.region, QRegion(grid.cellRect(last, 2)) | grid.cellRect(last, 3));
+
+  painted.region = {};
+  now += std::chrono::hours{24 * 7};
+  grid.setData(calendarData(*store));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.region, QRegion(grid.rect()));
+}
+
+// Painting a page ahead, as the program does after start-up, leaves no widget and no
+// animation behind.
+TEST_F(JourneyPageTest, PaintingAheadLeavesNothingBehind) {
+  const qsizetype widgets = QApplication::allWidgets().size();
+  JourneyPage::paintAhead(store.get(), QSize(860, 700), 2.0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::allWidgets().size(), widgets);
 }
 
 // The dialog of a page shown in a window, opened by its chip.

@@ -1,5 +1,6 @@
 // The weekly page against a loopback stand-in of the service: the local path, the cloud
 // path, a login that expired, no connection and answers of the wrong shape.
+#include <QApplication>
 #include <QTest>
 
 #include "core/format.h"
@@ -57,6 +58,24 @@ TEST_F(WeeklyPageTest, LocalReportWithoutAskingTheService) {
                               QString::fromStdString(formatDistance(20000))));
   EXPECT_TRUE(shows(page, QStringLiteral("电脑端")));
   EXPECT_FALSE(shows(page, QStringLiteral("手机端")));
+}
+
+// Painting a page ahead, as the program does after start-up, asks the service nothing even
+// when signed in, and leaves no widget behind; a page made afterwards asks as before.
+TEST_F(WeeklyPageTest, PaintingAheadAsksNothingAndLeavesNothing) {
+  signIn();
+  put(2025, 3, 14, 9, 20000);
+  _cloud.weeklyReport = Json::parse(R"({"totalCm": 30000, "activeDays": 2})");
+  const qsizetype widgets = QApplication::allWidgets().size();
+  WeeklyReportPage::paintAhead(_store.get(), QSize(860, 700), 1.5);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(_cloud.requestsTo("/v1/weekly").isEmpty());
+  EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+
+  WeeklyReportPage page(_store.get(), true);
+  ASSERT_TRUE(loaded(page));
+  EXPECT_EQ(_cloud.requestsTo("/v1/weekly").size(), 1);
+  EXPECT_TRUE(shows(page, QString::fromStdString(formatDistance(30000))));
 }
 
 TEST_F(WeeklyPageTest, CloudReportIsShownAsAnswered) {
