@@ -98,5 +98,22 @@ void AppCard::paintEvent(QPaintEvent*) {
   path.addRoundedRect(r, 12, 12);
   p.fillPath(path, QColor::fromRgba(appColors().card));
   p.setPen(QPen(borderColor(), 1));
-  p.drawPath(path);
+  // Stroked whole, the outline costs the rasteriser every row and column of the card, the
+  // inside too. Clipped to bands that hold the border (the corners' rows, the sides' two
+  // columns) it costs their area only, and each pixel gets the same coverage. Scaled, the
+  // bands' edges could fall inside a device pixel, which two bands would then both paint.
+  const int w = width(), h = height();
+  constexpr int kCornerRows = 14, kSideColumns = 2;  // radius 12, the pen, a pixel to spare
+  if (p.deviceTransform().type() > QTransform::TxTranslate ||
+      w < 2 * (kCornerRows + kSideColumns) || h < 2 * kCornerRows + 2) {
+    p.drawPath(path);
+    return;
+  }
+  const QRect bands[] = {QRect(0, 0, w, kCornerRows), QRect(0, h - kCornerRows, w, kCornerRows),
+                         QRect(0, kCornerRows, kSideColumns, h - 2 * kCornerRows),
+                         QRect(w - kSideColumns, kCornerRows, kSideColumns, h - 2 * kCornerRows)};
+  for (const QRect& band : bands) {
+    p.setClipRect(band);
+    p.drawPath(path);
+  }
 }

@@ -16,10 +16,9 @@
 namespace {
 constexpr double kValueRow = 14, kGapAbove = 4, kGapBelow = 8, kAxisRow = 16;
 
-// Draws text in one line centred in rect, shrunk (never enlarged) to fit its width.
-void drawShrunk(QPainter& p, const QRectF& rect, const QFont& font, const QFontMetricsF& fm,
-                const QString& text) {
-  const double w = fm.horizontalAdvance(text);
+// Draws text of advance w in one line centred in rect, shrunk (never enlarged) to fit its
+// width.
+void drawShrunk(QPainter& p, const QRectF& rect, const QFont& font, double w, const QString& text) {
   if (w > rect.width() && w > 0) {
     QFont small = font;
     small.setPixelSize(qMax(1, int(font.pixelSize() * rect.width() / w)));
@@ -193,8 +192,17 @@ void DailyBarChart::paintEvent(QPaintEvent*) {
     }
   }
   for (int i = 0; i < n; ++i) {
-    const ColumnView& v = _columns[size_t(i)].view;
+    const Column& col = _columns[size_t(i)];
+    const ColumnView& v = col.view;
     const QRectF r = columnRect(i);
+    // Measured once per text: the chart is painted again at every frame of the bars' growth.
+    if (col.valueAdvance < 0)
+      col.valueAdvance = v.valueText.isEmpty() ? 0 : valueFm.horizontalAdvance(v.valueText);
+    if (col.axisAdvance < 0) {
+      col.axisAdvance = v.axisText.isEmpty()
+                            ? 0
+                            : (v.axisBold ? axisBoldFm : axisFm).horizontalAdvance(v.axisText);
+    }
     if (!v.valueText.isEmpty()) {
       p.setPen(v.tone == Tone::highlighted ? QColor::fromRgba(kDarkAmber)
                : v.tone == Tone::today     ? QColor::fromRgba(c.accent)
@@ -206,10 +214,10 @@ void DailyBarChart::paintEvent(QPaintEvent*) {
       const bool leftFree = i == 0 || _columns[size_t(i - 1)].view.valueText.isEmpty();
       const bool rightFree = i + 1 == n || _columns[size_t(i + 1)].view.valueText.isEmpty();
       const double room = r.width() * (leftFree && rightFree ? 3 : 1);
-      const double w = std::max(r.width(), std::min(room, valueFm.horizontalAdvance(v.valueText)));
+      const double w = std::max(r.width(), std::min(room, col.valueAdvance));
       const double left = std::clamp(r.center().x() - w / 2, 0.0, std::max(0.0, width() - w));
-      drawShrunk(p, QRectF(left, 0, std::min(w, double(width())), kValueRow), valueFont, valueFm,
-                 v.valueText);
+      drawShrunk(p, QRectF(left, 0, std::min(w, double(width())), kValueRow), valueFont,
+                 col.valueAdvance, v.valueText);
     }
     if (!v.axisText.isEmpty()) {
       const double w = r.width() * axisRoom;
@@ -217,8 +225,7 @@ void DailyBarChart::paintEvent(QPaintEvent*) {
       const double left = std::clamp(r.center().x() - w / 2, 0.0, std::max(0.0, width() - w));
       p.setPen(QColor::fromRgba(v.axisBold ? c.accent : c.textMuted));
       drawShrunk(p, QRectF(left, axisTop, std::min(w, double(width())), kAxisRow),
-                 v.axisBold ? axisBoldFont : axisFont, v.axisBold ? axisBoldFm : axisFm,
-                 v.axisText);
+                 v.axisBold ? axisBoldFont : axisFont, col.axisAdvance, v.axisText);
     }
   }
 }

@@ -66,6 +66,8 @@ class DailyBarChart : public QWidget {
   struct Column {
     ColumnView view;
     GrowBar* bar = nullptr;
+    // The texts' advances in their fonts, measured at the first paint; -1 before.
+    mutable double valueAdvance = -1, axisAdvance = -1;
   };
   QRectF columnRect(int i) const;
 

@@ -1,6 +1,7 @@
 #include "ui/widgets/elided_label.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 
 #include "ui/widgets/tabular_text.h"
@@ -14,6 +15,7 @@ ElidedLabel::ElidedLabel(const QString& text, const TextStyle& style, QWidget* p
 void ElidedLabel::setText(const QString& text) {
   if (text == _text) return;
   _text = text;
+  _width = -1;
   updateGeometry();
   update();
 }
@@ -21,7 +23,10 @@ void ElidedLabel::setText(const QString& text) {
 void ElidedLabel::setStyle(const TextStyle& style) {
   const bool fontChanged = style.font != _style.font;
   _style = style;
-  if (fontChanged) updateGeometry();
+  if (fontChanged) {
+    _width = -1;
+    updateGeometry();
+  }
   update();
 }
 
@@ -32,6 +37,7 @@ void ElidedLabel::setAlignment(Qt::Alignment a) {
 
 void ElidedLabel::setTabularDigits(bool on) {
   _tabular = on;
+  _width = -1;
   updateGeometry();
   update();
 }
@@ -51,9 +57,31 @@ void ElidedLabel::setExactLineHeight(double factor) {
   setLineHeight(factor);
 }
 
+namespace {
+struct WidthKey {
+  QString text;
+  QFont font;
+  bool tabular;
+  bool operator==(const WidthKey&) const = default;
+};
+size_t qHash(const WidthKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.text, k.font, k.tabular);
+}
+}  // namespace
+
+// Measuring shapes the whole text. The layouts ask for the hints several times before the
+// first frame, the paint asks again, and a page is built anew at every visit: the width is
+// kept per label and for every label with the same text and font.
 double ElidedLabel::textWidth() const {
-  if (_tabular) return TabularText::width(_style.font, _text);
-  return QFontMetricsF(_style.font).horizontalAdvance(_text);
+  if (_width >= 0) return _width;
+  static QHash<WidthKey, double> known;
+  WidthKey key{_text, _style.font, _tabular};
+  if (auto it = known.constFind(key); it != known.constEnd()) return _width = *it;
+  _width = _tabular ? TabularText::width(_style.font, _text)
+                    : QFontMetricsF(_style.font).horizontalAdvance(_text);
+  if (known.size() >= 4096) known.clear();
+  known.insert(std::move(key), _width);
+  return _width;
 }
 
 QString ElidedLabel::shownText() const {
@@ -92,7 +120,9 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     return;
   }
   p.setFont(font);
-  const QString shown = _overflow != Overflow::ellipsis
+  // Eliding lays the text out once more; a text that fits comes back from it unchanged.
+  const bool fits = textWidth() <= r.width();
+  const QString shown = _overflow != Overflow::ellipsis || fits
                             ? _text
                             : QFontMetricsF(font).elidedText(_text, Qt::ElideRight, r.width());
   p.drawText(r, int(_align) | Qt::TextSingleLine, shown);

@@ -49,4 +49,5 @@ class ElidedLabel : public QWidget {
   Overflow _overflow = Overflow::ellipsis;
   double _lineHeight = 0;
   bool _exactLine = false;
+  mutable double _width = -1;  // textWidth() while text, font and digits stay; -1 unknown
 };

@@ -1,6 +1,7 @@
 #include "ui/widgets/hour_heat_bar.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "core/date_time.h"
@@ -63,6 +64,7 @@ void HourHeatBar::setData(const std::array<double, 24>& byHour, bool highlightNo
     }
   }
   _currentHour = localCalendar(WidgetClock::now()).tm_hour;
+  _labelAdvance.fill(-1);  // the current hour's label may turn bold
   for (int h = 0; h < 24; ++h) {
     GrowBar* bar = _columns[size_t(h)]->bar();
     const double opacity = barOpacityOf(h);
@@ -139,13 +141,16 @@ void HourHeatBar::layoutColumns() {
   }
 }
 
-void HourHeatBar::paintEvent(QPaintEvent*) {
+void HourHeatBar::paintEvent(QPaintEvent* e) {
+  const double tickTop = kBarsRow + kGap1;
+  // The bars paint themselves: a frame of their growth that exposes only the bars' row
+  // leaves nothing here to draw.
+  if (e->rect().bottom() + 1 <= tickTop) return;
   const AppColors& c = appColors();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   const double w = width() / 24.0;
-  const double tickTop = kBarsRow + kGap1;
   const double labelTop = tickTop + kTickRow + kGap2;
   for (int h = 0; h < 24; ++h) {
     const double cx = h * w + w / 2;
@@ -158,7 +163,8 @@ void HourHeatBar::paintEvent(QPaintEvent*) {
     if (label.isEmpty()) continue;
     const bool now = labelEmphasised(h);
     QFont f = appFont(10, now ? QFont::Bold : QFont::Normal);
-    const double tw = QFontMetricsF(f).horizontalAdvance(label);
+    double& tw = _labelAdvance[size_t(h)];  // measured once per data
+    if (tw < 0) tw = QFontMetricsF(f).horizontalAdvance(label);
     const double room = w * 3;  // a label may use the width of its unlabelled neighbours
     if (tw > room) f.setPixelSize(qMax(1, int(f.pixelSize() * room / tw)));
     p.setFont(f);

@@ -50,4 +50,5 @@ class HourHeatBar : public QWidget {
   int _peak = -1;
   int _currentHour = 0;
   std::array<HourHeatColumn*, 24> _columns{};
+  std::array<double, 24> _labelAdvance{};  // each label's advance; -1 unmeasured
 };

@@ -3,11 +3,13 @@
 
 #include <QEnterEvent>
 #include <QTest>
+#include <cmath>
 
 #include "theme/theme.h"
 #include "ui/widgets/app_card.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/stat_card.h"
+#include "ui/widgets/tabular_text.h"
 #include "widget_test_app.h"
 
 namespace {
@@ -77,6 +79,44 @@ TEST_F(Cards, StatCardCutsLongTextsOnOneLine) {
   card.setValue("3");
   EXPECT_EQ(card.value(), "3");
   EXPECT_EQ(card.valueView()->shownText(), "3");
+}
+
+// The label keeps its text's width between questions (and shares it with labels alike):
+// whatever the width depends on must measure it again.
+TEST_F(Cards, ElidedLabelMeasuresAgainWhenTextFontOrDigitsChange) {
+  const QFont small = appFont(12), large = appFont(24);
+  ElidedLabel label("1111", {small, &AppColors::textMain});
+  const int narrow = label.sizeHint().width();
+  label.resize(narrow, label.sizeHint().height());
+  EXPECT_EQ(label.shownText(), "1111");
+
+  label.setText("1111 1111 1111");
+  EXPECT_GT(label.sizeHint().width(), narrow);
+  EXPECT_TRUE(label.shownText().endsWith(QChar(0x2026)));
+  label.setText("1111");
+  EXPECT_EQ(label.sizeHint().width(), narrow);
+  EXPECT_EQ(label.shownText(), "1111");
+
+  label.setStyle({large, &AppColors::textMain});
+  EXPECT_GT(label.sizeHint().width(), narrow);
+  EXPECT_TRUE(label.shownText().endsWith(QChar(0x2026)));
+  label.setStyle({small, &AppColors::textMain});
+  EXPECT_EQ(label.sizeHint().width(), narrow);
+
+  // Tabular digits are measured in cells as wide as the widest digit.
+  label.setTabularDigits(true);
+  const int tabular = label.sizeHint().width();
+  label.setTabularDigits(false);
+  EXPECT_EQ(label.sizeHint().width(), narrow);
+
+  // A label made later with the same text and font measures as the first did; another font
+  // does not take the first one's width.
+  EXPECT_EQ(ElidedLabel("1111", {small, &AppColors::textMain}).sizeHint().width(), narrow);
+  ElidedLabel digits("1111", {small, &AppColors::textMain});
+  digits.setTabularDigits(true);
+  EXPECT_EQ(digits.sizeHint().width(), tabular);
+  EXPECT_EQ(digits.sizeHint().width(), int(std::ceil(TabularText::width(small, "1111"))) + 1);
+  EXPECT_GT(ElidedLabel("1111", {large, &AppColors::textMain}).sizeHint().width(), narrow);
 }
 
 }  // namespace
