@@ -227,6 +227,14 @@ inline bool holdsFocus(QWidget* w) {
 
 QString who(QWidget* w) { return describe(w) + " \"" + nameOf(w) + "\""; }
 
+// Every widget under window with whether it shows: what an action changed, if anything.
+inline QList<std::pair<QPointer<QWidget>, bool>> shapeOf(QWidget* window) {
+  QList<std::pair<QPointer<QWidget>, bool>> shape;
+  if (!window) return shape;
+  for (QWidget* w : window->findChildren<QWidget*>()) shape.append({w, w->isVisibleTo(window)});
+  return shape;
+}
+
 // A screen the action walk opens, and opens again when an action ended it (a dialog closed,
 // the account signed out, the guide moved to another step).
 struct Screen {
@@ -268,11 +276,26 @@ inline QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) 
     }
   };
   takeBase();
-  for (int round = 0; round < 3000 && window; ++round) {
+  // The tree is collected once and walked in order; it is collected again only when an
+  // action changed which widgets the window holds or shows, and once more at the end, so
+  // that what an action added or renamed is still acted on.
+  QList<QPointer<QWidget>> widgets;
+  QList<std::pair<QPointer<QWidget>, bool>> shape;
+  qsizetype next = 0;
+  bool fresh = false;
+  const auto collectTree = [&] {
+    widgets = treeWidgets(window);
+    shape = shapeOf(window);
+    next = 0;
+    fresh = true;
+  };
+  collectTree();
+  for (int round = 0; round < 3000 && window;) {
     QPointer<QWidget> target;
     QString action, key;
-    for (const QPointer<QWidget>& w : treeWidgets(window)) {
-      if (!w || insideClass(w, screen.skip)) continue;
+    for (; next < widgets.size(); ++next) {
+      const QPointer<QWidget>& w = widgets[next];
+      if (!w || !w->isVisibleTo(window) || insideClass(w, screen.skip)) continue;
       QSet<QString>& done = screen.shared && screen.shared(w) ? sharedDone : own;
       const QString id = who(w);
       const QStringList names = actionNames(w);
@@ -293,7 +316,13 @@ inline QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) 
       }
       if (target) break;
     }
-    if (!target) break;
+    if (!target) {
+      if (fresh) break;
+      collectTree();
+      continue;
+    }
+    ++round;
+    fresh = false;
     (screen.shared && screen.shared(target) ? sharedDone : own) << key;
     const QString id = who(target);
     closeOpened(1);
@@ -329,6 +358,9 @@ inline QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) 
     if (!screen.intact()) {
       window = screen.open();
       takeBase();
+      collectTree();
+    } else if (window && shapeOf(window) != shape) {
+      collectTree();
     }
   }
   return faults;
