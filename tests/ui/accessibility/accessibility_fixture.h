@@ -264,16 +264,25 @@ inline QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) 
     for (QWidget* d : DialogHost::openDialogs(window)) base << d;
     for (auto* r : window->findChildren<FullWindowRoute*>(Qt::FindDirectChildrenOnly)) base << r;
   };
-  // Closes what an action opened over the window, also what opened late (after a wait).
+  // Closes what an action opened over the window, also what opened late (after a wait);
+  // whether there was anything to close.
   const auto closeOpened = [&](int passes) {
+    bool closed = false;
     for (int pass = 0; pass < passes && window; ++pass) {
       if (pass) settle(10);
       for (auto* route : window->findChildren<FullWindowRoute*>(Qt::FindDirectChildrenOnly))
-        if (!base.contains(route)) route->goBack();
+        if (!base.contains(route)) {
+          route->goBack();
+          closed = true;
+        }
       for (QWidget* d : DialogHost::openDialogs(window))
-        if (!base.contains(d)) DialogHost::close(d);
+        if (!base.contains(d)) {
+          DialogHost::close(d);
+          closed = true;
+        }
       spinRounds();
     }
+    return closed;
   };
   takeBase();
   // The tree is collected once and walked in order; it is collected again only when an
@@ -291,6 +300,11 @@ inline QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) 
   };
   collectTree();
   for (int round = 0; round < 3000 && window;) {
+    // What opened late (after the last action's waits) closes before the next control is
+    // chosen: its controls are not the screen's, and one chosen there would be marked done
+    // and then closed before it is acted on. The tree collected while it showed is stale.
+    if (closeOpened(1) && window) collectTree();
+    if (!window) break;
     QPointer<QWidget> target;
     QString action, key;
     for (; next < widgets.size(); ++next) {
@@ -325,8 +339,6 @@ inline QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) 
     fresh = false;
     (screen.shared && screen.shared(target) ? sharedDone : own) << key;
     const QString id = who(target);
-    closeOpened(1);
-    if (!target) continue;
     if (action == QAccessibleActionInterface::setFocusAction()) {
       act(target, action);
       // A dialog an earlier press opened late (after its own wait) rightly takes the
@@ -375,7 +387,9 @@ class Accessibility : public ::testing::Test {
     ASSERT_TRUE(opened.ok()) << opened.what();
     _store = std::move(*opened.value);
     fixtureConfig(*_store).deviceId = "dev-1";
-    _cloud.addAccount("anna", "password1", "ANNA-2345");
+    // The nickname the cloud answers is the one signIn() keeps, so that no pull renames the
+    // account card while a walk goes through the sidebar.
+    _cloud.addAccount("anna", "password1", "ANNA-2345").nickname = "小明";
     _cloud.addNotification("ANNA-2345", "欢迎来到排行榜");
     shellCloudHooks() = placeholderCloudHooks();
     // What the walk presses reaches no file dialog, file manager or browser.
