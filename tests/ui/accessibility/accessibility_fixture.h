@@ -245,6 +245,8 @@ struct Screen {
   std::function<void()> restore = {};
   // Controls that several screens share (the sidebar): acted on once for all of them.
   std::function<bool(QWidget*)> shared = {};
+  // The controls this walk acts on, when not all (the rest another walk takes).
+  std::function<bool(QWidget*)> acts = {};
 };
 
 // Every action of every control in the screen's tree, invoked through the accessibility
@@ -310,6 +312,7 @@ inline QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) 
     for (; next < widgets.size(); ++next) {
       const QPointer<QWidget>& w = widgets[next];
       if (!w || !w->isVisibleTo(window) || insideClass(w, screen.skip)) continue;
+      if (screen.acts && !screen.acts(w)) continue;
       QSet<QString>& done = screen.shared && screen.shared(w) ? sharedDone : own;
       const QString id = who(w);
       const QStringList names = actionNames(w);
@@ -568,23 +571,69 @@ class Accessibility : public ::testing::Test {
     return _screen && DialogHost::openDialogs(_screen.get()).size() == 1;
   }
 
+  // Which of the shell's controls a walk takes: each part is a program of its own, so that
+  // none walks long enough under the sanitizers to near its time limit.
+  enum class ShellPart {
+    // The sidebar's entries, shared by every section, walked over the first one: each shows
+    // its page and the walk goes back, so they are taken in two halves.
+    entries,       // the first half
+    laterEntries,  // the second half
+    sidebar,       // the rest of the sidebar (friends, bell, account, theme), the same way
+    pages,         // every section's page but the settings
+    settings,      // the settings page
+  };
   // The shell's sections, signed out or in (then with the friends page too).
-  std::vector<Screen> shellScreens(bool in) {
+  std::vector<Screen> shellScreens(bool in, ShellPart part) {
     std::vector<Screen> screens;
+    // The entries' walk shows the leaderboard first and dismisses its prompt to turn the
+    // cloud on; the other walks start as they are after it.
+    if (part != ShellPart::entries) fixtureConfig(*_store).cloudPromptDismissed = true;
     std::vector<NavSection> sections;
     for (const NavGroup& g : navGroups())
       for (const NavEntry& e : g.entries) sections.push_back(e.section);
     if (in) sections.push_back(NavSection::friends);
-    for (const NavSection s : sections)
+    const auto inSidebar = [this](QWidget* w) {
+      auto* shell = qobject_cast<AppShell*>(_screen.get());
+      return shell && shell->sidebar()->isAncestorOf(w);
+    };
+    // The half of the entries w is in: 1 or 2, 0 when none.
+    const auto entryHalf = [this, count = sections.size() - (in ? 1 : 0)](QWidget* w) {
+      auto* shell = qobject_cast<AppShell*>(_screen.get());
+      size_t i = 0;
+      for (const NavGroup& g : navGroups())
+        for (const NavEntry& e : g.entries) {
+          QWidget* row = shell ? shell->navRow(e.section) : nullptr;
+          if (row && (row == w || row->isAncestorOf(w))) return i < count / 2 ? 1 : 2;
+          ++i;
+        }
+      return 0;
+    };
+    const auto acts = [inSidebar, entryHalf, part](QWidget* w) {
+      switch (part) {
+        case ShellPart::entries:
+          return entryHalf(w) == 1;
+        case ShellPart::laterEntries:
+          return entryHalf(w) == 2;
+        case ShellPart::sidebar:
+          return inSidebar(w) && !entryHalf(w);
+        default:
+          return !inSidebar(w);
+      }
+    };
+    const bool inSidebarPart =
+        part == ShellPart::entries || part == ShellPart::laterEntries || part == ShellPart::sidebar;
+    for (const NavSection s : sections) {
+      if (inSidebarPart && s != sections.front()) continue;
+      if (part == ShellPart::pages && s == NavSection::settings) continue;
+      if (part == ShellPart::settings && s != NavSection::settings) continue;
       screens.push_back({navLabel(s) + (in ? " (signed in)" : ""),
                          [this, s, in] { return openShell(s, in); },
                          [this, s, in] { return shellIntact(s, in); },
                          {"RowCard", "ChatHeader"},
                          [this, s] { backToSection(s); },
-                         [this](QWidget* w) {
-                           auto* shell = qobject_cast<AppShell*>(_screen.get());
-                           return shell && shell->sidebar()->isAncestorOf(w);
-                         }});
+                         inSidebar,
+                         acts});
+    }
     return screens;
   }
   // The consent page, each step of the guide, the account dialogs and the pages' dialogs.
