@@ -25,6 +25,7 @@
 #include "support/fake_cloud_service.h"
 #include "support/fake_dialogs.h"
 #include "support/run_task.h"
+#include "support/signed_in_screen_fixture.h"
 #include "support/spin_until.h"
 #include "support/ui_app.h"
 #include "ui/app_root/cloud_shell_hooks.h"
@@ -381,53 +382,12 @@ inline QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) 
   return faults;
 }
 
-class Accessibility : public ::testing::Test {
+class Accessibility : public SignedInScreenTest {
  protected:
   void SetUp() override {
-    ensureUiApp();
-    ASSERT_TRUE(_cloud.start());
-    auto opened = runTask(OdrixStore::open(_dir.path()));
-    ASSERT_TRUE(opened.ok()) << opened.what();
-    _store = std::move(*opened.value);
-    fixtureConfig(*_store).deviceId = "dev-1";
-    // The nickname the cloud answers is the one signIn() keeps, so that no pull renames the
-    // account card while a walk goes through the sidebar.
-    _cloud.addAccount("anna", "password1", "ANNA-2345").nickname = "小明";
+    SignedInScreenTest::SetUp();
+    if (HasFatalFailure()) return;
     _cloud.addNotification("ANNA-2345", "欢迎来到排行榜");
-    shellCloudHooks() = placeholderCloudHooks();
-    // What the walk presses reaches no file dialog, file manager or browser.
-    SettingsPlatform& p = SettingsPlatform::current();
-    p.chooseFolder = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
-      co_return std::nullopt;
-    };
-    p.chooseSaveFile = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
-      co_return std::nullopt;
-    };
-    p.chooseOpenFile = [](QWidget*) -> QCoro::Task<std::optional<QString>> {
-      co_return std::nullopt;
-    };
-    p.chooseAvatarFile = [](QWidget*) -> QCoro::Task<std::optional<QString>> {
-      co_return std::nullopt;
-    };
-    p.openFolder = [](const QString&) -> std::optional<QString> { return std::nullopt; };
-    p.shareFile = [](const QString&, const QString&, const QString&) { return false; };
-    p.openPrivacyPolicy = [](QWidget*) {};
-    setExternalLinkOpenerForTesting([](const QUrl&) { return true; });
-  }
-  void TearDown() override {
-    _screen.reset();
-    spinRounds();
-    SettingsPlatform::current() = SettingsPlatform::defaults();
-    setExternalLinkOpenerForTesting({});
-    shellCloudHooks() = placeholderCloudHooks();
-    CloudApi::resetEndpoint();
-  }
-  void signIn() {
-    fixtureConfig(*_store).cloudToken = _cloud.signIn("ANNA-2345", "dev-1");
-    fixtureConfig(*_store).cloudEnabled = true;
-    fixtureConfig(*_store).cloudId = "ANNA-2345";
-    fixtureConfig(*_store).cloudAccount = "anna";
-    fixtureConfig(*_store).nickname = "小明";
   }
   // Shows body as a window of its own.
   static void showWindow(QWidget* body, QSize size = {900, 760}) {
@@ -680,9 +640,5 @@ class Accessibility : public ::testing::Test {
       EXPECT_EQ(walkActions(screen, sidebarDone), QStringList()) << screen.name.toStdString();
   }
 
-  FakeCloudService _cloud;
-  QTemporaryDir _dir;
-  std::unique_ptr<OdrixStore> _store;
   FakeDialogs _dialogs;
-  std::unique_ptr<QWidget> _screen;
 };
