@@ -25,6 +25,7 @@
 #include "support/fake_cloud_service.h"
 #include "support/fake_dialogs.h"
 #include "support/run_task.h"
+#include "support/signed_in_screen_fixture.h"
 #include "support/spin_until.h"
 #include "support/ui_app.h"
 #include "ui/app_root/cloud_shell_hooks.h"
@@ -227,6 +228,14 @@ inline bool holdsFocus(QWidget* w) {
 
 QString who(QWidget* w) { return describe(w) + " \"" + nameOf(w) + "\""; }
 
+// Every widget under window with whether it shows: what an action changed, if anything.
+inline QList<std::pair<QPointer<QWidget>, bool>> shapeOf(QWidget* window) {
+  QList<std::pair<QPointer<QWidget>, bool>> shape;
+  if (!window) return shape;
+  for (QWidget* w : window->findChildren<QWidget*>()) shape.append({w, w->isVisibleTo(window)});
+  return shape;
+}
+
 // A screen the action walk opens, and opens again when an action ended it (a dialog closed,
 // the account signed out, the guide moved to another step).
 struct Screen {
@@ -237,6 +246,8 @@ struct Screen {
   std::function<void()> restore = {};
   // Controls that several screens share (the sidebar): acted on once for all of them.
   std::function<bool(QWidget*)> shared = {};
+  // The controls this walk acts on, when not all (the rest another walk takes).
+  std::function<bool(QWidget*)> acts = {};
 };
 
 // Every action of every control in the screen's tree, invoked through the accessibility
@@ -256,23 +267,53 @@ inline QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) 
     for (QWidget* d : DialogHost::openDialogs(window)) base << d;
     for (auto* r : window->findChildren<FullWindowRoute*>(Qt::FindDirectChildrenOnly)) base << r;
   };
-  // Closes what an action opened over the window, also what opened late (after a wait).
+  // Closes what an action opened over the window, also what opened late (after a wait);
+  // whether there was anything to close.
   const auto closeOpened = [&](int passes) {
+    bool closed = false;
     for (int pass = 0; pass < passes && window; ++pass) {
       if (pass) settle(10);
       for (auto* route : window->findChildren<FullWindowRoute*>(Qt::FindDirectChildrenOnly))
-        if (!base.contains(route)) route->goBack();
+        if (!base.contains(route)) {
+          route->goBack();
+          closed = true;
+        }
       for (QWidget* d : DialogHost::openDialogs(window))
-        if (!base.contains(d)) DialogHost::close(d);
+        if (!base.contains(d)) {
+          DialogHost::close(d);
+          closed = true;
+        }
       spinRounds();
     }
+    return closed;
   };
   takeBase();
-  for (int round = 0; round < 3000 && window; ++round) {
+  // The tree is collected once and walked in order; it is collected again only when an
+  // action changed which widgets the window holds or shows, and once more at the end, so
+  // that what an action added or renamed is still acted on.
+  QList<QPointer<QWidget>> widgets;
+  QList<std::pair<QPointer<QWidget>, bool>> shape;
+  qsizetype next = 0;
+  bool fresh = false;
+  const auto collectTree = [&] {
+    widgets = treeWidgets(window);
+    shape = shapeOf(window);
+    next = 0;
+    fresh = true;
+  };
+  collectTree();
+  for (int round = 0; round < 3000 && window;) {
+    // What opened late (after the last action's waits) closes before the next control is
+    // chosen: its controls are not the screen's, and one chosen there would be marked done
+    // and then closed before it is acted on. The tree collected while it showed is stale.
+    if (closeOpened(1) && window) collectTree();
+    if (!window) break;
     QPointer<QWidget> target;
     QString action, key;
-    for (const QPointer<QWidget>& w : treeWidgets(window)) {
-      if (!w || insideClass(w, screen.skip)) continue;
+    for (; next < widgets.size(); ++next) {
+      const QPointer<QWidget>& w = widgets[next];
+      if (!w || !w->isVisibleTo(window) || insideClass(w, screen.skip)) continue;
+      if (screen.acts && !screen.acts(w)) continue;
       QSet<QString>& done = screen.shared && screen.shared(w) ? sharedDone : own;
       const QString id = who(w);
       const QStringList names = actionNames(w);
@@ -293,11 +334,15 @@ inline QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) 
       }
       if (target) break;
     }
-    if (!target) break;
+    if (!target) {
+      if (fresh) break;
+      collectTree();
+      continue;
+    }
+    ++round;
+    fresh = false;
     (screen.shared && screen.shared(target) ? sharedDone : own) << key;
     const QString id = who(target);
-    closeOpened(1);
-    if (!target) continue;
     if (action == QAccessibleActionInterface::setFocusAction()) {
       act(target, action);
       // A dialog an earlier press opened late (after its own wait) rightly takes the
@@ -329,56 +374,20 @@ inline QStringList walkActions(const Screen& screen, QSet<QString>& sharedDone) 
     if (!screen.intact()) {
       window = screen.open();
       takeBase();
+      collectTree();
+    } else if (window && shapeOf(window) != shape) {
+      collectTree();
     }
   }
   return faults;
 }
 
-class Accessibility : public ::testing::Test {
+class Accessibility : public SignedInScreenTest {
  protected:
   void SetUp() override {
-    ensureUiApp();
-    ASSERT_TRUE(_cloud.start());
-    auto opened = runTask(OdrixStore::open(_dir.path()));
-    ASSERT_TRUE(opened.ok()) << opened.what();
-    _store = std::move(*opened.value);
-    fixtureConfig(*_store).deviceId = "dev-1";
-    _cloud.addAccount("anna", "password1", "ANNA-2345");
+    SignedInScreenTest::SetUp();
+    if (HasFatalFailure()) return;
     _cloud.addNotification("ANNA-2345", "欢迎来到排行榜");
-    shellCloudHooks() = placeholderCloudHooks();
-    // What the walk presses reaches no file dialog, file manager or browser.
-    SettingsPlatform& p = SettingsPlatform::current();
-    p.chooseFolder = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
-      co_return std::nullopt;
-    };
-    p.chooseSaveFile = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
-      co_return std::nullopt;
-    };
-    p.chooseOpenFile = [](QWidget*) -> QCoro::Task<std::optional<QString>> {
-      co_return std::nullopt;
-    };
-    p.chooseAvatarFile = [](QWidget*) -> QCoro::Task<std::optional<QString>> {
-      co_return std::nullopt;
-    };
-    p.openFolder = [](const QString&) -> std::optional<QString> { return std::nullopt; };
-    p.shareFile = [](const QString&, const QString&, const QString&) { return false; };
-    p.openPrivacyPolicy = [](QWidget*) {};
-    setExternalLinkOpenerForTesting([](const QUrl&) { return true; });
-  }
-  void TearDown() override {
-    _screen.reset();
-    spinRounds();
-    SettingsPlatform::current() = SettingsPlatform::defaults();
-    setExternalLinkOpenerForTesting({});
-    shellCloudHooks() = placeholderCloudHooks();
-    CloudApi::resetEndpoint();
-  }
-  void signIn() {
-    fixtureConfig(*_store).cloudToken = _cloud.signIn("ANNA-2345", "dev-1");
-    fixtureConfig(*_store).cloudEnabled = true;
-    fixtureConfig(*_store).cloudId = "ANNA-2345";
-    fixtureConfig(*_store).cloudAccount = "anna";
-    fixtureConfig(*_store).nickname = "小明";
   }
   // Shows body as a window of its own.
   static void showWindow(QWidget* body, QSize size = {900, 760}) {
@@ -522,23 +531,69 @@ class Accessibility : public ::testing::Test {
     return _screen && DialogHost::openDialogs(_screen.get()).size() == 1;
   }
 
+  // Which of the shell's controls a walk takes: each part is a program of its own, so that
+  // none walks long enough under the sanitizers to near its time limit.
+  enum class ShellPart {
+    // The sidebar's entries, shared by every section, walked over the first one: each shows
+    // its page and the walk goes back, so they are taken in two halves.
+    entries,       // the first half
+    laterEntries,  // the second half
+    sidebar,       // the rest of the sidebar (friends, bell, account, theme), the same way
+    pages,         // every section's page but the settings
+    settings,      // the settings page
+  };
   // The shell's sections, signed out or in (then with the friends page too).
-  std::vector<Screen> shellScreens(bool in) {
+  std::vector<Screen> shellScreens(bool in, ShellPart part) {
     std::vector<Screen> screens;
+    // The entries' walk shows the leaderboard first and dismisses its prompt to turn the
+    // cloud on; the other walks start as they are after it.
+    if (part != ShellPart::entries) fixtureConfig(*_store).cloudPromptDismissed = true;
     std::vector<NavSection> sections;
     for (const NavGroup& g : navGroups())
       for (const NavEntry& e : g.entries) sections.push_back(e.section);
     if (in) sections.push_back(NavSection::friends);
-    for (const NavSection s : sections)
+    const auto inSidebar = [this](QWidget* w) {
+      auto* shell = qobject_cast<AppShell*>(_screen.get());
+      return shell && shell->sidebar()->isAncestorOf(w);
+    };
+    // The half of the entries w is in: 1 or 2, 0 when none.
+    const auto entryHalf = [this, count = sections.size() - (in ? 1 : 0)](QWidget* w) {
+      auto* shell = qobject_cast<AppShell*>(_screen.get());
+      size_t i = 0;
+      for (const NavGroup& g : navGroups())
+        for (const NavEntry& e : g.entries) {
+          QWidget* row = shell ? shell->navRow(e.section) : nullptr;
+          if (row && (row == w || row->isAncestorOf(w))) return i < count / 2 ? 1 : 2;
+          ++i;
+        }
+      return 0;
+    };
+    const auto acts = [inSidebar, entryHalf, part](QWidget* w) {
+      switch (part) {
+        case ShellPart::entries:
+          return entryHalf(w) == 1;
+        case ShellPart::laterEntries:
+          return entryHalf(w) == 2;
+        case ShellPart::sidebar:
+          return inSidebar(w) && !entryHalf(w);
+        default:
+          return !inSidebar(w);
+      }
+    };
+    const bool inSidebarPart =
+        part == ShellPart::entries || part == ShellPart::laterEntries || part == ShellPart::sidebar;
+    for (const NavSection s : sections) {
+      if (inSidebarPart && s != sections.front()) continue;
+      if (part == ShellPart::pages && s == NavSection::settings) continue;
+      if (part == ShellPart::settings && s != NavSection::settings) continue;
       screens.push_back({navLabel(s) + (in ? " (signed in)" : ""),
                          [this, s, in] { return openShell(s, in); },
                          [this, s, in] { return shellIntact(s, in); },
                          {"RowCard", "ChatHeader"},
                          [this, s] { backToSection(s); },
-                         [this](QWidget* w) {
-                           auto* shell = qobject_cast<AppShell*>(_screen.get());
-                           return shell && shell->sidebar()->isAncestorOf(w);
-                         }});
+                         inSidebar,
+                         acts});
+    }
     return screens;
   }
   // The consent page, each step of the guide, the account dialogs and the pages' dialogs.
@@ -585,9 +640,5 @@ class Accessibility : public ::testing::Test {
       EXPECT_EQ(walkActions(screen, sidebarDone), QStringList()) << screen.name.toStdString();
   }
 
-  FakeCloudService _cloud;
-  QTemporaryDir _dir;
-  std::unique_ptr<OdrixStore> _store;
   FakeDialogs _dialogs;
-  std::unique_ptr<QWidget> _screen;
 };

@@ -1,13 +1,13 @@
-// Every action of every section of the shell, signed in (the friends page too), does what
-// a click does, once. A program of its own: the walk opens every section and presses each
-// control in turn.
+// Every action of every page of the shell but the settings, signed in (the friends page
+// too), does what a click does, once (the sidebar and the settings have programs of their
+// own).
 #include "accessibility_fixture.h"
 
 namespace {
 
-TEST_F(Accessibility, EveryActionOfEveryShellSectionSignedInRunsTheClickOnce) {
+TEST_F(Accessibility, EveryActionOfEveryShellPageSignedInRunsTheClickOnce) {
   installCloudShellHooks();
-  expectEveryActionRunsTheClickOnce(shellScreens(true));
+  expectEveryActionRunsTheClickOnce(shellScreens(true, ShellPart::pages));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-// Every action of every section of the shell, signed out, does what a click does, once.
-// A program of its own: the walk opens every section and presses each control in turn.
+// Every action of every page of the shell but the settings, signed out, does what a click
+// does, once (the sidebar and the settings have programs of their own).
 #include "accessibility_fixture.h"
 
 namespace {
 
-TEST_F(Accessibility, EveryActionOfEveryShellSectionSignedOutRunsTheClickOnce) {
+TEST_F(Accessibility, EveryActionOfEveryShellPageSignedOutRunsTheClickOnce) {
   installCloudShellHooks();
-  expectEveryActionRunsTheClickOnce(shellScreens(false));
+  expectEveryActionRunsTheClickOnce(shellScreens(false, ShellPart::pages));
 }
 
 }  // namespace

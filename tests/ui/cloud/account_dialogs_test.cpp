@@ -18,6 +18,7 @@
 #include "support/fake_cloud_service.h"
 #include "support/qt_print.h"
 #include "support/run_task.h"
+#include "support/signed_in_screen_fixture.h"
 #include "support/spin_until.h"
 #include "support/ui_app.h"
 #include "ui/cloud/auth_dialog.h"
@@ -31,22 +32,18 @@ namespace {
 
 const char kId[] = "ANNA-2345";
 
-class AccountDialogs : public ::testing::Test {
+class AccountDialogs : public CloudScreenTest {
  protected:
   void SetUp() override {
-    ensureUiApp();
-    ASSERT_TRUE(_cloud.start());
-    auto opened = runTask(OdrixStore::open(_dir.path()));
-    ASSERT_TRUE(opened.ok()) << opened.what();
-    _store = std::move(*opened.value);
-    fixtureConfig(*_store).deviceId = "dev-1";
+    CloudScreenTest::SetUp();
+    if (HasFatalFailure()) return;
     _hostWidget = std::make_unique<QWidget>();
     _hostWidget->resize(640, 900);
     _hostWidget->show();
   }
   void TearDown() override {
     _hostWidget.reset();
-    CloudApi::resetEndpoint();
+    CloudScreenTest::TearDown();
   }
 
   QWidget* host() { return _hostWidget.get(); }
@@ -91,9 +88,6 @@ class AccountDialogs : public ::testing::Test {
     }
   }
 
-  FakeCloudService _cloud;
-  QTemporaryDir _dir;
-  std::unique_ptr<OdrixStore> _store;
   std::unique_ptr<QWidget> _hostWidget;
   std::shared_ptr<std::optional<bool>> _result = std::make_shared<std::optional<bool>>();
 };

@@ -30,6 +30,7 @@
 #include "support/fake_dialogs.h"
 #include "support/qt_print.h"
 #include "support/run_task.h"
+#include "support/signed_in_screen_fixture.h"
 #include "support/spin_until.h"
 #include "support/ui_app.h"
 #include "ui/app_root/cloud_shell_hooks.h"
@@ -155,37 +156,11 @@ QStringList walk(QWidget* window) { return walkByTab(window) + walkTree(window);
 
 void settle(int ms = 100) { QTest::qWait(ms); }
 
-class Focus : public ::testing::Test {
+class Focus : public SignedInScreenTest {
  protected:
-  void SetUp() override {
-    ensureUiApp();
-    ASSERT_TRUE(_cloud.start());
-    auto opened = runTask(OdrixStore::open(_dir.path()));
-    ASSERT_TRUE(opened.ok()) << opened.what();
-    _store = std::move(*opened.value);
-    fixtureConfig(*_store).deviceId = "dev-1";
-    _cloud.addAccount("anna", "password1", "ANNA-2345");
-    shellCloudHooks() = placeholderCloudHooks();
-    SettingsPlatform& p = SettingsPlatform::current();
-    p.openFolder = [](const QString&) -> std::optional<QString> { return std::nullopt; };
-    p.openPrivacyPolicy = [](QWidget*) {};
-    setExternalLinkOpenerForTesting([](const QUrl&) { return true; });
-  }
   void TearDown() override {
-    _screen.reset();
-    spinRounds();
-    SettingsPlatform::current() = SettingsPlatform::defaults();
-    setExternalLinkOpenerForTesting({});
-    shellCloudHooks() = placeholderCloudHooks();
-    CloudApi::resetEndpoint();
+    SignedInScreenTest::TearDown();
     ThemeBus::instance().setColors(AppColors::classicLight);
-  }
-  void signIn() {
-    fixtureConfig(*_store).cloudToken = _cloud.signIn("ANNA-2345", "dev-1");
-    fixtureConfig(*_store).cloudEnabled = true;
-    fixtureConfig(*_store).cloudId = "ANNA-2345";
-    fixtureConfig(*_store).cloudAccount = "anna";
-    fixtureConfig(*_store).nickname = "小明";
   }
   QWidget* show(QWidget* w, QSize size = {900, 760}) {
     _screen.reset(w);
@@ -231,11 +206,7 @@ class Focus : public ::testing::Test {
     spinRounds(2);
   }
 
-  FakeCloudService _cloud;
-  QTemporaryDir _dir;
-  std::unique_ptr<OdrixStore> _store;
   FakeDialogs _dialogs;
-  std::unique_ptr<QWidget> _screen;
 };
 
 // ---- walks
