@@ -551,6 +551,30 @@ TEST_F(AccountTest, EveryActionOfTheProfileDialogIsDisabledWhileItIsBusy) {
   EXPECT_TRUE(std::ranges::all_of(before, [](QWidget* w) { return w->isEnabled(); }));
 }
 
+// The opened dialog shows the parts its account and status mode call for, and a change of
+// mode shows or hides the presets while it is open.
+TEST_F(AccountTest, TheOpenedProfileDialogShowsThePartsItsAccountCallsFor) {
+  fixtureConfig(*store).statusMode = 1;
+  fixtureConfig(*store).cloudEmail.clear();
+  save();
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  auto shown = [&](const char* name) {
+    QWidget* w = d->findChild<QWidget*>(QString::fromLatin1(name));
+    return w && w->isVisible();
+  };
+  for (const char* name : {"avatarButton", "copyId", "emailText", "bindEmail", "statusMode0",
+                           "statusHelp", "signOut", "deleteAccount", "saveProfile"})
+    EXPECT_TRUE(shown(name)) << name;
+  for (const char* name : {"avatarBusy", "bioNote", "statusTextField"})
+    EXPECT_FALSE(shown(name)) << name;
+
+  QTest::mouseClick(d->findChild<QWidget*>("statusMode2"), Qt::LeftButton);
+  EXPECT_TRUE(shown("statusTextField"));
+  QTest::mouseClick(d->findChild<QWidget*>("statusMode1"), Qt::LeftButton);
+  EXPECT_FALSE(shown("statusTextField"));
+}
+
 TEST_F(AccountTest, UnusableOrOversizedPictureShowsTheErrorAndUploadsNothing) {
   const QString text = tmp.filePath("notes.png");
   {
