@@ -109,13 +109,6 @@ QWidget* editField(const QString& caption, Field*& field, Make make, QLabel** no
 
 QString trimmed(const QString& s) { return s.trimmed(); }
 
-// Shows or hides a part of the dialog. A part never hidden is shown with the dialog; showing
-// it here before would lay it out now and again once the dialog is laid out.
-void setShown(QWidget* part, bool shown) {
-  if (shown && !part->testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
-  part->setVisible(shown);
-}
-
 }  // namespace
 
 const QStringList& ProfileDialog::statusPresets() {
@@ -356,16 +349,16 @@ void ProfileDialog::refresh() {
   const AppConfig& c = _store.config;
   const bool signedIn = isSignedIn(c);
 
-  setShown(_avatarRow, signedIn);
+  _avatarRow->setVisible(signedIn);
   _avatar->setData(q(c.cloudId), c.avatarVersion, q(c.nickname), 56, q(c.frame));
-  setShown(_avatarBusy, _busy);
+  _avatarBusy->setVisible(_busy);
   _avatarBox->setEnabled(!_busy);
   _avatarHint->setText(
       c.avatarPending ? QStringLiteral("新头像审核中，通过前大家看到的仍是当前头像")
       : c.avatarVersion < 1 ? QStringLiteral("点击上传一张喜欢的图片，自动裁成 256×256")
                             : QStringLiteral("点击更换（更换后需重新审核）"));
   _id->setText(c.cloudId.empty() ? QStringLiteral("—") : q(c.cloudId));
-  setShown(_copy, !c.cloudId.empty());
+  _copy->setVisible(!c.cloudId.empty());
   _copy->setEnabled(!_busy);
   _accountLine->setText(signedIn ? QStringLiteral("账号 ") + q(c.cloudAccount) +
                                        QStringLiteral(" · 仅用于登录，不会展示给别人")
@@ -376,9 +369,9 @@ void ProfileDialog::refresh() {
   else if (signedIn && c.bioStatus == "rejected")
     note = QStringLiteral("最近一次签名未通过审核，修改后重新保存即可再次提交");
   _bioNote->setText(note);
-  setShown(_bioNote, !note.isEmpty());
+  _bioNote->setVisible(!note.isEmpty());
 
-  setShown(_emailRow, signedIn);
+  _emailRow->setVisible(signedIn);
   const bool noEmail = c.cloudEmail.empty();
   _email->setText(noEmail ? QStringLiteral("未绑定（忘记密码只能用恢复码）") : q(c.cloudEmail));
   {
@@ -387,15 +380,15 @@ void ProfileDialog::refresh() {
                QColor::fromRgba(noEmail ? appColors().textMuted : appColors().textMain));
     _email->setPalette(p);
   }
-  setShown(_bind, noEmail);
+  _bind->setVisible(noEmail);
   _bind->setEnabled(!_busy);
 
-  setShown(_statusSection, signedIn);
+  _statusSection->setVisible(signedIn);
   for (int i = 0; i < _segments.size(); ++i) {
     _segments[i]->setSelected(i == _statusMode);
     _segments[i]->setEnabled(!_busy);
   }
-  setShown(_presetBox, _statusMode == 2);
+  _presetBox->setVisible(_statusMode == 2);
   for (ChoiceChip* chip : _presets) {
     chip->setSelected(_statusText->text() == chip->text());
     chip->setEnabled(!_busy);
@@ -407,7 +400,7 @@ void ProfileDialog::refresh() {
   _claim->setEnabled(!_busy);
 
   for (AppButton* b : {_signOutButton, _devicesButton, _codesButton, _deleteButton})
-    setShown(b, signedIn);
+    b->setVisible(signedIn);
   for (AppButton* b : {_signOutButton, _devicesButton, _codesButton, _deleteButton, _saveButton})
     b->setEnabled(!_busy);
   _saveButton->setBusy(_busy);
