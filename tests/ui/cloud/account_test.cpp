@@ -575,6 +575,31 @@ TEST_F(AccountTest, TheOpenedProfileDialogShowsThePartsItsAccountCallsFor) {
   EXPECT_FALSE(shown("statusTextField"));
 }
 
+// The claim is offered for days without an owner, to a signed-in account, while the folder
+// has no owner yet.
+TEST_F(AccountTest, TheClaimCardOffersOwnerlessDaysOnlyToAnAccountOfAFolderWithoutOwner) {
+  addDay("2026-03-11", "", 50);
+  save();
+  const std::string signedInAs = fixtureConfig(*store).cloudId;
+  ASSERT_FALSE(signedInAs.empty());
+  ASSERT_GT(store->anonymousDayCount(), 0);
+  struct Case {
+    std::string owner, cloudId;
+    bool offered;
+  };
+  for (const Case& k :
+       {Case{"", signedInAs, true}, Case{signedInAs, signedInAs, false}, Case{"", "", false}}) {
+    fixtureConfig(*store).dataOwnerId = k.owner;
+    fixtureConfig(*store).cloudId = k.cloudId;
+    ClaimDataCard card(*store, false, win);
+    EXPECT_EQ(card.offered(), k.offered) << k.owner << "/" << k.cloudId;
+    EXPECT_EQ(!card.isHidden(), k.offered) << k.owner << "/" << k.cloudId;
+    if (k.offered)
+      EXPECT_EQ(card.findChild<QLabel*>("claimTitle")->text(),
+                QStringLiteral("本机有 %1 天记录还未归属").arg(store->anonymousDayCount()));
+  }
+}
+
 TEST_F(AccountTest, UnusableOrOversizedPictureShowsTheErrorAndUploadsNothing) {
   const QString text = tmp.filePath("notes.png");
   {
