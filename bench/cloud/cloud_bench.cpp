@@ -24,6 +24,7 @@
 
 #include "data/cloud.h"
 #include "data/store.h"
+#include "fixture/cloud_seed.h"
 #include "support/cloud_probes.h"
 #include "support/config_door.h"
 #include "support/fake_cloud_service.h"
@@ -48,14 +49,6 @@ namespace {
 
 using Json = jsonio::Json;
 
-// A public id of the service's form from a number.
-std::string idOf(int n) {
-  static const char kAlphabet[] = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
-  std::string id = "P";
-  for (int i = 0; i < 3; ++i, n /= 32) id += kAlphabet[n % 32];
-  return id + "-2345";
-}
-
 // The service, the signed-in store and the shell over it, once per process.
 struct World {
   FakeCloudService cloud;
@@ -67,37 +60,14 @@ struct World {
     benchApp();
     if (!cloud.start()) qFatal("the test service did not start");
     store = openTenYearStore(false, 10);
-    FakeCloudService::Account& me = cloud.addAccount("alice", "pw", kBenchAccount);
-    me.nickname = "跑步的猫";
-    me.bio = "每天走一万步";
-    me.intro = "周末去爬山，工作日骑车上班。";
-    me.statusMode = 2;
-    me.statusText = "专注工作中";
-    const std::string today = dateKey(store->now());
-    for (int i = 0; i < 500; ++i) {
-      FakeCloudService::Account& a = cloud.addAccount("u" + std::to_string(i), "pw", idOf(i));
-      a.nickname = "好友" + std::to_string(i);
-      a.bio = "每天都在动";
-      cloud.befriend(kBenchAccount, a.id);
-      if (i < 220) cloud.putDay(a.id, today, "dev", Json{{"cm", 50000.0 - i * 97}});
-    }
-    // A 2,000-message conversation with the first friend.
-    for (int i = 0; i < 2000; ++i)
-      cloud.addMessage(
-          i % 2 ? kBenchAccount : idOf(0), i % 2 ? idOf(0) : kBenchAccount,
-          "第 " + std::to_string(i) + " 条：今天走了多少？下午开会，估计要晚点才能动起来。",
-          int64_t(1'741'150'020'000) + i * 60'000);
-    for (int i = 0; i < 60; ++i)
-      cloud.addNotification(kBenchAccount,
-                            "第 " + std::to_string(i + 1) +
-                                " 条通知：你的资料已通过审核，好友“跑步的猫”向你发来了好友请求。",
-                            i % 2 ? "friend" : "system");
+    benchdata::seedCloud(cloud, kBenchAccount, dateKey(store->now()));
     AppConfig& c = fixtureConfig(*store);
     c.cloudEnabled = true;
     c.cloudToken = cloud.signIn(kBenchAccount, "dev-bench");
     c.cloudId = kBenchAccount;
     c.cloudAccount = "alice";
-    c.nickname = me.nickname;
+    c.nickname = cloud.accountById(kBenchAccount)->nickname;
+    c.cloudEmail = cloud.accountById(kBenchAccount)->email;
     installCloudShellHooks();
     ShellArgs args;
     args.store = store.get();
@@ -266,7 +236,7 @@ void BM_FriendsChatAnswerFrame(benchmark::State& state) {
   w.settle();
   auto* chat = page->findChild<ChatView*>();
   QImage frame(w.shell->size(), QImage::Format_ARGB32_Premultiplied);
-  const QString peer = QString::fromStdString(idOf(0));
+  const QString peer = QString::fromStdString(benchdata::friendId(0));
   for (auto _ : state) {
     state.PauseTiming();
     FriendsPageProbe::openChat(*page, QStringLiteral("ZZZZ-2345"));  // another one: the messages go

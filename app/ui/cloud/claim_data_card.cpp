@@ -36,16 +36,20 @@ ClaimDataCard::ClaimDataCard(OdrixStore& store, bool compact, QWidget* parent)
   refresh();
 }
 
-bool ClaimDataCard::offered() const {
+// The configuration first: the count walks every day on record, and a folder with an owner
+// (the usual case) needs none.
+int ClaimDataCard::_unclaimedDays() const {
   const AppConfig& c = _store.config;
-  return _store.anonymousDayCount() > 0 && c.dataOwnerId.empty() && !c.cloudId.empty();
+  if (!c.dataOwnerId.empty() || c.cloudId.empty()) return 0;
+  return _store.anonymousDayCount();
 }
 
+bool ClaimDataCard::offered() const { return _unclaimedDays() > 0; }
+
 void ClaimDataCard::refresh() {
-  const bool show = offered();
-  if (show)
-    _title->setText(QStringLiteral("本机有 %1 天记录还未归属").arg(_store.anonymousDayCount()));
-  setVisible(show);
+  const int days = _unclaimedDays();
+  if (days > 0) _title->setText(QStringLiteral("本机有 %1 天记录还未归属").arg(days));
+  setVisible(days > 0);
 }
 
 void ClaimDataCard::paintEvent(QPaintEvent*) {}

@@ -29,6 +29,8 @@ class ClaimDataCard : public QWidget {
  private:
   // The button's action: asks, claims, saves and raises the store's change counter.
   QCoro::Task<void> _confirmAndClaim();
+  // Days on record without an owner while an account could take them; 0 when none could.
+  int _unclaimedDays() const;
 
   OdrixStore& _store;
   bool _compact;

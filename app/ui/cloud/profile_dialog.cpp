@@ -84,18 +84,21 @@ class BusyDisc : public QWidget {
   }
 };
 
-// A muted label line above a field, with an optional note under it.
-QWidget* editField(const QString& caption, QWidget* field, QLabel** note, QWidget* parent) {
+// A muted label line above a field, with an optional note under it. The field is made by
+// `make` inside the box: a styled edit moved into a box after it was made is polished twice.
+template <typename Field, typename Make>
+QWidget* editField(const QString& caption, Field*& field, Make make, QLabel** note,
+                   QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* rows = new QVBoxLayout(box);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(4);
-  if (!caption.isEmpty()) {
-    auto* l = label(caption, &AppColors::textMuted, appFont(12), box);
+  QLabel* l = caption.isEmpty() ? nullptr : label(caption, &AppColors::textMuted, appFont(12), box);
+  field = make(box);
+  if (l) {
     captionField(l, field, caption);
     rows->addWidget(l);
   }
-  field->setParent(box);
   rows->addWidget(field);
   if (note) {
     *note = label(QString(), &AppColors::textMuted, appFont(11.5), box);
@@ -202,19 +205,27 @@ void ProfileDialog::_buildFields(QVBoxLayout* rows) {
   rows->addWidget(_accountLine);
 
   // 4–6. The three text fields.
-  _nickname = lineField(QStringLiteral("榜单和好友看到的称呼"), kNicknameMax);
+  rows->addWidget(editField(
+      QStringLiteral("用户名"), _nickname,
+      [](QWidget* box) {
+        return lineField(QStringLiteral("榜单和好友看到的称呼"), kNicknameMax, box);
+      },
+      nullptr, this));
   _nickname->setObjectName(QStringLiteral("nicknameField"));
   _nickname->setText(q(c.nickname));
-  rows->addWidget(editField(QStringLiteral("用户名"), _nickname, nullptr, this));
-  _bio = lineField(QStringLiteral("一句话介绍自己"), 60);
+  rows->addWidget(editField(
+      QStringLiteral("个性签名"), _bio,
+      [](QWidget* box) { return lineField(QStringLiteral("一句话介绍自己"), 60, box); }, &_bioNote,
+      this));
   _bio->setObjectName(QStringLiteral("bioField"));
   _bio->setText(q(c.bioPendingText.empty() ? c.bio : c.bioPendingText));
-  rows->addWidget(editField(QStringLiteral("个性签名"), _bio, &_bioNote, this));
   _bioNote->setObjectName(QStringLiteral("bioNote"));
-  _intro = textArea(QStringLiteral("再多写一点也行"), 200, 3);
+  rows->addWidget(editField(
+      QStringLiteral("简介"), _intro,
+      [](QWidget* box) { return textArea(QStringLiteral("再多写一点也行"), 200, 3, box); }, nullptr,
+      this));
   _intro->setObjectName(QStringLiteral("introField"));
   _intro->setPlainText(q(c.intro));
-  rows->addWidget(editField(QStringLiteral("简介"), _intro, nullptr, this));
 
   // 7. E-mail row.
   _emailRow = new QWidget(this);

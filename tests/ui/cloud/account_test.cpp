@@ -551,6 +551,55 @@ TEST_F(AccountTest, EveryActionOfTheProfileDialogIsDisabledWhileItIsBusy) {
   EXPECT_TRUE(std::ranges::all_of(before, [](QWidget* w) { return w->isEnabled(); }));
 }
 
+// The opened dialog shows the parts its account and status mode call for, and a change of
+// mode shows or hides the presets while it is open.
+TEST_F(AccountTest, TheOpenedProfileDialogShowsThePartsItsAccountCallsFor) {
+  fixtureConfig(*store).statusMode = 1;
+  fixtureConfig(*store).cloudEmail.clear();
+  save();
+  ProfileDialog* d = openProfile();
+  ASSERT_TRUE(d);
+  auto shown = [&](const char* name) {
+    QWidget* w = d->findChild<QWidget*>(QString::fromLatin1(name));
+    return w && w->isVisible();
+  };
+  for (const char* name : {"avatarButton", "copyId", "emailText", "bindEmail", "statusMode0",
+                           "statusHelp", "signOut", "deleteAccount", "saveProfile"})
+    EXPECT_TRUE(shown(name)) << name;
+  for (const char* name : {"avatarBusy", "bioNote", "statusTextField"})
+    EXPECT_FALSE(shown(name)) << name;
+
+  QTest::mouseClick(d->findChild<QWidget*>("statusMode2"), Qt::LeftButton);
+  EXPECT_TRUE(shown("statusTextField"));
+  QTest::mouseClick(d->findChild<QWidget*>("statusMode1"), Qt::LeftButton);
+  EXPECT_FALSE(shown("statusTextField"));
+}
+
+// The claim is offered for days without an owner, to a signed-in account, while the folder
+// has no owner yet.
+TEST_F(AccountTest, TheClaimCardOffersOwnerlessDaysOnlyToAnAccountOfAFolderWithoutOwner) {
+  addDay("2026-03-11", "", 50);
+  save();
+  const std::string signedInAs = fixtureConfig(*store).cloudId;
+  ASSERT_FALSE(signedInAs.empty());
+  ASSERT_GT(store->anonymousDayCount(), 0);
+  struct Case {
+    std::string owner, cloudId;
+    bool offered;
+  };
+  for (const Case& k :
+       {Case{"", signedInAs, true}, Case{signedInAs, signedInAs, false}, Case{"", "", false}}) {
+    fixtureConfig(*store).dataOwnerId = k.owner;
+    fixtureConfig(*store).cloudId = k.cloudId;
+    ClaimDataCard card(*store, false, win);
+    EXPECT_EQ(card.offered(), k.offered) << k.owner << "/" << k.cloudId;
+    EXPECT_EQ(!card.isHidden(), k.offered) << k.owner << "/" << k.cloudId;
+    if (k.offered)
+      EXPECT_EQ(card.findChild<QLabel*>("claimTitle")->text(),
+                QStringLiteral("本机有 %1 天记录还未归属").arg(store->anonymousDayCount()));
+  }
+}
+
 TEST_F(AccountTest, UnusableOrOversizedPictureShowsTheErrorAndUploadsNothing) {
   const QString text = tmp.filePath("notes.png");
   {
