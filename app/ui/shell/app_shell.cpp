@@ -271,18 +271,23 @@ void AppShell::setGoalHitCount(int count) {
   if (_page.setGoalHitCount) _page.setGoalHitCount(count);
 }
 
+// The theme setters come with every tick: they act, and repaint, only on a change (the
+// constructor applied the first values).
 void AppShell::setThemeMode(ThemeMode mode) {
+  if (mode == _args.themeMode) return;
   _args.themeMode = mode;
   if (_page.setTheme) _page.setTheme(_args.themeMode, _args.palette);
   updateSidebar();
 }
 
 void AppShell::setPalette(AppPalette palette) {
+  if (palette == _args.palette) return;
   _args.palette = palette;
   if (_page.setTheme) _page.setTheme(_args.themeMode, _args.palette);
 }
 
 void AppShell::setMicaEnabled(bool on) {
+  if (on == _args.micaEnabled) return;
   _args.micaEnabled = on;
   static_cast<SidebarPanel*>(_sidebar)->setMica(on);
   setAttribute(Qt::WA_OpaquePaintEvent, !on);

@@ -25,6 +25,8 @@
 #include "support/run_task.h"
 #include "support/time_zone.h"
 #include "ui/app_root/page_factory.h"
+#include "ui/app_root/screens.h"
+#include "ui/pages/overview_page.h"
 #include "ui/shell/account_card.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/cloud_hooks.h"
@@ -34,6 +36,7 @@
 #include "ui/shell/sidebar_button.h"
 #include "ui/shell/weekly_banner.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/progress_ring.h"
 #include "ui/widgets/user_avatar.h"
 #include "ui/widgets/widget_test_app.h"
 
@@ -425,4 +428,69 @@ TEST_F(Shell, TheSidebarFitsTheDefaultWindowWithoutScrolling) {
   SidebarButton* last = shell->navRow(NavSection::about);
   const QRect shown = QRect(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
   EXPECT_TRUE(list->viewport()->rect().contains(shown));
+}
+
+namespace {
+
+// Counts the paints a widget gets.
+struct PaintCount : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+}  // namespace
+
+// A tick hands the shell the same theme with each refresh: what the movement changed paints
+// again, a sidebar row that did not change does not; a real backdrop or theme-mode change
+// still repaints the sidebar whole.
+TEST_F(Shell, ATickRepaintsWhatChangedAndThemeChangesRepaintTheSidebar) {
+  ShellArgs args;
+  args.buildPage = &buildPage;
+  args.dialogs = _dialogs.guard();
+  args.store = _store.get();
+  args.themeMode = ThemeMode::light;
+  args.palette = AppPalette::classic;
+  args.initialSection = NavSection::overview;
+  ShellScreen screen = makeShellScreen(args, nullptr);
+  std::unique_ptr<QWidget> owner(screen.widget);
+  auto& shell = *static_cast<AppShell*>(screen.widget);
+  shell.resize(1100, 720);
+  shell.show();
+  const auto tick = [&](ThemeMode mode, bool mica) {
+    screen.setTheme(mode, AppPalette::classic, mica);
+    screen.refresh();
+    QCoreApplication::processEvents();
+  };
+  tick(ThemeMode::light, false);  // the first, as the root gives it right after building
+  auto* page = qobject_cast<OverviewPage*>(shell.currentPage());
+  ASSERT_NE(page, nullptr);
+  SidebarButton* row = shell.navRow(NavSection::history);
+  ASSERT_NE(row, nullptr);
+  PaintCount rowPaints, ringPaints;
+  row->installEventFilter(&rowPaints);
+  page->ring()->installEventFilter(&ringPaints);
+
+  _store->ingest(120, 120 * 400 / 2.54, {.at = _now});
+  tick(ThemeMode::light, false);
+  EXPECT_GT(ringPaints.paints, 0);
+  EXPECT_EQ(rowPaints.paints, 0);
+  tick(ThemeMode::light, false);
+  EXPECT_EQ(rowPaints.paints, 0);
+
+  tick(ThemeMode::light, true);
+  EXPECT_GT(rowPaints.paints, 0);
+  rowPaints.paints = 0;
+  tick(ThemeMode::light, true);
+  EXPECT_EQ(rowPaints.paints, 0);
+  tick(ThemeMode::light, false);
+  EXPECT_GT(rowPaints.paints, 0);
+  // The mode turns the theme button's icon and text.
+  auto* themeButton = shell.findChild<SidebarButton*>(QStringLiteral("themeButton"));
+  ASSERT_NE(themeButton, nullptr);
+  const QString before = themeButton->label();
+  tick(ThemeMode::dark, false);
+  EXPECT_NE(themeButton->label(), before);
 }
