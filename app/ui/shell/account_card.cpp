@@ -32,6 +32,7 @@ class AccountDisc : public QWidget {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   void set(bool signedIn, const QString& text) {
+    if (signedIn == _signedIn && text == _text) return;
     _signedIn = signedIn;
     _text = text;
     update();
@@ -129,7 +130,7 @@ void AccountCard::refresh(const AppConfig& config, bool collapsed) {
   _row->setAlignment(_avatar, collapsed ? Qt::AlignCenter : Qt::AlignVCenter);
   setToolTip(collapsed ? plainToolTip(signedIn ? nickname : QStringLiteral("登录 / 注册"))
                        : QString());
-  update();
+  // The card itself paints only its hover, which repaints on its own.
 }
 
 QString AccountCard::titleText() const {

@@ -46,6 +46,7 @@ SidebarButton::SidebarButton(Kind kind, const QString& icon, const QString& labe
 void SidebarButton::setIconName(const QString& icon) { _icon->setName(icon); }
 
 void SidebarButton::setLabel(const QString& label) {
+  if (label == text() && label == _label->text()) return;
   setText(label);
   _label->setText(label);
   applyLook();
@@ -67,6 +68,7 @@ void SidebarButton::setCollapsed(bool collapsed) {
 }
 
 void SidebarButton::setBadgeCount(int count) {
+  if (count == _badgeCount) return;
   _badgeCount = count;
   applyLook();
 }

@@ -21,6 +21,10 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 void ElidedLabel::setStyle(const TextStyle& style) {
+  // Set again with every refresh: the same style paints nothing new.
+  if (style.font == _style.font && style.role == _style.role && style.fixed == _style.fixed &&
+      style.alpha == _style.alpha)
+    return;
   const bool fontChanged = style.font != _style.font;
   _style = style;
   if (fontChanged) {

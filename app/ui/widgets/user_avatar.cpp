@@ -27,6 +27,7 @@ UserAvatar::UserAvatar(const QString& userId, int avatarVersion, const QString& 
 void UserAvatar::setData(const QString& userId, int avatarVersion, const QString& name,
                          double diameter, const QString& frame) {
   const bool addressChanged = userId != _userId || avatarVersion != _version || diameter != _size;
+  bool changed = addressChanged || name != _name || frame != _frame;
   _userId = userId;
   _version = avatarVersion;
   _name = name;
@@ -35,12 +36,13 @@ void UserAvatar::setData(const QString& userId, int avatarVersion, const QString
   const int side = int(std::ceil(boxSide() - 1e-9));
   if (size() != QSize(side, side)) setFixedSize(side, side);
   if (addressChanged || !_url) {
+    changed = true;
     _url = avatarUrl(_userId, _version);
     _image = QImage();
     _failed = false;
     startLoad();
   }
-  update();
+  if (changed) update();
 }
 
 int UserAvatar::decodeWidth() const { return qMax(1, int(std::lround(2 * _size))); }

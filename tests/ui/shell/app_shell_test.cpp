@@ -444,9 +444,11 @@ struct PaintCount : QObject {
 }  // namespace
 
 // A tick hands the shell the same theme with each refresh: what the movement changed paints
-// again, a sidebar row that did not change does not; a real backdrop or theme-mode change
-// still repaints the sidebar whole.
+// again, the sidebar (signed in, its account card and badges unchanged) does not; a real
+// backdrop or theme-mode change still repaints the sidebar whole.
 TEST_F(Shell, ATickRepaintsWhatChangedAndThemeChangesRepaintTheSidebar) {
+  signIn();
+  _messages = 3;
   ShellArgs args;
   args.buildPage = &buildPage;
   args.dialogs = _dialogs.guard();
@@ -467,26 +469,45 @@ TEST_F(Shell, ATickRepaintsWhatChangedAndThemeChangesRepaintTheSidebar) {
   tick(ThemeMode::light, false);  // the first, as the root gives it right after building
   auto* page = qobject_cast<OverviewPage*>(shell.currentPage());
   ASSERT_NE(page, nullptr);
-  SidebarButton* row = shell.navRow(NavSection::history);
-  ASSERT_NE(row, nullptr);
-  PaintCount rowPaints, ringPaints;
-  row->installEventFilter(&rowPaints);
+  QCoreApplication::processEvents();  // the unread counts answered
+  auto* friends = shell.findChild<SidebarButton*>(QStringLiteral("friendsButton"));
+  ASSERT_NE(friends, nullptr);
+  ASSERT_EQ(friends->badgeText(), QStringLiteral("3"));
+  auto* sidebar = shell.findChild<QWidget*>(QStringLiteral("sidebar"));
+  ASSERT_NE(sidebar, nullptr);
+  PaintCount sidebarPaints, ringPaints;
+  sidebar->installEventFilter(&sidebarPaints);
   page->ring()->installEventFilter(&ringPaints);
 
   _store->ingest(120, 120 * 400 / 2.54, {.at = _now});
   tick(ThemeMode::light, false);
   EXPECT_GT(ringPaints.paints, 0);
-  EXPECT_EQ(rowPaints.paints, 0);
+  EXPECT_EQ(sidebarPaints.paints, 0);
   tick(ThemeMode::light, false);
-  EXPECT_EQ(rowPaints.paints, 0);
+  EXPECT_EQ(sidebarPaints.paints, 0);
+  // What does change in the sidebar paints again: a new nickname, a new unread count.
+  PaintCount cardPaints, friendsPaints;
+  shell.findChild<AccountCard*>()->installEventFilter(&cardPaints);
+  friends->installEventFilter(&friendsPaints);
+  fixtureConfig(*_store).nickname = "小红";
+  tick(ThemeMode::light, false);
+  EXPECT_GT(cardPaints.paints, 0);
+  EXPECT_EQ(friendsPaints.paints, 0);
+  _messages = 5;
+  shell.periodicRefresh();
+  QCoreApplication::processEvents();
+  tick(ThemeMode::light, false);
+  EXPECT_EQ(friends->badgeText(), QStringLiteral("5"));
+  EXPECT_GT(friendsPaints.paints, 0);
+  sidebarPaints.paints = 0;
 
   tick(ThemeMode::light, true);
-  EXPECT_GT(rowPaints.paints, 0);
-  rowPaints.paints = 0;
+  EXPECT_GT(sidebarPaints.paints, 0);
+  sidebarPaints.paints = 0;
   tick(ThemeMode::light, true);
-  EXPECT_EQ(rowPaints.paints, 0);
+  EXPECT_EQ(sidebarPaints.paints, 0);
   tick(ThemeMode::light, false);
-  EXPECT_GT(rowPaints.paints, 0);
+  EXPECT_GT(sidebarPaints.paints, 0);
   // The mode turns the theme button's icon and text.
   auto* themeButton = shell.findChild<SidebarButton*>(QStringLiteral("themeButton"));
   ASSERT_NE(themeButton, nullptr);
