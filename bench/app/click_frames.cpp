@@ -305,24 +305,33 @@ int main(int argc, char** argv) {
     const auto changed = watch.nextChange(3s);
     return changed ? duration<double, std::milli>(*changed - sent).count() : -1.0;
   };
-  for (const auto& [section, at] : layout.rows) {
-    if (cloud && section != NavSection::friends && section != NavSection::leaderboard) continue;
-    const NavSection away =
-        section == NavSection::overview ? NavSection::history : NavSection::overview;
+  // A first visit and CLICKS more on `at`, with `before` and `after` around each click.
+  const auto timeRow = [&](const char* name, QPoint at, const auto& before, const auto& after) {
     std::vector<double> times;
     double first = -1;
     for (int i = 0; i <= clicks; ++i) {
-      clickAt(layout.rows.at(away));
-      watch.settle(300ms, 5s);
+      before();
       const double ms = timedClick(at);
       if (i == 0) {
         first = ms;
       } else if (ms >= 0) {
         times.push_back(ms);
       }
-      watch.settle(300ms, 5s);
+      after();
     }
-    report(kNames[int(section)], first, times);
+    report(name, first, times);
+  };
+  for (const auto& [section, at] : layout.rows) {
+    if (cloud && section != NavSection::friends && section != NavSection::leaderboard) continue;
+    const NavSection away =
+        section == NavSection::overview ? NavSection::history : NavSection::overview;
+    timeRow(
+        kNames[int(section)], at,
+        [&] {
+          clickAt(layout.rows.at(away));
+          watch.settle(300ms, 5s);
+        },
+        [&] { watch.settle(300ms, 5s); });
   }
   if (cloud) {
     // The dialogs over the overview, each closed with Esc before the next click.
@@ -331,23 +340,16 @@ int main(int argc, char** argv) {
     const KeyCode esc = XKeysymToKeycode(d, XK_Escape);
     for (const auto& [name, at] :
          {std::pair{"profileDialog", layout.profile}, std::pair{"noticesPanel", layout.notices}}) {
-      std::vector<double> times;
-      double first = -1;
-      for (int i = 0; i <= clicks; ++i) {
-        const double ms = timedClick(at);
-        if (i == 0) {
-          first = ms;
-        } else if (ms >= 0) {
-          times.push_back(ms);
-        }
-        // Its answers and entry come in; then it goes.
-        watch.settle(300ms, 5s);
-        XTestFakeKeyEvent(d, esc, True, CurrentTime);
-        XTestFakeKeyEvent(d, esc, False, CurrentTime);
-        XFlush(d);
-        watch.settle(300ms, 5s);
-      }
-      report(name, first, times);
+      timeRow(
+          name, at, [] {},
+          [&] {
+            // Its answers and entry come in; then it goes.
+            watch.settle(300ms, 5s);
+            XTestFakeKeyEvent(d, esc, True, CurrentTime);
+            XTestFakeKeyEvent(d, esc, False, CurrentTime);
+            XFlush(d);
+            watch.settle(300ms, 5s);
+          });
     }
   }
   nimbrel.kill();
